@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QVariant>
+
+class QSqlError;
+
+// One connection to an SQLite database file. Every failure is thrown as a
+// DbError carrying the texts and codes the console's callers test for.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Database(const QString &connectionName, QObject *parent = nullptr);
+    ~Database() override;
+
+    // Opens an existing file; a missing or unreadable file is an error (the
+    // file is never created here). User and password are kept for parity with
+    // servers that check them; SQLite has none.
+    void open(const QString &fileName, const QString &user = QString(),
+              const QString &password = QString());
+    // Closes the connection; every dataset on it closes first (aboutToClose).
+    void close();
+    bool isOpen() const;
+    QString fileName() const { return m_fileName; }
+    QString connectionName() const { return m_connectionName; }
+
+    // Runs SQL that returns no rows, binding params positionally (? or :name
+    // in order). Returns the number of rows affected.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // Runs a SELECT and returns its rows.
+    QList<QSqlRecord> select(const QString &sql, const QVariantList &params = {});
+    // Runs a script of several statements separated by ";" at line ends.
+    void executeScript(const QString &script);
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    bool hasTable(const QString &name) const;
+    QSqlDatabase handle() const;
+
+    // Turns a driver error into the console's error: unique-key refusals carry
+    // "duplicate values", "duplicate data" and DbError::DuplicateKeyCode, a
+    // missing table "Cannot find the input table", a closed connection
+    // "Cannot perform this operation on a closed database".
+    static DbError translate(const QSqlError &error);
+    static QString closedDatabaseText();
+
+signals:
+    void aboutToClose();
+    void opened();
+
+private:
+    void requireOpen() const;
+
+    QString m_connectionName;
+    QString m_fileName;
+    bool m_inTransaction = false;
+};

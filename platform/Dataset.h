@@ -1,0 +1,159 @@
+#pragma once
+
+#include "DbError.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+class Database;
+class DatasetModel;
+
+// A cursor with a current row over a table or a SELECT on one Database, the
+// stand-in for the data-aware datasets the console was designed around. Rows
+// are read into memory on open/requery; filter and sort work on those rows.
+// Stores write only the changed fields, with bound parameters.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class ErrorAction { Fail, Abort };
+
+    // Read-only view of one row, handed to filters, sorts and calculations.
+    class Record
+    {
+    public:
+        Record(const Dataset *dataset, int rawRow) : m_dataset(dataset), m_raw(rawRow) {}
+        QVariant value(const QString &field) const;
+        int rawRow() const { return m_raw; }
+    private:
+        const Dataset *m_dataset;
+        int m_raw;
+    };
+
+    using RowFilter = std::function<bool(const Record &)>;
+    using RowLess = std::function<bool(const Record &, const Record &)>;
+    using Calculation = std::function<QVariant(const Record &)>;
+
+    Dataset(Database *database, const QString &name, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    QString name() const { return m_name; }
+    Database *database() const { return m_database; }
+
+    // --- what the dataset reads -------------------------------------------
+    // A whole table, optionally ordered ("ProfileID", "RecipName"). Stores go to
+    // the same table keyed by its primary key (or rowid).
+    void setTable(const QString &table, const QString &orderBy = QString());
+    // A SELECT; named parameters (:ProID) take the values of setParameter.
+    void setQuery(const QString &selectSql);
+    void setParameter(const QString &name, const QVariant &value);
+    // For a query: the table that stores go to and the fields that identify a
+    // row there; only fields of that table are written.
+    void setUpdateTable(const QString &table, const QStringList &keyFields,
+                        const QStringList &writableFields);
+    // A field computed for each row when read (IPAddr).
+    void addCalculatedField(const QString &field, Calculation calculation);
+    // A field showing resultField of the row of `source` whose sourceKey equals
+    // this row's keyField (RecipName of BookEOpts).
+    void addLookupField(const QString &field, Dataset *source, const QString &keyField,
+                        const QString &sourceKey, const QString &resultField);
+    // Shows only rows whose detailField equals the master's current masterField;
+    // follows the master's scrolls and requeries. New rows get the link value.
+    void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
+
+    // --- opening -------------------------------------------------------------
+    void open();            // throws DbError; positions on the first row
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    void requery();         // re-reads; current row goes to the first row
+    State state() const { return m_state; }
+    QStringList fieldNames() const;   // table columns, then calculated and lookup fields
+    bool hasField(const QString &field) const;
+
+    // --- the cursor, over the rows that pass the filter, in sort order --------
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const { return m_current; }     // 0-based, -1 when empty
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }          // next() moved past the last row
+    bool bof() const { return m_bof; }
+    void moveTo(int row);
+
+    QVariant value(const QString &field) const;              // current row
+    QVariant value(int row, const QString &field) const;     // visible row
+    bool isNull(const QString &field) const { return value(field).isNull(); }
+
+    // --- editing --------------------------------------------------------------
+    // setValue on a browsed row puts it into Edit state first (as typing into a
+    // bound control does).
+    void setValue(const QString &field, const QVariant &value);
+    void edit();
+    void insert();          // a new row at the cursor, Insert state
+    void append();          // a new row at the end, Insert state
+    void post();            // stores; throws DbError unless onPostError aborts
+    void cancel();
+    void remove();          // runs beforeDelete first; throws DbError
+    bool isModified() const;
+
+    // --- searching ------------------------------------------------------------
+    bool locate(const QString &field, const QVariant &value,
+                Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    QVariant lookup(const QString &keyField, const QVariant &key,
+                    const QString &resultField) const;
+
+    // --- filter and sort --------------------------------------------------------
+    void setFilter(RowFilter filter);
+    void setFiltered(bool filtered);
+    bool filtered() const { return m_filtered; }
+    // Sort by fields in order, ascending; an empty list keeps the read order.
+    void setSortFields(const QStringList &fields);
+    void setSort(RowLess less);        // for sorts fields cannot express
+    QStringList sortFields() const { return m_sortFields; }
+
+    // While disabled, views and details do not follow the cursor; enabling
+    // again brings them to the current state in one step.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // A table model over the visible rows for views and QDataWidgetMapper;
+    // owned by the dataset. Editing through it edits the dataset's row.
+    DatasetModel *model();
+
+    // --- handlers -----------------------------------------------------------
+    std::function<void(Dataset &)> beforeDelete;
+    std::function<void(Dataset &)> afterScroll;
+    std::function<void(Dataset &)> afterPost;
+    // A database error while storing or deleting; Abort swallows it.
+    std::function<ErrorAction(Dataset &, const DbError &)> onPostError;
+
+signals:
+    void currentChanged(int row);      // the cursor moved (after afterScroll)
+    void rowsReset();                  // opened, closed, requeried, filtered, sorted
+    void rowChanged(int row);          // one visible row's values changed
+    void stateChanged(Dataset::State state);
+
+private:
+    friend class Record;
+    friend class DatasetModel;
+    struct Impl;
+    QString m_name;
+    Database *m_database;
+    State m_state = State::Inactive;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    bool m_filtered = false;
+    int m_disableCount = 0;
+    QStringList m_sortFields;
+    Impl *d;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+class QSettings;
+
+// The console's settings, in place of the registry: one INI file with the
+// groups "Main", "Schedule" and "About" named like the registry keys, plus the
+// groups below for what the registry never held (ports, accounts). The file is
+// $VANTREL_SETTINGS when set, else "Vantrel.ini" in the user's config folder
+// under "Tarveth".
+class Settings
+{
+public:
+    // A value stored with another type than the reader expects.
+    class TypeError : public std::runtime_error
+    {
+    public:
+        explicit TypeError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    };
+
+    static QString filePath();
+
+    // A group handle, the stand-in for an opened registry key (created when missing).
+    explicit Settings(const QString &group);
+    ~Settings();
+
+    bool contains(const QString &name) const;
+    // Text value; missing reads as empty. A non-text value raises TypeError.
+    QString readString(const QString &name) const;
+    // 32-bit integer; missing gives `fallback`; non-integer raises TypeError.
+    int readInteger(const QString &name, int fallback = 0) const;
+    // Binary value; a non-binary value raises TypeError.
+    QByteArray readBinary(const QString &name) const;
+    void writeString(const QString &name, const QString &value);
+    void writeInteger(const QString &name, int value);
+    void writeBinary(const QString &name, const QByteArray &value);
+    void sync();
+
+    // Ports, addresses and accounts that the console fixes by default but that
+    // tests and unprivileged users move. Group "Network" unless noted.
+    static quint16 snmpPort();            // "SnmpPort", 161
+    static quint16 trapPort();            // "TrapPort", 162
+    static QString broadcastAddress();    // "BroadcastAddress", "255.255.255.255"
+    static quint16 smtpPort();            // "SmtpPort", 25
+    static quint16 ftpPort();             // "FtpPort", 21
+    static quint16 telnetPort();          // "TelnetPort", 23
+    static quint16 rawPort();             // "RawPort", 9100
+    static quint16 lpdPort();             // "LpdPort", 515
+    // Group "Database": "User" ("Tarveth") and "Password" (six characters).
+    static QString databaseUser();
+    static QString databasePassword();
+    // Group "Upload": "FtpUser", "FtpPassword".
+    static QString ftpUser();
+    static QString ftpPassword();
+
+    // Any value of any group, with a default; for the static readers above.
+    static QVariant value(const QString &group, const QString &name, const QVariant &fallback);
+
+private:
+    QSettings *m_settings;
+    QString m_group;
+};
