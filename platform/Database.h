@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class QSqlError;
+class QSqlQuery;
 
 // One connection to an SQLite database file. Every failure is thrown as a
 // DbError carrying the texts and codes the console's callers test for.
@@ -43,7 +44,13 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
     bool hasTable(const QString &name) const;
+    bool isView(const QString &name) const;
     QSqlDatabase handle() const;
+    // Runs a prepared query with positional values; throws the translated error.
+    void exec(QSqlQuery &query, const QVariantList &params = {}) const;
+    // Splits a script into its statements (quotes, comments and trigger
+    // bodies respected), without the separating semicolons.
+    static QStringList splitScript(const QString &script);
 
     // Turns a driver error into the console's error: unique-key refusals carry
     // "duplicate values", "duplicate data" and DbError::DuplicateKeyCode, a
@@ -60,6 +67,8 @@ private:
     void requireOpen() const;
 
     QString m_connectionName;
+    QString m_sqlName;      // unique Qt connection name behind connectionName
     QString m_fileName;
+    bool m_open = false;
     bool m_inTransaction = false;
 };

@@ -12,6 +12,7 @@
 
 class Database;
 class DatasetModel;
+class QSqlQuery;
 
 // A cursor with a current row over a table or a SELECT on one Database, the
 // stand-in for the data-aware datasets the console was designed around. Rows
@@ -47,14 +48,19 @@ public:
     Database *database() const { return m_database; }
 
     // --- what the dataset reads -------------------------------------------
-    // A whole table, optionally ordered ("ProfileID", "RecipName"). Stores go to
-    // the same table keyed by its primary key (or rowid).
+    // A whole table or saved query (view), optionally ordered ("ProfileID",
+    // "RecipName"; texts without regard to case). Stores go to the same table,
+    // the row found by its rowid; a view is read only.
     void setTable(const QString &table, const QString &orderBy = QString());
     // A SELECT; named parameters (:ProID) take the values of setParameter.
     void setQuery(const QString &selectSql);
     void setParameter(const QString &name, const QVariant &value);
+    QVariant parameter(const QString &name) const;
+    // Runs the query text as an action (UPDATE, DELETE, INSERT) with the
+    // parameters; returns the rows affected. Throws DbError.
+    int execute();
     // For a query: the table that stores go to and the fields that identify a
-    // row there; only fields of that table are written.
+    // row there (by their values as read); only writableFields are written.
     void setUpdateTable(const QString &table, const QStringList &keyFields,
                         const QStringList &writableFields);
     // A field computed for each row when read (IPAddr).
@@ -72,9 +78,31 @@ public:
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     void requery();         // re-reads; current row goes to the first row
+    // Re-reads the one row whose keyField equals key from the database and
+    // updates it in place (gone from the database: removed; new: appended).
+    // The row keeps its place (filter and sort are applied at the next
+    // re-read) and the cursor stays. Returns whether the database holds it.
+    bool refreshRow(const QString &keyField, const QVariant &key);
     State state() const { return m_state; }
     QStringList fieldNames() const;   // table columns, then calculated and lookup fields
     bool hasField(const QString &field) const;
+    int fieldIndex(const QString &field) const;   // position in fieldNames(), -1 when unknown
+    // The order in which the fields are declared; the named fields come first
+    // in this order, the others follow in read order.
+    void setFieldOrder(const QStringList &fields);
+    // Field properties the bound controls read: a tag (the grid's sort key),
+    // an edit mask, and a required flag that post() enforces with
+    // "Field '%s' must have a value".
+    void setFieldTag(const QString &field, int tag);
+    int fieldTag(const QString &field) const;
+    void setFieldEditMask(const QString &field, const QString &mask);
+    QString fieldEditMask(const QString &field) const;
+    void setFieldRequired(const QString &field, bool required);
+    bool fieldRequired(const QString &field) const;
+    // Whether a store writes the field (table columns; not calculated or
+    // lookup fields, not fields of other tables of a query).
+    bool isFieldWritable(const QString &field) const;
+    bool isReadOnly() const;
 
     // --- the cursor, over the rows that pass the filter, in sort order --------
     int recordCount() const;
@@ -88,6 +116,7 @@ public:
     bool bof() const { return m_bof; }
     void moveTo(int row);
 
+    // Null without a current row; an unknown field throws DbError.
     QVariant value(const QString &field) const;              // current row
     QVariant value(int row, const QString &field) const;     // visible row
     bool isNull(const QString &field) const { return value(field).isNull(); }
@@ -114,7 +143,10 @@ public:
     void setFilter(RowFilter filter);
     void setFiltered(bool filtered);
     bool filtered() const { return m_filtered; }
-    // Sort by fields in order, ascending; an empty list keeps the read order.
+    // Sort by fields in order, ascending, stable: nulls first, numbers by
+    // value, texts without regard to case. The order holds across re-reads; an
+    // empty list keeps the read order; an unknown field is refused (DbError)
+    // and the order stays. The cursor goes to the first row.
     void setSortFields(const QStringList &fields);
     void setSort(RowLess less);        // for sorts fields cannot express
     QStringList sortFields() const { return m_sortFields; }
@@ -140,12 +172,40 @@ signals:
     void currentChanged(int row);      // the cursor moved (after afterScroll)
     void rowsReset();                  // opened, closed, requeried, filtered, sorted
     void rowChanged(int row);          // one visible row's values changed
+    void rowInserted(int row);         // a visible row was added at row
+    void rowRemoved(int row);          // the visible row at row went away
     void stateChanged(Dataset::State state);
 
 private:
     friend class Record;
     friend class DatasetModel;
     struct Impl;
+    struct Row;
+    QVariant valueAt(int row, int field) const;
+    QVariant rawValue(int raw, int field) const;
+    void requireOpen() const;
+    void requireWritable() const;
+    void checkBrowseMode();
+    void readRows();
+    void setupFields(const QStringList &columns, const QVector<bool> &booleans);
+    QString readSql();
+    void finalizeStatement();
+    void computeCalculations(int raw);
+    void buildVisible();
+    void sortVisible();
+    void resetTo(int current, bool notify = true);
+    void setCurrent(int row, bool force = false);
+    void notifyCurrent();
+    void notifyReset();
+    void notifyRowChanged(int row);
+    void followMaster();
+    void invalidateIndexes();
+    void invalidateFieldIndex(int field);
+    int findVisible(int field, const QVariant &key) const;
+    int findRaw(int field, const QVariant &key) const;
+    int visiblePos(int raw) const;
+    void eraseRaw(int raw);
+    void applyRowRecord(int raw, const QSqlQuery &query);
     QString m_name;
     Database *m_database;
     State m_state = State::Inactive;

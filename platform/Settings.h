@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <stdexcept>
+
 class QSettings;
 
 // The console's settings, in place of the registry: one INI file with the

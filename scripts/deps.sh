@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   snmp snmpd libsnmp-dev
   python3 python3-aiosmtpd python3-pyftpdlib
+  libsqlite3-dev
+  snmptrapd
 )
 
 missing=()

@@ -1,0 +1,109 @@
+// Sends every printer of a simulated fleet one get request for two objects
+// (status octets and description), back to back through one SnmpManager,
+// and prints:
+//   roundtrip_10k_ms: <first send to last answer>
+//   roundtrip_10k_lost: <requests never answered>
+//   roundtrip_10k_send_ms: <time the sends alone took>
+// Options: --printers N (10000), --wait-ms W (3000: give up after this long
+// without an answer).
+
+#include "FleetSimulator.h"
+#include "PrinterObjects.h"
+#include "SnmpManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+
+#include <cstdio>
+
+namespace
+{
+int argument(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int printers = argument(args, QStringLiteral("--printers"), 10000);
+    const int quietMs = argument(args, QStringLiteral("--wait-ms"), 3000);
+
+    // The fleet answers from a thread of its own, as printers would from
+    // their own boxes: it competes with the manager for the machine only.
+    QThread fleetThread;
+    fleetThread.start();
+    QObject fleetContext;
+    fleetContext.moveToThread(&fleetThread);
+    FleetSimulator *fleet = nullptr;
+    QString error;
+    bool started = false;
+    QStringList addresses;
+    QMetaObject::invokeMethod(&fleetContext, [&] {
+        FleetSimulator::Options options;
+        options.count = printers;
+        options.recordLimit = 1;
+        fleet = new FleetSimulator(options);
+        started = fleet->start(&error);
+        for (int i = 0; started && i < fleet->count(); ++i)
+            addresses << fleet->address(i);
+    }, Qt::BlockingQueuedConnection);
+    if (!started) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    SnmpManager manager;
+    manager.setAgentPort(fleet->port());
+    QSet<QString> answered;
+    quint64 errors = 0;
+    QElapsedTimer clock;
+    qint64 lastAnswerMs = 0;
+    QObject::connect(&manager, &SnmpManager::response, &manager,
+                     [&](int, const QString &, int errorStatus, int, const QString &source, quint16) {
+                         if (errorStatus != 0)
+                             ++errors;
+                         answered.insert(source);
+                         lastAnswerMs = clock.elapsed();
+                     });
+
+    clock.start();
+    for (const QString &address : std::as_const(addresses)) {
+        manager.setObjCount(2);
+        manager.setObjId(1, QLatin1String(PrinterObjects::Status));
+        manager.setObjId(2, QLatin1String(PrinterObjects::SysDescr));
+        manager.setRemoteHost(address);
+        manager.setCommunity(QStringLiteral("public"));
+        manager.setRequestId(4);
+        manager.setAction(SnmpManager::ActGet);
+    }
+    const qint64 sendMs = clock.elapsed();
+
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = -1;
+    while (answered.size() < addresses.size() && quiet.elapsed() < quietMs) {
+        app.processEvents(QEventLoop::AllEvents, 20);
+        if (answered.size() != seen) {
+            seen = int(answered.size());
+            quiet.restart();
+        }
+    }
+
+    QMetaObject::invokeMethod(&fleetContext, [&] { delete fleet; }, Qt::BlockingQueuedConnection);
+    fleetThread.quit();
+    fleetThread.wait();
+
+    const QString name = printers == 10000 ? QStringLiteral("roundtrip_10k") : QStringLiteral("roundtrip_%1").arg(printers);
+    std::printf("%s_ms: %lld\n", qPrintable(name), static_cast<long long>(lastAnswerMs));
+    std::printf("%s_lost: %lld\n", qPrintable(name), static_cast<long long>(addresses.size() - answered.size()));
+    std::printf("%s_send_ms: %lld\n", qPrintable(name), static_cast<long long>(sendMs));
+    if (errors)
+        std::printf("%s_error_answers: %llu\n", qPrintable(name), static_cast<unsigned long long>(errors));
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Times the console's start-up with 10,000 printers stored: the long-lived
+// objects created in start-up order (main window, community names dialog,
+// data module, relay agent table, log window) until the main window has been
+// shown and its first-show steps are done. Prints the median of a few runs.
+
+#include "ProgramObjects.h"
+#include "ScriptedPrompter.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Printers = 10000;
+constexpr int Runs = 5;
+
+double startOnce(const TempDatabase &db)
+{
+    TDMod::Options options;
+    options.printersFile = db.printersFile();
+    options.reportsFile = db.reportsFile();
+    options.appDir = db.dir();
+    options.quitOnTerminate = false;
+
+    ProgramObjects objects;
+    QElapsedTimer clock;
+    clock.start();
+    if (!objects.create(options))
+        return -1;
+    QEventLoop loop;
+    QObject::connect(objects.mainForm(), &TMainForm::formShown, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    objects.mainForm()->show();
+    loop.exec();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (objects.dataModule()->PrinterInfo->recordCount() != Printers)
+        return -1;
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantrel"));
+
+    ScriptedPrompter prompter;
+    TempSettings settings;
+    TempDatabase db;
+    db.addPrinters(Printers);
+
+    std::vector<double> times;
+    for (int run = 0; run < Runs; ++run) {
+        const double ms = startOnce(db);
+        if (ms < 0) {
+            std::fprintf(stderr, "start-up failed: %s\n", qPrintable(prompter.texts().join(QLatin1Char('|'))));
+            return 1;
+        }
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("start_10k_ms: %.1f ms\n", times[times.size() / 2]);
+    return 0;
+}

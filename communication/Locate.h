@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class RelayAgents;
+class RepeatTimerEvent;
+class RepeatTimerList;
+class SnmpConversation;
+
+// Locate: every stored printer stops being new, one identity request goes to
+// the broadcast address, the relay agents are asked for the printers behind
+// them, and a window of ten one-second ticks lets the answers come in. At its
+// end the error log is offered when errors were logged, the agents are let go
+// and the grid shows only the printers found for the first time.
+class Locate : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int WindowTicks = 10;
+    static constexpr int TickIntervalMs = 1000;
+
+    static inline const QString EndPromptText =
+        QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?");
+
+    // The timer list and its event belong to the main window; relayAgents may
+    // be null (no agents are asked then). Sets the event up as a window of
+    // WindowTicks ticks of TickIntervalMs, not cycled.
+    Locate(SnmpConversation &conversation, RelayAgents *relayAgents,
+           RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, QObject *parent = nullptr);
+    ~Locate() override;
+
+    // Starts a locate. A database error of the opening update, or a refused
+    // broadcast, leaves nothing of it in force and passes to the caller.
+    void btnLocatePrinterClick();
+    // One tick of the locate window.
+    void LocateTimerEventTimer();
+
+    bool isLocating() const { return m_locating; }
+
+    // The main-window controls that only locate touches. Unset hooks do nothing,
+    // except showLog, which shows the log window modally.
+    std::function<void(bool enabled)> setGridEnabled;
+    // The filter toggle down, captioned "Show All".
+    std::function<void()> setFilterButtonDown;
+    std::function<void()> showLog;
+
+signals:
+    void locateStarted();
+    void locateFinished();
+
+private:
+    void finish();
+
+    SnmpConversation &m_conversation;
+    RelayAgents *m_relayAgents;
+    RepeatTimerList &m_timerList;
+    RepeatTimerEvent &m_timerEvent;
+    bool m_locating = false;
+    bool m_controlsDisabled = false;
+};

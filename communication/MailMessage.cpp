@@ -1,0 +1,131 @@
+#include "MailMessage.h"
+
+#include <QUuid>
+
+namespace {
+const QByteArray Crlf = QByteArrayLiteral("\r\n");
+constexpr int MaxLineLength = 998;
+
+bool isAscii(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0x7e || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+// RFC 2047 encoded word for header text that is not plain ASCII.
+QByteArray encodedWord(const QString &text)
+{
+    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+}
+
+QByteArray displayName(const QString &name)
+{
+    if (!isAscii(name))
+        return encodedWord(name);
+    QByteArray quoted = "\"";
+    for (QChar c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            quoted += '\\';
+        quoted += char(c.unicode());
+    }
+    return quoted + '"';
+}
+
+QByteArray headerLine(const QByteArray &name, const QByteArray &value)
+{
+    return name + ": " + value + Crlf;
+}
+
+// Long address lists are folded after a comma; short ones stay on one line.
+QByteArray foldedList(const QByteArray &name, const QByteArray &list)
+{
+    QByteArray line = name + ": ";
+    if (line.size() + list.size() <= MaxLineLength)
+        return line + list + Crlf;
+    QByteArray out;
+    const QList<QByteArray> items = list.split(',');
+    for (int i = 0; i < items.size(); ++i) {
+        QByteArray item = items[i] + (i + 1 < items.size() ? "," : "");
+        if (line.size() + item.size() > 78 && line.trimmed().size() > name.size() + 1) {
+            out += line + Crlf;
+            line = " ";
+        }
+        line += item;
+    }
+    return out + line + Crlf;
+}
+} // namespace
+
+QString MailMessage::withoutLineBreaks(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
+QString MailMessage::bareAddress(const QString &address)
+{
+    const QString clean = withoutLineBreaks(address).trimmed();
+    const int open = clean.lastIndexOf(QLatin1Char('<'));
+    const int close = clean.lastIndexOf(QLatin1Char('>'));
+    if (open >= 0 && close > open)
+        return clean.mid(open + 1, close - open - 1).trimmed();
+    return clean;
+}
+
+void MailMessage::setFrom(const QString &displayName, const QString &address)
+{
+    m_fromName = withoutLineBreaks(displayName);
+    m_fromAddress = bareAddress(address);
+}
+
+void MailMessage::setRecipients(const QStringList &addresses)
+{
+    m_recipients.clear();
+    for (const QString &address : addresses)
+        m_recipients << withoutLineBreaks(address).trimmed();
+}
+
+QString MailMessage::recipientText() const
+{
+    return m_recipients.join(QLatin1Char(','));
+}
+
+void MailMessage::setSubject(const QString &subject)
+{
+    m_subject = withoutLineBreaks(subject);
+}
+
+void MailMessage::setBodyLines(const QStringList &lines)
+{
+    m_bodyLines.clear();
+    for (const QString &line : lines)
+        m_bodyLines << withoutLineBreaks(line);
+}
+
+QByteArray MailMessage::toWireFormat(const QDateTime &date, const QString &messageId) const
+{
+    QByteArray out;
+    out += headerLine("Date", date.toString(Qt::RFC2822Date).toLatin1());
+    out += headerLine("From", displayName(m_fromName) + " <" + m_fromAddress.toUtf8() + ">");
+    out += foldedList("To", recipientText().toUtf8());
+    out += headerLine("Subject", isAscii(m_subject) ? m_subject.toLatin1() : encodedWord(m_subject));
+    out += headerLine("Message-ID", "<" + withoutLineBreaks(messageId).toUtf8() + ">");
+    out += headerLine("MIME-Version", "1.0");
+    out += headerLine("Content-Type", "text/plain; charset=UTF-8");
+    out += headerLine("Content-Transfer-Encoding", "8bit");
+    out += Crlf;
+    for (const QString &line : m_bodyLines)
+        out += line.toUtf8() + Crlf;
+    return out;
+}
+
+QByteArray MailMessage::toWireFormat() const
+{
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("@localhost");
+    return toWireFormat(QDateTime::currentDateTime(), id);
+}

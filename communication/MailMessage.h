@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// One plain-text notification mail, composed on the GUI thread and handed to
+// the mail thread whole. Every value that ends up in a header is cleaned of
+// line breaks, so a name or address read from the database or a trap cannot
+// add header lines of its own.
+class MailMessage
+{
+public:
+    // The sender as a display name and an address ("name" <address>).
+    void setFrom(const QString &displayName, const QString &address);
+    QString fromName() const { return m_fromName; }
+    QString fromAddress() const { return m_fromAddress; }
+
+    // Recipients in order; recipientText() joins them with "," and no blank.
+    void setRecipients(const QStringList &addresses);
+    QStringList recipients() const { return m_recipients; }
+    QString recipientText() const;
+
+    void setSubject(const QString &subject);
+    QString subject() const { return m_subject; }
+
+    // Body lines; each ends with CR LF on the wire. A line break inside a
+    // value becomes a blank so the body keeps its lines.
+    void setBodyLines(const QStringList &lines);
+    QStringList bodyLines() const { return m_bodyLines; }
+
+    // The whole message as it goes after SMTP DATA, headers included.
+    QByteArray toWireFormat(const QDateTime &date, const QString &messageId) const;
+    QByteArray toWireFormat() const;
+
+    // The bare address of a recipient text ("Name <a@b>" gives "a@b").
+    static QString bareAddress(const QString &address);
+    static QString withoutLineBreaks(const QString &value);
+
+private:
+    QString m_fromName;
+    QString m_fromAddress;
+    QStringList m_recipients;
+    QString m_subject;
+    QStringList m_bodyLines;
+};

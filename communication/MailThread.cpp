@@ -1,0 +1,81 @@
+#include "MailThread.h"
+
+#include "Prompter.h"
+#include "SmtpClient.h"
+
+#include <QMutexLocker>
+
+SMTPThread::SMTPThread(QObject *parent)
+    : QThread(parent)
+{
+    SmtpClient::initialiseLibrary();
+    connect(this, &SMTPThread::mailFinished, this, &SMTPThread::ThreadTerminated);
+    start(QThread::IdlePriority);
+}
+
+SMTPThread::~SMTPThread()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopping = true;
+        m_jobs.clear();
+    }
+    m_wake.wakeAll();
+    wait();
+}
+
+quint64 SMTPThread::SendMail(const MailMessage &message, const QString &server, quint16 port)
+{
+    QMutexLocker lock(&m_mutex);
+    const quint64 number = m_nextNumber++;
+    m_jobs.enqueue(Job{number, message, server, port});
+    m_wake.wakeOne();
+    return number;
+}
+
+void SMTPThread::setTimeouts(int connectMs, int totalMs)
+{
+    m_connectTimeoutMs = connectMs;
+    m_timeoutMs = totalMs;
+}
+
+int SMTPThread::queued() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_jobs.size());
+}
+
+void SMTPThread::run()
+{
+    SmtpClient client;
+    client.setAbortFlag(&m_stopping);
+    for (;;) {
+        Job job;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (m_jobs.isEmpty() && !m_stopping)
+                m_wake.wait(&m_mutex);
+            if (m_stopping)
+                return;
+            job = m_jobs.dequeue();
+        }
+        client.setServer(job.server, job.port);
+        client.setConnectTimeout(m_connectTimeoutMs);
+        client.setTimeout(m_timeoutMs);
+        const QString error = client.send(job.message.fromAddress(), job.message.recipients(),
+                                          job.message.toWireFormat());
+        if (m_stopping)
+            return;
+        // Queued to the GUI thread, where this object lives.
+        emit mailFinished(job.number, error);
+    }
+}
+
+void SMTPThread::ThreadTerminated(quint64, const QString &errorText)
+{
+    if (errorText.isEmpty() || !m_showErrors)
+        return;
+    Prompter::current().message(Prompter::Kind::Error,
+                                QStringLiteral("Printer EMail Notification Failed.\n\r") + errorText,
+                                Prompter::Ok);
+}

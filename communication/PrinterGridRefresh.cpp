@@ -1,0 +1,78 @@
+#include "PrinterGridRefresh.h"
+
+#include "Application.h"
+#include "PrinterList.h"
+#include "frmDMod.h"
+
+#include <QTimer>
+
+PrinterGridRefresh::PrinterGridRefresh(QObject *parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &PrinterGridRefresh::flushGuarded);
+}
+
+void PrinterGridRefresh::requestRow(const QString &printerId)
+{
+    if (!m_all) {
+        m_rows.insert(printerId);
+        if (m_rows.size() > RowRefreshLimit) {
+            m_all = true;
+            m_rows.clear();
+        }
+    }
+    schedule();
+}
+
+void PrinterGridRefresh::requestAll()
+{
+    m_all = true;
+    m_rows.clear();
+    schedule();
+}
+
+void PrinterGridRefresh::schedule()
+{
+    m_scheduled = true;
+    // A zero timer fires once the events already waiting are handled, so every
+    // answer of this turn joins the one re-read.
+    if (!m_timer->isActive())
+        m_timer->start(0);
+}
+
+void PrinterGridRefresh::flushGuarded()
+{
+    Application::guarded([this] { flush(); });
+}
+
+void PrinterGridRefresh::flush()
+{
+    if (!m_scheduled)
+        return;
+    Dataset *printers = (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen())
+        ? DMod->PrinterInfo : nullptr;
+    // A row being typed into or inserted must not be re-read under the
+    // editor; try again a little later.
+    if (printers && (printers->state() == Dataset::State::Edit
+                     || printers->state() == Dataset::State::Insert)) {
+        m_timer->start(EditRetryMs);
+        return;
+    }
+    m_timer->stop();
+    const bool all = m_all;
+    const QSet<QString> rows = m_rows;
+    m_scheduled = false;
+    m_all = false;
+    m_rows.clear();
+    if (!printers)
+        return;
+    if (all) {
+        RefreshPrinterGrid(*DMod);
+    } else {
+        for (const QString &id : rows)
+            printers->refreshRow(QStringLiteral("PrinterID"), id);
+    }
+    emit flushed();
+}

@@ -1,0 +1,163 @@
+#include "PrinterStatus.h"
+
+#include "Application.h"
+#include "ChConvert.h"
+#include "PrinterGridRefresh.h"
+#include "PrinterList.h"
+#include "PrinterWriteBatch.h"
+#include "SnmpConversation.h"
+#include "SnmpManager.h"
+#include "SqlTexts.h"
+#include "frmDMod.h"
+#include "tokenize.h"
+
+#include <QBitArray>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+
+// The hourglass for as long as one answer is being stored, however it ends.
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+PrinterStatus::PrinterStatus(SnmpConversation &conversation, QObject *parent)
+    : QObject(parent)
+    , m_conversation(conversation)
+{
+    m_conversation.onStatusAnswer = [this](const QString &descr, const QByteArray &octets) {
+        StoreStatus(descr, octets);
+    };
+}
+
+PrinterStatus::~PrinterStatus()
+{
+    m_conversation.onStatusAnswer = nullptr;
+}
+
+QString PrinterStatus::bitText(int position)
+{
+    switch (position) {
+    case 0:
+        return QStringLiteral("Ready");
+    case 2:
+        return QStringLiteral("Out of Paper");
+    case 3:
+        return QStringLiteral("Out of Ribbon");
+    case 8:
+        return QStringLiteral("Printhead Hot");
+    case 12:
+        return QStringLiteral("Head Up");
+    case 16:
+        return QStringLiteral("Parsing Error");
+    default:
+        return QStringLiteral("Printer Status: Unknown");
+    }
+}
+
+std::optional<QString> PrinterStatus::statusText(const QByteArray &statusOctets)
+{
+    QBitArray bits;
+    StringToBits(statusOctets, bits);
+    // Positions count from bit 0 of the last octet, so the last set bit of
+    // the array is the lowest position, and the lowest set position decides.
+    std::optional<QString> text;
+    const int size = bits.size();
+    for (int k = 0; k < size; ++k) {
+        if (bits.testBit(k))
+            text = bitText(size - 1 - k);
+    }
+    return text;
+}
+
+void PrinterStatus::SendStatusRequest(const QString &address)
+{
+    SnmpManager &snmp = m_conversation.manager();
+    snmp.setObjCount(2);
+    snmp.setRequestId(int(SnmpRequestKind::Status));
+    snmp.setObjId(1, QString::fromLatin1(SnmpObjects::StatusOID));
+    snmp.setObjId(2, QString::fromLatin1(SnmpObjects::SysDescr));
+    snmp.setRemoteHost(address);
+    snmp.setCommunity(SnmpConversation::readCommunity());
+    snmp.setAction(SnmpManager::ActGet);
+}
+
+void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOctets)
+{
+    WaitCursor wait;
+    QStringList pieces;
+    SplitStringInto(descr, QStringLiteral(","), pieces, true);
+    if (pieces.size() != 4)
+        return;
+    const QString key = SnmpConversation::trimmed(pieces.at(3));
+    // No bit set says nothing about the printer: the text it has stays.
+    const std::optional<QString> text = statusText(statusOctets);
+    if (text && DMod && DMod->StatusUpdate) {
+        m_conversation.writeBatch().begin();
+        DMod->StatusUpdate->setParameter(QStringLiteral("UpdValue"), *text);
+        DMod->StatusUpdate->setParameter(QStringLiteral("PrinterID"), key);
+        DMod->StatusUpdate->execute();
+        emit statusStored(key, *text);
+    }
+    m_conversation.gridRefresh().requestRow(key);
+}
+
+void PrinterStatus::UpdateStatus1Click()
+{
+    if (!DMod || NoPrintersGuard(*DMod))
+        return;
+    Dataset *ipList = DMod->IPList;
+    ipList->open();
+    QStringList addresses;
+    try {
+        DMod->PrintersDB->execute(QString::fromLatin1(SqlTexts::ResetAllStatus));
+        for (ipList->first(); !ipList->eof(); ipList->next())
+            addresses.append(ipList->value(QStringLiteral("IPAddr")).toString());
+    } catch (...) {
+        ipList->close();
+        throw;
+    }
+    ipList->close();
+    // Every "Unknown" shows, also when no printer answers.
+    m_conversation.gridRefresh().requestAll();
+
+    // A new update replaces what is left of an earlier one.
+    m_queue = addresses;
+    m_next = 0;
+    sendQueued();
+}
+
+void PrinterStatus::sendQueued()
+{
+    if (m_sending)
+        return;
+    m_sending = true;
+    const int end = qMin(int(m_queue.size()), m_next + RequestBurst);
+    try {
+        while (m_next < end)
+            SendStatusRequest(m_queue.at(m_next++));
+    } catch (...) {
+        // A refused send ends the update; the error goes to the caller.
+        m_queue.clear();
+        m_next = 0;
+        m_sending = false;
+        throw;
+    }
+    m_sending = false;
+    if (m_next < m_queue.size()) {
+        // The rest after the answers that came in meanwhile were taken in.
+        QTimer::singleShot(0, this, [this] { Application::guarded([this] { sendQueued(); }); });
+    } else {
+        m_queue.clear();
+        m_next = 0;
+        emit updateRequestsSent();
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class SnmpConversation;
+
+// The printers' status: requests for the status octets and the description,
+// the answers turned into one status text stored per printer, and the full
+// update that first marks every printer "Unknown" and then asks them all.
+class PrinterStatus : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Requests of a full update sent in one go before the event loop gets a
+    // turn to take in answers, so no socket buffer on the way overflows.
+    static constexpr int RequestBurst = 200;
+
+    // Takes over the conversation's status answers.
+    explicit PrinterStatus(SnmpConversation &conversation, QObject *parent = nullptr);
+    ~PrinterStatus() override;
+
+    void SendStatusRequest(const QString &address);
+    // The answer of one printer: its description and status octets.
+    void StoreStatus(const QString &descr, const QByteArray &statusOctets);
+    // Full status update of every printer in the list.
+    void UpdateStatus1Click();
+
+    // The text of the set bit with the lowest position; nullopt when no bit
+    // is set.
+    static std::optional<QString> statusText(const QByteArray &statusOctets);
+    // The text of one bit position.
+    static QString bitText(int position);
+
+    // Requests of the last full update not yet sent.
+    int pendingRequests() const { return m_queue.size() - m_next; }
+
+signals:
+    // Every request of a full update went out.
+    void updateRequestsSent();
+    // A status answer was stored for this printer.
+    void statusStored(const QString &printerId, const QString &status);
+
+private:
+    void sendQueued();
+
+    SnmpConversation &m_conversation;
+    QStringList m_queue;
+    int m_next = 0;
+    bool m_sending = false;
+};

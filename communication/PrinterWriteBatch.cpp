@@ -1,0 +1,49 @@
+#include "PrinterWriteBatch.h"
+
+#include "Application.h"
+#include "Database.h"
+#include "frmDMod.h"
+
+#include <QTimer>
+
+PrinterWriteBatch::PrinterWriteBatch(QObject *parent)
+    : QObject(parent)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &PrinterWriteBatch::commitGuarded);
+}
+
+PrinterWriteBatch::~PrinterWriteBatch()
+{
+    commitGuarded();
+}
+
+void PrinterWriteBatch::begin()
+{
+    if (m_database || !DMod || !DMod->PrintersDB || !DMod->PrintersDB->isOpen()
+        || DMod->PrintersDB->inTransaction())
+        return;
+    Database *database = DMod->PrintersDB;
+    database->beginTransaction();
+    m_database = database;
+    m_closing = connect(database, &Database::aboutToClose, this, &PrinterWriteBatch::commitGuarded);
+    m_timer->start(0);
+}
+
+void PrinterWriteBatch::commit()
+{
+    m_timer->stop();
+    if (!m_database)
+        return;
+    Database *database = m_database;
+    m_database.clear();
+    disconnect(m_closing);
+    if (database->isOpen() && database->inTransaction())
+        database->commit();
+}
+
+void PrinterWriteBatch::commitGuarded()
+{
+    Application::guarded([this] { commit(); });
+}

@@ -1,0 +1,306 @@
+#include "ProfileService.h"
+
+#include "MainWindowContext.h"
+#include "PrinterGridRefresh.h"
+#include "SnmpConversation.h"
+
+#include "Application.h"
+#include "Dataset.h"
+#include "PrinterList.h"
+#include "Prompter.h"
+#include "RepeatTimer.h"
+#include "SnmpError.h"
+#include "SnmpManager.h"
+#include "frmDMod.h"
+#include "tokenize.h"
+
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+constexpr int IntegerType = 2;
+
+void setState(const QString &text)
+{
+    if (MainWindowContext *context = MainWindowContext::instance())
+        context->setStateText(text);
+}
+
+void setProgress(int percent)
+{
+    if (MainWindowContext *context = MainWindowContext::instance())
+        context->setProgress(percent);
+}
+
+void setMainEnabled(bool enabled)
+{
+    if (MainWindowContext *context = MainWindowContext::instance())
+        context->setMainEnabled(enabled);
+}
+
+int percentOf(qint64 done, qint64 total)
+{
+    return total > 0 ? int(done * 100 / total) : 0;
+}
+
+} // namespace
+
+ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &profileTimerList,
+                               RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer,
+                               QObject *parent)
+    : QObject(parent)
+    , m_conversation(conversation)
+    , m_timerList(profileTimerList)
+    , m_timerEvent(profileTimerEvent)
+    , m_timeOutTimer(profileTimeOutTimer)
+{
+    // A coarse timer may end the read up to 5 % early.
+    m_timeOutTimer.setTimerType(Qt::PreciseTimer);
+    m_timerEvent.setInterval(ApplyIntervalMs);
+    m_timerEvent.setCycled(false);
+
+    connect(&m_timerEvent, &RepeatTimerEvent::timer, this, &ProfileService::ProfileTimerEventTimer);
+    connect(&m_timeOutTimer, &QTimer::timeout, this, &ProfileService::ProfileTimeOutTimerTimer);
+
+    m_conversation.onProfileReadAnswer = [this](const QString &source) { ProfileReadAnswer(source); };
+    m_conversation.onProfileWriteAnswer = [this](const QString &source) { ProfileWriteAnswer(source); };
+}
+
+ProfileService::~ProfileService()
+{
+    m_conversation.onProfileReadAnswer = nullptr;
+    m_conversation.onProfileWriteAnswer = nullptr;
+}
+
+bool ProfileService::readPending() const
+{
+    return m_timeOutTimer.isActive();
+}
+
+bool ProfileService::applying() const
+{
+    return m_timerList.isActive() && m_timerEvent.isEnabled();
+}
+
+void ProfileService::SendProfileReadRequest()
+{
+    Dataset *setables = DMod->ProfileSetables;
+    Dataset *profiles = DMod->Profiles;
+
+    // The caller has just stored the new profile; the newest is the last row.
+    // Keeping its key makes the answer and the time-out act on exactly it.
+    profiles->last();
+    m_readProfileId = profiles->isEmpty() ? -1 : profiles->value(QStringLiteral("ProfileID")).toInt();
+
+    try {
+        SnmpManager &manager = m_conversation.manager();
+        const int count = setables->recordCount();
+        manager.setObjCount(count);
+        for (int row = 0; row < count; ++row)
+            manager.setObjId(row + 1, setables->value(row, QStringLiteral("OID")).toString());
+        m_readAddress = DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+        manager.setRemoteHost(m_readAddress);
+        manager.setCommunity(DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
+        manager.setRequestId(int(SnmpRequestKind::ProfileRead));
+        manager.setAction(SnmpManager::ActGet);
+    } catch (const SnmpError &) {
+        // No request left, so no answer and no time-out will come: the new
+        // profile would stay behind empty.
+        deleteReadProfile();
+        throw;
+    }
+
+    m_timeOutTimer.start(ReadTimeOutMs);
+}
+
+void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
+{
+    // Only one answer is taken, none after the time-out gave up, and only
+    // from the printer that was asked.
+    if (!m_timeOutTimer.isActive() || sourceAddress != m_readAddress)
+        return;
+    m_timeOutTimer.stop();
+
+    // Whatever fails while storing, the window must not stay disabled.
+    auto finish = qScopeGuard([this]() { endRead(); emit profileReadFinished(true); });
+
+    // Read the whole answer first: the slots belong to the next answer once
+    // anything here lets the event loop run.
+    SnmpManager &manager = m_conversation.manager();
+    QList<QPair<QString, QString>> answered;
+    const int count = manager.objCount();
+    answered.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        answered.append({manager.objId(i), manager.objValue(i)});
+
+    const int profileId = m_readProfileId;
+    Dataset *details = DMod->ProfileDetails;
+    Dataset *setables = DMod->ProfileSetables;
+    for (int i = 0; i < answered.size(); ++i) {
+        // An object the catalogue does not mark settable has no OIDID to
+        // store under; the request never asks for one.
+        const QVariant oidId = setables->lookup(QStringLiteral("OID"), answered[i].first,
+                                                QStringLiteral("OIDID"));
+        if (!oidId.isNull()) {
+            details->append();
+            details->setValue(QStringLiteral("ProfileID"), profileId);
+            details->setValue(QStringLiteral("OidID"), oidId);
+            details->setValue(QStringLiteral("ProfileValue"), answered[i].second);
+            details->post();
+        }
+        setProgress(percentOf(i + 1, answered.size()));
+    }
+
+    AssignProfile(sourceAddress, profileId);
+    RefreshPrinterGrid(*DMod);
+}
+
+void ProfileService::ProfileTimeOutTimerTimer()
+{
+    m_timeOutTimer.stop();
+    auto finish = qScopeGuard([this]() {
+        setState(QStringLiteral("Idle"));
+        setMainEnabled(true);
+        emit profileReadFinished(false);
+    });
+
+    deleteReadProfile();
+
+    Prompter::error(QStringLiteral("Printer Not Responding"));
+}
+
+void ProfileService::deleteReadProfile()
+{
+    Dataset *profiles = DMod->Profiles;
+    const int profileId = m_readProfileId;
+    m_readProfileId = -1;
+    if (profileId >= 0 && profiles->locate(QStringLiteral("ProfileID"), profileId))
+        profiles->remove();   // ProfilesBeforeDelete unlinks its printers first
+}
+
+void ProfileService::endRead()
+{
+    m_readProfileId = -1;
+    setState(QStringLiteral("Idle"));
+    setProgress(0);
+    setMainEnabled(true);
+}
+
+void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
+{
+    if (addresses.isEmpty())
+        return;
+
+    m_applyProfileId = profileId;
+
+    // The apply keeps its own copy of objects, community and targets: other
+    // requests and answers pass through the shared manager between beats.
+    QList<ProfileObject> objects;
+    Dataset *setList = DMod->ProfileSetList;
+    setList->setParameter(QStringLiteral("ProID"), profileId);
+    setList->open();
+    {
+        auto closeList = qScopeGuard([setList]() { setList->close(); });
+        for (int row = 0; row < setList->recordCount(); ++row) {
+            objects.append({setList->value(row, QStringLiteral("OID")).toString(),
+                            setList->value(row, QStringLiteral("ObjectType")).toInt(),
+                            setList->value(row, QStringLiteral("ProfileValue")).toString()});
+        }
+    }
+    objects.append({QString::fromLatin1(SnmpObjects::SaveOID), IntegerType, QStringLiteral("1")});
+    objects.append({QString::fromLatin1(SnmpObjects::RestartOID), IntegerType, QStringLiteral("1")});
+    m_applyObjects = objects;
+    m_applyCommunity = DMod->CmtyNamesTable->value(QStringLiteral("WriteName")).toString();
+    m_applyAddresses = addresses;
+
+    setMainEnabled(false);
+    setState(QStringLiteral("Applying Profiles"));
+
+    m_timerEvent.setRepeatCount(m_applyAddresses.size());
+    // Switching the event on afresh restarts its count at 0.
+    m_timerEvent.setEnabled(false);
+    m_timerEvent.setEnabled(true);
+    m_timerList.setActive(true);
+}
+
+void ProfileService::ProfileTimerEventTimer()
+{
+    const int tick = m_timerEvent.count();
+    const int total = m_applyAddresses.size();
+    if (tick < 1 || tick > total)
+        return;
+    const bool last = tick == total;
+    const QString address = m_applyAddresses.at(tick - 1);
+
+    // A refused request (a bad address, say) must not skip the bookkeeping:
+    // the last tick always gives the window back.
+    std::optional<SnmpError> refused;
+    try {
+        SnmpManager &manager = m_conversation.manager();
+        manager.setObjCount(m_applyObjects.size());
+        for (int i = 0; i < m_applyObjects.size(); ++i) {
+            const ProfileObject &object = m_applyObjects.at(i);
+            manager.setObjId(i + 1, object.oid);
+            manager.setObjType(i + 1, object.type);
+            manager.setObjValue(i + 1, object.value);
+        }
+        manager.setCommunity(m_applyCommunity);
+        manager.setRemoteHost(address);
+        manager.setRequestId(int(SnmpRequestKind::ProfileWrite));
+        manager.setAction(SnmpManager::ActSet);
+    } catch (const SnmpError &error) {
+        refused = error;
+    }
+    if (!refused) {
+        m_sentProfile.insert(address, m_applyProfileId);
+        emit setRequestSent(tick, address);
+    }
+
+    setProgress(percentOf(tick, total));
+    if (last) {
+        setProgress(0);
+        m_timerList.setActive(false);
+        setState(QStringLiteral("Idle"));
+        setMainEnabled(true);
+        emit applyFinished();
+    }
+    if (refused)
+        showException(*refused);
+}
+
+void ProfileService::ProfileWriteAnswer(const QString &sourceAddress)
+{
+    // An answer belongs to the profile its printer was sent, whatever the
+    // panel shows by now and whichever apply ran since. An answer from an
+    // address that was sent nothing, or answered already, links nothing.
+    const auto sent = m_sentProfile.constFind(sourceAddress);
+    if (sent == m_sentProfile.cend())
+        return;
+    const int profileId = sent.value();
+    m_sentProfile.erase(sent);
+    AssignProfile(sourceAddress, profileId);
+    // A thousand answers cost a few re-reads of the list, not a thousand.
+    m_conversation.gridRefresh().requestAll();
+}
+
+void ProfileService::AssignProfile(const QString &address, int profileId)
+{
+    QStringList bytes;
+    SplitStringInto(address, QStringLiteral("."), bytes, true);
+    if (bytes.size() != 4)
+        return;
+    QVariantList params{profileId};
+    for (const QString &piece : std::as_const(bytes)) {
+        bool ok = false;
+        const int value = piece.toInt(&ok);
+        if (!ok)
+            return;
+        params.append(value);
+    }
+    DMod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = ? "
+                                             "WHERE IPByte1 = ? AND IPByte2 = ? AND IPByte3 = ? AND IPByte4 = ?"),
+                              params);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTimer;
+class RepeatTimerEvent;
+class RepeatTimerList;
+class SnmpConversation;
+
+// One object of a profile set request: identifier, BER type code and value
+// as text.
+struct ProfileObject
+{
+    QString oid;
+    int type = 0;
+    QString value;
+};
+
+// The printer side of profiles, over the main manager: reading one printer's
+// profile-settable values into a newly stored profile, and writing a profile
+// to a list of printers, one set request per beat of the apply timer.
+//
+// The timers belong to the main window; this class drives them and handles
+// their events. The answers arrive through the conversation's dispatcher.
+class ProfileService : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ReadTimeOutMs = 4000;
+    static constexpr int ApplyIntervalMs = 250;
+
+    ProfileService(SnmpConversation &conversation, RepeatTimerList &profileTimerList,
+                   RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer,
+                   QObject *parent = nullptr);
+    ~ProfileService() override;
+
+    // Asks the current printer of the grid for every profile-settable object.
+    // The newest profile (the last row of Profiles, just stored by the caller)
+    // receives the answer; without an answer within 4 s it is deleted again.
+    void SendProfileReadRequest();
+
+    // Writes profile profileId to the printers at addresses, in this order,
+    // one every 250 ms. Disables the main window until the last request left.
+    // Does nothing for an empty list.
+    void ApplyProfile(int profileId, const QStringList &addresses);
+
+    // Timer handlers.
+    void ProfileTimerEventTimer();
+    void ProfileTimeOutTimerTimer();
+
+    // Error-free answers, called while the manager's slots hold them.
+    void ProfileReadAnswer(const QString &sourceAddress);
+    void ProfileWriteAnswer(const QString &sourceAddress);
+
+    // Links the printer at the dotted address to the profile.
+    static void AssignProfile(const QString &address, int profileId);
+
+    bool readPending() const;
+    bool applying() const;
+    int applyProfileId() const { return m_applyProfileId; }
+
+signals:
+    // A profile read ended: with the values stored, or by the time-out.
+    void profileReadFinished(bool answered);
+    // The last set request of an apply went out.
+    void applyFinished();
+    // A set request of an apply went out to address (tick 1 to n).
+    void setRequestSent(int tick, const QString &address);
+
+private:
+    void endRead();
+    void deleteReadProfile();
+
+    SnmpConversation &m_conversation;
+    RepeatTimerList &m_timerList;
+    RepeatTimerEvent &m_timerEvent;
+    QTimer &m_timeOutTimer;
+
+    int m_readProfileId = -1;
+    QString m_readAddress;
+
+    int m_applyProfileId = -1;
+    QList<ProfileObject> m_applyObjects;
+    QString m_applyCommunity;
+    QStringList m_applyAddresses;
+    // The profile last sent to each address whose answer is still due.
+    QHash<QString, int> m_sentProfile;
+};

@@ -1,0 +1,360 @@
+#include "SnmpConversation.h"
+
+#include "Application.h"
+#include "DateTime.h"
+#include "DbError.h"
+#include "MainWindowContext.h"
+#include "PrinterGridRefresh.h"
+#include "PrinterWriteBatch.h"
+#include "Prompter.h"
+#include "Settings.h"
+#include "SnmpManager.h"
+#include "frmDMod.h"
+#include "frmLog.h"
+#include "tokenize.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString DuplicateAddressText =
+    QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.");
+
+void flagErrorsLogged()
+{
+    if (MainWindowContext *context = MainWindowContext::instance())
+        context->setErrorsLogged(true);
+}
+
+QString errorTime()
+{
+    return dateTimeText(QDateTime::currentDateTime());
+}
+
+} // namespace
+
+SnmpConversation::SnmpConversation(QObject *parent)
+    : QObject(parent)
+    , m_ownManager(std::make_unique<SnmpManager>())
+    , m_manager(m_ownManager.get())
+    , m_gridRefresh(new PrinterGridRefresh(this))
+    , m_writeBatch(new PrinterWriteBatch(this))
+{
+    m_manager->setAgentPort(Settings::snmpPort());
+    connectManager();
+}
+
+SnmpConversation::SnmpConversation(SnmpManager &manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(&manager)
+    , m_gridRefresh(new PrinterGridRefresh(this))
+    , m_writeBatch(new PrinterWriteBatch(this))
+{
+    connectManager();
+}
+
+void SnmpConversation::connectManager()
+{
+    connect(m_manager, &SnmpManager::response, this,
+            [this](int requestId, const QString &community, int errorStatus, int errorIndex,
+                   const QString &sourceAddress, quint16 sourcePort) {
+                // Whatever an answer's handling throws ends in the standard
+                // error box, never in the socket's event.
+                Application::guarded([&] {
+                    MainSnmpGetResponse(requestId, community, errorStatus, errorIndex,
+                                        sourceAddress, sourcePort);
+                });
+            });
+}
+
+SnmpConversation::~SnmpConversation() = default;
+
+QString SnmpConversation::trimmed(const QString &text)
+{
+    int begin = 0;
+    int end = int(text.size());
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString SnmpConversation::readCommunity()
+{
+    if (!DMod || !DMod->CmtyNamesTable || !DMod->CmtyNamesTable->isOpen())
+        return QString();
+    return DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
+}
+
+SnmpManager &SnmpConversation::manager()
+{
+    return *m_manager;
+}
+
+PrinterGridRefresh &SnmpConversation::gridRefresh()
+{
+    return *m_gridRefresh;
+}
+
+PrinterWriteBatch &SnmpConversation::writeBatch()
+{
+    return *m_writeBatch;
+}
+
+void SnmpConversation::SendIdentityRequest(const QString &address)
+{
+    SnmpManager &snmp = *m_manager;
+    snmp.setObjCount(4);
+    snmp.setObjId(1, QString::fromLatin1(SnmpObjects::SysObjectID));
+    snmp.setObjId(2, QString::fromLatin1(SnmpObjects::SysName));
+    snmp.setObjId(3, QString::fromLatin1(SnmpObjects::SysLocation));
+    snmp.setObjId(4, QString::fromLatin1(SnmpObjects::SysDescr));
+    snmp.setCommunity(readCommunity());
+    snmp.setRemoteHost(address);
+    snmp.setRequestId(int(SnmpRequestKind::Identity));
+    snmp.setAction(SnmpManager::ActGet);
+}
+
+void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &community,
+                                           int errorStatus, int errorIndex,
+                                           const QString &sourceAddress, quint16 sourcePort)
+{
+    Q_UNUSED(community);
+    Q_UNUSED(sourcePort);
+    SnmpManager &snmp = *m_manager;
+
+    // The identifier of the object an error answer names; an index the
+    // answer does not hold names nothing rather than raising.
+    const auto namedObject = [&snmp, errorIndex]() {
+        return errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex)
+                                                                 : QString();
+    };
+
+    // An answer without objects has no first value, so it is not a printer's.
+    const bool fromPrinter = snmp.objCount() >= 1
+        && snmp.objValue(1) == QLatin1String(SnmpObjects::PrinterSysObjectID);
+
+    bool logged = false;
+    if (fromPrinter) {
+        if (errorStatus == 0 && requestId == int(SnmpRequestKind::Identity)) {
+            handleIdentityAnswer(sourceAddress);
+        } else if (errorStatus != 0 && errorIndex != 0) {
+            LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
+            logged = true;
+        }
+    }
+
+    if (errorStatus == 0) {
+        switch (requestId) {
+        case int(SnmpRequestKind::ProfileRead):
+            if (onProfileReadAnswer)
+                onProfileReadAnswer(sourceAddress);
+            break;
+        case int(SnmpRequestKind::ProfileWrite):
+            if (onProfileWriteAnswer)
+                onProfileWriteAnswer(sourceAddress);
+            break;
+        case int(SnmpRequestKind::Status):
+            if (onStatusAnswer) {
+                const QString description = snmp.objCount() >= 2 ? snmp.objValue(2) : QString();
+                const QByteArray octets = snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray();
+                onStatusAnswer(description, octets);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (errorStatus != 0 && errorIndex != 0 && requestId != int(SnmpRequestKind::Identity)
+        && !logged) {
+        LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
+    }
+
+    if (errorStatus == 5 && errorIndex == 0)
+        LogSnmpNoAccess(requestId, sourceAddress);
+}
+
+SnmpConversation::IdentityAnswer SnmpConversation::parseIdentityAnswer(
+    const QString &sysName, const QString &sysLocation, const QString &description,
+    const QString &sourceAddress, bool *ok)
+{
+    IdentityAnswer answer;
+    *ok = false;
+    QStringList pieces;
+    SplitStringInto(description, QStringLiteral(","), pieces, true);
+    if (pieces.size() != 4)
+        return answer;
+    QStringList bytes;
+    SplitStringInto(sourceAddress, QStringLiteral("."), bytes, true);
+    if (bytes.size() != 4)
+        return answer;
+    for (int i = 0; i < 4; ++i) {
+        bool number = false;
+        answer.ipBytes[i] = bytes.at(i).toInt(&number);
+        if (!number)
+            return answer;
+    }
+    answer.key = trimmed(pieces.at(3));
+    answer.name = sysName;
+    answer.location = sysLocation;
+    answer.type = pieces.at(0);
+    answer.firmware = trimmed(pieces.at(2));
+    *ok = true;
+    return answer;
+}
+
+void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
+{
+    SnmpManager &snmp = *m_manager;
+    if (snmp.objCount() < 4)
+        return;
+    // Everything the answer holds is taken now: a box below lets other
+    // answers replace the manager's slots.
+    bool ok = false;
+    const IdentityAnswer answer =
+        parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress, &ok);
+    if (!ok || !DMod || !DMod->PrinterInfo || !DMod->PrintersDB)
+        return;
+
+    Dataset *printers = DMod->PrinterInfo;
+    m_writeBatch->begin();
+    // A filtered grid hides stored printers, so the database says whether the
+    // key is known; a known printer is updated, never inserted a second time.
+    const bool known = !DMod->PrintersDB
+                            ->select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?"),
+                                     {answer.key})
+                            .isEmpty();
+    // A found printer becomes the current one; a new key is in no row yet.
+    if (known && printers->isOpen())
+        printers->locate(QStringLiteral("PrinterID"), answer.key);
+
+    if (known) {
+        updatePrinter(answer);
+    } else {
+        insertPrinter(answer);
+    }
+}
+
+void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
+{
+    Dataset *printers = DMod->PrinterInfo;
+    if (!printers->isOpen())
+        return;
+    const auto oneBlankIsEmpty = [](const QString &text) {
+        return text == QLatin1String(" ") ? QString(QLatin1String("")) : text;
+    };
+    try {
+        printers->append();
+        printers->setValue(QStringLiteral("IPByte1"), answer.ipBytes[0]);
+        printers->setValue(QStringLiteral("IPByte2"), answer.ipBytes[1]);
+        printers->setValue(QStringLiteral("IPByte3"), answer.ipBytes[2]);
+        printers->setValue(QStringLiteral("IPByte4"), answer.ipBytes[3]);
+        printers->setValue(QStringLiteral("PrinterName"), oneBlankIsEmpty(answer.name));
+        printers->setValue(QStringLiteral("PrinterLocation"), oneBlankIsEmpty(answer.location));
+        printers->setValue(QStringLiteral("PrinterType"), answer.type);
+        printers->setValue(QStringLiteral("FirmwareVersion"), answer.firmware);
+        printers->setValue(QStringLiteral("PrinterID"), answer.key);
+        printers->setValue(QStringLiteral("PrinterStatus"), QStringLiteral("Ready"));
+        printers->setValue(QStringLiteral("New"), true);
+        printers->post();
+    } catch (const DbError &error) {
+        // Back to browsing before the box: the answers and timers that run
+        // while it is open find the printer list usable.
+        if (printers->state() == Dataset::State::Insert)
+            printers->cancel();
+        m_writeBatch->commit();
+        if (error.text().contains(QLatin1String("duplicate values")))
+            Prompter::error(DuplicateAddressText);
+        else
+            Prompter::error(error.text());
+        return;
+    }
+    emit printerIdentified(answer.key, true);
+}
+
+void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
+{
+    DMod->PrintersDB->execute(
+        QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ?, "
+                       "PrinterType = ?, FirmwareVersion = ?, IPByte1 = ?, IPByte2 = ?, "
+                       "IPByte3 = ?, IPByte4 = ? WHERE PrinterID = ?"),
+        {answer.name, answer.location, answer.type, answer.firmware, answer.ipBytes[0],
+         answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3], answer.key});
+    m_gridRefresh->requestRow(answer.key);
+    emit printerIdentified(answer.key, false);
+}
+
+QString SnmpConversation::errorContextText(int requestId)
+{
+    switch (requestId) {
+    case int(SnmpRequestKind::Identity):
+        return QStringLiteral("Get error during Loacate or Update");
+    case int(SnmpRequestKind::ProfileRead):
+        return QStringLiteral("Get erorr during Profile Retrival");
+    case int(SnmpRequestKind::ProfileWrite):
+        return QStringLiteral("Set error during Profile Application");
+    case int(SnmpRequestKind::Status):
+        return QStringLiteral("Get error during Status Update");
+    default:
+        return QStringLiteral("Error in answer to request %1").arg(requestId);
+    }
+}
+
+QString SnmpConversation::errorStatusName(int errorStatus)
+{
+    switch (errorStatus) {
+    case 1:
+        return QStringLiteral("(tooBig)");
+    case 2:
+        return QStringLiteral("(noSuchName)");
+    case 3:
+        return QStringLiteral("(badValue)");
+    case 4:
+        return QStringLiteral("(readOnly)");
+    case 5:
+        return QStringLiteral("(GeneralError)");
+    default:
+        return QStringLiteral("(Unkown)");
+    }
+}
+
+QString SnmpConversation::noAccessHint(int requestId)
+{
+    switch (requestId) {
+    case int(SnmpRequestKind::Identity):
+        return QStringLiteral("Unable to perform 'GET'. Please check read commnunity name");
+    case int(SnmpRequestKind::ProfileRead):
+        return QStringLiteral("Unable to 'GET' profile data. Please check read commnunity name");
+    case int(SnmpRequestKind::ProfileWrite):
+        return QStringLiteral("Unable to perform profile 'SET'. Please check write commnunity name");
+    case int(SnmpRequestKind::Status):
+        return QStringLiteral("Unable to 'GET' status. Please check read commnunity name");
+    default:
+        return QString();
+    }
+}
+
+void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QString &oid,
+                                    const QString &address)
+{
+    QString objectText;
+    if (DMod && DMod->OIDTable && DMod->OIDTable->isOpen())
+        objectText = DMod->OIDTable->lookup(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc")).toString();
+    if (objectText.isEmpty())
+        objectText = oid;
+    const QString line = QStringLiteral("SNMP Error - %1 : %2 - %3 : %4 %5")
+                             .arg(address, errorContextText(requestId), errorStatusName(errorStatus),
+                                  objectText, errorTime());
+    AddLogLine(line);
+    flagErrorsLogged();
+}
+
+void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
+{
+    const QString line = QStringLiteral("SNMP Error - %1: %2: %3")
+                             .arg(address, noAccessHint(requestId), errorTime());
+    AddLogLine(line);
+    flagErrorsLogged();
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class PrinterGridRefresh;
+class PrinterWriteBatch;
+class SnmpManager;
+
+// The request identifier carried by every request of the main manager; the
+// answer brings it back, and answers are dispatched by it alone.
+enum class SnmpRequestKind : int {
+    Identity = 1,
+    ProfileRead = 2,
+    ProfileWrite = 3,
+    Status = 4,
+};
+
+namespace SnmpObjects {
+inline constexpr const char EnterpriseOID[] = "1.3.6.1.4.1.5927";
+inline constexpr const char PrinterSysObjectID[] = "1.3.6.1.4.1.5927.1.1";
+inline constexpr const char StatusOID[] = "1.3.6.1.4.1.5927.2.1.1.0";
+inline constexpr const char SaveOID[] = "1.3.6.1.4.1.5927.2.3.1.31.0";
+inline constexpr const char RestartOID[] = "1.3.6.1.4.1.5927.2.2.1.0";
+
+inline constexpr const char SysDescr[] = "1.3.6.1.2.1.1.1.0";
+inline constexpr const char SysObjectID[] = "1.3.6.1.2.1.1.2.0";
+inline constexpr const char SysName[] = "1.3.6.1.2.1.1.5.0";
+inline constexpr const char SysLocation[] = "1.3.6.1.2.1.1.6.0";
+}
+
+// Owns the main window's SNMP manager (MainSnmp) and everything that talks
+// through it outside the per-printer dialogs: identity requests, the response
+// dispatcher, the identity answer and the two error-log line builders.
+//
+// The manager has one request set shared by every sender: fill every slot the
+// request uses immediately before setAction(), and read an answer only inside
+// the callbacks below (they run while the manager's slots hold the answer).
+class SnmpConversation : public QObject
+{
+    Q_OBJECT
+
+public:
+    // With a manager of its own, its agent port from the settings.
+    explicit SnmpConversation(QObject *parent = nullptr);
+    // Over a manager that someone else owns (the main window's MainSnmp).
+    explicit SnmpConversation(SnmpManager &manager, QObject *parent = nullptr);
+    ~SnmpConversation() override;
+
+    // The manager known as MainSnmp.
+    SnmpManager &manager();
+    // The gathered re-reads of the printer grid that answers ask for.
+    PrinterGridRefresh &gridRefresh();
+    // The transaction that the inventory writes of one burst of answers share.
+    PrinterWriteBatch &writeBatch();
+
+    // Get request for sysObjectID, sysName, sysLocation and sysDescr to
+    // address (a broadcast address is fine: each printer answers separately).
+    void SendIdentityRequest(const QString &address);
+
+    // The manager's response handler. Community and sourcePort are unused.
+    void MainSnmpGetResponse(int requestId, const QString &community, int errorStatus,
+                             int errorIndex, const QString &sourceAddress, quint16 sourcePort);
+
+    // Builders of the two SNMP lines of the error log; both raise ErrorsLogged.
+    void LogSnmpError(int requestId, int errorStatus, const QString &oid, const QString &address);
+    void LogSnmpNoAccess(int requestId, const QString &address);
+
+    // Answers handed on by the dispatcher (error status 0), invoked while the
+    // manager's slots hold the answer. Unset callbacks mean "not handled".
+    std::function<void(const QString &)> onProfileReadAnswer;
+    std::function<void(const QString &)> onProfileWriteAnswer;
+    // Status answer: (description, status octets as received).
+    std::function<void(const QString &, const QByteArray &)> onStatusAnswer;
+
+    // What an identity answer stores.
+    struct IdentityAnswer {
+        int ipBytes[4] = {0, 0, 0, 0};
+        QString key;        // description field 4, trimmed
+        QString name;       // sysName as received
+        QString location;   // sysLocation as received
+        QString type;       // description field 1, as received
+        QString firmware;   // description field 3, trimmed
+    };
+    // Reads an answer's values; false (ok) unless the description holds
+    // exactly four non-empty fields and the source is a dotted address.
+    static IdentityAnswer parseIdentityAnswer(const QString &sysName, const QString &sysLocation,
+                                              const QString &description,
+                                              const QString &sourceAddress, bool *ok);
+
+    // Blanks and control characters off both ends, as keys and firmware
+    // versions are stored.
+    static QString trimmed(const QString &text);
+    // The console's read community (the community-names row).
+    static QString readCommunity();
+
+    // The parts of the two log lines.
+    static QString errorContextText(int requestId);
+    static QString errorStatusName(int errorStatus);
+    static QString noAccessHint(int requestId);
+
+signals:
+    // A printer was inserted into or updated in the inventory by an identity
+    // answer; key is its PrinterID.
+    void printerIdentified(const QString &key, bool inserted);
+
+private:
+    void handleIdentityAnswer(const QString &sourceAddress);
+    void insertPrinter(const IdentityAnswer &answer);
+    void updatePrinter(const IdentityAnswer &answer);
+
+    void connectManager();
+
+    std::unique_ptr<SnmpManager> m_ownManager;
+    SnmpManager *m_manager;
+    PrinterGridRefresh *m_gridRefresh;
+    PrinterWriteBatch *m_writeBatch;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PrinterTrapType.h"
+
+#include <QObject>
+#include <QString>
+
+struct SnmpTrap;
+class SMTPThread;
+
+// Handles the traps of the main window's trap listener: the maker's traps
+// sent with the console's trap community lead to a notification mail (when the
+// printer's options ask for one), a fresh identity request after a cold start,
+// and the recalibration state of an open calibration dialog. Owned by the main
+// window; keeps no state between traps.
+class TrapHandler : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrapHandler(QObject *parent = nullptr);
+    ~TrapHandler() override;
+
+    // The mail sender, for its time-outs and for watching sends.
+    SMTPThread *mailThread() const { return m_mailThread; }
+
+    // Traps taken as the maker's with the right community, and the others.
+    quint64 acceptedCount() const { return m_accepted; }
+    quint64 ignoredCount() const { return m_ignored; }
+
+public slots:
+    // The listener's trap event. A database error while deciding on the mail
+    // is shown in the standard error box and ends the handling of that trap.
+    void TrapsSnmpTrap(const SnmpTrap &trap);
+
+public:
+    // Sends at most one mail about this trap type to the recipients of the
+    // printer at agentAddress. Throws DbError from the lookups.
+    void NotifyByEMail(const QString &agentAddress, int trapType);
+
+signals:
+    // A cold start: the printer's identity is to be read again.
+    void identityRequested(const QString &address);
+    // A mail was handed to the mail thread under this number.
+    void mailQueued(quint64 number);
+
+private:
+    SMTPThread *m_mailThread;
+    quint64 m_accepted = 0;
+    quint64 m_ignored = 0;
+};

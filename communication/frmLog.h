@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+
+// The error log: background errors collect here, newest first, at most
+// MaxLines lines, for the operator to read, save or clear. Lives for the
+// whole run and is only ever shown modally.
+class TLogForm : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxLines = 150;
+
+    explicit TLogForm(QWidget *parent = nullptr);
+    ~TLogForm() override;
+
+    // Adds one line at the top; at MaxLines the oldest goes first.
+    void AddLogLine(const QString &line);
+    // Line 0 is the newest.
+    QStringList lines() const { return m_lines; }
+
+    QPlainTextEdit *LogMemo;
+    QMenu *MemoPopupMenu;
+    QAction *Save1;
+    QAction *Clear1;
+
+public slots:
+    // Asks for a file and writes the log to it; a failed write throws.
+    void Save1Click();
+    void Clear1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void clearLines();
+
+    QStringList m_lines;
+};
+
+// The one log window, created at start-up.
+extern TLogForm *LogForm;
+
+// Adds a line to the log window, when there is one.
+void AddLogLine(const QString &line);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QHash>
+#include <QIdentityProxyModel>
+
+// A dataset model with column titles of our choosing, for grids that show a
+// few fields under captions of their own ("Recipient Name").
+class FieldTitleModel : public QIdentityProxyModel
+{
+    Q_OBJECT
+public:
+    explicit FieldTitleModel(QObject *parent = nullptr);
+
+    // Title of the source column whose header is `field`.
+    void setTitle(const QString &field, const QString &title);
+    // The source column showing `field`, -1 when there is none.
+    int columnOf(const QString &field) const;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QHash<QString, QString> m_titles;
+};

@@ -1,0 +1,120 @@
+#include "HelpRouter.h"
+
+#include "Prompter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextBrowser>
+
+const QString HelpRouter::MissingHelpText = QStringLiteral(
+    "Vantrel Help requires HTML Help v1.2 and\n\rInternet Exporer 4.0, or greater\n\n\r"
+    "You are currently using no Internet Explorer, and HTML Help is not installed.\n\n\r"
+    "Required applications can be found in\n\rthe Vantrel\\HTMLHelp directory, on the\n\r"
+    "Vantrel installation CD.");
+
+namespace {
+
+const QString KeywordsPage = QStringLiteral("keywords.html");
+
+bool readableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable();
+}
+
+} // namespace
+
+HelpRouter::HelpRouter(const QString &helpFile, QObject *parent)
+    : QObject(parent)
+    , m_helpFile(helpFile)
+{
+}
+
+HelpRouter::~HelpRouter()
+{
+    delete m_window;
+}
+
+bool HelpRouter::HelpRouterHelp(Command command, int data, bool &callHelp)
+{
+    Q_UNUSED(command);
+    Q_UNUSED(data);
+    const QDir folder = QFileInfo(m_helpFile).absoluteDir();
+    if (readableFile(m_helpFile) && readableFile(folder.filePath(KeywordsPage)))
+        return true;
+    callHelp = false;
+    Prompter::current().message(Prompter::Kind::Information, MissingHelpText, Prompter::Ok);
+    return false;
+}
+
+QUrl HelpRouter::pageFor(Command command, int data) const
+{
+    const QDir folder = QFileInfo(m_helpFile).absoluteDir();
+    switch (command) {
+    case Command::Index:
+        return QUrl::fromLocalFile(folder.filePath(KeywordsPage));
+    case Command::Context: {
+        const QString topic = folder.filePath(QStringLiteral("topic%1.html").arg(data));
+        if (readableFile(topic))
+            return QUrl::fromLocalFile(topic);
+        return QUrl::fromLocalFile(QFileInfo(m_helpFile).absoluteFilePath());
+    }
+    case Command::Contents:
+    case Command::CloseAll:
+        break;
+    }
+    return QUrl::fromLocalFile(QFileInfo(m_helpFile).absoluteFilePath());
+}
+
+void HelpRouter::showContents()
+{
+    run(Command::Contents, 0);
+}
+
+void HelpRouter::showIndex()
+{
+    run(Command::Index, 0);
+}
+
+void HelpRouter::showContext(int context)
+{
+    run(Command::Context, context);
+}
+
+void HelpRouter::closeAll()
+{
+    run(Command::CloseAll, 0);
+}
+
+void HelpRouter::run(Command command, int data)
+{
+    bool callHelp = true;
+    HelpRouterHelp(command, data, callHelp);
+    if (!callHelp)
+        return;
+    if (command == Command::CloseAll) {
+        if (m_window)
+            m_window->close();
+        return;
+    }
+    const QUrl page = pageFor(command, data);
+    if (openPage)
+        openPage(page);
+    else
+        showInWindow(page);
+}
+
+void HelpRouter::showInWindow(const QUrl &page)
+{
+    if (!m_window) {
+        m_window = new QTextBrowser;
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+        m_window->setWindowTitle(QStringLiteral("Vantrel Help"));
+        m_window->setOpenExternalLinks(true);
+        m_window->resize(640, 480);
+    }
+    m_window->setSource(page);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}

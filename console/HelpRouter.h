@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+
+// Every help request of the console goes through here: the contents, the
+// index and the topics of the windows' help contexts. Before each one the
+// prerequisite check makes sure the help pages are installed; when they are
+// not, the request is refused with an information box and nothing opens.
+//
+// The pages live in one folder: index.html (contents), keywords.html
+// (index) and topic<n>.html for help context n (the contents when a context
+// has no page of its own).
+class HelpRouter : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Command { Contents, Index, Context, CloseAll };
+
+    static const QString MissingHelpText;
+
+    // helpFile: the contents page; its folder holds the other pages.
+    explicit HelpRouter(const QString &helpFile, QObject *parent = nullptr);
+    ~HelpRouter() override;
+
+    QString helpFile() const { return m_helpFile; }
+    void setHelpFile(const QString &helpFile) { m_helpFile = helpFile; }
+
+    // The prerequisite check, made anew for every command. Returns whether
+    // the help files are present; when not, callHelp becomes false and the
+    // information box is shown.
+    bool HelpRouterHelp(Command command, int data, bool &callHelp);
+
+    void showContents();
+    void showIndex();
+    void showContext(int context);
+    // Closes the help window; a help command like the others.
+    void closeAll();
+
+    // The page a command opens.
+    QUrl pageFor(Command command, int data) const;
+    // Shows a page; by default in the help window of the console.
+    std::function<void(const QUrl &)> openPage;
+
+    QTextBrowser *helpWindow() const { return m_window; }
+
+private:
+    void run(Command command, int data);
+    void showInWindow(const QUrl &page);
+
+    QString m_helpFile;
+    QPointer<QTextBrowser> m_window;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class HelpRouter;
+class PrinterStatus;
+class SnmpConversation;
+
+// The commands the main window carries out on the printer list itself:
+// Remove, Remove All, Refresh, Find Printer and the two help commands.
+class PrinterCommands : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString RemoveAllText =
+        QStringLiteral("You are about to delete all printers from Vantrel!");
+    static inline const QString FindCaption = QStringLiteral("Find Printer");
+    static inline const QString FindPrompt = QStringLiteral("Enter the IP Address of the printer.");
+
+    PrinterCommands(SnmpConversation &conversation, PrinterStatus &status, HelpRouter &help,
+                    QObject *parent = nullptr);
+
+    // Deletes the current printer at once, without a question.
+    void Remove1Click();
+    // Deletes every printer, also those a filter hides, after a warning.
+    void RemoveAll1Click();
+    // Status and identity requests for the current printer.
+    void Refresh1Click();
+    // Identity request for an address the operator types.
+    void FindPrinter1Click();
+    void Contents1Click();
+    void SearchforHelpOn1Click();
+
+private:
+    QString currentAddress() const;
+
+    SnmpConversation &m_conversation;
+    PrinterStatus &m_status;
+    HelpRouter &m_help;
+};

@@ -1,0 +1,44 @@
+#include "ProgramObjects.h"
+
+#include "DbError.h"
+#include "frmCmtyNames.h"
+#include "frmLog.h"
+#include "frmMain.h"
+#include "frmRelayAgent.h"
+
+ProgramObjects::ProgramObjects() = default;
+
+ProgramObjects::~ProgramObjects()
+{
+    destroy();
+}
+
+bool ProgramObjects::create(const TDMod::Options &dataOptions, QString *errorText)
+{
+    m_mainForm = new TMainForm;
+    m_cmtyNamesForm = new TCmtyNamesForm(m_mainForm);
+    try {
+        m_dataModule = new TDMod(dataOptions);
+    } catch (const DbError &error) {
+        if (errorText)
+            *errorText = error.text();
+        return false;
+    }
+    m_relayAgentForm = new TRelayAgentForm(m_mainForm);
+    m_logForm = new TLogForm(m_mainForm);
+    return true;
+}
+
+void ProgramObjects::destroy()
+{
+    delete m_logForm;
+    m_logForm = nullptr;
+    delete m_relayAgentForm;
+    m_relayAgentForm = nullptr;
+    delete m_dataModule;
+    m_dataModule = nullptr;
+    delete m_cmtyNamesForm;
+    m_cmtyNamesForm = nullptr;
+    delete m_mainForm;
+    m_mainForm = nullptr;
+}

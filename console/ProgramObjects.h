@@ -1,0 +1,42 @@
+#pragma once
+
+#include "frmDMod.h"
+
+#include <QString>
+
+class TCmtyNamesForm;
+class TLogForm;
+class TMainForm;
+class TRelayAgentForm;
+
+// The console's long-lived objects, created in the order the start-up needs
+// (main window, community names dialog, data module, relay agent table, log
+// window) and destroyed in the reverse order.
+class ProgramObjects
+{
+public:
+    ProgramObjects();
+    ~ProgramObjects();
+
+    ProgramObjects(const ProgramObjects &) = delete;
+    ProgramObjects &operator=(const ProgramObjects &) = delete;
+
+    // Creates them all. The data module failing to open the printer database
+    // stops the creation there: false, with the error's text. The objects
+    // made so far stay until destruction.
+    bool create(const TDMod::Options &dataOptions, QString *errorText = nullptr);
+    void destroy();
+
+    TMainForm *mainForm() const { return m_mainForm; }
+    TCmtyNamesForm *cmtyNamesForm() const { return m_cmtyNamesForm; }
+    TDMod *dataModule() const { return m_dataModule; }
+    TRelayAgentForm *relayAgentForm() const { return m_relayAgentForm; }
+    TLogForm *logForm() const { return m_logForm; }
+
+private:
+    TMainForm *m_mainForm = nullptr;
+    TCmtyNamesForm *m_cmtyNamesForm = nullptr;
+    TDMod *m_dataModule = nullptr;
+    TRelayAgentForm *m_relayAgentForm = nullptr;
+    TLogForm *m_logForm = nullptr;
+};

@@ -1,0 +1,278 @@
+#include "frmAddrBook.h"
+
+#include "Application.h"
+#include "DataLineEdit.h"
+#include "MainWindowContext.h"
+#include "DatasetModel.h"
+#include "FieldTitleModel.h"
+#include "frmDMod.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TAddrBookForm *AddrBookForm = nullptr;
+
+namespace {
+bool isPending(const Dataset *d)
+{
+    return d->state() == Dataset::State::Edit || d->state() == Dataset::State::Insert;
+}
+
+QPushButton *addButton(const QString &caption, const char *name, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    // Tab goes round the two edits and Help only.
+    button->setFocusPolicy(Qt::ClickFocus);
+    return button;
+}
+} // namespace
+
+TAddrBookForm::TAddrBookForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+{
+    setObjectName(QStringLiteral("AddrBookForm"));
+    setWindowTitle(QStringLiteral("Address Book"));
+    setProperty("helpContext", HelpContext);
+
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setFocusPolicy(Qt::ClickFocus);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    auto *recipLabel = new QLabel(QStringLiteral("Recipent Name"), this);
+    RecipEdit = new DataLineEdit(this);
+    RecipEdit->setObjectName(QStringLiteral("RecipEdit"));
+    RecipEdit->setMaxLength(50);
+    recipLabel->setBuddy(RecipEdit);
+    auto *addrLabel = new QLabel(QStringLiteral("EMail Address"), this);
+    AddrEdit = new DataLineEdit(this);
+    AddrEdit->setObjectName(QStringLiteral("AddrEdit"));
+    AddrEdit->setMaxLength(200);
+    addrLabel->setBuddy(AddrEdit);
+
+    btnAdd = addButton(QStringLiteral("&Add"), "btnAdd", this);
+    btnDelete = addButton(QStringLiteral("&Delete"), "btnDelete", this);
+    btnClose = addButton(QStringLiteral("Close"), "btnClose", this);
+    btnCancel = addButton(QStringLiteral("C&ancel Edit"), "btnCancel", this);
+    btnHelp = addButton(QStringLiteral("&Help"), "btnHelp", this);
+    btnHelp->setFocusPolicy(Qt::StrongFocus);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(recipLabel);
+    right->addWidget(RecipEdit);
+    right->addWidget(addrLabel);
+    right->addWidget(AddrEdit);
+    auto *buttons = new QGridLayout;
+    buttons->addWidget(btnAdd, 0, 0);
+    buttons->addWidget(btnDelete, 0, 1);
+    buttons->addWidget(btnCancel, 1, 0);
+    buttons->addWidget(btnClose, 1, 1);
+    buttons->addWidget(btnHelp, 2, 1);
+    right->addLayout(buttons);
+    right->addStretch();
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(right);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    DBGrid1->setMinimumSize(200, 220);
+    RecipEdit->setMinimumWidth(240);
+
+    setTabOrder(RecipEdit, AddrEdit);
+    setTabOrder(AddrEdit, btnHelp);
+    setTabOrder(btnHelp, RecipEdit);
+
+    connect(btnAdd, &QPushButton::clicked, this, &TAddrBookForm::btnAddClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TAddrBookForm::btnDeleteClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &TAddrBookForm::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
+    connect(this, &TAddrBookForm::helpRequested, this, [](int context) {
+        if (MainWindowContext *window = MainWindowContext::instance())
+            window->showHelpContext(context);
+    });
+    RecipEdit->installEventFilter(this);
+
+    if (DMod) {
+        Dataset *book = DMod->AddrBook;
+        m_gridModel = new FieldTitleModel(this);
+        m_gridModel->setSourceModel(book->model());
+        m_gridModel->setTitle(QStringLiteral("RecipName"), QStringLiteral("Recipient Name"));
+        // The view moves its current row by itself while rows come and go;
+        // only a move made by the operator picks an entry.
+        auto changing = [this] { ++m_modelChanging; };
+        auto changed = [this] { m_modelChanging = qMax(0, m_modelChanging - 1); };
+        connect(m_gridModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+        connect(m_gridModel, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(m_gridModel, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+        connect(m_gridModel, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, changing);
+        connect(m_gridModel, &QAbstractItemModel::modelReset, this, changed);
+        DBGrid1->setModel(m_gridModel);
+        auto hideOthers = [this] {
+            const int shown = m_gridModel->columnOf(QStringLiteral("RecipName"));
+            for (int c = 0; c < m_gridModel->columnCount(); ++c)
+                DBGrid1->setColumnHidden(c, c != shown);
+        };
+        hideOthers();
+        connect(m_gridModel, &QAbstractItemModel::modelReset, this, hideOthers);
+        connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) {
+                    if (current.isValid() && m_modelChanging == 0)
+                        gridRowPicked(current.row());
+                });
+        connect(book, &Dataset::currentChanged, this, &TAddrBookForm::followCursor);
+        connect(book, &Dataset::rowsReset, this, &TAddrBookForm::followCursor);
+        RecipEdit->bind(book, QStringLiteral("RecipName"));
+        AddrEdit->bind(book, QStringLiteral("RecipAddr"));
+        followCursor();
+    }
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    AddrBookForm = this;
+}
+
+TAddrBookForm::~TAddrBookForm()
+{
+    // The grid is going: no more picks from it.
+    if (DBGrid1->selectionModel())
+        DBGrid1->selectionModel()->disconnect(this);
+    Application::guarded([this] { FormDestroy(); });
+    if (AddrBookForm == this)
+        AddrBookForm = nullptr;
+}
+
+void TAddrBookForm::FormDestroy()
+{
+    if (!DMod || !isPending(DMod->AddrBook))
+        return;
+    // Keep only what is complete; the blank entry of the fast entry goes.
+    if (!RecipEdit->text().isEmpty() && !AddrEdit->text().isEmpty())
+        DMod->AddrBook->post();
+    else
+        DMod->AddrBook->cancel();
+}
+
+void TAddrBookForm::checkBrowseMode()
+{
+    Dataset *book = DMod->AddrBook;
+    if (book->state() == Dataset::State::Edit)
+        book->post();
+    else if (book->state() == Dataset::State::Insert) {
+        const bool untouched = book->value(QStringLiteral("RecipName")).toString().isEmpty()
+            && book->value(QStringLiteral("RecipAddr")).toString().isEmpty();
+        if (untouched)
+            book->cancel();
+        else
+            book->post();
+    }
+}
+
+void TAddrBookForm::followCursor()
+{
+    if (!DMod)
+        return;
+    const int row = DMod->AddrBook->recNo();
+    if (row >= 0 && row < m_gridModel->rowCount() && DBGrid1->currentIndex().row() != row) {
+        const QSignalBlocker block(DBGrid1->selectionModel());
+        const int column = qMax(0, m_gridModel->columnOf(QStringLiteral("RecipName")));
+        DBGrid1->selectionModel()->setCurrentIndex(m_gridModel->index(row, column),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void TAddrBookForm::gridRowPicked(int row)
+{
+    Dataset *book = DMod->AddrBook;
+    if (row == book->recNo() && !isPending(book))
+        return;
+    Application::guarded([&] {
+        if (row == book->recNo())
+            return;
+        // Storing or dropping the pending entry may move rows: find the pick by key.
+        const QVariant picked = book->value(row, QStringLiteral("AddrID"));
+        checkBrowseMode();
+        if (!picked.isNull())
+            book->locate(QStringLiteral("AddrID"), picked);
+    });
+    followCursor();
+}
+
+void TAddrBookForm::btnAddClick()
+{
+    if (!DMod)
+        return;
+    Application::guarded([this] {
+        checkBrowseMode();
+        DMod->AddrBook->insert();
+    });
+    RecipEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TAddrBookForm::btnDeleteClick()
+{
+    if (!DMod)
+        return;
+    Application::guarded([] {
+        DMod->AddrBook->remove();
+        if (DMod->BookEOpts->isOpen())
+            DMod->BookEOpts->requery();
+    });
+    RecipEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TAddrBookForm::btnCancelClick()
+{
+    if (DMod && isPending(DMod->AddrBook))
+        DMod->AddrBook->cancel();
+    RecipEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TAddrBookForm::RecipEditKeyUp(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (key != Qt::Key_Tab || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    if (!DMod || !isPending(DMod->AddrBook))
+        return;
+    Application::guarded([] {
+        DMod->AddrBook->post();
+        DMod->AddrBook->insert();
+    });
+}
+
+bool TAddrBookForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == RecipEdit && event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat())
+            RecipEditKeyUp(key->key(), key->modifiers());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAddrBookForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnCancel->click();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested(HelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,119 @@
+#include "frmCmtyNames.h"
+
+#include "Application.h"
+#include "DataLineEdit.h"
+#include "MainWindowContext.h"
+#include "frmDMod.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TCmtyNamesForm *CmtyNamesForm = nullptr;
+
+namespace {
+DataLineEdit *addEdit(QVBoxLayout *layout, const QString &caption, const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    auto *edit = new DataLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setMaxLength(255);
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    return edit;
+}
+} // namespace
+
+TCmtyNamesForm::TCmtyNamesForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("CmtyNamesForm"));
+    setWindowTitle(QStringLiteral("Community Names"));
+    setProperty("helpContext", HelpContext);
+
+    auto *layout = new QVBoxLayout(this);
+    ReadDBEdit = addEdit(layout, QStringLiteral("Read Community"), "ReadDBEdit", this);
+    WriteDBEdit = addEdit(layout, QStringLiteral("Write Community"), "WriteDBEdit", this);
+    TrapDBEdit = addEdit(layout, QStringLiteral("Trap Community"), "TrapDBEdit", this);
+
+    auto *buttons = new QHBoxLayout;
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(btnHelp);
+    layout->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TCmtyNamesForm::BitBtn1Click);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
+
+    connect(this, &TCmtyNamesForm::helpRequested, this, [](int context) {
+        if (MainWindowContext *window = MainWindowContext::instance())
+            window->showHelpContext(context);
+    });
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    CmtyNamesForm = this;
+}
+
+TCmtyNamesForm::~TCmtyNamesForm()
+{
+    if (CmtyNamesForm == this)
+        CmtyNamesForm = nullptr;
+}
+
+void TCmtyNamesForm::bindToData()
+{
+    Dataset *names = DMod ? DMod->CmtyNamesTable : nullptr;
+    ReadDBEdit->bind(names, QStringLiteral("ReadName"));
+    WriteDBEdit->bind(names, QStringLiteral("WriteName"));
+    TrapDBEdit->bind(names, QStringLiteral("TrapName"));
+}
+
+void TCmtyNamesForm::BitBtn1Click()
+{
+    Dataset *names = DMod ? DMod->CmtyNamesTable : nullptr;
+    // A row begun by typing into an empty table is stored as well.
+    if (names && (names->state() == Dataset::State::Edit || names->state() == Dataset::State::Insert))
+        Application::guarded([names] { names->post(); });
+    accept();
+}
+
+void TCmtyNamesForm::FormActivate()
+{
+    ReadDBEdit->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TCmtyNamesForm::reject()
+{
+}
+
+void TCmtyNamesForm::showEvent(QShowEvent *event)
+{
+    bindToData();
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+void TCmtyNamesForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void MainMenuCommunityNameClick()
+{
+    if (CmtyNamesForm)
+        CmtyNamesForm->exec();
+}

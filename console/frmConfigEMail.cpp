@@ -1,0 +1,97 @@
+#include "frmConfigEMail.h"
+
+#include "Application.h"
+#include "DataLineEdit.h"
+#include "MainWindowContext.h"
+#include "frmAddrBook.h"
+#include "frmDMod.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TEMailConfigForm *EMailConfigForm = nullptr;
+
+TEMailConfigForm::TEMailConfigForm(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+{
+    setObjectName(QStringLiteral("EMailConfigForm"));
+    setWindowTitle(QStringLiteral("EMail Configuration"));
+    setProperty("helpContext", HelpContext);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(QStringLiteral("SMTP Mail Server"), this);
+    DBEdit1 = new DataLineEdit(this);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setMaxLength(200);
+    DBEdit1->setMinimumWidth(280);
+    label->setBuddy(DBEdit1);
+    btnAddrBook = new QPushButton(QStringLiteral("Address Book"), this);
+    btnAddrBook->setObjectName(QStringLiteral("btnAddrBook"));
+    btnAddrBook->setAutoDefault(false);
+    layout->addWidget(label);
+    layout->addWidget(DBEdit1);
+    layout->addWidget(btnAddrBook, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(btnAddrBook, &QPushButton::clicked, this, &TEMailConfigForm::btnAddrBookClick);
+
+    connect(this, &TEMailConfigForm::helpRequested, this, [](int context) {
+        if (MainWindowContext *window = MainWindowContext::instance())
+            window->showHelpContext(context);
+    });
+    if (DMod)
+        DBEdit1->bind(DMod->SMTPServers, QStringLiteral("MailServer"));
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    EMailConfigForm = this;
+}
+
+TEMailConfigForm::~TEMailConfigForm()
+{
+    if (EMailConfigForm == this)
+        EMailConfigForm = nullptr;
+}
+
+void TEMailConfigForm::btnAddrBookClick()
+{
+    TAddrBookForm book(this);
+    book.exec();
+}
+
+void TEMailConfigForm::FormClose()
+{
+    Dataset *servers = DMod ? DMod->SMTPServers : nullptr;
+    if (!servers || (servers->state() != Dataset::State::Edit && servers->state() != Dataset::State::Insert))
+        return;
+    // A refused store must not trap the operator in the dialog.
+    if (!Application::guarded([servers] { servers->post(); }) && servers->state() != Dataset::State::Browse)
+        servers->cancel();
+}
+
+void TEMailConfigForm::done(int result)
+{
+    // Every way out (close box, Escape) passes here.
+    FormClose();
+    QDialog::done(result);
+}
+
+void TEMailConfigForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested(HelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MainMenuEMailClick(QWidget *owner)
+{
+    TEMailConfigForm form(owner);
+    form.exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class DataLineEdit;
+class QPushButton;
+
+// The mail server of every notification mail, edited in place in the SMTP
+// server table. No OK or Cancel: the close box leaves it, and an edited
+// server name is stored then.
+class TEMailConfigForm : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int HelpContext = 14;
+
+    explicit TEMailConfigForm(QWidget *parent = nullptr);
+    ~TEMailConfigForm() override;
+
+    DataLineEdit *DBEdit1 = nullptr;
+    QPushButton *btnAddrBook = nullptr;
+
+    void done(int result) override;
+
+public slots:
+    void btnAddrBookClick();
+
+signals:
+    void helpRequested(int context);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormClose();
+};
+
+// The dialog while it is open, else nullptr.
+extern TEMailConfigForm *EMailConfigForm;
+
+// Menu Advanced > EMail: opens the dialog owned by `owner`.
+void MainMenuEMailClick(QWidget *owner);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+// Lists the profiles and deletes the chosen one; names can be edited in the
+// list. Deleting unlinks the printers that used the profile. Left through
+// its close box.
+class TDeleteProfileForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDeleteProfileForm(QWidget *parent = nullptr);
+    ~TDeleteProfileForm() override;
+
+    QTableView *DBGrid1 = nullptr;
+    QPlainTextEdit *DBMemo1 = nullptr;
+    QPushButton *btnDelete = nullptr;
+
+    void btnDeleteClick();
+    // The grid's delete key: the same deletion after a confirmation.
+    void deleteWithConfirmation();
+
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void bindToProfiles();
+    void gridRowChanged(int row, int previous);
+    void datasetMoved();
+    // Stores an edited name; false (after the error box) when refused.
+    bool storePendingEdit();
+
+    bool m_syncing = false;
+};
+
+// The dialog while it exists, else nullptr.
+extern TDeleteProfileForm *DeleteProfileForm;
+
+// Profile > Delete: opens the dialog owned by `owner`.
+void Delete1Click(QWidget *owner);

@@ -1,0 +1,765 @@
+#include "frmMain.h"
+
+#include "Application.h"
+#include "Dataset.h"
+#include "DatasetModel.h"
+#include "HelpRouter.h"
+#include "Locate.h"
+#include "PrinterCommands.h"
+#include "PrinterFilter.h"
+#include "PrinterGrid.h"
+#include "PrinterGridModel.h"
+#include "PrinterList.h"
+#include "PrinterStatus.h"
+#include "Prompter.h"
+#include "RelayAgents.h"
+#include "RepeatTimer.h"
+#include "ProfileService.h"
+#include "SelectionPanel.h"
+#include "frmDeleteProfile.h"
+#include "frmProfile.h"
+#include "Settings.h"
+#include "SnmpConversation.h"
+#include "SnmpError.h"
+#include "SnmpManager.h"
+#include "SnmpTrapListener.h"
+#include "StatusPanels.h"
+#include "TrapHandler.h"
+#include "VersionInfo.h"
+#include "frmCmtyNames.h"
+#include "frmConfigEMail.h"
+#include "frmDMod.h"
+#include "frmLog.h"
+#include "frmRelayAgent.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+
+TMainForm *MainForm = nullptr;
+
+// The pictures live in the static console library, whose resource
+// registration the linker would otherwise drop.
+static void initConsoleResources()
+{
+    Q_INIT_RESOURCE(console);
+}
+
+namespace {
+
+const QString BetaCaption = QStringLiteral("vantrel Beta Version - See Help|About for details");
+const QString BetaWarning = QStringLiteral("This is a Beta version of vantrel.");
+constexpr int ClientWidth = 732;
+constexpr int ClientHeight = 368;
+
+// The schedule date is stored as the 8 bytes of the double, low byte first.
+QByteArray dateBytes(double value)
+{
+    const quint64 bits = qToLittleEndian(std::bit_cast<quint64>(value));
+    QByteArray bytes(sizeof bits, Qt::Uninitialized);
+    std::memcpy(bytes.data(), &bits, sizeof bits);
+    return bytes;
+}
+
+double dateFromBytes(const QByteArray &bytes)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, bytes.constData(), sizeof bits);
+    return std::bit_cast<double>(qFromLittleEndian(bits));
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent)
+    : QMainWindow(parent)
+{
+    MainForm = this;
+    MainWindowContext::setInstance(this);
+    initConsoleResources();
+    setObjectName(QStringLiteral("MainForm"));
+    buildWindow();
+    Application::guarded([this]() { FormCreate(); });
+}
+
+TMainForm::~TMainForm()
+{
+    Application::guarded([this]() { FormDestroy(); });
+    if (MainWindowContext::instance() == this)
+        MainWindowContext::setInstance(nullptr);
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+// --- construction -----------------------------------------------------------------
+
+void TMainForm::buildWindow()
+{
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tray.png")));
+    QFont windowFont(QStringLiteral("Verdana"));
+    windowFont.setPointSize(8);
+    setFont(windowFont);
+
+    buildMenus();
+    buildSpeedBar();
+    buildGrid();
+    buildStatusBar();
+    buildComponents();
+    buildPrinterWork();
+
+    const QSize size(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    setFixedSize(size);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+QAction *TMainForm::addCommand(QMenu *menu, const char *name, const QString &caption,
+                               void (TMainForm::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    // Commands come alive as the work behind them is built.
+    action->setEnabled(false);
+    if (menu)
+        menu->addAction(action);
+    connect(action, &QAction::triggered, this, handler);
+    m_commands.insert(action->objectName(), action);
+    m_commandOrder << action->objectName();
+    return action;
+}
+
+void TMainForm::buildMenus()
+{
+    auto menu = [this](const char *name, const QString &caption) {
+        QMenu *m = menuBar()->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+
+    MainMenuPrinter = menu("MainMenuPrinter", QStringLiteral("Printer"));
+    Locate1 = addCommand(MainMenuPrinter, "Locate1", QStringLiteral("Locate"), &TMainForm::btnLocatePrinterClick);
+    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("Setup"), &TMainForm::MenuPrinterSetupClick);
+    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Remove1 = addCommand(MainMenuPrinter, "Remove1", QStringLiteral("Remove"), &TMainForm::Remove1Click);
+    RemoveAll1 = addCommand(MainMenuPrinter, "RemoveAll1", QStringLiteral("Remove All"), &TMainForm::RemoveAll1Click);
+    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("Update Status"), &TMainForm::UpdateStatus1Click);
+    mmViewLog = addCommand(MainMenuPrinter, "mmViewLog", QStringLiteral("View Error Log"), &TMainForm::mmViewLogClick);
+
+    MainMenuProfile = menu("MainMenuProfile", QStringLiteral("Profile"));
+    Apply1 = addCommand(MainMenuProfile, "Apply1", QStringLiteral("Apply"), &TMainForm::btnProfileClick);
+    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("Create"), &TMainForm::MenuCreateProfileClick);
+    Delete1 = addCommand(MainMenuProfile, "Delete1", QStringLiteral("Delete"), &TMainForm::Delete1Click);
+
+    MainMenuAdvanced = menu("MainMenuAdvanced", QStringLiteral("Advanced"));
+    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("Upload"), &TMainForm::MainMenuUploadClick);
+    MainMenuScheduler = MainMenuAdvanced->addMenu(QStringLiteral("Scheduler"));
+    MainMenuScheduler->setObjectName(QStringLiteral("MainMenuScheduler"));
+    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("Enabled"), &TMainForm::mmSchEnabledClick);
+    mmSchEnabled->setCheckable(true);
+    mmViewSch = addCommand(MainMenuScheduler, "mmViewSch", QStringLiteral("View"), &TMainForm::mmViewSchClick);
+    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("Calibration"), &TMainForm::CalibrateIndex1Click);
+    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer Memory"), &TMainForm::MemorySettings1Click);
+    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community Name"), &TMainForm::MainMenuCommunityNameClick);
+    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("EMail"), &TMainForm::MainMenuEMailClick);
+    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("Relay Agent"), &TMainForm::MainMenuRelayAgentClick);
+
+    MainMenuDatabase = menu("MainMenuDatabase", QStringLiteral("Database"));
+    Compact1 = addCommand(MainMenuDatabase, "Compact1", QStringLiteral("Compact/Repair"), &TMainForm::Compact1Click);
+    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("Reports"), &TMainForm::MainMenuReportsClick);
+
+    MainMenuTools = menu("MainMenuTools", QStringLiteral("Tools"));
+    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("TQX Editor..."), &TMainForm::mmTQXEditorClick);
+    mmTelnet = addCommand(MainMenuTools, "mmTelnet", QStringLiteral("Telnet..."), &TMainForm::mmTelnetClick);
+
+    Help1 = menu("Help1", QStringLiteral("&Help"));
+    Contents1 = addCommand(Help1, "Contents1", QStringLiteral("&Contents"), &TMainForm::Contents1Click);
+    SearchforHelpOn1 = addCommand(Help1, "SearchforHelpOn1", QStringLiteral("&Search for Help On..."), &TMainForm::SearchforHelpOn1Click);
+    About1 = addCommand(Help1, "About1", QStringLiteral("&About..."), &TMainForm::About1Click);
+
+    GridPopupMenu = new QMenu(this);
+    GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
+    Setup1 = addCommand(GridPopupMenu, "Setup1", QStringLiteral("Setup"), &TMainForm::MenuPrinterSetupClick);
+    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Refresh1 = addCommand(GridPopupMenu, "Refresh1", QStringLiteral("Refresh"), &TMainForm::Refresh1Click);
+    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("Find Printer..."), &TMainForm::FindPrinter1Click);
+
+    mmViewLog->setEnabled(true);
+}
+
+QAction *TMainForm::addSpeedButton(const char *name, const QString &caption, const QString &icon,
+                                   void (TMainForm::*handler)())
+{
+    QAction *action = addCommand(nullptr, name, caption, handler);
+    action->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(icon)));
+    auto *button = new QToolButton(MainSpeedBar);
+    button->setObjectName(action->objectName());
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFixedSize(75, 55);
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    MainSpeedBar->addWidget(button);
+    return action;
+}
+
+void TMainForm::buildSpeedBar()
+{
+    MainSpeedBar = new QToolBar(this);
+    MainSpeedBar->setObjectName(QStringLiteral("MainSpeedBar"));
+    MainSpeedBar->setMovable(false);
+    MainSpeedBar->setFloatable(false);
+    MainSpeedBar->setFixedHeight(61);
+    MainSpeedBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    MainSpeedBar->setStyleSheet(QStringLiteral(
+        "QToolBar#MainSpeedBar { border: none; background-image: url(:/icons/speedbar.png); }"));
+    addToolBar(Qt::TopToolBarArea, MainSpeedBar);
+
+    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("locate"), &TMainForm::btnLocatePrinterClick);
+    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("setup"), &TMainForm::MenuPrinterSetupClick);
+    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QStringLiteral("profile"), &TMainForm::btnProfileClick);
+    btnProfile->setToolTip(QStringLiteral("Apply Profile"));
+    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"), &TMainForm::btnFilterClick);
+    btnFilter->setCheckable(true);
+    connect(btnFilter, &QAction::toggled, this, [this](bool down) {
+        btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter"));
+    });
+    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("status"), &TMainForm::UpdateStatus1Click);
+}
+
+void TMainForm::buildGrid()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PrinterInfoGrid = new QTableView(central);
+    PrinterInfoGrid->setObjectName(QStringLiteral("PrinterInfoGrid"));
+    PrinterInfoGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PrinterInfoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    PrinterInfoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PrinterInfoGrid->setShowGrid(true);
+    PrinterInfoGrid->verticalHeader()->setDefaultSectionSize(PrinterInfoGrid->fontMetrics().height() + 4);
+    PrinterInfoGrid->verticalHeader()->setFixedWidth(12);
+    PrinterInfoGrid->horizontalHeader()->setSectionsClickable(true);
+    PrinterInfoGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    PrinterInfoGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PrinterInfoGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(at));
+    });
+    layout->addWidget(PrinterInfoGrid, 1);
+
+    m_gridModel = new PrinterGridModel(this);
+    PrinterInfoGrid->setModel(m_gridModel);
+    connect(m_gridModel, &QAbstractItemModel::modelReset, this, &TMainForm::layoutGridColumns);
+    connect(m_gridModel, &QAbstractItemModel::columnsInserted, this, &TMainForm::layoutGridColumns);
+    connect(PrinterInfoGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_followingDataset || !DMod || !DMod->PrinterInfo || !current.isValid())
+                    return;
+                if (DMod->PrinterInfo->recNo() != current.row())
+                    DMod->PrinterInfo->moveTo(current.row());
+            });
+
+    m_selectionPanel = new ::SelectionPanel(central);
+    SelectionPanel = m_selectionPanel;
+    layout->addWidget(SelectionPanel);
+
+    setCentralWidget(central);
+}
+
+void TMainForm::buildStatusBar()
+{
+    MainStatusBar = new StatusPanels(this);
+    MainStatusBar->setObjectName(QStringLiteral("MainStatusBar"));
+    MainStatusBar->setFixedHeight(19);
+    MainStatusBar->addTextPanel(150, QStringLiteral("Idle"));
+    MainStatusBar->addGaugePanel(100, 0);
+    MainStatusBar->addTextPanel(225, QStringLiteral("No Filter"));
+    setStatusBar(MainStatusBar);
+}
+
+void TMainForm::buildComponents()
+{
+    MainSnmp = new SnmpManager(this);
+    MainSnmp->setObjectName(QStringLiteral("MainSnmp"));
+    MainSnmp->setAgentPort(Settings::snmpPort());
+
+    TrapsSnmp = new SnmpTrapListener(this);
+    TrapsSnmp->setObjectName(QStringLiteral("TrapsSnmp"));
+
+    LocateTimerList = new RepeatTimerList(this);
+    LocateTimerList->setObjectName(QStringLiteral("LocateTimerList"));
+    LocateTimerEvent = LocateTimerList->addEvent();
+    LocateTimerEvent->setObjectName(QStringLiteral("LocateTimerEvent"));
+    LocateTimerEvent->setInterval(1000);
+    LocateTimerEvent->setRepeatCount(10);
+    LocateTimerEvent->setCycled(false);
+
+    ProfileTimerList = new RepeatTimerList(this);
+    ProfileTimerList->setObjectName(QStringLiteral("ProfileTimerList"));
+    ProfileTimerEvent = ProfileTimerList->addEvent();
+    ProfileTimerEvent->setObjectName(QStringLiteral("ProfileTimerEvent"));
+    ProfileTimerEvent->setInterval(250);
+    ProfileTimerEvent->setCycled(false);
+    ProfileTimerEvent->setEnabled(false);
+
+    ProfileTimeOutTimer = new QTimer(this);
+    ProfileTimeOutTimer->setObjectName(QStringLiteral("ProfileTimeOutTimer"));
+    ProfileTimeOutTimer->setInterval(4000);
+
+    SchTimer = new QTimer(this);
+    SchTimer->setObjectName(QStringLiteral("SchTimer"));
+    SchTimer->setInterval(30000);
+
+    TrayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tray.png")), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            TrayIconDblClick();
+    });
+    m_hideOnMinimize = QSystemTrayIcon::isSystemTrayAvailable();
+    if (m_hideOnMinimize)
+        TrayIcon->show();
+}
+
+// The conversation with the printers on MainSnmp, locate, status, the grid's
+// behaviour and commands, the filter and help.
+void TMainForm::buildPrinterWork()
+{
+    m_conversation = new SnmpConversation(*MainSnmp, this);
+    m_printerStatus = new PrinterStatus(*m_conversation, this);
+    m_relayAgents = new RelayAgents(this);
+    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
+    m_locate->setGridEnabled = [this](bool enabled) { PrinterInfoGrid->setEnabled(enabled); };
+    m_locate->setFilterButtonDown = [this] {
+        btnFilter->setChecked(true);
+        btnFilter->setText(QStringLiteral("Show All"));
+    };
+    m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, m_printerStatus, this);
+    m_helpRouter = new HelpRouter(HelpFile, this);
+    // Closing the help windows at the end of the run is a help command too.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_helpRouter, &HelpRouter::closeAll);
+    m_printerCommands = new PrinterCommands(*m_conversation, *m_printerStatus, *m_helpRouter, this);
+    m_printerFilter = new PrinterFilter(btnFilter, this, this);
+    m_printerFilter->refillSelection = [this] {
+        auto *panel = qobject_cast<::SelectionPanel *>(SelectionPanel);
+        if (panel && panel->mode() != SelectionPanelMode::None)
+            panel->FillAvailableList();
+    };
+    // Profiles: read into a new profile, applied from the selection panel.
+    m_profileService = new ProfileService(*m_conversation, *ProfileTimerList, *ProfileTimerEvent,
+                                          *ProfileTimeOutTimer, this);
+    m_selectionPanel->setCommands({btnLocatePrinter, btnSetup, btnProfile, btnDiagnostics,
+                                   MainMenuPrinter->menuAction(), MainMenuAdvanced->menuAction(),
+                                   MainMenuProfile->menuAction(), MainMenuDatabase->menuAction()});
+    connect(m_selectionPanel, &::SelectionPanel::applyRequested, this, [this](int profileId, const QStringList &addresses) {
+        Application::guarded([&] { m_profileService->ApplyProfile(profileId, addresses); });
+    });
+    connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this,
+            [this](const QFileInfo &file) { UploadFileInfo = file; });
+    connect(m_selectionPanel, &::SelectionPanel::helpContextChanged, this,
+            [this](int context) { setProperty("helpContext", context); });
+    // Advanced > Upload waits for the upload dialog.
+    for (QAction *action : {Apply1, btnProfile, MenuCreateProfile, Delete1})
+        action->setEnabled(true);
+
+    // Traps: notification mail, identity after a cold start, calibration state.
+    m_trapHandler = new TrapHandler(this);
+    connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
+    connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
+        Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
+    });
+    for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
+        action->setEnabled(true);
+
+    for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
+                            Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
+                            MainMenuRelayAgent})
+        action->setEnabled(true);
+}
+
+// --- commands ----------------------------------------------------------------------
+
+QAction *TMainForm::command(const QString &name) const
+{
+    return m_commands.value(name, nullptr);
+}
+
+QStringList TMainForm::commandNames() const
+{
+    return m_commandOrder;
+}
+
+// --- the printer grid ----------------------------------------------------------------
+
+void TMainForm::bindPrinterGrid()
+{
+    if (!DMod || !DMod->PrinterInfo)
+        return;
+    QAbstractItemModel *source = DMod->PrinterInfo->model();
+    if (m_gridModel->sourceModel() != source) {
+        m_gridColumnCount = -1;
+        m_gridModel->setSourceModel(source);
+        connect(DMod->PrinterInfo, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo,
+                Qt::UniqueConnection);
+    }
+    layoutGridColumns();
+    followPrinterInfo(DMod->PrinterInfo->recNo());
+}
+
+void TMainForm::layoutGridColumns()
+{
+    const int count = m_gridModel->columnCount();
+    if (count == m_gridColumnCount)
+        return;
+    m_gridColumnCount = count;
+    QHeaderView *header = PrinterInfoGrid->horizontalHeader();
+    for (int section = 0; section < count; ++section)
+        PrinterInfoGrid->setColumnHidden(section, true);
+    int visual = 0;
+    for (const PrinterGridModel::Column &column : PrinterGridModel::columns()) {
+        const int section = m_gridModel->sectionOf(QString::fromLatin1(column.field));
+        if (section < 0)
+            continue;
+        PrinterInfoGrid->setColumnHidden(section, false);
+        header->moveSection(header->visualIndex(section), visual++);
+        if (column.width > 0)
+            header->resizeSection(section, column.width);
+    }
+}
+
+void TMainForm::followPrinterInfo(int row)
+{
+    if (row < 0 || row >= m_gridModel->rowCount())
+        return;
+    m_followingDataset = true;
+    const int column = PrinterInfoGrid->horizontalHeader()->logicalIndex(0);
+    PrinterInfoGrid->setCurrentIndex(m_gridModel->index(row, qMax(0, column)));
+    m_followingDataset = false;
+}
+
+void TMainForm::RefreshPrinterGrid()
+{
+    if (DMod)
+        ::RefreshPrinterGrid(*DMod);
+}
+
+bool TMainForm::NoPrintersGuard()
+{
+    if (!DMod) {
+        Prompter::current().message(Prompter::Kind::Error,
+                                    QStringLiteral("No printers available to perform this action!"));
+        return true;
+    }
+    return ::NoPrintersGuard(*DMod);
+}
+
+// --- MainWindowContext -----------------------------------------------------------------
+
+bool TMainForm::errorsLogged() const
+{
+    return ErrorsLogged;
+}
+
+void TMainForm::setErrorsLogged(bool logged)
+{
+    ErrorsLogged = logged;
+}
+
+QString TMainForm::fromName() const
+{
+    return FromName;
+}
+
+void TMainForm::setStateText(const QString &text)
+{
+    MainStatusBar->setPanelText(0, text);
+}
+
+void TMainForm::setProgress(int percent)
+{
+    MainStatusBar->setGauge(1, percent);
+}
+
+void TMainForm::setFilterText(const QString &text)
+{
+    MainStatusBar->setPanelText(2, text);
+}
+
+void TMainForm::setMainEnabled(bool enabled)
+{
+    setEnabled(enabled);
+}
+
+void TMainForm::showHelpContext(int context)
+{
+    m_helpRouter->showContext(context);
+}
+
+// --- life cycle --------------------------------------------------------------------------
+
+void TMainForm::FormCreate()
+{
+    // Minimise and restore are seen in changeEvent (AppMinimize, AppRestore).
+    AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    HelpFile = AppDir + QStringLiteral("help/index.html");
+    m_helpRouter->setHelpFile(HelpFile);
+    startTrapListener();
+    readRegistry();
+}
+
+void TMainForm::startTrapListener()
+{
+    try {
+        TrapsSnmp->setLocalPort(Settings::trapPort());
+        TrapsSnmp->activate();
+    } catch (const SnmpError &error) {
+        // The console runs on without traps.
+        const QString prefix = QStringLiteral("[%1]").arg(error.code());
+        const QString text = error.text().startsWith(prefix)
+                                 ? error.text()
+                                 : QStringLiteral("%1 %2").arg(prefix, error.text());
+        Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
+    }
+}
+
+void TMainForm::readRegistry()
+{
+    // A value of the wrong type stops the reading there; the rest keep their defaults.
+    Application::guarded([this]() {
+        {
+            Settings main(QStringLiteral("Main"));
+            setWindowTitle(main.readString(QStringLiteral("AppCaption")));
+            FromName = main.readString(QStringLiteral("FromPrinter"));
+        }
+        Settings schedule(QStringLiteral("Schedule"));
+        const QString enabled = QStringLiteral("Enabled");
+        mmSchEnabled->setChecked(schedule.contains(enabled) && schedule.readInteger(enabled) != 0);
+        const QString date = QStringLiteral("Date");
+        if (schedule.contains(date)) {
+            const QByteArray bytes = schedule.readBinary(date);
+            if (bytes.size() != int(sizeof(double)))
+                throw Settings::TypeError(QStringLiteral("Invalid data type for '%1'").arg(date));
+            ScheduleDate = dateFromBytes(bytes);
+        } else {
+            ScheduleDate = 0;
+        }
+        ScheduleFileName = schedule.readString(QStringLiteral("FileName"));
+    });
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    // Run once the window is on screen, so that it is visible before the work.
+    QMetaObject::invokeMethod(this, [this]() {
+        Application::guarded([this]() { FormShow(); });
+        emit formShown();
+    }, Qt::QueuedConnection);
+}
+
+void TMainForm::FormShow()
+{
+    bindPrinterGrid();
+    repaint();
+    if (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen() && !DMod->PrinterInfo->isEmpty())
+        UpdateStatus1Click();
+    if (ScheduleDate != 0 && mmSchEnabled->isChecked())
+        SchTimer->start();
+    if (VersionInfo::isPreRelease()) {
+        setWindowTitle(BetaCaption);
+        Prompter::current().message(Prompter::Kind::Warning, BetaWarning, Prompter::Ok);
+    }
+}
+
+void TMainForm::FormDestroy()
+{
+    TrapsSnmp->deactivate();
+    writeSchedule();
+}
+
+void TMainForm::writeSchedule()
+{
+    Settings schedule(QStringLiteral("Schedule"));
+    schedule.writeInteger(QStringLiteral("Enabled"), mmSchEnabled->isChecked() ? 1 : 0);
+    schedule.writeBinary(QStringLiteral("Date"), dateBytes(ScheduleDate));
+    schedule.writeString(QStringLiteral("FileName"), ScheduleFileName);
+    schedule.sync();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit closed();
+}
+
+// --- minimise, restore, tray ----------------------------------------------------------------
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    if (isMinimized())
+        AppMinimize();
+    else if (change->oldState() & Qt::WindowMinimized)
+        AppRestore();
+}
+
+void TMainForm::AppMinimize()
+{
+    if (!m_hideOnMinimize)
+        return;
+    // Hiding inside the state change confuses some window managers; do it right after.
+    QMetaObject::invokeMethod(this, [this]() {
+        if (isMinimized())
+            hide();
+    }, Qt::QueuedConnection);
+}
+
+void TMainForm::AppRestore()
+{
+    if (m_hideOnMinimize && !isVisible())
+        show();
+}
+
+void TMainForm::restoreAndRaise()
+{
+    if (isMinimized() || !isVisible()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        showNormal();
+        AppRestore();
+    }
+    raise();
+    activateWindow();
+}
+
+void TMainForm::TrayIconDblClick()
+{
+    restoreAndRaise();
+}
+
+// --- handlers ------------------------------------------------------------------------------
+
+void TMainForm::mmViewLogClick()
+{
+    if (LogForm)
+        LogForm->exec();
+}
+
+void TMainForm::UpdateStatus1Click()
+{
+    Application::guarded([this] { m_printerStatus->UpdateStatus1Click(); });
+}
+
+void TMainForm::btnLocatePrinterClick()
+{
+    Application::guarded([this] { m_locate->btnLocatePrinterClick(); });
+}
+
+void TMainForm::Remove1Click()
+{
+    Application::guarded([this] { m_printerCommands->Remove1Click(); });
+}
+
+void TMainForm::RemoveAll1Click()
+{
+    Application::guarded([this] { m_printerCommands->RemoveAll1Click(); });
+}
+
+void TMainForm::Refresh1Click()
+{
+    Application::guarded([this] { m_printerCommands->Refresh1Click(); });
+}
+
+void TMainForm::FindPrinter1Click()
+{
+    Application::guarded([this] { m_printerCommands->FindPrinter1Click(); });
+}
+
+void TMainForm::Contents1Click()
+{
+    Application::guarded([this] { m_printerCommands->Contents1Click(); });
+}
+
+void TMainForm::SearchforHelpOn1Click()
+{
+    Application::guarded([this] { m_printerCommands->SearchforHelpOn1Click(); });
+}
+
+void TMainForm::btnFilterClick()
+{
+    Application::guarded([this] { m_printerFilter->btnFilterClick(); });
+}
+
+void TMainForm::btnProfileClick()
+{
+    m_selectionPanel->setAppDir(AppDir);
+    Application::guarded([this] { m_selectionPanel->btnProfileClick(); });
+}
+
+void TMainForm::MenuCreateProfileClick()
+{
+    Application::guarded([this] { ::MenuCreateProfileClick(this, *m_profileService); });
+}
+
+void TMainForm::Delete1Click()
+{
+    Application::guarded([this] { ::Delete1Click(this); });
+}
+
+void TMainForm::MainMenuUploadClick()
+{
+    m_selectionPanel->setAppDir(AppDir);
+    Application::guarded([this] { m_selectionPanel->MainMenuUploadClick(); });
+}
+
+// The handlers below belong to commands that stay disabled until their work is built.
+void TMainForm::MenuPrinterSetupClick() {}
+void TMainForm::MenuPriterDiagnosticsClick() {}
+void TMainForm::mmSchEnabledClick() {}
+void TMainForm::mmViewSchClick() {}
+void TMainForm::CalibrateIndex1Click() {}
+void TMainForm::MemorySettings1Click() {}
+void TMainForm::MainMenuCommunityNameClick()
+{
+    ::MainMenuCommunityNameClick();
+}
+
+void TMainForm::MainMenuEMailClick()
+{
+    Application::guarded([this] { ::MainMenuEMailClick(this); });
+}
+
+void TMainForm::MainMenuRelayAgentClick()
+{
+    ::MainMenuRelayAgentClick(this);
+}
+void TMainForm::Compact1Click() {}
+void TMainForm::MainMenuReportsClick() {}
+void TMainForm::mmTQXEditorClick() {}
+void TMainForm::mmTelnetClick() {}
+void TMainForm::About1Click() {}

@@ -1,0 +1,199 @@
+#include "frmProfile.h"
+
+#include "DataLineEdit.h"
+#include "MainWindowContext.h"
+#include "ProfileService.h"
+
+#include "Application.h"
+#include "Dataset.h"
+#include "DbError.h"
+#include "PrinterList.h"
+#include "Prompter.h"
+#include "frmDMod.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TProfileForm *ProfileForm = nullptr;
+
+namespace {
+
+Dataset *profilesDataset()
+{
+    return DMod ? DMod->Profiles : nullptr;
+}
+
+bool pending(const Dataset *profiles)
+{
+    return profiles && profiles->isOpen() && profiles->state() != Dataset::State::Browse;
+}
+
+} // namespace
+
+TProfileForm::TProfileForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ProfileForm"));
+    setWindowTitle(QStringLiteral("Profile Information"));
+    setProperty("helpContext", HelpContext);
+
+    auto *nameLabel = new QLabel(QStringLiteral("Profile Name"), this);
+    ProNameEdit = new DataLineEdit(this);
+    ProNameEdit->setObjectName(QStringLiteral("ProNameEdit"));
+    ProNameEdit->setMaxLength(50);
+    nameLabel->setBuddy(ProNameEdit);
+    auto *descLabel = new QLabel(QStringLiteral("Description"), this);
+    DescMemo = new QPlainTextEdit(this);
+    DescMemo->setObjectName(QStringLiteral("DescMemo"));
+    DescMemo->setTabChangesFocus(true);
+    descLabel->setBuddy(DescMemo);
+
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnHelp);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(nameLabel);
+    layout->addWidget(ProNameEdit);
+    layout->addWidget(descLabel);
+    layout->addWidget(DescMemo);
+    layout->addLayout(buttons);
+    resize(360, 240);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &TProfileForm::btnCancelClick);
+    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
+    connect(DescMemo, &QPlainTextEdit::textChanged, this, &TProfileForm::onDescChanged);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    ProfileForm = this;
+    FormCreate();
+}
+
+TProfileForm::~TProfileForm()
+{
+    // However the dialog goes, it leaves no pending row behind.
+    Dataset *profiles = profilesDataset();
+    if (pending(profiles))
+        profiles->cancel();
+    if (ProfileForm == this)
+        ProfileForm = nullptr;
+}
+
+void TProfileForm::FormCreate()
+{
+    Dataset *profiles = profilesDataset();
+    if (!profiles)
+        return;
+    profiles->append();
+    ProNameEdit->bind(profiles, QStringLiteral("ProfileName"));
+    DescMemo->setPlainText(profiles->value(QStringLiteral("Desc")).toString());
+}
+
+void TProfileForm::onDescChanged()
+{
+    Dataset *profiles = profilesDataset();
+    if (pending(profiles))
+        profiles->setValue(QStringLiteral("Desc"), DescMemo->toPlainText());
+}
+
+void TProfileForm::btnCancelClick()
+{
+    Dataset *profiles = profilesDataset();
+    if (pending(profiles))
+        profiles->cancel();
+    reject();
+}
+
+bool TProfileForm::FormCloseQuery(int result)
+{
+    Dataset *profiles = profilesDataset();
+    if (result != QDialog::Accepted) {
+        if (pending(profiles))
+            profiles->cancel();
+        return true;
+    }
+    if (!profiles || profiles->state() != Dataset::State::Insert)
+        return true;
+
+    try {
+        profiles->post();
+    } catch (const DbError &error) {
+        if (error.isDuplicateKey()) {
+            Prompter::error(QStringLiteral("The profile name \"") + ProNameEdit->text()
+                            + QStringLiteral("\" is already in use."));
+            ProNameEdit->setFocus();
+        } else {
+            showException(error);
+        }
+        // The row stays pending: change the name and press OK again, or Cancel.
+        return false;
+    }
+    return true;
+}
+
+void TProfileForm::done(int result)
+{
+    if (!FormCloseQuery(result))
+        return;
+    QDialog::done(result);
+}
+
+void TProfileForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested(HelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MenuCreateProfileClick(QWidget *owner, ProfileService &profiles)
+{
+    if (!DMod || NoPrintersGuard(*DMod))
+        return;
+
+    auto form = std::make_unique<TProfileForm>(owner);
+    QObject::connect(form.get(), &TProfileForm::helpRequested, [](int context) {
+        if (MainWindowContext *window = MainWindowContext::instance())
+            window->showHelpContext(context);
+    });
+    Dataset *printer = DMod->PrinterInfo;
+    const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
+                                 .arg(printer->value(QStringLiteral("IPAddr")).toString(),
+                                      printer->value(QStringLiteral("PrinterName")).toString());
+    if (Prompter::current().message(Prompter::Kind::Confirmation, question,
+                                    Prompter::Ok | Prompter::Cancel) != Prompter::Ok) {
+        form->btnCancelClick();
+        return;
+    }
+    if (form->exec() != QDialog::Accepted)
+        return;
+
+    profiles.SendProfileReadRequest();
+    if (MainWindowContext *window = MainWindowContext::instance()) {
+        window->setStateText(QStringLiteral("Creating Profile"));
+        window->setMainEnabled(false);
+    }
+}

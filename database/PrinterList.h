@@ -1,0 +1,13 @@
+#pragma once
+
+class TDMod;
+
+// Re-reads the printer list and keeps the current printer (by PrinterID) when
+// it is still there; the grid does not follow the intermediate positions.
+// A database error passes to the caller.
+void RefreshPrinterGrid(TDMod &dmod);
+
+// True, after the error box "No printers available to perform this action!",
+// when the printer list as shown (filter included; closed counts as empty)
+// has no row; false otherwise.
+bool NoPrintersGuard(TDMod &dmod);

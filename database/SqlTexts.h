@@ -1,0 +1,54 @@
+#pragma once
+
+// Every SQL text the data module runs, in one place. Parameters are named
+// (:ProID) and always bound, never pasted into the text.
+namespace SqlTexts {
+
+// The printer list of PrinterInfo; new printers are inserted through it.
+// Every printer once, ProfileName NULL without a profile. Written as a LEFT
+// JOIN from the printers (the same rows as "tblProfiles RIGHT JOIN
+// tblPrinterInfo"): SQLite plans that form as one pass over the printers in
+// stored order, and a single printer (refreshRow) as one key look-up.
+inline constexpr const char *PrinterList =
+    "SELECT tblPrinterInfo.PrinterID, tblPrinterInfo.PrinterStatus, tblPrinterInfo.IPByte1, "
+    "tblPrinterInfo.IPByte2, tblPrinterInfo.IPByte3, tblPrinterInfo.IPByte4, "
+    "tblPrinterInfo.PrinterName, tblPrinterInfo.PrinterLocation, tblPrinterInfo.PrinterType, "
+    "tblPrinterInfo.FirmwareVersion, tblProfiles.ProfileName, tblPrinterInfo.New\n"
+    "FROM tblPrinterInfo LEFT JOIN tblProfiles ON tblProfiles.ProfileID = tblPrinterInfo.ProfileID";
+
+inline constexpr const char *RelayAgents =
+    "SELECT tblRelayAgents.Byte1, tblRelayAgents.Byte2, tblRelayAgents.Byte3, "
+    "tblRelayAgents.Byte4, tblRelayAgents.Port, tblRelayAgents.Description\n"
+    "FROM tblRelayAgents\n"
+    "ORDER BY tblRelayAgents.Byte1, tblRelayAgents.Byte2, tblRelayAgents.Byte3, tblRelayAgents.Byte4";
+
+// Saved queries with parameters.
+inline constexpr const char *qryProfileSetList =
+    "SELECT tblOID.OID, tblOID.ObjectType, tblProfileDetails.ProfileValue "
+    "FROM tblProfileDetails INNER JOIN tblOID ON tblOID.OIDID = tblProfileDetails.OidID "
+    "WHERE tblProfileDetails.ProfileID = :ProID "
+    "ORDER BY tblProfileDetails.DetailsID";
+
+inline constexpr const char *qryEMailLookup =
+    "SELECT tblEMailOptions.EMailOptID, tblEMailOptions.PrinterID, tblPrinterInfo.PrinterName, "
+    "tblPrinterInfo.PrinterLocation, tblEMailOptions.EMailEnabled, tblEMailOptions.ColdStart, "
+    "tblEMailOptions.HeadUp, tblEMailOptions.NoPaper, tblEMailOptions.Recalibrating, "
+    "tblEMailOptions.RecalFailed, tblEMailOptions.RecalSucc, tblEMailOptions.Online, "
+    "tblEMailOptions.RibbonOut "
+    "FROM tblEMailOptions INNER JOIN tblPrinterInfo ON tblPrinterInfo.PrinterID = tblEMailOptions.PrinterID "
+    "WHERE tblPrinterInfo.IPByte1 = :IPByte1 AND tblPrinterInfo.IPByte2 = :IPByte2 "
+    "AND tblPrinterInfo.IPByte3 = :IPByte3 AND tblPrinterInfo.IPByte4 = :IPByte4";
+
+inline constexpr const char *qryStatusUpdate =
+    "UPDATE tblPrinterInfo SET PrinterStatus = :UpdValue WHERE PrinterID = :PrinterID";
+
+// Statements of the data module itself.
+inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown'";
+inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
+
+// Schema updates: the missing-table probe and the record table.
+inline constexpr const char *DBUpdatesProbe = "UPDATE tblDBUpdates SET xyz = 12";
+inline constexpr const char *CreateDBUpdates =
+    "CREATE TABLE tblDBUpdates (UpdateName VARCHAR(11) CONSTRAINT PK_UpdateName PRIMARY KEY)";
+
+} // namespace SqlTexts

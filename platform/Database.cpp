@@ -1,0 +1,349 @@
+#include "Database.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+QAtomicInt g_connectionSerial;
+
+const QString DuplicateText = QStringLiteral(
+    "The changes you requested to the table were not successful because they would create "
+    "duplicate values in the index, primary key, or relationship. Change the data in the field "
+    "or fields that contain duplicate data, remove the index, or redefine the index to permit "
+    "duplicate entries and try again.");
+
+const QString FieldTooSmallText = QStringLiteral(
+    "The field is too small to accept the amount of data you attempted to add. "
+    "Try inserting or pasting less data.");
+
+QString stripSchema(QString name)
+{
+    if (name.startsWith(QLatin1String("main."), Qt::CaseInsensitive))
+        name.remove(0, 5);
+    return name.trimmed();
+}
+
+bool startsWithWord(const QString &text, const QString &word)
+{
+    return text.startsWith(word, Qt::CaseInsensitive)
+        && (text.size() == word.size() || !text.at(word.size()).isLetterOrNumber());
+}
+
+bool isTransactionControl(const QString &statement)
+{
+    for (const char *w : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE", "VACUUM"})
+        if (startsWithWord(statement, QLatin1String(w)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Database::Database(const QString &connectionName, QObject *parent)
+    : QObject(parent)
+    , m_connectionName(connectionName)
+    , m_sqlName(QStringLiteral("%1#%2").arg(connectionName).arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString &fileName, const QString &user, const QString &password)
+{
+    if (m_open) {
+        if (QFileInfo(fileName) == QFileInfo(m_fileName))
+            return;
+        close();
+    }
+    const QFileInfo info(fileName);
+    // SQLite would create a missing file; the console must never do that.
+    if (!info.exists() || !info.isFile())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(info.absoluteFilePath()));
+
+    QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    uri += QStringLiteral("?mode=rw");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_sqlName);
+        db.setDatabaseName(uri);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+        // SQLite has no accounts; the names are accepted for parity.
+        bool ok = db.open(user, password);
+        QString failure;
+        if (ok) {
+            QSqlQuery probe(db);
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                failure = QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath());
+        } else {
+            failure = QStringLiteral("Could not open file '%1': %2")
+                          .arg(info.absoluteFilePath(), db.lastError().databaseText());
+        }
+        if (!failure.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_sqlName);
+            throw DbError(failure);
+        }
+    }
+    m_fileName = fileName;
+    m_open = true;
+    m_inTransaction = false;
+    emit opened();
+}
+
+void Database::close()
+{
+    if (!m_open)
+        return;
+    emit aboutToClose();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
+        if (m_inTransaction)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_sqlName);
+    m_open = false;
+    m_inTransaction = false;
+}
+
+bool Database::isOpen() const
+{
+    return m_open;
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_sqlName, false);
+}
+
+void Database::requireOpen() const
+{
+    if (!m_open)
+        throw DbError(closedDatabaseText());
+}
+
+void Database::exec(QSqlQuery &query, const QVariantList &params) const
+{
+    requireOpen();
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, params.at(i));
+    if (!query.exec())
+        throw translate(query.lastError());
+}
+
+int Database::execute(const QString &sql, const QVariantList &params)
+{
+    requireOpen();
+    QSqlQuery query(handle());
+    if (!query.prepare(sql))
+        throw translate(query.lastError());
+    exec(query, params);
+    return query.numRowsAffected();
+}
+
+QList<QSqlRecord> Database::select(const QString &sql, const QVariantList &params)
+{
+    requireOpen();
+    QSqlQuery query(handle());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw translate(query.lastError());
+    exec(query, params);
+    QList<QSqlRecord> rows;
+    while (query.next())
+        rows.append(query.record());
+    if (query.lastError().isValid())
+        throw translate(query.lastError());
+    return rows;
+}
+
+QStringList Database::splitScript(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const int n = script.size();
+    int i = 0;
+    auto flush = [&] {
+        const QString s = current.trimmed();
+        if (!s.isEmpty())
+            statements << s;
+        current.clear();
+    };
+    // Inside CREATE TRIGGER, semicolons end the body's statements, not the trigger.
+    auto inTrigger = [&] {
+        static const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+(TEMP\\s+|TEMPORARY\\s+)?TRIGGER\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+        return re.match(current).hasMatch();
+    };
+    auto endsWithEnd = [&] {
+        static const QRegularExpression re(QStringLiteral("\\bEND\\s*$"), QRegularExpression::CaseInsensitiveOption);
+        return re.match(current).hasMatch();
+    };
+    while (i < n) {
+        const QChar c = script.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            current += c;
+            ++i;
+            while (i < n) {
+                const QChar d = script.at(i);
+                current += d;
+                ++i;
+                if (d == close) {
+                    if (close != QLatin1Char(']') && i < n && script.at(i) == close) {
+                        current += close;   // doubled quote inside the literal
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && script.at(i) != QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
+            const int end = script.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            current += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            if (inTrigger() && !endsWithEnd()) {
+                current += c;
+                ++i;
+                continue;
+            }
+            flush();
+            ++i;
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    flush();
+    return statements;
+}
+
+void Database::executeScript(const QString &script)
+{
+    requireOpen();
+    const QStringList statements = splitScript(script);
+    bool ownTransaction = !m_inTransaction;
+    for (const QString &s : statements)
+        if (isTransactionControl(s))
+            ownTransaction = false;
+    // One transaction makes a seed script fast; scripts that manage their own
+    // transactions run as written.
+    if (ownTransaction)
+        beginTransaction();
+    try {
+        for (const QString &s : statements)
+            execute(s);
+    } catch (...) {
+        if (ownTransaction)
+            rollback();
+        throw;
+    }
+    if (ownTransaction)
+        commit();
+}
+
+void Database::beginTransaction()
+{
+    requireOpen();
+    QSqlDatabase db = handle();
+    if (!db.transaction())
+        throw translate(db.lastError());
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    requireOpen();
+    QSqlDatabase db = handle();
+    if (!db.commit())
+        throw translate(db.lastError());
+    m_inTransaction = false;
+}
+
+void Database::rollback()
+{
+    requireOpen();
+    QSqlDatabase db = handle();
+    const bool ok = db.rollback();
+    m_inTransaction = false;
+    if (!ok)
+        throw translate(db.lastError());
+}
+
+bool Database::hasTable(const QString &name) const
+{
+    if (!m_open)
+        return false;
+    QSqlQuery query(handle());
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+    query.addBindValue(name);
+    return query.exec() && query.next();
+}
+
+bool Database::isView(const QString &name) const
+{
+    if (!m_open)
+        return false;
+    QSqlQuery query(handle());
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"));
+    query.addBindValue(name);
+    return query.exec() && query.next();
+}
+
+DbError Database::translate(const QSqlError &error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.driverText();
+    const QString native = error.nativeErrorCode();
+
+    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) and SQLITE_CONSTRAINT_UNIQUE (2067).
+    if (text.contains(QLatin1String("UNIQUE constraint failed")) || text.contains(QLatin1String("is not unique"))
+        || text.contains(QLatin1String("must be unique")) || native == QLatin1String("2067")
+        || native == QLatin1String("1555"))
+        return DbError(DuplicateText, DbError::DuplicateKeyCode);
+
+    static const QRegularExpression noTable(QStringLiteral("no such table: ([^\\s]+)"));
+    const QRegularExpressionMatch m = noTable.match(text);
+    if (m.hasMatch())
+        return DbError(QStringLiteral("Cannot find the input table or query '%1'. Make sure it exists "
+                                      "and that its name is spelled correctly.")
+                           .arg(stripSchema(m.captured(1))));
+
+    // The schema's only CHECK rules are the column widths.
+    if (text.contains(QLatin1String("CHECK constraint failed")))
+        return DbError(FieldTooSmallText, native.toInt());
+
+    static const QRegularExpression notNull(QStringLiteral("NOT NULL constraint failed: ([^\\s]+)"));
+    const QRegularExpressionMatch nn = notNull.match(text);
+    if (nn.hasMatch())
+        return DbError(QStringLiteral("The field '%1' cannot contain a Null value because the Required property "
+                                      "for this field is set to True. Enter a value in this field.")
+                           .arg(nn.captured(1)),
+                       native.toInt());
+
+    return DbError(text, native.toInt());
+}
+
+QString Database::closedDatabaseText()
+{
+    return QStringLiteral("Cannot perform this operation on a closed database");
+}

@@ -1,0 +1,367 @@
+#include "SnmpManager.h"
+
+#include "BerMessage.h"
+#include "BerValue.h"
+#include "SnmpError.h"
+
+#include <QElapsedTimer>
+#include <QHostInfo>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace
+{
+
+// Room for bursts: every printer answering a locate at once.
+constexpr int SocketBufferBytes = 8 * 1024 * 1024;
+// Largest UDP payload; anything above the codec's limit is read whole and refused.
+constexpr int ReceiveBufferBytes = 65536;
+
+bool parseDottedIpv4(const QString &text, QHostAddress &address)
+{
+    const QStringList parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    quint32 value = 0;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        }
+        const uint octet = part.toUInt();
+        if (octet > 255)
+            return false;
+        value = (value << 8) | octet;
+    }
+    address = QHostAddress(value);
+    return true;
+}
+
+void enlargeBuffers(int fd)
+{
+    // The forced variant passes the system cap where the process may; the
+    // plain one gets as much as the cap allows otherwise.
+    const int size = SocketBufferBytes;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+QString senderText(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+SnmpManager::SnmpManager(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+    , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
+    , m_message(std::make_unique<ber::Message>())
+{
+    m_buffer.resize(ReceiveBufferBytes);
+    connect(m_socket, &QUdpSocket::readyRead, this, &SnmpManager::readPending);
+    connect(m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError socketError) {
+        if (socketError == QAbstractSocket::TemporaryError)
+            return;
+        const SnmpError e = SnmpError::fromSocketError(socketError);
+        emit error(e.code(), e.text());
+    });
+}
+
+SnmpManager::~SnmpManager() = default;
+
+void SnmpManager::setAgentPort(quint16 port)
+{
+    m_agentPort = port;
+}
+
+void SnmpManager::setRemoteHost(const QString &text)
+{
+    const QString host = text.trimmed();
+    QHostAddress address;
+    if (!parseDottedIpv4(host, address)) {
+        // Only names are looked up: a malformed dotted address is refused as it stands.
+        const bool looksNumeric = !host.isEmpty()
+            && std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+        const QHostInfo info = (host.isEmpty() || looksNumeric) ? QHostInfo() : QHostInfo::fromName(host);
+        bool found = false;
+        for (const QHostAddress &candidate : info.addresses()) {
+            if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
+                address = candidate;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
+    }
+    m_remoteHost = text;
+    m_remoteAddress = address;
+}
+
+void SnmpManager::setCommunity(const QString &community)
+{
+    m_community = community;
+}
+
+void SnmpManager::setRequestId(int requestId)
+{
+    m_requestId = requestId;
+}
+
+int SnmpManager::objCount() const
+{
+    return m_objects.count();
+}
+
+void SnmpManager::setObjCount(int count)
+{
+    m_objects.setCount(count);
+}
+
+QString SnmpManager::objId(int index) const
+{
+    return m_objects.oid(index);
+}
+
+void SnmpManager::setObjId(int index, const QString &oid)
+{
+    m_objects.setOid(index, oid);
+}
+
+int SnmpManager::objType(int index) const
+{
+    return m_objects.type(index);
+}
+
+void SnmpManager::setObjType(int index, int type)
+{
+    m_objects.setType(index, type);
+}
+
+QString SnmpManager::objValue(int index) const
+{
+    return m_objects.value(index);
+}
+
+void SnmpManager::setObjValue(int index, const QString &value)
+{
+    m_objects.setValue(index, value);
+}
+
+QByteArray SnmpManager::objValueBytes(int index) const
+{
+    return m_objects.valueBytes(index);
+}
+
+void SnmpManager::setObjValueBytes(int index, const QByteArray &bytes)
+{
+    m_objects.setValueBytes(index, bytes);
+}
+
+void SnmpManager::setAction(int action)
+{
+    std::uint8_t pdu = 0;
+    switch (action) {
+    case ActGet: pdu = ber::TagGetRequest; break;
+    case ActGetNext: pdu = ber::TagGetNextRequest; break;
+    case ActSet: pdu = ber::TagSetRequest; break;
+    default: throw SnmpError::fromCode(SnmpError::InvalidAction);
+    }
+    if (m_remoteAddress.isNull())
+        throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
+
+    const QVector<SnmpObject> objects = m_objects.toObjects(action == ActSet);
+    ber::Message request;
+    request.community = m_community.toLatin1().toStdString();
+    request.pdu = pdu;
+    request.varBinds.resize(static_cast<std::size_t>(objects.size()));
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        ber::VarBind &bind = request.varBinds[static_cast<std::size_t>(i)];
+        const QByteArray oid = objects[i].oid.toLatin1();
+        ber::oidFromText(std::string_view(oid.constData(), static_cast<std::size_t>(oid.size())), bind.oid);
+        bind.type = static_cast<std::uint8_t>(objects[i].type);
+        bind.value.assign(objects[i].bytes.constData(), static_cast<std::size_t>(objects[i].bytes.size()));
+    }
+    const qint32 wireId = nextWireId();
+    request.requestId = wireId;
+
+    std::string datagram;
+    if (ber::encodeMessage(request, datagram) != ber::Error::None)
+        throw SnmpError::fromCode(SnmpError::RequestTooLarge);
+
+    activate();
+    send(QByteArray::fromRawData(datagram.data(), static_cast<qsizetype>(datagram.size())));
+    remember(wireId);
+}
+
+void SnmpManager::send(const QByteArray &datagram)
+{
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_agentPort);
+    to.sin_addr.s_addr = htonl(m_remoteAddress.toIPv4Address());
+    const int fd = static_cast<int>(m_socket->socketDescriptor());
+
+    // A full send buffer is waited out briefly rather than losing the request.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const ssize_t sent = ::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+                                      reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        if (sent >= 0)
+            return;
+        const int err = errno;
+        if (err == EINTR)
+            continue;
+        if ((err == EAGAIN || err == EWOULDBLOCK || err == ENOBUFS) && waited.elapsed() < 2000) {
+            pollfd p {fd, POLLOUT, 0};
+            ::poll(&p, 1, 50);
+            continue;
+        }
+        throw SnmpError::fromErrno(err);
+    }
+}
+
+void SnmpManager::activate()
+{
+    if (m_socket->state() == QAbstractSocket::BoundState)
+        return;
+    if (!m_socket->bind(QHostAddress::AnyIPv4, 0))
+        throw SnmpError::fromSocketError(m_socket->error());
+    const int fd = static_cast<int>(m_socket->socketDescriptor());
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    enlargeBuffers(fd);
+}
+
+void SnmpManager::deactivate()
+{
+    m_socket->close();
+    m_pending.clear();
+    m_order.clear();
+}
+
+bool SnmpManager::isActive() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
+
+quint16 SnmpManager::localPort() const
+{
+    return m_socket->localPort();
+}
+
+void SnmpManager::setRequestLifetime(int milliseconds)
+{
+    m_lifetimeMs = milliseconds;
+}
+
+void SnmpManager::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 SnmpManager::now() const
+{
+    if (m_clock)
+        return m_clock();
+    // A monotonic clock: a change of the wall clock neither ages nor revives requests.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+qint32 SnmpManager::nextWireId()
+{
+    const qint32 id = m_nextWireId;
+    m_nextWireId = m_nextWireId == 0x7FFFFFFF ? 1 : m_nextWireId + 1;
+    return id;
+}
+
+void SnmpManager::remember(qint32 wireId)
+{
+    const qint64 t = now();
+    forgetExpired(t);
+    while (m_order.size() >= RequestTableSize) {
+        m_pending.remove(m_order.front());
+        m_order.pop_front();
+    }
+    m_pending.insert(wireId, Pending {m_requestId, t});
+    m_order.push_back(wireId);
+}
+
+void SnmpManager::forgetExpired(qint64 t)
+{
+    while (!m_order.empty()) {
+        const auto it = m_pending.constFind(m_order.front());
+        if (it != m_pending.constEnd() && t - it->sentAt <= m_lifetimeMs)
+            break;
+        if (it != m_pending.constEnd())
+            m_pending.erase(it);
+        m_order.pop_front();
+    }
+}
+
+void SnmpManager::readPending()
+{
+    // Drain everything queued: a broadcast brings one answer per agent at once.
+    QPointer<SnmpManager> self(this);
+    while (self && m_socket->state() == QAbstractSocket::BoundState && m_socket->hasPendingDatagrams()) {
+        QHostAddress sender;
+        quint16 port = 0;
+        const qint64 size = m_socket->readDatagram(m_buffer.data(), m_buffer.size(), &sender, &port);
+        if (size < 0)
+            break;
+        handleDatagram(m_buffer.constData(), size, sender, port);
+    }
+}
+
+void SnmpManager::handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port)
+{
+    ber::Message &answer = *m_message;
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), answer)
+            != ber::Error::None
+        || answer.pdu != ber::TagGetResponse) {
+        ++m_droppedMalformed;
+        return;
+    }
+    const auto it = m_pending.constFind(answer.requestId);
+    if (it == m_pending.constEnd() || now() - it->sentAt > m_lifetimeMs) {
+        ++m_droppedUnknown;
+        return;
+    }
+    const int kind = it->kind;
+
+    QVector<SnmpObject> objects;
+    objects.reserve(static_cast<qsizetype>(answer.varBinds.size()));
+    std::string text;
+    for (const ber::VarBind &bind : answer.varBinds) {
+        SnmpObject object;
+        text.clear();
+        ber::appendOidText(bind.oid, text);
+        object.oid = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        object.type = bind.type;
+        object.bytes = QByteArray(bind.value.data(), static_cast<qsizetype>(bind.value.size()));
+        objects.append(std::move(object));
+    }
+    m_objects.replace(objects);
+    ++m_delivered;
+    emit response(kind, QString::fromLatin1(answer.community.data(), static_cast<qsizetype>(answer.community.size())),
+                  answer.errorStatus, answer.errorIndex, senderText(sender), port);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "SnmpObjectList.h"
+
+#include <QByteArray>
+#include <deque>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QUdpSocket;
+namespace ber { struct Message; }
+
+// An SNMP v1 manager over one UDP socket. The console fills the 1-based
+// object slots, the target and the request kind, then writes the action,
+// which sends at once. Each answer replaces the slots with its objects and
+// raises response() while they hold it.
+//
+// The request kind the console sets (requestId) is not what goes on the
+// wire: each request gets a wire id of its own (random start, counting up)
+// remembered with its kind for requestLifetime(). An answer is delivered
+// only when its wire id was sent and is still remembered; it may come from
+// any address (a broadcast is answered by many agents with the same id).
+class SnmpManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Action { ActGet = 1, ActGetNext = 2, ActSet = 3 };
+
+    // Wire ids remembered at most, the oldest forgotten first.
+    static constexpr int RequestTableSize = 65536;
+    static constexpr int DefaultRequestLifetimeMs = 60000;
+
+    explicit SnmpManager(QObject *parent = nullptr);
+    ~SnmpManager() override;
+
+    quint16 agentPort() const { return m_agentPort; }
+    void setAgentPort(quint16 port);
+    QString remoteHost() const { return m_remoteHost; }
+    // A dotted IPv4 address (broadcast included) or a name that resolves to
+    // one; anything else raises SnmpError 303.
+    void setRemoteHost(const QString &host);
+    QString community() const { return m_community; }
+    void setCommunity(const QString &community);
+    int requestId() const { return m_requestId; }
+    void setRequestId(int requestId);
+
+    int objCount() const;
+    void setObjCount(int count);
+    QString objId(int index) const;
+    void setObjId(int index, const QString &oid);
+    int objType(int index) const;
+    void setObjType(int index, int type);
+    QString objValue(int index) const;
+    void setObjValue(int index, const QString &value);
+    QByteArray objValueBytes(int index) const;
+    void setObjValueBytes(int index, const QByteArray &bytes);
+
+    // Builds the request of `action` from the slots and sends it to
+    // remoteHost:agentPort; returns without waiting. Raises SnmpError when it
+    // refuses (304 unknown action, 303 no target, 307-310 a slot or size
+    // it cannot send, a socket error code when the send fails).
+    void setAction(int action);
+
+    // The socket is opened by the first send; deactivate() closes it and
+    // forgets every request, so later answers go nowhere.
+    void activate();
+    void deactivate();
+    bool isActive() const;
+    quint16 localPort() const;
+
+    // Datagrams dropped: answers to wire ids never sent or forgotten, and
+    // datagrams that are not well-formed SNMP v1 answers.
+    quint64 droppedUnknown() const { return m_droppedUnknown; }
+    quint64 droppedMalformed() const { return m_droppedMalformed; }
+    quint64 delivered() const { return m_delivered; }
+
+    int requestLifetime() const { return m_lifetimeMs; }
+    void setRequestLifetime(int milliseconds);
+    // Milliseconds from any fixed start; tests replace it to age requests.
+    void setClock(std::function<qint64()> clock);
+
+signals:
+    void response(int requestId, const QString &community, int errorStatus, int errorIndex,
+                  const QString &sourceAddress, quint16 sourcePort);
+    void error(int code, const QString &description);
+
+private:
+    struct Pending
+    {
+        int kind;
+        qint64 sentAt;
+    };
+
+    void readPending();
+    void handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port);
+    void send(const QByteArray &datagram);
+    qint32 nextWireId();
+    void remember(qint32 wireId);
+    void forgetExpired(qint64 now);
+    qint64 now() const;
+
+    QUdpSocket *m_socket;
+    quint16 m_agentPort = 161;
+    QString m_remoteHost;
+    QHostAddress m_remoteAddress;
+    QString m_community = QStringLiteral("public");
+    int m_requestId = 0;
+    SnmpObjectList m_objects;
+
+    qint32 m_nextWireId;
+    QHash<qint32, Pending> m_pending;
+    std::deque<qint32> m_order; // wire ids in sending order
+    int m_lifetimeMs = DefaultRequestLifetimeMs;
+    std::function<qint64()> m_clock;
+
+    std::unique_ptr<ber::Message> m_message;
+    QByteArray m_buffer;
+    quint64 m_droppedUnknown = 0;
+    quint64 m_droppedMalformed = 0;
+    quint64 m_delivered = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "SnmpObject.h"
+
+#include <QVector>
+
+#include <optional>
+
+// The 1-based object slots that the manager and the trap listener share
+// with their users: one list is both the next request and the last answer.
+// Out-of-range indexes raise SnmpError 301 ("Bad Object Index.").
+class SnmpObjectList
+{
+public:
+    // The most objects one request may carry.
+    static constexpr int MaxObjects = 1024;
+
+    int count() const { return m_slots.size(); }
+    // Keeps the slots that stay, adds NULL slots, drops the ones past `count`.
+    // 302 above MaxObjects, 301 below 0.
+    void setCount(int count);
+
+    QString oid(int index) const;
+    void setOid(int index, const QString &oid);
+    int type(int index) const;
+    void setType(int index, int type);
+    // The value as text: the text set last, else the text form of the bytes.
+    QString value(int index) const;
+    void setValue(int index, const QString &text);
+    // The value as content octets: the bytes set or received, else the
+    // text set last converted for the slot's type (empty when it does not convert).
+    QByteArray valueBytes(int index) const;
+    void setValueBytes(int index, const QByteArray &bytes);
+
+    // The slots as objects to send: each value converted for its type.
+    // Raises SnmpError 307, 308 or 309 for a slot that does not convert
+    // (303 for an IpAddress that is not dotted).
+    QVector<SnmpObject> toObjects(bool withValues) const;
+
+    // Replaces every slot with `objects` (an answer or a trap).
+    void replace(const QVector<SnmpObject> &objects);
+    void clear() { m_slots.clear(); }
+
+    SnmpObject object(int index) const;
+
+private:
+    struct Slot
+    {
+        SnmpObject object;
+        std::optional<QString> text; // set by setValue, converted when sent
+    };
+
+    const Slot &at(int index) const;
+    Slot &at(int index);
+
+    QVector<Slot> m_slots;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "SnmpObjectList.h"
+#include "SnmpTrap.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+
+class QHostAddress;
+class QUdpSocket;
+namespace ber { struct Message; }
+
+// Receives SNMP v1 traps on a UDP port and raises trap() for each. While
+// the signal runs, the 1-based object accessors hold the trap's variable
+// bindings. Anything that is not a well-formed v1 trap is dropped and counted.
+class SnmpTrapListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SnmpTrapListener(QObject *parent = nullptr);
+    ~SnmpTrapListener() override;
+
+    quint16 localPort() const;
+    // 0 picks a free port (read it back after activate()). Raises SnmpError
+    // 106 while active.
+    void setLocalPort(quint16 port);
+    // The address to listen on; empty (the default) listens on every IPv4
+    // address. Raises SnmpError 107 while active.
+    QString localHost() const { return m_localHost; }
+    void setLocalHost(const QString &host);
+
+    // Binds the port; raises SnmpError with the socket's code and text
+    // ("[10048] Address already in use.") when it cannot. Active already: nothing.
+    void activate();
+    void deactivate();
+    bool isActive() const;
+
+    int objCount() const;
+    QString objId(int index) const;
+    int objType(int index) const;
+    QString objValue(int index) const;
+    QByteArray objValueBytes(int index) const;
+
+    quint64 droppedMalformed() const { return m_droppedMalformed; }
+    quint64 droppedNotTrap() const { return m_droppedNotTrap; }
+    quint64 received() const { return m_received; }
+
+signals:
+    void trap(const SnmpTrap &trap);
+    void error(int code, const QString &description);
+
+private:
+    void readPending();
+    void handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port);
+
+    QUdpSocket *m_socket;
+    quint16 m_localPort = 162;
+    QString m_localHost;
+    SnmpObjectList m_objects;
+    std::unique_ptr<ber::Message> m_message;
+    QByteArray m_buffer;
+    quint64 m_droppedMalformed = 0;
+    quint64 m_droppedNotTrap = 0;
+    quint64 m_received = 0;
+};

@@ -1,0 +1,247 @@
+#include "RoadFixture.h"
+
+#include "Dataset.h"
+#include "FleetSimulator.h"
+#include "Locate.h"
+#include "RelayAgents.h"
+#include "RepeatTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr int TestTickMs = 150;
+
+// A fleet on loopback, a conversation pointed at its locate endpoint, the
+// relay agents of the database and a locate over a fast window.
+struct LocateRig
+{
+    explicit LocateRig(const FleetSimulator::Options &options)
+        : fleet(options)
+    {
+        QString error;
+        started = fleet.start(&error);
+        EXPECT_TRUE(started) << error.toStdString();
+        c = std::make_unique<road::Conversation>(fleet.port(), fleet.locateAddress());
+    }
+
+    void addAgentRow(quint16 port)
+    {
+        c->db.execute(QStringLiteral("INSERT INTO tblRelayAgents (Byte1, Byte2, Byte3, Byte4, Port, Description) "
+                                     "VALUES (127, 0, 0, 1, ?, 'segment B')"),
+                      {port});
+    }
+
+    void start()
+    {
+        c->start();
+        relays = std::make_unique<RelayAgents>();
+        timerList = std::make_unique<RepeatTimerList>();
+        RepeatTimerEvent *event = timerList->addEvent();
+        locate = std::make_unique<Locate>(*c->conversation, relays.get(), *timerList, *event);
+        event->setInterval(TestTickMs);
+        locate->setGridEnabled = [this](bool enabled) { gridEnabled << enabled; };
+        locate->setFilterButtonDown = [this] { ++filterButtonDowns; };
+        locate->showLog = [this] { ++logShown; };
+    }
+
+    bool run()
+    {
+        QSignalSpy finished(locate.get(), &Locate::locateFinished);
+        locate->btnLocatePrinterClick();
+        return finished.wait(20 * TestTickMs * Locate::WindowTicks);
+    }
+
+    QString serial(int index) const { return fleet.printer(index)->identity().serial; }
+
+    FleetSimulator fleet;
+    bool started = false;
+    std::unique_ptr<road::Conversation> c;
+    std::unique_ptr<RelayAgents> relays;
+    std::unique_ptr<RepeatTimerList> timerList;
+    std::unique_ptr<Locate> locate;
+    QList<bool> gridEnabled;
+    int filterButtonDowns = 0;
+    int logShown = 0;
+};
+
+FleetSimulator::Options fleetOf(int count, int remote = 0)
+{
+    FleetSimulator::Options options;
+    options.count = count;
+    options.remoteCount = remote;
+    return options;
+}
+
+} // namespace
+
+TEST(Locate, FindsPrintersOnTheSegmentAndBehindARelayAgentButNoOtherDevice)
+{
+    LocateRig rig(fleetOf(5, 2));
+    ASSERT_TRUE(rig.started);
+    // An SNMP device of another maker, which the agent reports too.
+    road::ForeignDevice foreign;
+    ASSERT_TRUE(foreign.bind(QStringLiteral("127.0.3.77"), rig.fleet.port()));
+    RelayAgentConfig agentConfig;
+    agentConfig.reports = {{RelayReport::Printer, rig.fleet.address(3)},
+                           {RelayReport::Printer, rig.fleet.address(4)},
+                           {RelayReport::Printer, QStringLiteral("127.0.3.77")}};
+    // Every frame arrives in two TCP segments.
+    agentConfig.splitFrames = true;
+    agentConfig.splitDelayMs = 20;
+    RelayAgentServer *agent = rig.fleet.addRelayAgent(agentConfig);
+    ASSERT_NE(agent, nullptr);
+    rig.addAgentRow(agent->port());
+    rig.start();
+
+    ASSERT_TRUE(rig.run());
+
+    EXPECT_EQ(rig.c->printerCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QString key = rig.serial(i);
+        EXPECT_TRUE(rig.c->column(key, QStringLiteral("New")).toBool());
+        EXPECT_EQ(rig.c->column(key, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Ready"));
+        const QStringList bytes = rig.fleet.address(i).split(QLatin1Char('.'));
+        EXPECT_EQ(rig.c->column(key, QStringLiteral("IPByte3")).toInt(), bytes.at(2).toInt());
+        EXPECT_EQ(rig.c->column(key, QStringLiteral("IPByte4")).toInt(), bytes.at(3).toInt());
+    }
+    // The remote printers never saw the locate endpoint's request, only their own.
+    EXPECT_EQ(rig.fleet.requests(3).size(), 1);
+    EXPECT_GE(foreign.requests(), 1);
+    EXPECT_TRUE(rig.c->column(QStringLiteral("FOREIGN1"), QStringLiteral("PrinterID")).isNull());
+    ASSERT_EQ(agent->requests().size(), 1);
+    EXPECT_EQ(agent->requests().first(), QByteArray("public"));
+
+    // The window's progress and its end.
+    EXPECT_EQ(rig.c->window.progress, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 0}));
+    EXPECT_EQ(rig.c->window.stateTexts, (QStringList{QStringLiteral("Locating Printers"), QStringLiteral("Idle")}));
+    EXPECT_EQ(rig.c->window.mainEnabled, (QList<bool>{false, true}));
+    EXPECT_EQ(rig.gridEnabled, (QList<bool>{false, true}));
+    EXPECT_EQ(rig.c->window.filterText, QStringLiteral("Filtered: New Printers"));
+    EXPECT_EQ(rig.filterButtonDowns, 1);
+    EXPECT_TRUE(rig.relays->RelayPorts().isEmpty());
+    EXPECT_FALSE(rig.timerList->isActive());
+    EXPECT_TRUE(rig.c->prompter.shown().isEmpty());
+    EXPECT_TRUE(rig.c->log->lines().isEmpty());
+
+    Dataset *printers = rig.c->dmod->PrinterInfo;
+    EXPECT_TRUE(printers->filtered());
+    EXPECT_EQ(printers->recordCount(), 5);
+    EXPECT_FALSE(printers->controlsDisabled());
+}
+
+TEST(Locate, KnownPrinterFoundAgainStaysNotNewWithItsProfileAndStatus)
+{
+    LocateRig rig(fleetOf(3));
+    ASSERT_TRUE(rig.started);
+    road::Conversation &c = *rig.c;
+    c.db.addPrinter(rig.serial(0), rig.fleet.address(0), QStringLiteral("Old name"));
+    c.db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Office', '')"));
+    c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = (SELECT MAX(ProfileID) FROM tblProfiles), "
+                                "New = 1"));
+    rig.start();
+    c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up'"));
+    const QVariant profile = c.column(rig.serial(0), QStringLiteral("ProfileID"));
+    ASSERT_FALSE(profile.isNull());
+
+    ASSERT_TRUE(rig.run());
+
+    EXPECT_EQ(c.printerCount(), 3);
+    EXPECT_FALSE(c.column(rig.serial(0), QStringLiteral("New")).toBool());
+    EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("ProfileID")), profile);
+    EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Head Up"));
+    EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterName")).toString(),
+              rig.fleet.printer(0)->identity().name);
+    EXPECT_TRUE(c.column(rig.serial(1), QStringLiteral("New")).toBool());
+    // Only the printers seen for the first time are shown.
+    Dataset *printers = c.dmod->PrinterInfo;
+    ASSERT_EQ(printers->recordCount(), 2);
+    EXPECT_FALSE(printers->locate(QStringLiteral("PrinterID"), rig.serial(0)));
+    EXPECT_TRUE(c.prompter.shown().isEmpty());
+}
+
+TEST(Locate, EndPromptOffersTheLogWhenErrorsWereLogged)
+{
+    struct Case {
+        int answer;
+        int logShown;
+    };
+    for (const Case test : {Case{Prompter::Yes, 1}, Case{Prompter::No, 0}}) {
+        SCOPED_TRACE(test.answer);
+        LocateRig rig(fleetOf(1));
+        ASSERT_TRUE(rig.started);
+        rig.start();
+        // An error from before the locate is offered as well.
+        rig.c->window.setErrorsLogged(true);
+        rig.c->prompter.answer(test.answer);
+
+        ASSERT_TRUE(rig.run());
+
+        ASSERT_EQ(rig.c->prompter.shown().size(), 1);
+        const ScriptedPrompter::Shown &box = rig.c->prompter.shown().first();
+        EXPECT_EQ(box.kind, Prompter::Kind::Error);
+        EXPECT_EQ(box.text, QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?"));
+        EXPECT_EQ(box.buttons, Prompter::Yes | Prompter::No);
+        EXPECT_EQ(rig.logShown, test.logShown);
+        EXPECT_FALSE(rig.c->window.errorsLogged());
+        EXPECT_EQ(rig.c->window.filterText, QStringLiteral("Filtered: New Printers"));
+
+        // A second locate without new errors ends without the prompt, after
+        // a full window again.
+        rig.c->window.progress.clear();
+        ASSERT_TRUE(rig.run());
+        EXPECT_EQ(rig.c->prompter.shown().size(), 1);
+        EXPECT_EQ(rig.c->window.progress.size(), Locate::WindowTicks + 1);
+    }
+}
+
+TEST(Locate, RefusingAgentIsLoggedAndOfferedSilentAgentIsNot)
+{
+    struct Case {
+        RelayAgentConfig::Behaviour behaviour;
+        bool logged;
+    };
+    for (const Case test : {Case{RelayAgentConfig::Refuse, true}, Case{RelayAgentConfig::Silent, false}}) {
+        SCOPED_TRACE(int(test.behaviour));
+        LocateRig rig(fleetOf(1));
+        ASSERT_TRUE(rig.started);
+        RelayAgentConfig config;
+        config.behaviour = test.behaviour;
+        config.reports = {{RelayReport::Printer, QStringLiteral("127.0.9.9")}};
+        RelayAgentServer *agent = rig.fleet.addRelayAgent(config);
+        ASSERT_NE(agent, nullptr);
+        rig.addAgentRow(agent->port());
+        rig.start();
+        rig.c->prompter.answer(Prompter::No);
+
+        ASSERT_TRUE(rig.run());
+
+        EXPECT_EQ(rig.c->printerCount(), 1);
+        EXPECT_EQ(rig.c->log->lines().size(), test.logged ? 1 : 0);
+        if (test.logged) {
+            EXPECT_TRUE(rig.c->log->lines().first().startsWith(QStringLiteral("Relay Agent Error - 127.0.0.1 : ")));
+        }
+        EXPECT_EQ(rig.c->prompter.shown().size(), test.logged ? 1 : 0);
+        EXPECT_TRUE(rig.relays->RelayPorts().isEmpty());
+    }
+}
+
+TEST(Locate, LateAnswersAreStillStored)
+{
+    LocateRig rig(fleetOf(2));
+    ASSERT_TRUE(rig.started);
+    rig.fleet.printer(1)->slowMs = TestTickMs * Locate::WindowTicks + 300;
+    rig.start();
+
+    ASSERT_TRUE(rig.run());
+    EXPECT_EQ(rig.c->printerCount(), 1);
+
+    // The late printer joins the new-printer list when its answer comes.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.c->printerCount(), 2, 5000);
+    EXPECT_TRUE(rig.c->column(rig.serial(1), QStringLiteral("New")).toBool());
+    QTRY_COMPARE(rig.c->dmod->PrinterInfo->recordCount(), 2);
+}

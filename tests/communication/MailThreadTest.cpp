@@ -1,0 +1,174 @@
+#include "MailThread.h"
+#include "ScriptedPrompter.h"
+#include "SmtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+MailMessage notification(const QString &name, const QStringList &recipients)
+{
+    MailMessage m;
+    m.setFrom(QStringLiteral("Fleet Console"), QStringLiteral("127.0.1.9@localhost"));
+    m.setRecipients(recipients);
+    m.setSubject(QStringLiteral("Printer Notification"));
+    m.setBodyLines({QStringLiteral("Printer Name: ") + name, QStringLiteral("Message: Head Is Up")});
+    return m;
+}
+
+// A loopback port on which nothing listens.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+const QString FailurePrefix = QStringLiteral("Printer EMail Notification Failed.\n\r");
+} // namespace
+
+TEST(MailThread, DeliversToEveryRecipientOverRealSmtp)
+{
+    SmtpServer smtp;
+    ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
+    ScriptedPrompter prompter;
+    SMTPThread sender;
+    QSignalSpy finished(&sender, &SMTPThread::mailFinished);
+
+    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("one@example.org"),
+                                                        QStringLiteral("Two <two@example.org>"),
+                                                        QStringLiteral("three@example.org")}),
+                    QStringLiteral("127.0.0.1"), smtp.port());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.at(0).at(1).toString(), QString());
+    ASSERT_TRUE(smtp.waitForMessages(1));
+
+    const SmtpServer::Message m = smtp.messages().at(0);
+    EXPECT_EQ(m.mailFrom, QStringLiteral("127.0.1.9@localhost"));
+    EXPECT_EQ(m.rcptTos, (QStringList{QStringLiteral("one@example.org"), QStringLiteral("two@example.org"),
+                                      QStringLiteral("three@example.org")}));
+    EXPECT_EQ(m.header("To"), QByteArray("one@example.org,Two <two@example.org>,three@example.org"));
+    EXPECT_EQ(m.header("From"), QByteArray("\"Fleet Console\" <127.0.1.9@localhost>"));
+    EXPECT_EQ(m.header("Subject"), QByteArray("Printer Notification"));
+    EXPECT_FALSE(m.header("Date").isEmpty());
+    EXPECT_TRUE(m.header("Message-ID").endsWith("@localhost>"));
+    EXPECT_EQ(m.body(), QByteArray("Printer Name: P1\r\nMessage: Head Is Up\r\n"));
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+TEST(MailThread, SendsQueuedMailsOneAfterAnotherInOrder)
+{
+    SmtpServer smtp;
+    ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
+    ScriptedPrompter prompter;
+    SMTPThread sender;
+    QSignalSpy finished(&sender, &SMTPThread::mailFinished);
+
+    const QStringList names = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+    for (const QString &name : names)
+        sender.SendMail(notification(name, {QStringLiteral("ops@example.org")}), QStringLiteral("127.0.0.1"),
+                        smtp.port());
+    ASSERT_TRUE(smtp.waitForMessages(3));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 3, 10000);
+
+    const QList<SmtpServer::Message> got = smtp.messages();
+    ASSERT_EQ(got.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(got[i].body().startsWith(("Printer Name: " + names[i] + "\r\n").toUtf8())) << i;
+        EXPECT_EQ(finished.at(i).at(0).toULongLong(), quint64(i + 1));
+    }
+}
+
+TEST(MailThread, RefusedConnectionShowsTheFailureBoxOnce)
+{
+    ScriptedPrompter prompter;
+    SMTPThread sender;
+    QSignalSpy finished(&sender, &SMTPThread::mailFinished);
+    const quint16 port = closedPort();
+
+    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
+                    QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(finished.wait(20000));
+    QTRY_COMPARE(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(prompter.shown()[0].buttons, int(Prompter::Ok));
+    EXPECT_EQ(prompter.shown()[0].text,
+              FailurePrefix + QStringLiteral("Couldn't connect to server (127.0.0.1:%1): Connection refused").arg(port));
+    // Nothing is retried.
+    EXPECT_FALSE(finished.wait(300));
+    EXPECT_EQ(prompter.shown().size(), 1);
+}
+
+TEST(MailThread, EmptyOrOddServerNameFailsWithTheBox)
+{
+    const struct {
+        QString server;
+        QString error;
+    } cases[] = {
+        {QString(), QStringLiteral("Couldn't resolve host name: no mail server is configured")},
+        {QStringLiteral("   "), QStringLiteral("Couldn't resolve host name: no mail server is configured")},
+        {QStringLiteral("mail/x?y"), QStringLiteral("Invalid mail server name 'mail/x?y'")},
+    };
+    for (const auto &c : cases) {
+        ScriptedPrompter prompter;
+        SMTPThread sender;
+        QSignalSpy finished(&sender, &SMTPThread::mailFinished);
+        sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), c.server, 2525);
+        ASSERT_TRUE(finished.wait(10000));
+        QTRY_COMPARE(prompter.shown().size(), 1);
+        EXPECT_EQ(prompter.shown()[0].text, FailurePrefix + c.error) << c.server.toStdString();
+    }
+}
+
+TEST(MailThread, SilentServerEndsWithTimeoutWhileGuiStaysResponsive)
+{
+    // A server that accepts and never greets.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+
+    ScriptedPrompter prompter;
+    SMTPThread sender;
+    sender.setTimeouts(1000, 1500);
+    QSignalSpy finished(&sender, &SMTPThread::mailFinished);
+    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
+                    QStringLiteral("127.0.0.1"), silent.serverPort());
+
+    // The GUI thread keeps running events (here: accepting the connection) while the send waits.
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 5000);
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_TRUE(finished.wait(10000));
+    QTRY_COMPARE(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].text,
+              FailurePrefix + QStringLiteral("Timeout was reached (127.0.0.1:%1)").arg(silent.serverPort()));
+    qDeleteAll(held);
+}
+
+TEST(MailThread, DestroyingTheSenderAbortsAHangingSend)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    ScriptedPrompter prompter;
+    QElapsedTimer clock;
+    {
+        SMTPThread sender;   // default 60 s total time-out
+        sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
+                        QStringLiteral("127.0.0.1"), silent.serverPort());
+        sender.SendMail(notification(QStringLiteral("P2"), {QStringLiteral("a@example.org")}),
+                        QStringLiteral("127.0.0.1"), silent.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 5000);
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    qDeleteAll(held);
+}

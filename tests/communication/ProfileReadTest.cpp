@@ -1,0 +1,214 @@
+#include "ProfileFixture.h"
+
+#include "Dataset.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct Setable
+{
+    int oidId;
+    QString oid;
+};
+
+} // namespace
+
+class ProfileReadTest : public ProfileFixture
+{
+protected:
+    QList<Setable> setables() const
+    {
+        QList<Setable> list;
+        for (const QSqlRecord &row : m_db.select(QStringLiteral(
+                 "SELECT OIDID, OID FROM tblOID WHERE ProfileSetable <> 0 ORDER BY OIDID")))
+            list.append({row.value(0).toInt(), row.value(1).toString()});
+        return list;
+    }
+
+    // Stores a new profile the way the new-profile dialog does and returns its key.
+    int storeNewProfile(const QString &name)
+    {
+        Dataset *profiles = m_dmod->Profiles;
+        profiles->append();
+        profiles->setValue(QStringLiteral("ProfileName"), name);
+        profiles->post();
+        return m_db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = ?"), {name})
+            .first().value(0).toInt();
+    }
+
+    void makeCurrent(int index)
+    {
+        ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId(index)));
+    }
+
+    int profileCount() const
+    {
+        return m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfiles")).first().value(0).toInt();
+    }
+};
+
+TEST_F(ProfileReadTest, StoresEveryProfileSettableValueAndLinksThePrinter)
+{
+    const QList<Setable> objects = setables();
+    ASSERT_GE(objects.size(), 5);
+
+    // Values unlike the defaults, different for every object.
+    QHash<int, QString> expected;
+    for (int i = 0; i < objects.size(); ++i) {
+        ASSERT_TRUE(m_fleet->setValue(1, objects[i].oid, 2, QString::number(i + 2))) << objects[i].oid.toStdString();
+        expected.insert(objects[i].oidId, m_fleet->valueText(1, objects[i].oid));
+    }
+    ASSERT_EQ(expected.value(objects.last().oidId), QString::number(objects.size() + 1));
+
+    const int id = storeNewProfile(QStringLiteral("From the second"));
+    makeCurrent(1);
+    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    m_service->SendProfileReadRequest();
+    EXPECT_TRUE(m_service->readPending());
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.first().first().toBool());
+
+    QHash<int, QString> stored;
+    for (const QSqlRecord &row : m_db.select(QStringLiteral(
+             "SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ?"), {id}))
+        stored.insert(row.value(0).toInt(), row.value(1).toString());
+    EXPECT_EQ(stored.size(), objects.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(stored.value(it.key()).toStdString(), it.value().toStdString()) << "OIDID " << it.key();
+
+    EXPECT_EQ(profileOf(1).toInt(), id);
+    EXPECT_TRUE(profileOf(0).isNull());
+    EXPECT_TRUE(profileOf(2).isNull());
+
+    // One get, with the read community, for the settable objects in catalogue order.
+    const QList<RequestRecord> gets = received(1, GetTag);
+    ASSERT_EQ(gets.size(), 1);
+    EXPECT_EQ(gets[0].community, QStringLiteral("public"));
+    ASSERT_EQ(gets[0].varBinds.size(), objects.size());
+    for (int i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(gets[0].varBinds[i].oid, objects[i].oid);
+    EXPECT_TRUE(received(0, GetTag).isEmpty());
+
+    // The grid shows the profile; the window is back.
+    ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId(1)));
+    EXPECT_EQ(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("From the second"));
+    EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
+    EXPECT_TRUE(m_window.gauge.contains(100));
+    EXPECT_EQ(m_window.gauge.last(), 0);
+    EXPECT_TRUE(m_window.enabled);
+    EXPECT_FALSE(m_service->readPending());
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+// A read that gets no usable answer in time: the profile goes again, the
+// operator is told, and anything arriving later changes nothing.
+struct SilentCase
+{
+    const char *name;
+    bool refuse;     // answers at once with an error (a refused community)
+    int slowMs;      // answers this late
+};
+
+class ProfileReadTimeOutTest : public ProfileReadTest, public ::testing::WithParamInterface<SilentCase>
+{
+};
+
+TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
+{
+    const SilentCase c = GetParam();
+    const int kept = addProfile(QStringLiteral("Kept"), {{17, QStringLiteral("5")}});
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = ? WHERE PrinterID = ?"), {kept, printerId(0)});
+    m_dmod->PrinterInfo->requery();
+
+    SimulatedPrinter *printer = m_fleet->printer(1);
+    printer->refuse = c.refuse;
+    printer->slowMs = c.slowMs;
+    const int before = profileCount();
+    const int id = storeNewProfile(QStringLiteral("Never filled"));
+    makeCurrent(1);
+
+    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    QSignalSpy answers(m_manager.get(), &SnmpManager::response);
+    m_window.setMainEnabled(false);   // as the Create command leaves it
+    QElapsedTimer clock;
+    clock.start();
+    m_service->SendProfileReadRequest();
+
+    if (c.refuse) {
+        // The error answer is logged at once; the read still waits.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_log.lines().isEmpty(); }, 2000));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_EQ(m_log.lines().size(), 1);
+        EXPECT_TRUE(m_log.lines().first().contains(QStringLiteral("Unable to 'GET' profile data")))
+            << m_log.lines().first().toStdString();
+        EXPECT_TRUE(m_service->readPending());
+    }
+
+    ASSERT_TRUE(finished.wait(7000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_GE(clock.elapsed(), ProfileService::ReadTimeOutMs - 5);
+
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.shown().first().text, QStringLiteral("Printer Not Responding"));
+    EXPECT_EQ(profileCount(), before);
+    EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfiles WHERE ProfileID = ?"), {id}).isEmpty());
+    EXPECT_FALSE(m_dmod->Profiles->locate(QStringLiteral("ProfileID"), id));
+    EXPECT_TRUE(m_window.enabled);
+    EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
+    EXPECT_EQ(profileOf(0).toInt(), kept);
+    EXPECT_TRUE(profileOf(1).isNull());
+
+    if (c.slowMs > 0) {
+        // The late answer comes and is ignored.
+        // The spy hears the answer after the conversation has handled it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.count() >= 1; }, 4000));
+        EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfileDetails WHERE ProfileID = ?"), {id}).isEmpty());
+        EXPECT_TRUE(profileOf(1).isNull());
+        EXPECT_EQ(profileCount(), before);
+        EXPECT_EQ(m_prompter.shown().size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProfileRead, ProfileReadTimeOutTest,
+                         ::testing::Values(SilentCase{"LateAnswer", false, 4700},
+                                           SilentCase{"ErrorAnswer", true, 0}),
+                         [](const ::testing::TestParamInfo<SilentCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
+{
+    const int id = storeNewProfile(QStringLiteral("Once"));
+    makeCurrent(0);
+    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    m_service->SendProfileReadRequest();
+    ASSERT_TRUE(finished.wait(3000));
+    const int details = m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
+                            .first().value(0).toInt();
+    ASSERT_GT(details, 0);
+
+    // The same answer once more (a duplicate datagram, say) stores nothing.
+    m_service->ProfileReadAnswer(address(0));
+    EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
+                  .first().value(0).toInt(), details);
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(ProfileReadTest, AnAnswerFromAnotherAddressIsNotTaken)
+{
+    m_fleet->printer(1)->silent = true;
+    const int id = storeNewProfile(QStringLiteral("Asked the second"));
+    makeCurrent(1);
+    m_service->SendProfileReadRequest();
+
+    // Whatever the slots hold, an answer from a printer that was not asked
+    // neither ends the read nor fills the profile.
+    m_service->ProfileReadAnswer(address(0));
+    EXPECT_TRUE(m_service->readPending());
+    EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfileDetails WHERE ProfileID = ?"), {id}).isEmpty());
+    EXPECT_TRUE(profileOf(0).isNull());
+    EXPECT_TRUE(profileOf(1).isNull());
+}

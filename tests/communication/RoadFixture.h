@@ -1,0 +1,181 @@
+#pragma once
+
+// Shared pieces of the locate, identity and status tests: a recording main
+// window, a foreign SNMP device and the set-up of a conversation over a
+// temporary database.
+
+#include "MainWindowContext.h"
+#include "PrinterWriteBatch.h"
+#include "ScriptedPrompter.h"
+#include "SnmpConversation.h"
+#include "SnmpManager.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "frmDMod.h"
+#include "frmLog.h"
+#include "snmp/BerMessage.h"
+#include "snmp/BerValue.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QStringList>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace road {
+
+// Records what the communication classes do to the main window.
+class RecordingWindow : public MainWindowContext
+{
+public:
+    RecordingWindow() { MainWindowContext::setInstance(this); }
+    ~RecordingWindow() override
+    {
+        if (MainWindowContext::instance() == this)
+            MainWindowContext::setInstance(nullptr);
+    }
+
+    bool errorsLogged() const override { return m_errorsLogged; }
+    void setErrorsLogged(bool logged) override { m_errorsLogged = logged; }
+    QString fromName() const override { return QString(); }
+    void setStateText(const QString &text) override { stateTexts << text; }
+    void setProgress(int percent) override { progress << percent; }
+    void setFilterText(const QString &text) override { filterText = text; }
+    void setMainEnabled(bool enabled) override { mainEnabled << enabled; }
+
+    QStringList stateTexts;
+    QList<int> progress;
+    QString filterText;
+    QList<bool> mainEnabled;
+
+private:
+    bool m_errorsLogged = false;
+};
+
+// An SNMP agent of another maker: answers every get with its own
+// sysObjectID and a description that would otherwise pass for a printer's.
+class ForeignDevice
+{
+public:
+    static constexpr const char *ObjectId = "1.3.6.1.4.1.8072.3.2.10";
+
+    bool bind(const QString &address, quint16 port)
+    {
+        if (!m_socket.bind(QHostAddress(address), port))
+            return false;
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] { answer(); });
+        return true;
+    }
+    int requests() const { return m_requests; }
+
+private:
+    void answer()
+    {
+        while (m_socket.hasPendingDatagrams()) {
+            const QNetworkDatagram datagram = m_socket.receiveDatagram();
+            const QByteArray data = datagram.data();
+            ber::Message request;
+            if (ber::decodeMessage(std::string_view(data.constData(), size_t(data.size())), request)
+                != ber::Error::None)
+                continue;
+            ++m_requests;
+            ber::Message response = request;
+            response.pdu = ber::TagGetResponse;
+            const char *values[] = {ObjectId, "gateway", "rack 2", "Linux, gw, 5.10, FOREIGN1"};
+            for (size_t i = 0; i < response.varBinds.size(); ++i) {
+                ber::VarBind &bind = response.varBinds[i];
+                if (i == 0) {
+                    bind.type = ber::TagObjectId;
+                    ber::oidFromText(values[0], bind.value);
+                } else {
+                    bind.type = ber::TagOctetString;
+                    bind.value = i < 4 ? values[i] : "";
+                }
+            }
+            std::string out;
+            ber::encodeMessage(response, out);
+            m_socket.writeDatagram(QByteArray(out.data(), qsizetype(out.size())),
+                                   datagram.senderAddress(), quint16(datagram.senderPort()));
+        }
+    }
+
+    QUdpSocket m_socket;
+    int m_requests = 0;
+};
+
+// A conversation over a fresh temporary database, with a log window, a
+// recording main window and a scripted prompter.
+struct Conversation
+{
+    explicit Conversation(quint16 snmpPort = 1161, const QString &broadcast = QStringLiteral("127.0.0.1"))
+    {
+        settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), snmpPort);
+        settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), broadcast);
+    }
+
+    // Builds the data module and the conversation (after the test filled
+    // the database).
+    void start()
+    {
+        dmod = db.createDMod();
+        log = std::make_unique<TLogForm>();
+        conversation = std::make_unique<SnmpConversation>();
+    }
+
+    // Puts an answer into the manager's slots and dispatches it, as the
+    // manager does when a datagram arrives.
+    void answer(int requestId, const QStringList &values, int errorStatus = 0, int errorIndex = 0,
+                const QString &source = QStringLiteral("127.0.1.1"),
+                const QStringList &oids = QStringList())
+    {
+        SnmpManager &snmp = conversation->manager();
+        snmp.setObjCount(int(values.size()));
+        for (int i = 0; i < values.size(); ++i) {
+            snmp.setObjId(i + 1, i < oids.size() ? oids.at(i) : QStringLiteral("1.3.6.1.2.1.1.%1.0").arg(i + 1));
+            snmp.setObjType(i + 1, 4);
+            snmp.setObjValueBytes(i + 1, values.at(i).toLatin1());
+        }
+        conversation->MainSnmpGetResponse(requestId, QStringLiteral("public"), errorStatus, errorIndex,
+                                          source, 161);
+    }
+
+    // An identity answer of a maker printer.
+    void identity(const QString &source, const QString &name, const QString &location,
+                  const QString &description)
+    {
+        answer(1, {QString::fromLatin1(SnmpObjects::PrinterSysObjectID), name, location, description},
+               0, 0, source);
+    }
+
+    // Stores what the answers of this turn wrote, so the fixture's own
+    // connection sees it.
+    void flush() const
+    {
+        if (conversation)
+            conversation->writeBatch().commit();
+    }
+
+    QVariant column(const QString &key, const QString &field) const
+    {
+        flush();
+        const QList<QSqlRecord> rows =
+            db.select(QStringLiteral("SELECT %1 FROM tblPrinterInfo WHERE PrinterID = ?").arg(field), {key});
+        return rows.isEmpty() ? QVariant() : rows.first().value(0);
+    }
+    int printerCount() const
+    {
+        flush();
+        return db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo")).first().value(0).toInt();
+    }
+
+    TempSettings settings;
+    ScriptedPrompter prompter;
+    RecordingWindow window;
+    TempDatabase db;
+    std::unique_ptr<TDMod> dmod;
+    std::unique_ptr<TLogForm> log;
+    std::unique_ptr<SnmpConversation> conversation;
+};
+
+} // namespace road

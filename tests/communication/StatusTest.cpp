@@ -1,0 +1,177 @@
+#include "RoadFixture.h"
+
+#include "Dataset.h"
+#include "FleetSimulator.h"
+#include "PrinterGridRefresh.h"
+#include "PrinterStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+TEST(PrinterStatusText, LowestSetBitDecides)
+{
+    struct Case {
+        QByteArray octets;
+        const char *text;   // nullptr: no text
+    };
+    const Case cases[] = {
+        {QByteArray::fromHex("001004"), "Out of Paper"},      // positions 12 and 2
+        {QByteArray::fromHex("09"), "Ready"},                 // positions 0 and 3
+        {QByteArray::fromHex("000001"), "Ready"},
+        {QByteArray::fromHex("02"), "Printer Status: Unknown"},
+        {QByteArray::fromHex("08"), "Out of Ribbon"},
+        {QByteArray::fromHex("0100"), "Printhead Hot"},
+        {QByteArray::fromHex("001000"), "Head Up"},
+        {QByteArray::fromHex("010000"), "Parsing Error"},     // lowest bit of the third octet from the end
+        {QByteArray::fromHex("8000000000"), "Printer Status: Unknown"},
+        {QByteArray::fromHex("f0"), "Printer Status: Unknown"},
+        {QByteArray::fromHex("0000"), nullptr},
+        {QByteArray(), nullptr},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.octets.toHex().toStdString());
+        const std::optional<QString> text = PrinterStatus::statusText(test.octets);
+        if (!test.text) {
+            EXPECT_FALSE(text.has_value());
+            continue;
+        }
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, QString::fromLatin1(test.text));
+    }
+}
+
+TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
+{
+    road::Conversation c;
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.1"));
+    c.start();
+    PrinterStatus status(*c.conversation);
+    QSignalSpy stored(&status, &PrinterStatus::statusStored);
+    const QString octets = QString::fromLatin1(QByteArray::fromHex("001004"));
+    const QString statusOid = QString::fromLatin1(SnmpObjects::StatusOID);
+    const QString descrOid = QString::fromLatin1(SnmpObjects::SysDescr);
+
+    // Three fields: nothing stored.
+    c.answer(4, {octets, QStringLiteral("T, D, K1")}, 0, 0, QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+    // No bit set: the text stays.
+    c.answer(4, {QString::fromLatin1(QByteArray::fromHex("0000")), QStringLiteral("T, D, 1, K1")}, 0, 0,
+             QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+    // Blanks around the key.
+    c.answer(4, {octets, QStringLiteral("T, D, 1,  K1 ")}, 0, 0, QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    // An unknown key changes no row.
+    c.answer(4, {QString::fromLatin1(QByteArray::fromHex("01")), QStringLiteral("T, D, 1, K2")}, 0, 0,
+             QStringLiteral("10.0.0.2"), {statusOid, descrOid});
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    EXPECT_EQ(c.printerCount(), 1);
+    // An error answer stores nothing.
+    c.answer(4, {QString::fromLatin1(QByteArray::fromHex("01")), QStringLiteral("T, D, 1, K1")}, 2, 1,
+             QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+
+    EXPECT_EQ(stored.size(), 2);
+    // The grid shows the stored text once the turn is over.
+    QTRY_COMPARE(c.dmod->PrinterInfo->value(QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(PrinterStatusUpdate, EveryPrinterIsAskedAndSilentOnesStayUnknown)
+{
+    FleetSimulator::Options options;
+    options.count = 3;
+    FleetSimulator fleet(options);
+    QString error;
+    ASSERT_TRUE(fleet.start(&error)) << error.toStdString();
+    fleet.printer(0)->setStatus(QByteArray::fromHex("001004"));
+    fleet.printer(1)->silent = true;
+    fleet.printer(2)->setStatus(QByteArray::fromHex("001000"));
+
+    road::Conversation c(fleet.port());
+    for (int i = 0; i < 3; ++i)
+        c.db.addPrinter(fleet.printer(i)->identity().serial, fleet.address(i));
+    c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready'"));
+    c.start();
+    PrinterStatus status(*c.conversation);
+    QSignalSpy stored(&status, &PrinterStatus::statusStored);
+    Dataset *printers = c.dmod->PrinterInfo;
+    const QString third = fleet.printer(2)->identity().serial;
+    ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), third));
+    // The data module set every status to "Unknown"; make the grid show "Ready".
+    c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready'"));
+    printers->refreshRow(QStringLiteral("PrinterID"), fleet.printer(1)->identity().serial);
+
+    status.UpdateStatus1Click();
+
+    QTRY_COMPARE(stored.size(), 2);
+    EXPECT_EQ(c.column(fleet.printer(0)->identity().serial, QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Out of Paper"));
+    EXPECT_EQ(c.column(fleet.printer(1)->identity().serial, QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Unknown"));
+    EXPECT_EQ(c.column(third, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Head Up"));
+    for (int i = 0; i < 3; ++i) {
+        const QList<RequestRecord> requests = fleet.requests(i);
+        ASSERT_EQ(requests.size(), 1) << i;
+    }
+
+    // Every stored status shows, the silent printer's "Unknown" too, and
+    // the current printer is kept.
+    QTRY_VERIFY(!c.conversation->gridRefresh().pending());
+    EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), third);
+    const auto shown = [printers](const QString &key) {
+        for (int row = 0; row < printers->recordCount(); ++row)
+            if (printers->value(row, QStringLiteral("PrinterID")).toString() == key)
+                return printers->value(row, QStringLiteral("PrinterStatus")).toString();
+        return QString();
+    };
+    EXPECT_EQ(shown(fleet.printer(0)->identity().serial), QStringLiteral("Out of Paper"));
+    EXPECT_EQ(shown(fleet.printer(1)->identity().serial), QStringLiteral("Unknown"));
+    EXPECT_EQ(shown(third), QStringLiteral("Head Up"));
+    EXPECT_TRUE(c.prompter.shown().isEmpty());
+}
+
+TEST(PrinterStatusUpdate, EmptyGridShowsTheGuardAndSendsNothing)
+{
+    FleetSimulator::Options options;
+    options.count = 2;
+    FleetSimulator fleet(options);
+    ASSERT_TRUE(fleet.start());
+    road::Conversation c(fleet.port());
+    c.db.addPrinter(fleet.printer(0)->identity().serial, fleet.address(0));
+    c.start();
+    PrinterStatus status(*c.conversation);
+    c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up'"));
+    // A filter that hides every printer counts as an empty grid.
+    c.dmod->PrinterInfo->setFilter([](const Dataset::Record &) { return false; });
+    c.dmod->PrinterInfo->setFiltered(true);
+
+    status.UpdateStatus1Click();
+
+    ASSERT_EQ(c.prompter.shown().size(), 1);
+    EXPECT_EQ(c.prompter.lastText(), QStringLiteral("No printers available to perform this action!"));
+    EXPECT_EQ(c.column(fleet.printer(0)->identity().serial, QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Head Up"));
+    // A request sent after the command arrives after any the command sent.
+    status.SendStatusRequest(fleet.address(1));
+    QTRY_COMPARE(fleet.requests(1).size(), 1);
+    EXPECT_TRUE(fleet.requests(0).isEmpty());
+}
+
+TEST(PrinterStatusUpdate, StatusRequestFillsTheSharedSlots)
+{
+    road::Conversation c;
+    c.start();
+    PrinterStatus status(*c.conversation);
+    SnmpManager &snmp = c.conversation->manager();
+    snmp.setObjCount(5);
+    status.SendStatusRequest(QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(snmp.objCount(), 2);
+    EXPECT_EQ(snmp.objId(1), QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"));
+    EXPECT_EQ(snmp.objId(2), QStringLiteral("1.3.6.1.2.1.1.1.0"));
+    EXPECT_EQ(snmp.requestId(), 4);
+    EXPECT_EQ(snmp.remoteHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(snmp.community(), QStringLiteral("public"));
+}

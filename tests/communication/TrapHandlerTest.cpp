@@ -1,0 +1,501 @@
+#include "CalibrationMonitor.h"
+#include "MailThread.h"
+#include "MainWindowContext.h"
+#include "ScriptedPrompter.h"
+#include "SmtpServer.h"
+#include "SnmpTrap.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "TrapHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SnmpTrapListener.h"
+
+namespace {
+class FakeMainWindow : public MainWindowContext
+{
+public:
+    FakeMainWindow() { setInstance(this); }
+    ~FakeMainWindow() override { setInstance(nullptr); }
+    bool errorsLogged() const override { return false; }
+    void setErrorsLogged(bool) override {}
+    QString fromName() const override { return QStringLiteral("Vantrel Console"); }
+    void setStateText(const QString &) override {}
+    void setProgress(int) override {}
+    void setFilterText(const QString &) override {}
+    void setMainEnabled(bool) override {}
+};
+
+class FakeCalibration : public CalibrationMonitor
+{
+public:
+    FakeCalibration() { setCurrent(this); }
+    ~FakeCalibration() override { setCurrent(nullptr); }
+    void setCalibrationStatusText(const QString &text) override { statusText = text; ++textWrites; }
+    void setCalibrationEndMark(int mark) override { endMark = mark; }
+    QString statusText = QStringLiteral("Idle");
+    int textWrites = 0;
+    int endMark = 0;
+};
+
+struct Options {
+    bool enabled = true;
+    bool all = true;     // every trap type switched on
+};
+
+SnmpTrap makeTrap(const QString &agent, int specific, const QString &community = QStringLiteral("public"),
+                  const QString &enterprise = QStringLiteral("1.3.6.1.4.1.5927"))
+{
+    SnmpTrap t;
+    t.community = community;
+    t.enterprise = enterprise;
+    t.agentAddress = agent;
+    t.genericType = 6;
+    t.specificType = specific;
+    t.sourceAddress = agent;
+    t.sourcePort = 40000;
+    SnmpObject text;
+    text.oid = QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0");
+    text.type = 4;
+    text.bytes = "Calibrating media";
+    t.objects << text;
+    return t;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+const QString Printer1 = QStringLiteral("127.0.1.1");
+const QString Printer2 = QStringLiteral("127.0.1.2");
+const QString NoOptions = QStringLiteral("127.0.1.3");
+} // namespace
+
+class TrapHandlerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_smtp.start()) << m_smtp.errorText().toStdString();
+        setSmtpPort(m_smtp.port());
+
+        m_db.addPrinter(QStringLiteral("SN1"), Printer1, QStringLiteral("Label Line 1"), QStringLiteral("Dock 4"));
+        m_db.addPrinter(QStringLiteral("SN2"), Printer2, QString(), QStringLiteral("Office"));
+        m_db.addPrinter(QStringLiteral("SN3"), NoOptions, QStringLiteral("Spare"), QStringLiteral("Store"));
+        m_db.execute(QStringLiteral("UPDATE tblSMTPSevers SET MailServer = '127.0.0.1'"));
+        m_opt1 = addOptions(QStringLiteral("SN1"), {});
+        m_opt2 = addOptions(QStringLiteral("SN2"), {});
+        for (const char *who : {"first@example.org", "second@example.org", "third@example.org"})
+            addRecipient(m_opt1, QString::fromLatin1(who));
+        addRecipient(m_opt2, QStringLiteral("office@example.org"));
+        m_dmod = m_db.createDMod();
+        m_handler = std::make_unique<TrapHandler>();
+    }
+
+    void TearDown() override
+    {
+        m_handler.reset();
+        m_dmod.reset();
+    }
+
+    void setSmtpPort(quint16 port)
+    {
+        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SmtpPort"), port);
+    }
+
+    int addOptions(const QString &printerId, Options o)
+    {
+        m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, ColdStart, HeadUp, NoPaper, "
+                                    "Recalibrating, RecalFailed, RecalSucc, Online, RibbonOut) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {printerId, int(o.enabled), int(o.all), int(o.all), int(o.all), int(o.all), int(o.all),
+                      int(o.all), int(o.all), int(o.all)});
+        return m_db.select(QStringLiteral("SELECT EMailOptID FROM tblEMailOptions WHERE PrinterID = ?"), {printerId})
+            .at(0).value(0).toInt();
+    }
+
+    void setOption(const QString &printerId, const QString &column, bool on)
+    {
+        m_db.execute(QStringLiteral("UPDATE tblEMailOptions SET %1 = ? WHERE PrinterID = ?").arg(column),
+                     {int(on), printerId});
+    }
+
+    void addRecipient(int optionsId, const QString &address)
+    {
+        m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES (?, ?)"),
+                     {address.section(QLatin1Char('@'), 0, 0), address});
+        const int addrId = m_db.select(QStringLiteral("SELECT AddrID FROM tblAddrBook WHERE RecipAddr = ?"), {address})
+                               .at(0).value(0).toInt();
+        m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (?, ?)"), {optionsId, addrId});
+    }
+
+    // The recipients as the database lists them for one printer.
+    QStringList recipientsOf(int optionsId)
+    {
+        QStringList out;
+        for (const QSqlRecord &r : m_db.select(QStringLiteral("SELECT RecipAddr FROM qryRecipList WHERE EMailOptID = ?"),
+                                               {optionsId}))
+            out << r.value(0).toString();
+        return out;
+    }
+
+    // Mails the handler queued; waits for each send to end.
+    bool waitForSends(QSignalSpy &finished, int count)
+    {
+        for (int i = 0; i < 200 && finished.count() < count; ++i)
+            finished.wait(100);
+        return finished.count() >= count;
+    }
+
+    void pointGridAt(const QString &printerId)
+    {
+        ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId));
+    }
+
+    TempSettings m_settings;
+    ScriptedPrompter m_prompter;
+    FakeMainWindow m_mainWindow;
+    SmtpServer m_smtp;
+    TempDatabase m_db;
+    std::unique_ptr<TDMod> m_dmod;
+    std::unique_ptr<TrapHandler> m_handler;
+    int m_opt1 = 0;
+    int m_opt2 = 0;
+};
+
+TEST_F(TrapHandlerTest, OneMailToAllRecipientsInRowOrderWithTheExactBody)
+{
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    QSignalSpy finished(m_handler->mailThread(), &SMTPThread::mailFinished);
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, HeadUp));
+    ASSERT_EQ(queued.count(), 1);
+    ASSERT_TRUE(m_smtp.waitForMessages(1));
+    ASSERT_TRUE(waitForSends(finished, 1));
+
+    const QStringList expected = recipientsOf(m_opt1);
+    ASSERT_EQ(expected.size(), 3);
+    const SmtpServer::Message mail = m_smtp.messages().at(0);
+    EXPECT_EQ(mail.rcptTos, expected);
+    EXPECT_EQ(QString::fromUtf8(mail.header("To")), expected.join(QLatin1Char(',')));
+    EXPECT_EQ(mail.header("From"), QByteArray("\"Vantrel Console\" <127.0.1.1@localhost>"));
+    EXPECT_EQ(mail.mailFrom, QStringLiteral("127.0.1.1@localhost"));
+    EXPECT_EQ(mail.header("Subject"), QByteArray("Printer Notification"));
+    EXPECT_EQ(mail.body(), QByteArray("Printer Name: Label Line 1\r\n"
+                                      "Printer Location: Dock 4\r\n"
+                                      "IP Address: 127.0.1.1\r\n"
+                                      "Message: Head Is Up\r\n"));
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_FALSE(m_dmod->EMailLookup->isOpen());
+    EXPECT_FALSE(m_dmod->RecipList->isOpen());
+}
+
+TEST_F(TrapHandlerTest, EachTrapTypeCarriesItsOwnText)
+{
+    const struct {
+        int type;
+        const char *text;
+    } cases[] = {
+        {ColdStart, "Pritner Restarted"}, {HeadUp, "Head Is Up"},
+        {NoPaper, "Out of Media"}, {Recalibrating, "Recalibrating"},
+        {RecalFailed, "Recalibration Failed"}, {RecalSucc, "Recalibration Successful"},
+        {Online, "Printer Online"}, {RibbonOut, "Out of Ribbon"},
+    };
+    QSignalSpy finished(m_handler->mailThread(), &SMTPThread::mailFinished);
+    for (const auto &c : cases)
+        m_handler->TrapsSnmpTrap(makeTrap(Printer2, c.type));
+    ASSERT_TRUE(m_smtp.waitForMessages(8));
+    const QList<SmtpServer::Message> mails = m_smtp.messages();
+    ASSERT_EQ(mails.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        // An empty printer name leaves the line with nothing after the label.
+        EXPECT_EQ(mails[i].body(), QByteArray("Printer Name: \r\nPrinter Location: Office\r\nIP Address: 127.0.1.2\r\n"
+                                              "Message: ") + cases[i].text + "\r\n")
+            << cases[i].type;
+        EXPECT_EQ(mails[i].rcptTos, QStringList{QStringLiteral("office@example.org")});
+    }
+}
+
+TEST_F(TrapHandlerTest, ColdStartWithItsOptionOffRequestsIdentityAndSendsNoMail)
+{
+    setOption(QStringLiteral("SN1"), QStringLiteral("ColdStart"), false);
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    for (const QString &agent : {Printer1, NoOptions, QStringLiteral("127.0.9.9")}) {
+        SnmpTrap trap = makeTrap(agent, ColdStart);
+        trap.genericType = 0;   // a generic cold start of the maker counts the same
+        m_handler->TrapsSnmpTrap(trap);
+    }
+    ASSERT_EQ(identity.count(), 3);
+    EXPECT_EQ(identity.at(0).at(0).toString(), Printer1);
+    EXPECT_EQ(identity.at(1).at(0).toString(), NoOptions);
+    EXPECT_EQ(identity.at(2).at(0).toString(), QStringLiteral("127.0.9.9"));
+    EXPECT_EQ(queued.count(), 0);
+    EXPECT_EQ(m_handler->acceptedCount(), 3u);
+}
+
+TEST_F(TrapHandlerTest, ForeignTrapsAreIgnoredEntirely)
+{
+    const struct {
+        const char *enterprise;
+        const char *community;
+    } cases[] = {
+        {"1.3.6.1.4.1.5927.1", "public"},
+        {"1.3.6.1.4.1.592", "public"},
+        {"1.3.6.1.4.1.59271", "public"},
+        {"1.3.6.1.4.1.9", "public"},
+        {"1.3.6.1.4.1.5927", "Public"},
+        {"1.3.6.1.4.1.5927", "PUBLIC"},
+        {"1.3.6.1.4.1.5927", "public "},
+        {"1.3.6.1.4.1.5927", ""},
+        {"1.3.6.1.4.1.5927", "private"},
+    };
+    FakeCalibration calibration;
+    pointGridAt(QStringLiteral("SN1"));
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    for (const auto &c : cases)
+        for (int type : {ColdStart, HeadUp, RecalSucc})
+            m_handler->TrapsSnmpTrap(makeTrap(Printer1, type, QString::fromLatin1(c.community),
+                                              QString::fromLatin1(c.enterprise)));
+    EXPECT_EQ(identity.count(), 0);
+    EXPECT_EQ(queued.count(), 0);
+    EXPECT_EQ(calibration.textWrites, 0);
+    EXPECT_EQ(calibration.endMark, 0);
+    EXPECT_EQ(m_handler->acceptedCount(), 0u);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_EQ(m_smtp.messageCount(), 0);
+}
+
+TEST_F(TrapHandlerTest, ChangedTrapCommunityCountsFromTheNextTrap)
+{
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+    m_dmod->CmtyNamesTable->setValue(QStringLiteral("TrapName"), QStringLiteral("s3cret"));
+    m_dmod->CmtyNamesTable->post();
+    m_handler->TrapsSnmpTrap(makeTrap(NoOptions, ColdStart, QStringLiteral("public")));
+    EXPECT_EQ(identity.count(), 0);
+    m_handler->TrapsSnmpTrap(makeTrap(NoOptions, ColdStart, QStringLiteral("s3cret")));
+    EXPECT_EQ(identity.count(), 1);
+}
+
+TEST_F(TrapHandlerTest, TypesWithoutMeaningAreAcceptedAndDoNothing)
+{
+    FakeCalibration calibration;
+    pointGridAt(QStringLiteral("SN1"));
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    for (int type : {1, 9, 10, 255, -1, -2147483647 - 1})
+        m_handler->TrapsSnmpTrap(makeTrap(Printer1, type));
+    EXPECT_EQ(m_handler->acceptedCount(), 6u);
+    EXPECT_EQ(identity.count(), 0);
+    EXPECT_EQ(queued.count(), 0);
+    EXPECT_EQ(calibration.textWrites, 0);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(TrapHandlerTest, NoMailUnlessEnabledWithOptionAndRecipients)
+{
+    // Printer 1: HeadUp option on but notification off.
+    setOption(QStringLiteral("SN1"), QStringLiteral("EMailEnabled"), false);
+    // Printer 2: everything on but no recipients.
+    m_db.execute(QStringLiteral("DELETE FROM tblBookEOpts WHERE EMailOptID = ?"), {m_opt2});
+    // Printer 3's options row has HeadUp off.
+    addOptions(QStringLiteral("SN3"), {true, true});
+    setOption(QStringLiteral("SN3"), QStringLiteral("HeadUp"), false);
+    addRecipient(m_db.select(QStringLiteral("SELECT EMailOptID FROM tblEMailOptions WHERE PrinterID = 'SN3'"))
+                     .at(0).value(0).toInt(),
+                 QStringLiteral("store@example.org"));
+
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    for (const QString &agent : {Printer1, Printer2, NoOptions})
+        m_handler->TrapsSnmpTrap(makeTrap(agent, HeadUp));
+    EXPECT_EQ(queued.count(), 0);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_FALSE(m_dmod->EMailLookup->isOpen());
+    EXPECT_FALSE(m_dmod->RecipList->isOpen());
+
+    // The same printer 3 with its option on does mail: the set-up is otherwise sound.
+    setOption(QStringLiteral("SN3"), QStringLiteral("HeadUp"), true);
+    m_handler->TrapsSnmpTrap(makeTrap(NoOptions, HeadUp));
+    EXPECT_EQ(queued.count(), 1);
+}
+
+TEST_F(TrapHandlerTest, RefusedServerShowsTheFailureBoxExactly)
+{
+    const quint16 port = closedPort();
+    setSmtpPort(port);
+    QSignalSpy finished(m_handler->mailThread(), &SMTPThread::mailFinished);
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, NoPaper));
+    ASSERT_TRUE(waitForSends(finished, 1));
+    QTRY_COMPARE(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.shown()[0].text,
+              QStringLiteral("Printer EMail Notification Failed.\n\rCouldn't connect to server (127.0.0.1:%1): "
+                             "Connection refused").arg(port));
+}
+
+TEST_F(TrapHandlerTest, EmptyMailServerFailsWithTheBox)
+{
+    m_dmod->SMTPServers->setValue(QStringLiteral("MailServer"), QString());
+    m_dmod->SMTPServers->post();
+    QSignalSpy finished(m_handler->mailThread(), &SMTPThread::mailFinished);
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, NoPaper));
+    ASSERT_TRUE(waitForSends(finished, 1));
+    QTRY_COMPARE(m_prompter.shown().size(), 1);
+    EXPECT_TRUE(m_prompter.shown()[0].text.startsWith(QStringLiteral("Printer EMail Notification Failed.\n\r")));
+}
+
+TEST_F(TrapHandlerTest, TwoQuickTrapsGiveTwoMailsInOrder)
+{
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, HeadUp));
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, RibbonOut));
+    ASSERT_TRUE(m_smtp.waitForMessages(2));
+    const QList<SmtpServer::Message> mails = m_smtp.messages();
+    ASSERT_EQ(mails.size(), 2);
+    EXPECT_TRUE(mails[0].body().endsWith("Message: Head Is Up\r\n"));
+    EXPECT_TRUE(mails[1].body().endsWith("Message: Out of Ribbon\r\n"));
+}
+
+TEST_F(TrapHandlerTest, DatabaseErrorShowsTheErrorAndSkipsTheRest)
+{
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+    m_db.execute(QStringLiteral("DROP TABLE tblEMailOptions"));
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, ColdStart));
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
+    EXPECT_TRUE(m_prompter.shown()[0].text.contains(QStringLiteral("tblEMailOptions")))
+        << m_prompter.shown()[0].text.toStdString();
+    EXPECT_EQ(identity.count(), 0);
+    EXPECT_FALSE(m_dmod->EMailLookup->isOpen());
+    EXPECT_FALSE(m_dmod->RecipList->isOpen());
+}
+
+TEST_F(TrapHandlerTest, RecalibrationTrapsReachTheOpenCalibrationOfTheCurrentPrinter)
+{
+    const struct {
+        const char *agent;
+        int type;
+        bool touched;
+        int mark;
+    } cases[] = {
+        {"127.0.1.1", Recalibrating, true, 0},
+        {"127.0.1.1", RecalFailed, true, RecalFailed},
+        {"127.0.1.1", RecalSucc, true, RecalSucc},
+        {"127.0.1.2", RecalFailed, false, 0},   // another printer
+        {"127.0.1.2", RecalSucc, false, 0},
+        {"127.0.1.10", RecalSucc, false, 0},    // only a prefix of the text matches
+        {"127.0.1.1", HeadUp, false, 0},
+        {"127.0.1.1", Online, false, 0},
+    };
+    pointGridAt(QStringLiteral("SN1"));
+    for (const auto &c : cases) {
+        FakeCalibration calibration;
+        m_handler->TrapsSnmpTrap(makeTrap(QString::fromLatin1(c.agent), c.type));
+        EXPECT_EQ(calibration.textWrites > 0, c.touched) << c.agent << " " << c.type;
+        EXPECT_EQ(calibration.statusText, c.touched ? QStringLiteral("Calibrating media") : QStringLiteral("Idle"))
+            << c.agent << " " << c.type;
+        EXPECT_EQ(calibration.endMark, c.mark) << c.agent << " " << c.type;
+    }
+}
+
+TEST_F(TrapHandlerTest, TypeFourNeverClearsAnEarlierEndMark)
+{
+    pointGridAt(QStringLiteral("SN1"));
+    FakeCalibration calibration;
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, RecalSucc));
+    SnmpTrap again = makeTrap(Printer1, Recalibrating);
+    again.objects[0].bytes = "Measuring gap";
+    m_handler->TrapsSnmpTrap(again);
+    EXPECT_EQ(calibration.endMark, RecalSucc);
+    EXPECT_EQ(calibration.statusText, QStringLiteral("Measuring gap"));
+}
+
+TEST_F(TrapHandlerTest, RecalibrationTrapWithoutBindingsShowsItsEventText)
+{
+    pointGridAt(QStringLiteral("SN1"));
+    FakeCalibration calibration;
+    SnmpTrap bare = makeTrap(Printer1, RecalFailed);
+    bare.objects.clear();
+    m_handler->TrapsSnmpTrap(bare);
+    EXPECT_EQ(calibration.statusText, QStringLiteral("Recalibration Failed"));
+    EXPECT_EQ(calibration.endMark, RecalFailed);
+}
+
+TEST_F(TrapHandlerTest, WithoutCalibrationDialogRecalibrationTrapsOnlyMail)
+{
+    ASSERT_EQ(CalibrationMonitor::current(), nullptr);
+    pointGridAt(QStringLiteral("SN1"));
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, RecalFailed));
+    EXPECT_EQ(queued.count(), 1);
+}
+
+TEST_F(TrapHandlerTest, NetSnmpTrapsReachTheHandlerThroughTheListener)
+{
+    SnmpTrapListener listener;
+    listener.setLocalHost(QStringLiteral("127.0.0.1"));
+    listener.setLocalPort(0);
+    listener.activate();
+    QObject::connect(&listener, &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
+    QSignalSpy traps(&listener, &SnmpTrapListener::trap);
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+
+    QTemporaryDir snmpState;
+    auto sendTrap = [&](const QString &community, const QString &enterprise, int specific) {
+        QProcess snmptrap;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), snmpState.path());
+        env.insert(QStringLiteral("MIBS"), QString());
+        snmptrap.setProcessEnvironment(env);
+        snmptrap.start(QStringLiteral("snmptrap"),
+                       {QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-c"), community,
+                        QStringLiteral("127.0.0.1:%1").arg(listener.localPort()), enterprise, Printer1,
+                        QStringLiteral("6"), QString::number(specific), QStringLiteral("0"),
+                        QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"),
+                        QStringLiteral("Calibration done")});
+        ASSERT_TRUE(snmptrap.waitForFinished(10000));
+        ASSERT_EQ(snmptrap.exitCode(), 0) << snmptrap.readAllStandardError().toStdString();
+    };
+
+    pointGridAt(QStringLiteral("SN1"));
+    FakeCalibration calibration;
+    sendTrap(QStringLiteral("Public"), QStringLiteral("1.3.6.1.4.1.5927"), ColdStart);
+    sendTrap(QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927.1"), ColdStart);
+    sendTrap(QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), RecalSucc);
+    sendTrap(QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), ColdStart);
+    QTRY_COMPARE_WITH_TIMEOUT(traps.count(), 4, 10000);
+
+    EXPECT_EQ(m_handler->ignoredCount(), 2u);
+    EXPECT_EQ(m_handler->acceptedCount(), 2u);
+    ASSERT_EQ(identity.count(), 1);
+    EXPECT_EQ(identity.at(0).at(0).toString(), Printer1);
+    EXPECT_EQ(calibration.statusText, QStringLiteral("Calibration done"));
+    EXPECT_EQ(calibration.endMark, RecalSucc);
+    // Both accepted traps had their options on: two mails, in trap order.
+    ASSERT_TRUE(m_smtp.waitForMessages(2));
+    EXPECT_TRUE(m_smtp.messages()[0].body().endsWith("Message: Recalibration Successful\r\n"));
+    EXPECT_TRUE(m_smtp.messages()[1].body().endsWith("Message: Pritner Restarted\r\n"));
+}
+
+TEST_F(TrapHandlerTest, TrapsBeforeTheDataModuleExistsAreDropped)
+{
+    m_dmod.reset();
+    ASSERT_EQ(DMod, nullptr);
+    QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, ColdStart));
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, HeadUp));
+    EXPECT_EQ(m_handler->ignoredCount(), 2u);
+    EXPECT_EQ(identity.count(), 0);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}

@@ -1,0 +1,134 @@
+#include "ProgramObjects.h"
+#include "ScriptedPrompter.h"
+#include "SmtpServer.h"
+#include "SnmpTrapListener.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "TrapHandler.h"
+#include "frmCmtyNames.h"
+#include "frmConfigEMail.h"
+#include "frmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+TDMod::Options optionsFor(const TempDatabase &db)
+{
+    TDMod::Options options;
+    options.printersFile = db.printersFile();
+    options.reportsFile = db.reportsFile();
+    options.appDir = db.dir();
+    options.quitOnTerminate = false;
+    return options;
+}
+
+// net-snmp's snmptrap, a peer nobody here wrote, sending one v1 trap.
+void sendTrap(quint16 port, const QString &agent, int specific)
+{
+    QTemporaryDir state;
+    QProcess snmptrap;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), state.path());
+    env.insert(QStringLiteral("MIBS"), QString());
+    snmptrap.setProcessEnvironment(env);
+    snmptrap.start(QStringLiteral("snmptrap"),
+                   {QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("public"),
+                    QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("1.3.6.1.4.1.5927"), agent,
+                    QStringLiteral("6"), QString::number(specific), QStringLiteral("0")});
+    ASSERT_TRUE(snmptrap.waitForFinished(10000));
+    ASSERT_EQ(snmptrap.exitCode(), 0) << snmptrap.readAllStandardError().toStdString();
+}
+} // namespace
+
+class TrapMainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A stand-in printer agent: the identity request after a cold start lands here.
+        ASSERT_TRUE(m_agent.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_agent.localPort());
+        m_settings.setValue(QStringLiteral("Main"), QStringLiteral("FromPrinter"), QStringLiteral("Fleet Watch"));
+        ASSERT_TRUE(m_smtp.start()) << m_smtp.errorText().toStdString();
+        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SmtpPort"), m_smtp.port());
+
+        m_db.addPrinter(QStringLiteral("SN5"), QStringLiteral("127.0.1.5"), QStringLiteral("Pack 5"), QStringLiteral("Hall"));
+        m_db.execute(QStringLiteral("UPDATE tblSMTPSevers SET MailServer = '127.0.0.1'"));
+        m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, NoPaper) VALUES ('SN5', 1, 1)"));
+        m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Hall', 'hall@example.org')"));
+        m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) "
+                                    "SELECT EMailOptID, (SELECT AddrID FROM tblAddrBook) FROM tblEMailOptions"));
+        ASSERT_TRUE(m_objects.create(optionsFor(m_db)));
+        ASSERT_TRUE(MainForm->TrapsSnmp->isActive());
+    }
+
+    TempSettings m_settings;
+    ScriptedPrompter m_prompter;
+    QUdpSocket m_agent;
+    SmtpServer m_smtp;
+    TempDatabase m_db;
+    ProgramObjects m_objects;
+};
+
+TEST_F(TrapMainWindowTest, ColdStartThroughTheListenerAsksThePrinterForItsIdentity)
+{
+    QSignalSpy request(&m_agent, &QUdpSocket::readyRead);
+    sendTrap(MainForm->TrapsSnmp->localPort(), QStringLiteral("127.0.0.1"), 0);
+    ASSERT_TRUE(request.wait(10000));
+    QByteArray datagram(int(m_agent.pendingDatagramSize()), '\0');
+    m_agent.readDatagram(datagram.data(), datagram.size());
+    // A get request (A0) for sysName among the identity objects, with the read community.
+    EXPECT_TRUE(datagram.contains(QByteArray::fromHex("a0")));
+    EXPECT_TRUE(datagram.contains(QByteArray::fromHex("06082b06010201010500")));
+    EXPECT_TRUE(datagram.contains(DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString().toLatin1()));
+    EXPECT_EQ(MainForm->trapHandler()->acceptedCount(), 1u);
+}
+
+TEST_F(TrapMainWindowTest, NotificationCarriesTheRegistrySenderName)
+{
+    sendTrap(MainForm->TrapsSnmp->localPort(), QStringLiteral("127.0.1.5"), 3);
+    ASSERT_TRUE(m_smtp.waitForMessages(1));
+    const SmtpServer::Message mail = m_smtp.messages()[0];
+    EXPECT_EQ(mail.header("From"), QByteArray("\"Fleet Watch\" <127.0.1.5@localhost>"));
+    EXPECT_EQ(mail.body(), QByteArray("Printer Name: Pack 5\r\nPrinter Location: Hall\r\nIP Address: 127.0.1.5\r\n"
+                                      "Message: Out of Media\r\n"));
+}
+
+TEST_F(TrapMainWindowTest, AdvancedMenuOpensTheCommunityAndMailDialogs)
+{
+    QAction *community = MainForm->command(QStringLiteral("MainMenuCommunityName"));
+    QAction *mail = MainForm->command(QStringLiteral("MainMenuEMail"));
+    ASSERT_NE(community, nullptr);
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(community->isEnabled());
+    EXPECT_TRUE(mail->isEnabled());
+
+    bool communityShown = false;
+    QTimer::singleShot(0, [&] {
+        communityShown = CmtyNamesForm && CmtyNamesForm->isVisible() && CmtyNamesForm->isModal();
+        if (CmtyNamesForm)
+            CmtyNamesForm->BitBtn1Click();
+    });
+    community->trigger();
+    EXPECT_TRUE(communityShown);
+    EXPECT_NE(CmtyNamesForm, nullptr);   // hidden, not freed
+
+    QWidget *mailOwner = nullptr;
+    QTimer::singleShot(0, [&] {
+        if (EMailConfigForm) {
+            mailOwner = EMailConfigForm->parentWidget();
+            EMailConfigForm->close();
+        }
+    });
+    mail->trigger();
+    EXPECT_EQ(mailOwner, MainForm);
+    EXPECT_EQ(EMailConfigForm, nullptr);
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << qPrintable(m_prompter.texts().join(QLatin1Char('|')));
+}

@@ -1,0 +1,159 @@
+#include "GridFixture.h"
+
+#include "Dataset.h"
+#include "FleetSimulator.h"
+#include "PrinterGrid.h"
+#include "PrinterGridModel.h"
+#include "RequestRecord.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPalette>
+#include <QTableView>
+#include <QTest>
+
+using grid::MainWindowRig;
+
+namespace {
+
+// Presses the title of the column showing `field`.
+void pressTitle(MainWindowRig &rig, const QString &field)
+{
+    QTableView *view = rig.form->PrinterInfoGrid;
+    QHeaderView *header = view->horizontalHeader();
+    const int section = rig.form->printerGridModel()->sectionOf(field);
+    ASSERT_GE(section, 0);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+TEST(PrinterGridSort, PressedTitlesSortAscendingAndGoToTheFirstRow)
+{
+    MainWindowRig rig;
+    // Never shown: these addresses must not be asked for their status.
+    rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("10.0.0.10"), QStringLiteral("delta"));
+    rig.db.addPrinter(QStringLiteral("P2"), QStringLiteral("10.0.0.9"), QStringLiteral("alpha"));
+    rig.db.addPrinter(QStringLiteral("P3"), QStringLiteral("9.200.0.1"), QStringLiteral("charlie"));
+    rig.db.addPrinter(QStringLiteral("P4"), QStringLiteral("10.0.0.100"), QStringLiteral("bravo"));
+    rig.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET FirmwareVersion = 'v' || PrinterID"));
+    rig.start(false);
+
+    struct Case {
+        const char *field;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {"IPAddr", {"9.200.0.1", "10.0.0.9", "10.0.0.10", "10.0.0.100"}},
+        {"PrinterName", {"alpha", "bravo", "charlie", "delta"}},
+        {"FirmwareVersion", {"vP1", "vP2", "vP3", "vP4"}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.field);
+        const QString field = QString::fromLatin1(test.field);
+        rig.printers()->last();
+        pressTitle(rig, field);
+        EXPECT_EQ(rig.shown(field), test.order);
+        EXPECT_EQ(rig.printers()->recNo(), 0);
+        EXPECT_EQ(rig.current(field), test.order.first());
+        // The grid follows: its current row is the first one.
+        EXPECT_EQ(rig.form->PrinterInfoGrid->currentIndex().row(), 0);
+        // The same title again keeps the order; there is no descending order.
+        pressTitle(rig, field);
+        EXPECT_EQ(rig.shown(field), test.order);
+    }
+}
+
+TEST(PrinterGridSort, SortKeysOfTheFieldTags)
+{
+    EXPECT_EQ(PrinterGrid::sortFields(2),
+              (QStringList{"IPByte1", "IPByte2", "IPByte3", "IPByte4"}));
+    EXPECT_EQ(PrinterGrid::sortFields(1), QStringList{"PrinterStatus"});
+    EXPECT_EQ(PrinterGrid::sortFields(6), QStringList{"ProfileName"});
+    EXPECT_TRUE(PrinterGrid::sortFields(0).isEmpty());
+    EXPECT_TRUE(PrinterGrid::sortFields(8).isEmpty());
+}
+
+TEST(PrinterGridColours, RowsTakeTheirStatusColourAndTheSelectedRowTheHighlight)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Base, QColor(250, 250, 250));
+    EXPECT_EQ(PrinterGridDelegate::statusBackground(QStringLiteral("Ready"), palette), QColor(250, 250, 250));
+    EXPECT_EQ(PrinterGridDelegate::statusBackground(QStringLiteral("Unknown"), palette), QColor(255, 255, 0));
+    for (const char *status : {"Out of Paper", "Head Up", "", "ready", "Printer Status: Unknown"})
+        EXPECT_EQ(PrinterGridDelegate::statusBackground(QString::fromLatin1(status), palette), QColor(255, 0, 0))
+            << status;
+
+    MainWindowRig rig;
+    rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.0.1.1"));
+    rig.db.addPrinter(QStringLiteral("P2"), QStringLiteral("127.0.1.2"));
+    rig.db.addPrinter(QStringLiteral("P3"), QStringLiteral("127.0.1.3"));
+    rig.db.addPrinter(QStringLiteral("P4"), QStringLiteral("127.0.1.4"));
+    rig.start(true);
+    rig.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = CASE PrinterID "
+                                  "WHEN 'P1' THEN 'Ready' WHEN 'P2' THEN 'Unknown' "
+                                  "WHEN 'P3' THEN 'Out of Paper' ELSE 'Ready' END"));
+    rig.printers()->setSortFields({QStringLiteral("PrinterID")});
+    rig.printers()->requery();
+    ASSERT_TRUE(rig.printers()->locate(QStringLiteral("PrinterID"), QStringLiteral("P4")));
+
+    QTableView *view = rig.form->PrinterInfoGrid;
+    QTRY_COMPARE(view->currentIndex().row(), 3);
+    const int column = rig.form->printerGridModel()->sectionOf(QStringLiteral("FirmwareVersion"));
+    const QImage image = view->viewport()->grab().toImage();
+    const auto colourOf = [&](int row) {
+        const QRect cell = view->visualRect(rig.form->printerGridModel()->index(row, column));
+        return QColor(image.pixel(image.devicePixelRatio() * QPoint(cell.right() - 4, cell.center().y())));
+    };
+    EXPECT_EQ(colourOf(0), view->palette().color(QPalette::Active, QPalette::Base));
+    EXPECT_EQ(colourOf(1), QColor(255, 255, 0));
+    EXPECT_EQ(colourOf(2), QColor(255, 0, 0));
+    // The selected row is in highlight colours, whatever its status.
+    const QColor selected = colourOf(3);
+    EXPECT_NE(selected, view->palette().color(QPalette::Active, QPalette::Base));
+    EXPECT_NE(selected, QColor(255, 0, 0));
+    EXPECT_NE(selected, QColor(255, 255, 0));
+}
+
+TEST(PrinterGridDoubleClick, AsksTheCurrentPrinterForItsStatus)
+{
+    FleetSimulator::Options options;
+    options.count = 3;
+    FleetSimulator fleet(options);
+    ASSERT_TRUE(fleet.start());
+    MainWindowRig rig(fleet.port());
+    for (int i = 0; i < 3; ++i)
+        rig.db.addPrinter(fleet.printer(i)->identity().serial, fleet.address(i));
+    rig.start(true);
+    // The first show asked every printer once.
+    for (int i = 0; i < 3; ++i)
+        QTRY_COMPARE(fleet.requests(i).size(), 1);
+    fleet.clearRecords();
+
+    QTableView *view = rig.form->PrinterInfoGrid;
+    ASSERT_TRUE(rig.printers()->locate(QStringLiteral("IPAddr"), fleet.address(1)));
+    QTRY_COMPARE(view->currentIndex().row(), rig.printers()->recNo());
+    const QRect cell = view->visualRect(view->currentIndex());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+
+    QTRY_COMPARE(fleet.requests(1).size(), 1);
+    const RequestRecord request = fleet.requests(1).first();
+    ASSERT_EQ(request.varBinds.size(), 2);
+    EXPECT_EQ(request.varBinds.first().oid, QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"));
+    EXPECT_TRUE(fleet.requests(0).isEmpty());
+    EXPECT_TRUE(fleet.requests(2).isEmpty());
+
+    // A double click on a title counts as well: the first click sorted, so
+    // the first printer of the new order is asked.
+    QHeaderView *header = view->horizontalHeader();
+    const int section = rig.form->printerGridModel()->sectionOf(QStringLiteral("IPAddr"));
+    const QPoint title(header->sectionViewportPosition(section) + 5, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, title);
+    QTRY_COMPARE(fleet.requests(0).size(), 1);
+    EXPECT_TRUE(rig.prompter.shown().isEmpty());
+}

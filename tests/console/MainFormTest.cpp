@@ -1,0 +1,427 @@
+#include "PrinterGridModel.h"
+#include "RepeatTimer.h"
+#include "ScriptedPrompter.h"
+#include "SnmpTrapListener.h"
+#include "StatusPanels.h"
+#include "TempSettings.h"
+#include "VersionInfo.h"
+#include "frmLog.h"
+#include "frmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHostAddress>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QByteArray dateBytes(double value)
+{
+    const quint64 bits = qToLittleEndian(std::bit_cast<quint64>(value));
+    return QByteArray(reinterpret_cast<const char *>(&bits), sizeof bits);
+}
+
+// A stand-in for the program's first show: show, then wait for the steps.
+void showAndWait(TMainForm &form)
+{
+    QSignalSpy shown(&form, &TMainForm::formShown);
+    form.show();
+    ASSERT_TRUE(shown.wait(5000));
+}
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { VersionInfo::overridePreRelease(-1); }
+
+    ScriptedPrompter prompter;
+    TempSettings settings;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, IsTheGlobalMainWindowAndTheCommunicationContextForItsLife)
+{
+    {
+        TMainForm form;
+        EXPECT_EQ(MainForm, &form);
+        EXPECT_EQ(MainWindowContext::instance(), static_cast<MainWindowContext *>(&form));
+    }
+    EXPECT_EQ(MainForm, nullptr);
+    EXPECT_EQ(MainWindowContext::instance(), nullptr);
+}
+
+TEST_F(MainFormTest, StatusBarStartsIdleWithEmptyGaugeAndNoFilter)
+{
+    TMainForm form;
+    StatusPanels *bar = form.MainStatusBar;
+    ASSERT_EQ(bar->panelCount(), 3);
+    EXPECT_EQ(bar->panelText(0), QStringLiteral("Idle"));
+    EXPECT_TRUE(bar->isGauge(1));
+    EXPECT_EQ(bar->gauge(1), 0);
+    EXPECT_EQ(bar->panelText(2), QStringLiteral("No Filter"));
+    EXPECT_EQ(bar->panelWidth(0), 150);
+    EXPECT_EQ(bar->panelWidth(1), 100);
+    EXPECT_EQ(bar->panelWidth(2), 225);
+
+    // The communication side writes the panels through the context.
+    MainWindowContext *context = &form;
+    context->setStateText(QStringLiteral("Locating Printers"));
+    context->setProgress(40);
+    context->setFilterText(QStringLiteral("Filtered: New Printers"));
+    EXPECT_EQ(bar->panelText(0), QStringLiteral("Locating Printers"));
+    EXPECT_EQ(bar->gauge(1), 40);
+    EXPECT_EQ(bar->panelText(2), QStringLiteral("Filtered: New Printers"));
+    context->setMainEnabled(false);
+    EXPECT_FALSE(form.isEnabled());
+}
+
+TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
+{
+    TMainForm form;
+    const struct { const char *name; const char *caption; const char *menu; } commands[] = {
+        {"Locate1", "Locate", "MainMenuPrinter"},
+        {"MenuPrinterSetup", "Setup", "MainMenuPrinter"},
+        {"MenuPriterDiagnostics", "Diagnostics", "MainMenuPrinter"},
+        {"Remove1", "Remove", "MainMenuPrinter"},
+        {"RemoveAll1", "Remove All", "MainMenuPrinter"},
+        {"UpdateStatus1", "Update Status", "MainMenuPrinter"},
+        {"mmViewLog", "View Error Log", "MainMenuPrinter"},
+        {"Apply1", "Apply", "MainMenuProfile"},
+        {"MenuCreateProfile", "Create", "MainMenuProfile"},
+        {"Delete1", "Delete", "MainMenuProfile"},
+        {"MainMenuUpload", "Upload", "MainMenuAdvanced"},
+        {"mmSchEnabled", "Enabled", "MainMenuScheduler"},
+        {"mmViewSch", "View", "MainMenuScheduler"},
+        {"CalibrateIndex1", "Calibration", "MainMenuAdvanced"},
+        {"MemorySettings1", "Printer Memory", "MainMenuAdvanced"},
+        {"MainMenuCommunityName", "Community Name", "MainMenuAdvanced"},
+        {"MainMenuEMail", "EMail", "MainMenuAdvanced"},
+        {"MainMenuRelayAgent", "Relay Agent", "MainMenuAdvanced"},
+        {"Compact1", "Compact/Repair", "MainMenuDatabase"},
+        {"MainMenuReports", "Reports", "MainMenuDatabase"},
+        {"mmTQXEditor", "TQX Editor...", "MainMenuTools"},
+        {"mmTelnet", "Telnet...", "MainMenuTools"},
+        {"Contents1", "&Contents", "Help1"},
+        {"SearchforHelpOn1", "&Search for Help On...", "Help1"},
+        {"About1", "&About...", "Help1"},
+        {"Setup1", "Setup", "GridPopupMenu"},
+        {"Diagnostics1", "Diagnostics", "GridPopupMenu"},
+        {"Refresh1", "Refresh", "GridPopupMenu"},
+        {"FindPrinter1", "Find Printer...", "GridPopupMenu"},
+        {"btnLocatePrinter", "Locate", nullptr},
+        {"btnSetup", "Setup", nullptr},
+        {"btnProfile", "Profile", nullptr},
+        {"btnDiagnostics", "Diagnostics", nullptr},
+        {"btnFilter", "Filter", nullptr},
+        {"SpeedItem1", "Status", nullptr},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.name);
+        QAction *action = form.command(QString::fromLatin1(c.name));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->objectName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(action->text(), QString::fromLatin1(c.caption));
+        if (c.menu) {
+            auto *menu = form.findChild<QMenu *>(QString::fromLatin1(c.menu));
+            ASSERT_NE(menu, nullptr);
+            EXPECT_TRUE(menu->actions().contains(action));
+        } else {
+            auto *button = form.MainSpeedBar->findChild<QToolButton *>(QString::fromLatin1(c.name));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->defaultAction(), action);
+            EXPECT_EQ(button->size(), QSize(75, 55));
+        }
+    }
+    EXPECT_EQ(form.commandNames().size(), int(std::size(commands)));
+
+    // The menu bar, left to right.
+    QStringList titles;
+    for (QAction *menu : form.menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Printer"), QStringLiteral("Profile"),
+                                   QStringLiteral("Advanced"), QStringLiteral("Database"),
+                                   QStringLiteral("Tools"), QStringLiteral("&Help")}));
+    EXPECT_EQ(form.btnProfile->toolTip(), QStringLiteral("Apply Profile"));
+    EXPECT_TRUE(form.mmSchEnabled->isCheckable());
+    EXPECT_EQ(form.command(QStringLiteral("NoSuchCommand")), nullptr);
+}
+
+TEST_F(MainFormTest, CommandsAreFoundByNameForLaterWiring)
+{
+    TMainForm form;
+    const std::pair<const char *, QAction *> members[] = {
+        {"Locate1", form.Locate1}, {"mmViewLog", form.mmViewLog}, {"mmSchEnabled", form.mmSchEnabled},
+        {"About1", form.About1}, {"FindPrinter1", form.FindPrinter1}, {"btnFilter", form.btnFilter},
+        {"SpeedItem1", form.SpeedItem1}, {"MainMenuEMail", form.MainMenuEMail},
+    };
+    for (const auto &[name, action] : members)
+        EXPECT_EQ(form.command(QString::fromLatin1(name)), action) << name;
+    // The error log is there from the start.
+    EXPECT_TRUE(form.mmViewLog->isEnabled());
+}
+
+TEST_F(MainFormTest, FilterButtonReadsShowAllWhileDown)
+{
+    TMainForm form;
+    ASSERT_TRUE(form.btnFilter->isCheckable());
+    form.btnFilter->setChecked(true);
+    EXPECT_EQ(form.btnFilter->text(), QStringLiteral("Show All"));
+    form.btnFilter->setChecked(false);
+    EXPECT_EQ(form.btnFilter->text(), QStringLiteral("Filter"));
+}
+
+TEST_F(MainFormTest, ComponentsHaveTheirTimings)
+{
+    TMainForm form;
+    EXPECT_EQ(form.LocateTimerEvent->interval(), 1000);
+    EXPECT_EQ(form.LocateTimerEvent->repeatCount(), 10);
+    EXPECT_FALSE(form.LocateTimerEvent->cycled());
+    EXPECT_FALSE(form.LocateTimerList->isActive());
+    EXPECT_EQ(form.ProfileTimerEvent->interval(), 250);
+    EXPECT_FALSE(form.ProfileTimerEvent->cycled());
+    EXPECT_FALSE(form.ProfileTimerEvent->isEnabled());
+    EXPECT_EQ(form.ProfileTimeOutTimer->interval(), 4000);
+    EXPECT_FALSE(form.ProfileTimeOutTimer->isActive());
+    EXPECT_EQ(form.SchTimer->interval(), 30000);
+    EXPECT_FALSE(form.SchTimer->isActive());
+    EXPECT_FALSE(form.SelectionPanel->isVisible());
+    EXPECT_EQ(form.SelectionPanel->height(), 159);
+    EXPECT_TRUE(form.AppDir.endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(form.TrapsSnmp->isActive());
+}
+
+TEST_F(MainFormTest, RegistryValuesAreReadAndTheScheduleWrittenBack)
+{
+    settings.setValue(QStringLiteral("Main"), QStringLiteral("AppCaption"), QStringLiteral("Label Fleet"));
+    settings.setValue(QStringLiteral("Main"), QStringLiteral("FromPrinter"), QStringLiteral("Fleet Watch"));
+    settings.setValue(QStringLiteral("Schedule"), QStringLiteral("Enabled"), 5);
+    settings.setValue(QStringLiteral("Schedule"), QStringLiteral("Date"), dateBytes(45292.75));
+    settings.setValue(QStringLiteral("Schedule"), QStringLiteral("FileName"), QStringLiteral("/srv/fw/tx2.bin"));
+    {
+        TMainForm form;
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Label Fleet"));
+        EXPECT_EQ(form.FromName, QStringLiteral("Fleet Watch"));
+        EXPECT_EQ(form.fromName(), QStringLiteral("Fleet Watch"));
+        EXPECT_TRUE(form.mmSchEnabled->isChecked());
+        EXPECT_EQ(form.ScheduleDate, 45292.75);
+        EXPECT_EQ(form.ScheduleFileName, QStringLiteral("/srv/fw/tx2.bin"));
+    }
+    EXPECT_TRUE(prompter.shown().isEmpty()) << qPrintable(prompter.texts().join(QLatin1Char('|')));
+    // Any non-zero value reads as checked and goes back as 1.
+    EXPECT_EQ(settings.value(QStringLiteral("Schedule"), QStringLiteral("Enabled")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(settings.value(QStringLiteral("Schedule"), QStringLiteral("Date")).toByteArray(), dateBytes(45292.75));
+    EXPECT_EQ(settings.value(QStringLiteral("Schedule"), QStringLiteral("FileName")).toString(),
+              QStringLiteral("/srv/fw/tx2.bin"));
+}
+
+TEST_F(MainFormTest, ScheduleChangedDuringTheRunIsFoundAtTheNextStart)
+{
+    {
+        TMainForm form;
+        EXPECT_FALSE(form.mmSchEnabled->isChecked());
+        EXPECT_EQ(form.ScheduleDate, 0);
+        form.mmSchEnabled->setChecked(true);
+        form.ScheduleDate = 46000.125;
+        form.ScheduleFileName = QStringLiteral("/tmp/next.bin");
+    }
+    const QByteArray stored = settings.value(QStringLiteral("Schedule"), QStringLiteral("Date")).toByteArray();
+    EXPECT_EQ(stored.size(), 8);
+    EXPECT_EQ(stored, dateBytes(46000.125));
+    TMainForm next;
+    EXPECT_TRUE(next.mmSchEnabled->isChecked());
+    EXPECT_EQ(next.ScheduleDate, 46000.125);
+    EXPECT_EQ(next.ScheduleFileName, QStringLiteral("/tmp/next.bin"));
+}
+
+TEST_F(MainFormTest, MissingKeysGiveEmptyCaptionAndSenderName)
+{
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), QString());
+    EXPECT_EQ(form.FromName, QString());
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+TEST_F(MainFormTest, ScheduleTimerIsArmedAtShowOnlyWithADateAndTheCheckMark)
+{
+    const struct {
+        const char *name;
+        bool writeEnabled;
+        int enabled;
+        bool writeDate;
+        bool armed;
+    } cases[] = {
+        {"date, Enabled absent", false, 0, true, false},
+        {"date, Enabled 0", true, 0, true, false},
+        {"date, Enabled 1", true, 1, true, true},
+        {"no date, Enabled 1", true, 1, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings local;
+        if (c.writeEnabled)
+            local.setValue(QStringLiteral("Schedule"), QStringLiteral("Enabled"), c.enabled);
+        if (c.writeDate)
+            local.setValue(QStringLiteral("Schedule"), QStringLiteral("Date"), dateBytes(45000.5));
+        TMainForm form;
+        EXPECT_EQ(form.ScheduleDate, c.writeDate ? 45000.5 : 0.0);
+        EXPECT_EQ(form.mmSchEnabled->isChecked(), c.writeEnabled && c.enabled != 0);
+        EXPECT_FALSE(form.SchTimer->isActive());
+        showAndWait(form);
+        EXPECT_EQ(form.SchTimer->isActive(), c.armed);
+    }
+}
+
+TEST_F(MainFormTest, WrongTypedValueStopsTheReadingWithTheErrorBox)
+{
+    const struct {
+        const char *name;
+        QByteArray schedule;
+        const char *error;
+        bool checked;
+        double date;
+        const char *fileName;
+    } cases[] = {
+        {"Enabled not an integer", "Enabled=yes\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=f.bin\n",
+         "Invalid data type for 'Enabled'", false, 0, ""},
+        {"Date not binary", "Enabled=1\nDate=45000.5\nFileName=f.bin\n",
+         "Invalid data type for 'Date'", true, 0, ""},
+        {"Date of 4 bytes", "Enabled=1\nDate=@ByteArray(abcd)\nFileName=f.bin\n",
+         "Invalid data type for 'Date'", true, 0, ""},
+        {"FileName not text", "Enabled=1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=@ByteArray(f.bin)\n",
+         "Invalid data type for 'FileName'", true, 1.0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings local;
+        local.writeRaw("[Main]\nAppCaption=Fleet\n[Schedule]\n" + c.schedule);
+        ScriptedPrompter boxes;
+        TMainForm form;
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].kind, Prompter::Kind::Error);
+        EXPECT_EQ(boxes.shown()[0].text, QString::fromLatin1(c.error));
+        // Values read before the bad one keep what they read, the rest their defaults.
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Fleet"));
+        EXPECT_EQ(form.mmSchEnabled->isChecked(), c.checked);
+        EXPECT_EQ(form.ScheduleDate, c.date);
+        EXPECT_EQ(form.ScheduleFileName, QString::fromLatin1(c.fileName));
+        EXPECT_TRUE(form.TrapsSnmp->isActive());
+    }
+}
+
+TEST_F(MainFormTest, BusyTrapPortShowsTheListenersErrorAndTheWindowComesUpAnyway)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+    settings.setValue(QStringLiteral("Network"), QStringLiteral("TrapPort"), holder.localPort());
+    settings.setValue(QStringLiteral("Main"), QStringLiteral("AppCaption"), QStringLiteral("Fleet"));
+    settings.setValue(QStringLiteral("Schedule"), QStringLiteral("Enabled"), 1);
+
+    TMainForm form;
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].kind, Prompter::Kind::Error);
+    EXPECT_TRUE(prompter.shown()[0].text.startsWith(QStringLiteral("[10048]")))
+        << qPrintable(prompter.shown()[0].text);
+    EXPECT_FALSE(form.TrapsSnmp->isActive());
+    // The rest of the creation still happened.
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Fleet"));
+    EXPECT_TRUE(form.mmSchEnabled->isChecked());
+    showAndWait(form);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainFormTest, PreReleaseShowsTheBetaCaptionAndWarningOnce)
+{
+    settings.setValue(QStringLiteral("Main"), QStringLiteral("AppCaption"), QStringLiteral("Label Fleet"));
+    VersionInfo::overridePreRelease(1);
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Label Fleet"));
+    showAndWait(form);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("vantrel Beta Version - See Help|About for details"));
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].kind, Prompter::Kind::Warning);
+    EXPECT_EQ(prompter.shown()[0].text, QStringLiteral("This is a Beta version of vantrel."));
+    EXPECT_EQ(prompter.shown()[0].buttons, int(Prompter::Ok));
+
+    // Minimising and restoring do not show it anew.
+    form.hide();
+    form.show();
+    QSignalSpy again(&form, &TMainForm::formShown);
+    EXPECT_FALSE(again.wait(100));
+    EXPECT_EQ(prompter.shown().size(), 1);
+}
+
+TEST_F(MainFormTest, ReleaseBuildKeepsTheCaptionAndWarnsNothing)
+{
+    settings.setValue(QStringLiteral("Main"), QStringLiteral("AppCaption"), QStringLiteral("Label Fleet"));
+    VersionInfo::overridePreRelease(0);
+    TMainForm form;
+    showAndWait(form);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Label Fleet"));
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+TEST_F(MainFormTest, MinimiseHidesTheWindowAndTheTrayBringsItBack)
+{
+    TMainForm form;
+    form.setHideOnMinimize(true);
+    showAndWait(form);
+    form.setWindowState(form.windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(!form.isVisible());
+
+    form.TrayIconDblClick();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+}
+
+TEST_F(MainFormTest, WithoutANotificationAreaMinimiseLeavesTheWindowAlone)
+{
+    TMainForm form;
+    form.setHideOnMinimize(false);
+    showAndWait(form);
+    form.setWindowState(form.windowState() | Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    form.restoreAndRaise();
+    EXPECT_FALSE(form.isMinimized());
+}
+
+TEST_F(MainFormTest, ViewErrorLogShowsTheLogModallyAndClearsErrorsLogged)
+{
+    TMainForm form;
+    TLogForm log(&form);
+    for (bool logged : {true, false}) {
+        form.ErrorsLogged = logged;
+        bool wasModal = false;
+        QTimer::singleShot(0, &log, [&]() {
+            wasModal = log.isVisible() && log.isModal();
+            log.reject();
+        });
+        form.mmViewLog->trigger();
+        EXPECT_TRUE(wasModal);
+        EXPECT_FALSE(form.ErrorsLogged);
+        EXPECT_FALSE(form.errorsLogged());
+    }
+}
+
+TEST_F(MainFormTest, ClosingTheWindowEndsTheRun)
+{
+    TMainForm form;
+    showAndWait(form);
+    QSignalSpy closed(&form, &TMainForm::closed);
+    form.close();
+    EXPECT_EQ(closed.count(), 1);
+}

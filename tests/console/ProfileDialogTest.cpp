@@ -1,0 +1,342 @@
+#include "DataLineEdit.h"
+#include "FleetSimulator.h"
+#include "MainWindowContext.h"
+#include "ProfileService.h"
+#include "RepeatTimer.h"
+#include "ScriptedPrompter.h"
+#include "SnmpConversation.h"
+#include "SnmpManager.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "frmDeleteProfile.h"
+#include "frmProfile.h"
+
+#include "Dataset.h"
+#include "DatasetModel.h"
+#include "frmDMod.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class WindowState : public MainWindowContext
+{
+public:
+    WindowState() { setInstance(this); }
+    ~WindowState() override { setInstance(nullptr); }
+    bool errorsLogged() const override { return false; }
+    void setErrorsLogged(bool) override {}
+    QString fromName() const override { return QString(); }
+    void setStateText(const QString &text) override { state = text; }
+    void setProgress(int) override {}
+    void setFilterText(const QString &) override {}
+    void setMainEnabled(bool value) override { enabled = value; }
+
+    QString state = QStringLiteral("Idle");
+    bool enabled = true;
+};
+
+// Runs `step` inside the modal loop of the dialog that `current` names, once
+// it is shown. The step must close the dialog.
+template<typename Dialog>
+void whenShown(Dialog *const &current, std::function<void(Dialog *)> step)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, &current, step]() {
+        if (!current || !current->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step(current);
+    });
+    timer->start();
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+class ProfileDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FleetSimulator::Options options;
+        options.count = 2;
+        m_fleet = std::make_unique<FleetSimulator>(options);
+        QString error;
+        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
+        for (int i = 0; i < 2; ++i)
+            m_db.addPrinter(serial(i), m_fleet->address(i), QStringLiteral("Printer %1").arg(i + 1));
+        m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Line A', 'first line')"));
+        m_dmod = m_db.createDMod();
+
+        m_manager = std::make_unique<SnmpManager>();
+        m_manager->setAgentPort(m_fleet->port());
+        m_conversation = std::make_unique<SnmpConversation>(*m_manager);
+        m_timers = std::make_unique<RepeatTimerList>();
+        RepeatTimerEvent *event = m_timers->addEvent();
+        event->setEnabled(false);
+        m_timeOut = std::make_unique<QTimer>();
+        m_service = std::make_unique<ProfileService>(*m_conversation, *m_timers, *event, *m_timeOut);
+        m_owner = std::make_unique<QWidget>();
+    }
+
+    void TearDown() override
+    {
+        m_owner.reset();
+        m_service.reset();
+        m_timeOut.reset();
+        m_timers.reset();
+        m_conversation.reset();
+        m_manager.reset();
+        m_dmod.reset();
+        if (m_fleet)
+            m_fleet->stop();
+    }
+
+    QString serial(int index) const { return m_fleet->printer(index)->identity().serial; }
+
+    QStringList profileNames() const
+    {
+        QStringList names;
+        for (const QSqlRecord &row : m_db.select(QStringLiteral("SELECT ProfileName FROM tblProfiles ORDER BY ProfileID")))
+            names << row.value(0).toString();
+        return names;
+    }
+
+    QVariant profileOf(int index) const
+    {
+        return m_db.select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {serial(index)})
+            .first().value(0);
+    }
+
+    int requestCount() const
+    {
+        return int(m_fleet->requests(0).size() + m_fleet->requests(1).size());
+    }
+
+    ScriptedPrompter m_prompter;
+    TempSettings m_settings;
+    TempDatabase m_db;
+    WindowState m_window;
+    std::unique_ptr<FleetSimulator> m_fleet;
+    std::unique_ptr<TDMod> m_dmod;
+    std::unique_ptr<SnmpManager> m_manager;
+    std::unique_ptr<SnmpConversation> m_conversation;
+    std::unique_ptr<RepeatTimerList> m_timers;
+    std::unique_ptr<QTimer> m_timeOut;
+    std::unique_ptr<ProfileService> m_service;
+    std::unique_ptr<QWidget> m_owner;
+};
+
+TEST_F(ProfileDialogTest, DecliningTheConfirmationChangesNothing)
+{
+    ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(1)));
+    m_prompter.answer(Prompter::Cancel);
+    MenuCreateProfileClick(m_owner.get(), *m_service);
+
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    const ScriptedPrompter::Shown &box = m_prompter.shown().first();
+    EXPECT_EQ(box.kind, Prompter::Kind::Confirmation);
+    EXPECT_EQ(box.buttons, Prompter::Ok | Prompter::Cancel);
+    EXPECT_EQ(box.text, QStringLiteral("Create profile based settings of %1 (Printer 2)?").arg(m_fleet->address(1)));
+    EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
+    EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+    EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
+    EXPECT_EQ(ProfileForm, nullptr);
+    EXPECT_EQ(requestCount(), 0);
+    EXPECT_TRUE(m_window.enabled);
+}
+
+TEST_F(ProfileDialogTest, TheCloseBoxStoresNothingAndSendsNothing)
+{
+    whenShown<TProfileForm>(ProfileForm, [](TProfileForm *form) {
+        typeInto(form->ProNameEdit, QStringLiteral("Closed"));
+        form->close();
+    });
+    MenuCreateProfileClick(m_owner.get(), *m_service);
+
+    EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
+    EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+    EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
+    EXPECT_EQ(requestCount(), 0);
+    EXPECT_FALSE(m_service->readPending());
+    EXPECT_TRUE(m_window.enabled);
+    EXPECT_EQ(m_window.state, QStringLiteral("Idle"));
+}
+
+TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
+{
+    ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(0)));
+    bool refusedWhileOpen = false;
+    whenShown<TProfileForm>(ProfileForm, [&](TProfileForm *form) {
+        typeInto(form->ProNameEdit, QStringLiteral("Line A"));
+        QTest::keyClicks(form->DescMemo, QStringLiteral("dock printers"));
+        form->btnOK->click();
+        refusedWhileOpen = form->isVisible() && m_dmod->Profiles->state() == Dataset::State::Insert;
+        EXPECT_EQ(m_prompter.lastText(), QStringLiteral("The profile name \"Line A\" is already in use."));
+        EXPECT_EQ(m_prompter.shown().last().kind, Prompter::Kind::Error);
+        EXPECT_EQ(requestCount(), 0);
+        typeInto(form->ProNameEdit, QStringLiteral("Line B"));
+        form->btnOK->click();
+    });
+    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    MenuCreateProfileClick(m_owner.get(), *m_service);
+
+    EXPECT_TRUE(refusedWhileOpen);
+    EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line A"), QStringLiteral("Line B")}));
+    const QSqlRecord stored = m_db.select(QStringLiteral("SELECT ProfileID, \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line B'")).first();
+    EXPECT_EQ(stored.value(1).toString(), QStringLiteral("dock printers"));
+    EXPECT_EQ(ProfileForm, nullptr);
+
+    // The read is under way and the window waits for it.
+    EXPECT_TRUE(m_service->readPending());
+    EXPECT_FALSE(m_window.enabled);
+    EXPECT_EQ(m_window.state, QStringLiteral("Creating Profile"));
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_TRUE(m_window.enabled);
+    EXPECT_EQ(m_window.state, QStringLiteral("Idle"));
+    EXPECT_EQ(profileOf(0).toInt(), stored.value(0).toInt());
+    EXPECT_GT(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"),
+                          {stored.value(0)}).first().value(0).toInt(), 0);
+}
+
+TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
+{
+    whenShown<TProfileForm>(ProfileForm, [](TProfileForm *form) {
+        typeInto(form->ProNameEdit, QStringLiteral("Line A"));
+        form->btnOK->click();
+        form->btnCancel->click();
+    });
+    MenuCreateProfileClick(m_owner.get(), *m_service);
+
+    ASSERT_EQ(m_prompter.shown().size(), 2);   // the confirmation and the refusal
+    EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
+    EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+    EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
+    EXPECT_EQ(requestCount(), 0);
+    EXPECT_TRUE(m_window.enabled);
+}
+
+TEST_F(ProfileDialogTest, CreateStopsAtAnEmptyPrinterGrid)
+{
+    m_db.execute(QStringLiteral("DELETE FROM tblPrinterInfo"));
+    m_dmod->PrinterInfo->requery();
+    MenuCreateProfileClick(m_owner.get(), *m_service);
+
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("No printers available to perform this action!"));
+    EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+    EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
+    EXPECT_EQ(requestCount(), 0);
+}
+
+TEST_F(ProfileDialogTest, DeleteRemovesTheCurrentProfileAndUnlinksItsPrinters)
+{
+    m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Line B', 'second line')"));
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = (SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Line B')"));
+    m_dmod->Profiles->requery();
+    m_dmod->PrinterInfo->requery();
+    ASSERT_EQ(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("Line B"));
+
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        form->DBGrid1->selectRow(1);
+        EXPECT_EQ(m_dmod->Profiles->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("Line B"));
+        EXPECT_EQ(form->DBMemo1->toPlainText(), QStringLiteral("second line"));
+        form->btnDelete->click();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->DBGrid1->model()->rowCount(), 1);
+        EXPECT_EQ(form->DBMemo1->toPlainText(), QStringLiteral("first line"));
+        form->close();
+    });
+    Delete1Click(m_owner.get());
+
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
+    EXPECT_TRUE(profileOf(0).isNull());
+    EXPECT_TRUE(profileOf(1).isNull());
+    EXPECT_TRUE(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).toString().isEmpty());
+}
+
+TEST_F(ProfileDialogTest, DeleteWithNothingToDeleteAndNoPrinters)
+{
+    m_db.execute(QStringLiteral("DELETE FROM tblProfiles"));
+    m_db.execute(QStringLiteral("DELETE FROM tblPrinterInfo"));
+    m_dmod->Profiles->requery();
+    m_dmod->PrinterInfo->requery();
+
+    bool opened = false;
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        opened = true;
+        form->btnDelete->click();
+        form->close();
+    });
+    Delete1Click(m_owner.get());
+
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_TRUE(profileNames().isEmpty());
+    EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+}
+
+TEST_F(ProfileDialogTest, TheGridsDeleteKeyAsksFirst)
+{
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        m_prompter.answer(Prompter::Cancel);
+        QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Delete record?"));
+        EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
+        m_prompter.answer(Prompter::Ok);
+        QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(m_dmod->Profiles->recordCount(), 0);
+        form->close();
+    });
+    Delete1Click(m_owner.get());
+    EXPECT_EQ(m_prompter.shown().size(), 2);
+    EXPECT_TRUE(profileNames().isEmpty());
+}
+
+TEST_F(ProfileDialogTest, ARenameInTheGridIsStoredWhenTheRowChanges)
+{
+    m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Line B', '')"));
+    m_dmod->Profiles->requery();
+
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        DatasetModel *model = m_dmod->Profiles->model();
+        const int name = model->column(QStringLiteral("ProfileName"));
+        form->DBGrid1->selectRow(0);
+        // A name in use is refused by the database and the grid keeps its row.
+        model->setData(model->index(0, name), QStringLiteral("Line B"));
+        form->DBGrid1->selectRow(1);
+        ASSERT_EQ(m_prompter.shown().size(), 1);
+        EXPECT_TRUE(m_prompter.lastText().contains(QStringLiteral("duplicate values")))
+            << m_prompter.lastText().toStdString();
+        EXPECT_EQ(form->DBGrid1->currentIndex().row(), 0);
+        // A free name goes in when the row changes.
+        model->setData(model->index(0, name), QStringLiteral("Line C"));
+        form->DBGrid1->selectRow(1);
+        EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+        form->close();
+    });
+    Delete1Click(m_owner.get());
+    EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line C"), QStringLiteral("Line B")}));
+}

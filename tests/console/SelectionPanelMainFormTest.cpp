@@ -1,0 +1,139 @@
+#include "FleetSimulator.h"
+#include "PrinterListBox.h"
+#include "ProfileLookupCombo.h"
+#include "ProfileService.h"
+#include "ScriptedPrompter.h"
+#include "SelectionPanel.h"
+#include "StatusPanels.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "frmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+// The panel and the profile commands as the main window wires them.
+class SelectionPanelMainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FleetSimulator::Options options;
+        options.count = 2;
+        m_fleet = std::make_unique<FleetSimulator>(options);
+        QString error;
+        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
+        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
+        for (int i = 0; i < 2; ++i)
+            m_db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i));
+        m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Warehouse', '')"));
+        m_form = std::make_unique<TMainForm>();
+        m_dmod = m_db.createDMod();
+        m_form->bindPrinterGrid();
+        m_panel = m_form->selectionPanel();
+        ASSERT_NE(m_panel, nullptr);
+    }
+
+    void TearDown() override
+    {
+        m_form.reset();
+        m_dmod.reset();
+        if (m_fleet)
+            m_fleet->stop();
+    }
+
+    // The commands the open panel switches off, as the operator sees them.
+    QList<QAction *> panelCommands() const
+    {
+        return {m_form->btnLocatePrinter, m_form->btnSetup, m_form->btnProfile, m_form->btnDiagnostics,
+                m_form->MainMenuPrinter->menuAction(), m_form->MainMenuAdvanced->menuAction(),
+                m_form->MainMenuProfile->menuAction(), m_form->MainMenuDatabase->menuAction()};
+    }
+
+    ScriptedPrompter m_prompter;
+    TempSettings m_settings;
+    TempDatabase m_db;
+    std::unique_ptr<FleetSimulator> m_fleet;
+    std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<TDMod> m_dmod;
+    SelectionPanel *m_panel = nullptr;
+};
+
+TEST_F(SelectionPanelMainFormTest, ProfileCommandsAreLiveAndUploadWaits)
+{
+    for (QAction *command : {m_form->Apply1, m_form->btnProfile, m_form->MenuCreateProfile, m_form->Delete1})
+        EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+    EXPECT_FALSE(m_form->MainMenuUpload->isEnabled());
+    EXPECT_EQ(static_cast<QWidget *>(m_panel), m_form->SelectionPanel);
+    EXPECT_TRUE(m_panel->isHidden());
+}
+
+TEST_F(SelectionPanelMainFormTest, TheOpenPanelSwitchesOffTheCommandsItNames)
+{
+    const bool locateBefore = m_form->btnLocatePrinter->isEnabled();
+    const bool setupBefore = m_form->btnSetup->isEnabled();
+    m_form->btnProfile->trigger();
+
+    EXPECT_FALSE(m_panel->isHidden());
+    EXPECT_EQ(m_panel->mode(), SelectionPanelMode::Profile);
+    EXPECT_EQ(m_form->property("helpContext").toInt(), SelectionPanel::HelpProfile);
+    EXPECT_EQ(m_panel->AvailableList->count(), 2);
+    for (QAction *command : panelCommands())
+        EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << command->text().toStdString();
+    // The status button and the filter stay usable.
+    EXPECT_TRUE(m_form->SpeedItem1->isEnabled());
+    EXPECT_TRUE(m_form->btnFilter->isEnabled());
+
+    m_panel->btnClose->click();
+    EXPECT_TRUE(m_panel->isHidden());
+    EXPECT_EQ(m_form->property("helpContext").toInt(), SelectionPanel::HelpClosed);
+    EXPECT_TRUE(m_form->btnProfile->isEnabled());
+    EXPECT_TRUE(m_form->MainMenuProfile->menuAction()->isEnabled());
+    EXPECT_EQ(m_form->btnLocatePrinter->isEnabled(), locateBefore);
+    EXPECT_EQ(m_form->btnSetup->isEnabled(), setupBefore);
+    EXPECT_FALSE(m_form->MainMenuUpload->isEnabled());
+}
+
+TEST_F(SelectionPanelMainFormTest, OkAppliesTheChosenProfileThroughTheMainWindow)
+{
+    m_form->Apply1->trigger();
+    const int index = m_panel->ProfileCombo->findText(QStringLiteral("Warehouse"));
+    ASSERT_GE(index, 0);
+    m_panel->ProfileCombo->setKeyValue(m_panel->ProfileCombo->itemData(index));
+    m_panel->AvailableList->selectRows({1});
+    m_panel->btnMoveSelectedToSelected->click();
+    ASSERT_TRUE(m_panel->btnOK->isEnabled());
+
+    QSignalSpy finished(m_form->profileService(), &ProfileService::applyFinished);
+    m_panel->btnOK->click();
+    EXPECT_FALSE(m_form->isEnabled());
+    EXPECT_EQ(m_form->MainStatusBar->panelText(0), QStringLiteral("Applying Profiles"));
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(m_form->isEnabled());
+    EXPECT_EQ(m_form->MainStatusBar->panelText(0), QStringLiteral("Idle"));
+    EXPECT_EQ(m_form->MainStatusBar->gauge(1), 0);
+
+    const QString serial = m_fleet->printer(1)->identity().serial;
+    const QVariant warehouse =
+        m_db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Warehouse'")).first().value(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_db.select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {serial})
+                   .first().value(0) == warehouse;
+    }, 3000));
+    int sets = 0;
+    for (const RequestRecord &record : m_fleet->requests(1))
+        sets += record.pdu == 0xA3 ? 1 : 0;
+    EXPECT_EQ(sets, 1);
+    for (const RequestRecord &record : m_fleet->requests(0))
+        EXPECT_NE(record.pdu, 0xA3);
+    // The panel stays open for another run.
+    EXPECT_FALSE(m_panel->isHidden());
+}

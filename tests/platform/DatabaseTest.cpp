@@ -1,0 +1,153 @@
+#include "Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_file = QDir(m_dir.path()).filePath(QStringLiteral("test.mdb"));
+        QFile f(m_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+TEST_F(DatabaseTest, MissingFileIsAnErrorNamingItAndIsNotCreated)
+{
+    const QString missing = QDir(m_dir.path()).filePath(QStringLiteral("Vantrel.mdb"));
+    Database db(QStringLiteral("PrintersDB"));
+    try {
+        db.open(missing);
+        FAIL() << "opened a missing file";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.text().contains(missing)) << e.text().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_FALSE(db.isOpen());
+}
+
+TEST_F(DatabaseTest, FileThatIsNoDatabaseIsRefused)
+{
+    const QString junk = QDir(m_dir.path()).filePath(QStringLiteral("junk.mdb"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Database db(QStringLiteral("PrintersDB"));
+    EXPECT_THROW(db.open(junk), DbError);
+    EXPECT_FALSE(db.isOpen());
+}
+
+TEST_F(DatabaseTest, TranslatesUniqueMissingTableAndClosedErrors)
+{
+    Database db(QStringLiteral("PrintersDB"));
+    db.open(m_file);
+    db.executeScript(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name TEXT UNIQUE);\n"
+                                    "INSERT INTO t VALUES (1, 'a');"));
+
+    const struct {
+        const char *sql;
+        const char *contains;
+        int code;
+    } cases[] = {
+        {"INSERT INTO t VALUES (1, 'b')", "duplicate values", DbError::DuplicateKeyCode},
+        {"INSERT INTO t VALUES (2, 'a')", "duplicate data", DbError::DuplicateKeyCode},
+        {"UPDATE tblDBUpdates SET xyz = 12",
+         "Cannot find the input table or query 'tblDBUpdates'. Make sure it exists and that its name is spelled correctly.",
+         0},
+        {"SELECT * FROM nowhere", "Cannot find the input table or query 'nowhere'", 0},
+    };
+    for (const auto &c : cases) {
+        try {
+            db.execute(QString::fromLatin1(c.sql));
+            ADD_FAILURE() << c.sql;
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromLatin1(c.contains))) << e.text().toStdString();
+            if (c.code) {
+                EXPECT_EQ(e.nativeCode(), c.code);
+            }
+            EXPECT_EQ(e.isDuplicateKey(), c.code == DbError::DuplicateKeyCode);
+        }
+    }
+    db.close();
+    for (auto call : {+[](Database &d) { d.execute(QStringLiteral("SELECT 1")); },
+                      +[](Database &d) { d.select(QStringLiteral("SELECT 1")); },
+                      +[](Database &d) { d.beginTransaction(); }}) {
+        try {
+            call(db);
+            ADD_FAILURE() << "worked on a closed connection";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("Cannot perform this operation on a closed database"));
+        }
+    }
+}
+
+TEST_F(DatabaseTest, BindsParametersAndRollsBack)
+{
+    Database db(QStringLiteral("PrintersDB"));
+    db.open(m_file);
+    db.execute(QStringLiteral("CREATE TABLE t (name TEXT)"));
+    // A value with quotes stays a value.
+    db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QStringLiteral("O'Neil'); DROP TABLE t; --")});
+    ASSERT_EQ(db.select(QStringLiteral("SELECT name FROM t WHERE name = ?"), {QStringLiteral("O'Neil'); DROP TABLE t; --")}).size(), 1);
+
+    db.beginTransaction();
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_EQ(db.execute(QStringLiteral("DELETE FROM t")), 1);
+    db.rollback();
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.select(QStringLiteral("SELECT * FROM t")).size(), 1);
+}
+
+TEST_F(DatabaseTest, CloseSignalsFirstAndHasTableSeesTablesAndViews)
+{
+    Database db(QStringLiteral("PrintersDB"));
+    QSignalSpy opened(&db, &Database::opened);
+    QSignalSpy closing(&db, &Database::aboutToClose);
+    db.open(m_file);
+    EXPECT_EQ(opened.count(), 1);
+    db.executeScript(QStringLiteral("CREATE TABLE tblA (x INTEGER);\nCREATE VIEW qryA AS SELECT x FROM tblA;"));
+    EXPECT_TRUE(db.hasTable(QStringLiteral("tbla")));
+    EXPECT_TRUE(db.hasTable(QStringLiteral("qryA")));
+    EXPECT_TRUE(db.isView(QStringLiteral("qryA")));
+    EXPECT_FALSE(db.isView(QStringLiteral("tblA")));
+    EXPECT_FALSE(db.hasTable(QStringLiteral("tblB")));
+    db.close();
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_FALSE(db.isOpen());
+    db.close();
+    EXPECT_EQ(closing.count(), 1);
+}
+
+TEST(DatabaseScript, SplitsAtSemicolonsOutsideQuotesCommentsAndTriggerBodies)
+{
+    const struct {
+        const char *script;
+        QStringList statements;
+    } cases[] = {
+        {"SELECT 1;\nSELECT 2;\n", {"SELECT 1", "SELECT 2"}},
+        {"SELECT 'a;b';", {"SELECT 'a;b'"}},
+        {"SELECT 'it''s;';", {"SELECT 'it''s;'"}},
+        {"SELECT \"x;y\" FROM t;", {"SELECT \"x;y\" FROM t"}},
+        {"-- a; comment\nSELECT 1; /* b; */ SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l VALUES (1); UPDATE l SET a = 2; END;\nSELECT 3;",
+         {"CREATE TRIGGER tr AFTER INSERT ON t BEGIN INSERT INTO l VALUES (1); UPDATE l SET a = 2; END", "SELECT 3"}},
+        {"  ;\n;  ", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Database::splitScript(QString::fromLatin1(c.script)), c.statements) << c.script;
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "StatusPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+TEST(StatusPanels, TextAndGaugePanelsKeepTheirValuesAndWidths)
+{
+    StatusPanels bar;
+    EXPECT_EQ(bar.addTextPanel(150, QStringLiteral("Idle")), 0);
+    EXPECT_EQ(bar.addGaugePanel(100, 0), 1);
+    EXPECT_EQ(bar.addTextPanel(225, QStringLiteral("No Filter")), 2);
+    ASSERT_EQ(bar.panelCount(), 3);
+    EXPECT_EQ(bar.panelWidth(0), 150);
+    EXPECT_EQ(bar.panelWidth(1), 100);
+    EXPECT_EQ(bar.panelWidth(2), 225);
+    EXPECT_FALSE(bar.isGauge(0));
+    EXPECT_TRUE(bar.isGauge(1));
+
+    bar.setPanelText(0, QStringLiteral("Locating Printers"));
+    EXPECT_EQ(bar.panelText(0), QStringLiteral("Locating Printers"));
+    EXPECT_EQ(bar.panelText(2), QStringLiteral("No Filter"));
+
+    const struct { int in; int out; } gauges[] = {{0, 0}, {37, 37}, {100, 100}, {140, 100}, {-3, 0}};
+    for (const auto &g : gauges) {
+        bar.setGauge(1, g.in);
+        EXPECT_EQ(bar.gauge(1), g.out) << g.in;
+    }
+    EXPECT_THROW(bar.setPanelText(3, QStringLiteral("x")), std::out_of_range);
+}

@@ -1,0 +1,491 @@
+#include "BerValue.h"
+#include "SnmpError.h"
+#include "SnmpManager.h"
+#include "SnmpTestAgent.h"
+#include "SnmpTestData.h"
+#include "SnmpTestWait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace snmptest;
+
+namespace
+{
+
+// One answer as the response signal gave it, with the slots read inside the signal.
+struct Seen
+{
+    int kind;
+    QString community;
+    int errorStatus;
+    int errorIndex;
+    QString source;
+    quint16 port;
+    QStringList ids;
+    QList<int> types;
+    QStringList values;
+    QList<QByteArray> bytes;
+};
+
+class SnmpManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(agent.isBound());
+        manager.setAgentPort(agent.port());
+        manager.setRemoteHost(QStringLiteral("127.0.0.1"));
+        QObject::connect(&manager, &SnmpManager::response, &manager,
+                         [this](int kind, const QString &community, int status, int index, const QString &source, quint16 port) {
+                             Seen s {kind, community, status, index, source, port, {}, {}, {}, {}};
+                             for (int i = 1; i <= manager.objCount(); ++i) {
+                                 s.ids << manager.objId(i);
+                                 s.types << manager.objType(i);
+                                 s.values << manager.objValue(i);
+                                 s.bytes << manager.objValueBytes(i);
+                             }
+                             seen.push_back(s);
+                         });
+    }
+
+    // Fills the slots with dotted ids (NULL values) and sends a get of `kind`.
+    void sendGet(int kind, const QStringList &ids)
+    {
+        manager.setObjCount(static_cast<int>(ids.size()));
+        for (int i = 0; i < ids.size(); ++i)
+            manager.setObjId(i + 1, ids[i]);
+        manager.setRequestId(kind);
+        manager.setAction(SnmpManager::ActGet);
+    }
+
+    SnmpTestAgent agent;
+    SnmpManager manager;
+    std::vector<Seen> seen;
+};
+
+void expectError(const std::function<void()> &call, int code, const QString &textStart)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no SnmpError, expected " << code;
+    } catch (const SnmpError &e) {
+        EXPECT_EQ(e.code(), code);
+        EXPECT_TRUE(e.text().startsWith(textStart)) << e.text().toStdString();
+        EXPECT_EQ(QString::fromStdString(e.what()), e.text());
+    }
+}
+
+} // namespace
+
+TEST_F(SnmpManagerTest, ObjCountKeepsSlotsAndAddsNullOnes)
+{
+    manager.setObjCount(2);
+    manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    manager.setObjType(2, 2);
+    manager.setObjValue(2, QStringLiteral("7"));
+    manager.setObjCount(4);
+    EXPECT_EQ(manager.objCount(), 4);
+    EXPECT_EQ(manager.objId(1), QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(manager.objType(2), 2);
+    EXPECT_EQ(manager.objValue(2), QStringLiteral("7"));
+    EXPECT_EQ(manager.objValueBytes(2), QByteArray("\x07", 1));
+    for (int i = 3; i <= 4; ++i) {
+        EXPECT_EQ(manager.objType(i), 5);
+        EXPECT_TRUE(manager.objId(i).isEmpty());
+        EXPECT_TRUE(manager.objValue(i).isEmpty());
+    }
+    manager.setObjCount(1);
+    EXPECT_EQ(manager.objCount(), 1);
+    EXPECT_EQ(manager.objId(1), QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    manager.setObjCount(SnmpObjectList::MaxObjects);
+    EXPECT_EQ(manager.objCount(), SnmpObjectList::MaxObjects);
+}
+
+TEST_F(SnmpManagerTest, RefusesSlotsOutsideTheList)
+{
+    manager.setObjCount(2);
+    const QString bad = QStringLiteral("Bad Object Index.");
+    const std::vector<std::function<void()>> calls = {
+        [&] { manager.objId(0); },
+        [&] { manager.objId(3); },
+        [&] { manager.setObjId(3, QStringLiteral("1.3")); },
+        [&] { manager.objType(-1); },
+        [&] { manager.setObjType(0, 2); },
+        [&] { manager.objValue(3); },
+        [&] { manager.setObjValue(3, QStringLiteral("1")); },
+        [&] { manager.objValueBytes(0); },
+        [&] { manager.setObjValueBytes(3, QByteArray("x")); },
+        [&] { manager.setObjCount(-1); },
+    };
+    for (const auto &call : calls)
+        expectError(call, 301, bad);
+    expectError([&] { manager.setObjCount(SnmpObjectList::MaxObjects + 1); }, 302,
+                QStringLiteral("Value exceeds maximum number of objects allowed."));
+    EXPECT_EQ(manager.objCount(), 2);
+}
+
+TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> call;
+        int code;
+        QString text;
+    };
+    auto setOne = [this](const QString &oid, int type, const QString &value) {
+        manager.setObjCount(1);
+        manager.setObjId(1, oid);
+        manager.setObjType(1, type);
+        manager.setObjValue(1, value);
+        manager.setAction(SnmpManager::ActSet);
+    };
+    const QString oid = QStringLiteral("1.3.6.1.4.1.5927.1.2.0");
+    const std::vector<Case> cases = {
+        {"action 0", [&] { manager.setAction(0); }, 304, QStringLiteral("Invalid Action code.")},
+        {"action 4", [&] { manager.setAction(4); }, 304, QStringLiteral("Invalid Action code.")},
+        {"host 300.1.1.1", [&] { manager.setRemoteHost(QStringLiteral("300.1.1.1")); }, 303,
+         QStringLiteral("The value must be an IP address in dotted format.")},
+        {"host 1.2.3", [&] { manager.setRemoteHost(QStringLiteral("1.2.3")); }, 303,
+         QStringLiteral("The value must be an IP address in dotted format.")},
+        {"host 1.2.3.4.5", [&] { manager.setRemoteHost(QStringLiteral("1.2.3.4.5")); }, 303,
+         QStringLiteral("The value must be an IP address in dotted format.")},
+        {"empty host", [&] { manager.setRemoteHost(QString()); }, 303,
+         QStringLiteral("The value must be an IP address in dotted format.")},
+        {"INTEGER abc", [&] { setOne(oid, 2, QStringLiteral("abc")); }, 307,
+         QStringLiteral("The value is not valid for the object type. (object 1)")},
+        {"INTEGER too large", [&] { setOne(oid, 2, QStringLiteral("4294967296")); }, 307,
+         QStringLiteral("The value is not valid for the object type.")},
+        {"Counter negative", [&] { setOne(oid, 65, QStringLiteral("-1")); }, 307,
+         QStringLiteral("The value is not valid for the object type.")},
+        {"IpAddress 1.2.3", [&] { setOne(oid, 64, QStringLiteral("1.2.3")); }, 303,
+         QStringLiteral("The value must be an IP address in dotted format. (object 1)")},
+        {"OID value not dotted", [&] { setOne(oid, 6, QStringLiteral("1.3.x")); }, 307,
+         QStringLiteral("The value is not valid for the object type.")},
+        {"unknown type 7", [&] { setOne(oid, 7, QStringLiteral("1")); }, 309, QStringLiteral("Unknown object type.")},
+        {"object id not dotted", [&] { setOne(QStringLiteral("1.3.6.x"), 2, QStringLiteral("1")); }, 308,
+         QStringLiteral("The object identifier must be in dotted format. (object 1)")},
+        {"empty object id in a get", [&] {
+             manager.setObjCount(2);
+             manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
+             manager.setAction(SnmpManager::ActGet);
+         }, 308, QStringLiteral("The object identifier must be in dotted format. (object 2)")},
+        {"request over 8192 bytes", [&] {
+             manager.setObjCount(2);
+             for (int i = 1; i <= 2; ++i) {
+                 manager.setObjId(i, oid);
+                 manager.setObjType(i, 4);
+                 manager.setObjValue(i, QString(4100, QLatin1Char('a')));
+             }
+             manager.setAction(SnmpManager::ActSet);
+         }, 310, QStringLiteral("The request exceeds the maximum packet size.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectError(c.call, c.code, c.text);
+    }
+    // The target and slots refused above changed nothing: the next good
+    // request is the first datagram the agent sees.
+    EXPECT_EQ(manager.remoteHost(), QStringLiteral("127.0.0.1"));
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message request = agent.request();
+    EXPECT_EQ(request.pdu, ber::TagGetRequest);
+    EXPECT_FALSE(agent.receive(100).has_value());
+}
+
+TEST_F(SnmpManagerTest, NamesThatResolveAreTakenAsTargets)
+{
+    manager.setRemoteHost(QStringLiteral("localhost"));
+    EXPECT_EQ(manager.remoteHost(), QStringLiteral("localhost"));
+    sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
+    EXPECT_EQ(agent.request().pdu, ber::TagGetRequest);
+}
+
+TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
+{
+    manager.setCommunity(QStringLiteral("public"));
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0"), QStringLiteral("1.3.6.1.2.1.1.5.0"),
+                QStringLiteral("1.3.6.1.2.1.1.6.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
+    const ber::Message get = agent.request();
+    EXPECT_EQ(get.pdu, ber::TagGetRequest);
+    EXPECT_EQ(get.version, 0);
+    EXPECT_EQ(get.community, "public");
+    ASSERT_EQ(get.varBinds.size(), 4u);
+    EXPECT_EQ(ber::oidToText(get.varBinds[3].oid), "1.3.6.1.2.1.1.1.0");
+    for (const ber::VarBind &b : get.varBinds) {
+        EXPECT_EQ(b.type, ber::TagNull);
+        EXPECT_TRUE(b.value.empty());
+    }
+
+    // A set carries each value encoded by its type, text or bytes alike.
+    manager.setCommunity(QStringLiteral("private"));
+    manager.setRequestId(3);
+    manager.setObjCount(5);
+    const QStringList ids = {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.17.0"), QStringLiteral("1.3.6.1.4.1.5927.2.3.1.51.0"),
+                             QStringLiteral("1.3.6.1.2.1.1.5.0"), QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"),
+                             QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")};
+    const QList<int> types = {2, 64, 4, 4, 2};
+    for (int i = 0; i < 5; ++i) {
+        manager.setObjId(i + 1, ids[i]);
+        manager.setObjType(i + 1, types[i]);
+    }
+    manager.setObjValue(1, QStringLiteral("-200"));
+    manager.setObjValue(2, QStringLiteral("127.0.1.9"));
+    manager.setObjValue(3, QStringLiteral("Caf\u00e9"));
+    manager.setObjValueBytes(4, QByteArray("\x00\x10\x04", 3));
+    manager.setObjValue(5, QStringLiteral("1"));
+    manager.setAction(SnmpManager::ActSet);
+    const ber::Message set = agent.request();
+    EXPECT_EQ(set.pdu, ber::TagSetRequest);
+    EXPECT_EQ(set.community, "private");
+    ASSERT_EQ(set.varBinds.size(), 5u);
+    const std::vector<std::string> expected = {hex("ff 38"), hex("7f 00 01 09"), "Caf\xe9", hex("00 10 04"), hex("01")};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(ber::oidToText(set.varBinds[i].oid), ids[static_cast<int>(i)].toStdString());
+        EXPECT_EQ(set.varBinds[i].type, types[static_cast<int>(i)]);
+        EXPECT_EQ(toHex(set.varBinds[i].value), toHex(expected[i]));
+    }
+    // The wire id is the manager's own, one up per request; not the kind.
+    EXPECT_EQ(set.requestId, get.requestId + 1);
+
+    manager.setObjCount(1);
+    manager.setAction(SnmpManager::ActGetNext);
+    const ber::Message next = agent.request();
+    EXPECT_EQ(next.pdu, ber::TagGetNextRequest);
+    EXPECT_EQ(next.requestId, get.requestId + 2);
+}
+
+TEST_F(SnmpManagerTest, AnAnswerReplacesTheSlotsBeforeTheSignal)
+{
+    manager.setCommunity(QStringLiteral("public"));
+    sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
+    const ber::Message request = agent.request();
+    agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, std::string("\x00\x10\x84", 3)},
+                                                  {"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "TX200, DT, 1.07, S0000001"},
+                                                  {"1.3.6.1.2.1.1.3.0", ber::TagTimeTicks, "5920"},
+                                                  {"1.3.6.1.4.1.5927.2.3.1.17.0", ber::TagInteger, "-200"},
+                                                  {"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
+                                                  {"1.3.6.1.4.1.5927.2.3.1.51.0", ber::TagIpAddress, "127.0.1.1"}}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+    const Seen &s = seen[0];
+    EXPECT_EQ(s.kind, 4);
+    EXPECT_EQ(s.community, QStringLiteral("public"));
+    EXPECT_EQ(s.errorStatus, 0);
+    EXPECT_EQ(s.errorIndex, 0);
+    EXPECT_EQ(s.source, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.port, agent.port());
+    ASSERT_EQ(s.ids.size(), 6);
+    EXPECT_EQ(s.ids[2], QStringLiteral("1.3.6.1.2.1.1.3.0"));
+    EXPECT_EQ(s.types, (QList<int> {4, 4, 67, 2, 6, 64}));
+    EXPECT_EQ(s.bytes[0], QByteArray("\x00\x10\x84", 3));
+    EXPECT_EQ(s.values[0], QString::fromLatin1(QByteArray("\x00\x10\x84", 3)));
+    EXPECT_EQ(s.values[1], QStringLiteral("TX200, DT, 1.07, S0000001"));
+    EXPECT_EQ(s.values[2], QStringLiteral("5920"));
+    EXPECT_EQ(s.values[3], QStringLiteral("-200"));
+    EXPECT_EQ(s.values[4], QStringLiteral("1.3.6.1.4.1.5927.1.1"));
+    EXPECT_EQ(s.values[5], QStringLiteral("127.0.1.1"));
+    // After the signal the slots still hold the answer, ready to be sent back.
+    EXPECT_EQ(manager.objCount(), 6);
+    EXPECT_EQ(manager.delivered(), 1u);
+}
+
+TEST_F(SnmpManagerTest, ErrorAnswersCarryStatusAndIndex)
+{
+    sendGet(2, {QStringLiteral("1.3.6.1.4.1.5927.9.9.0")});
+    const ber::Message request = agent.request();
+    agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.9.9.0", ber::TagNull, ""}}, ber::NoSuchName, 1));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+    EXPECT_EQ(seen[0].kind, 2);
+    EXPECT_EQ(seen[0].errorStatus, 2);
+    EXPECT_EQ(seen[0].errorIndex, 1);
+    EXPECT_EQ(seen[0].ids, QStringList {QStringLiteral("1.3.6.1.4.1.5927.9.9.0")});
+}
+
+TEST_F(SnmpManagerTest, EveryAgentAnsweringTheSameIdIsDelivered)
+{
+    // Like a broadcast: several agents answer one request with its id.
+    SnmpTestAgent second(QHostAddress(QStringLiteral("127.0.0.2")));
+    SnmpTestAgent third(QHostAddress(QStringLiteral("127.0.0.3")));
+    ASSERT_TRUE(second.isBound());
+    ASSERT_TRUE(third.isBound());
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message request = agent.request();
+    const ber::Message answer = SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
+    const QHostAddress manager4(QStringLiteral("127.0.0.1"));
+    agent.reply(answer);
+    second.sendTo(answer, manager4, manager.localPort());
+    third.sendTo(answer, manager4, manager.localPort());
+    agent.reply(answer);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(4); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(4));
+    QStringList sources;
+    for (const Seen &s : seen) {
+        EXPECT_EQ(s.kind, 1);
+        sources << s.source;
+    }
+    sources.sort();
+    EXPECT_EQ(sources, (QStringList {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
+                                     QStringLiteral("127.0.0.3")}));
+}
+
+TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
+{
+    sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
+    const ber::Message request = agent.request();
+
+    ber::Message forged = SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, "x"}});
+    forged.requestId = request.requestId + 1000;
+    agent.reply(forged);
+    forged.requestId = 4; // the kind itself is no wire id
+    agent.reply(forged);
+    agent.reply(hex("30 05 02 01 00"));
+    agent.reply(capture("(c)").bytes);  // a trap is no answer
+    agent.reply(capture("(a)").bytes);  // nor is a request
+    std::string tooBig = capture("(b)").bytes + std::string(9000, 'x');
+    agent.reply(tooBig);
+    // The real answer, sent last, still arrives once all the rest are counted.
+    agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, "ok"}}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+    EXPECT_EQ(seen[0].values, QStringList {QStringLiteral("ok")});
+    EXPECT_EQ(manager.droppedUnknown(), 2u);
+    EXPECT_EQ(manager.droppedMalformed(), 4u);
+}
+
+TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
+{
+    qint64 clock = 1000000;
+    manager.setClock([&clock] { return clock; });
+    ASSERT_EQ(manager.requestLifetime(), 60000);
+
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message first = agent.request();
+    const ber::Message answer = SnmpTestAgent::answerTo(first, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
+
+    clock += 59000; // still remembered after 59 s
+    agent.reply(answer);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+
+    sendGet(4, {QStringLiteral("1.3.6.1.2.1.1.1.0")});
+    const ber::Message second = agent.request();
+    clock += 2000; // the first request is 61 s old now, the second 2 s
+    agent.reply(answer);
+    agent.reply(SnmpTestAgent::answerTo(second, {{"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "d"}}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(2); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(2));
+    EXPECT_EQ(seen[1].kind, 4);
+    EXPECT_EQ(manager.droppedUnknown(), 1u);
+}
+
+TEST_F(SnmpManagerTest, TheRequestTableForgetsTheOldestBeyondItsSize)
+{
+    manager.setObjCount(1);
+    manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.2.0"));
+    manager.setRequestId(1);
+    manager.setAction(SnmpManager::ActGet);
+    const ber::Message oldest = agent.request();
+    manager.setAction(SnmpManager::ActGet);
+    const ber::Message secondOldest = agent.request();
+    // The agent's buffer overflows with the rest; only the ids matter here.
+    for (int i = 2; i < SnmpManager::RequestTableSize + 1; ++i)
+        manager.setAction(SnmpManager::ActGet);
+    agent.sendTo(SnmpTestAgent::answerTo(oldest, {}), QHostAddress(QStringLiteral("127.0.0.1")), manager.localPort());
+    agent.sendTo(SnmpTestAgent::answerTo(secondOldest, {}), QHostAddress(QStringLiteral("127.0.0.1")), manager.localPort());
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+    EXPECT_EQ(manager.droppedUnknown(), 1u);
+}
+
+TEST_F(SnmpManagerTest, ABurstOfFiveThousandAnswersIsDeliveredWhole)
+{
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message request = agent.request();
+    const int burst = 5000;
+    std::vector<std::unique_ptr<SnmpTestAgent>> senders;
+    for (int i = 0; i < 10; ++i) {
+        senders.push_back(std::make_unique<SnmpTestAgent>(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
+        ASSERT_TRUE(senders.back()->isBound());
+    }
+    // Everything is sent before the manager's event loop runs once.
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    for (int i = 0; i < burst; ++i) {
+        const ber::Message answer = SnmpTestAgent::answerTo(
+            request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
+                      {"1.3.6.1.2.1.1.5.0", ber::TagOctetString, "printer-" + std::to_string(i)}});
+        senders[static_cast<std::size_t>(i % 10)]->sendTo(answer, to, manager.localPort());
+    }
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(burst); }, 20000)) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(burst));
+    QSet<QString> names;
+    for (const Seen &s : seen)
+        names.insert(s.values.value(1));
+    EXPECT_EQ(names.size(), burst);
+    EXPECT_EQ(manager.droppedMalformed(), 0u);
+    EXPECT_EQ(manager.droppedUnknown(), 0u);
+}
+
+TEST_F(SnmpManagerTest, BroadcastsLeaveTheSocket)
+{
+    // The loopback network's own broadcast address stands in for 255.255.255.255.
+    SnmpTestAgent listener(QHostAddress(QHostAddress::AnyIPv4));
+    ASSERT_TRUE(listener.isBound());
+    manager.setAgentPort(listener.port());
+    manager.setRemoteHost(QStringLiteral("127.255.255.255"));
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message request = listener.request();
+    EXPECT_EQ(request.pdu, ber::TagGetRequest);
+    listener.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+    EXPECT_EQ(seen[0].values.value(0), QStringLiteral("1.3.6.1.4.1.5927.1.1"));
+}
+
+TEST_F(SnmpManagerTest, AHandlerMaySendFromInsideTheSignal)
+{
+    // The console's identity handler sends further requests while it handles an answer.
+    bool sentInside = false;
+    QObject::connect(&manager, &SnmpManager::response, &manager, [&](int kind) {
+        if (kind != 1 || sentInside)
+            return;
+        sentInside = true;
+        sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
+    });
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message identity = agent.request();
+    agent.reply(SnmpTestAgent::answerTo(identity, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}}));
+    ASSERT_TRUE(waitUntil([&] { return sentInside; }));
+    const ber::Message status = agent.request();
+    EXPECT_EQ(status.varBinds.size(), 2u);
+    agent.reply(SnmpTestAgent::answerTo(status, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, "\x01"},
+                                                 {"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "a,b,c,d"}}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(2); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(2));
+    EXPECT_EQ(seen[1].kind, 4);
+}
+
+TEST_F(SnmpManagerTest, DeactivatingForgetsEveryRequest)
+{
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+    const ber::Message request = agent.request();
+    EXPECT_TRUE(manager.isActive());
+    manager.deactivate();
+    EXPECT_FALSE(manager.isActive());
+    manager.activate();
+    ASSERT_TRUE(manager.isActive());
+    agent.sendTo(SnmpTestAgent::answerTo(request, {}), QHostAddress(QStringLiteral("127.0.0.1")), manager.localPort());
+    sendGet(4, {QStringLiteral("1.3.6.1.2.1.1.1.0")});
+    const ber::Message later = agent.request();
+    agent.reply(SnmpTestAgent::answerTo(later, {}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    EXPECT_EQ(seen.size(), std::size_t(1));
+    EXPECT_EQ(seen[0].kind, 4);
+    EXPECT_EQ(manager.droppedUnknown(), 1u);
+}

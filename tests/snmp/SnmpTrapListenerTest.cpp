@@ -1,0 +1,179 @@
+#include "BerValue.h"
+#include "SnmpError.h"
+#include "SnmpTestAgent.h"
+#include "SnmpTestData.h"
+#include "SnmpTestWait.h"
+#include "SnmpTrapListener.h"
+
+#include <gtest/gtest.h>
+
+using namespace snmptest;
+
+namespace
+{
+
+// One trap as the signal gave it, with the listener's slots read inside it.
+struct SeenTrap
+{
+    SnmpTrap trap;
+    int count = 0;
+    QStringList ids;
+    QList<int> types;
+    QStringList values;
+};
+
+class SnmpTrapListenerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        listener.setLocalHost(QStringLiteral("127.0.0.1"));
+        listener.setLocalPort(0);
+        listener.activate();
+        ASSERT_TRUE(listener.isActive());
+        ASSERT_NE(listener.localPort(), 0);
+        QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [this](const SnmpTrap &trap) {
+            SeenTrap s;
+            s.trap = trap;
+            s.count = listener.objCount();
+            for (int i = 1; i <= listener.objCount(); ++i) {
+                s.ids << listener.objId(i);
+                s.types << listener.objType(i);
+                s.values << listener.objValue(i);
+            }
+            seen.push_back(s);
+        });
+    }
+
+    void send(const std::string &bytes)
+    {
+        sender.sendTo(bytes, QHostAddress(QStringLiteral("127.0.0.1")), listener.localPort());
+    }
+
+    SnmpTrapListener listener;
+    SnmpTestAgent sender {QHostAddress(QStringLiteral("127.0.0.7"))};
+    std::vector<SeenTrap> seen;
+};
+
+ber::Message makeTrap(int specific, const std::string &firstValue)
+{
+    ber::Message m;
+    m.community = "public";
+    m.pdu = ber::TagTrap;
+    ber::oidFromText("1.3.6.1.4.1.5927", m.enterprise);
+    m.agentAddress = {127, 0, 1, 1};
+    m.genericTrap = ber::EnterpriseSpecific;
+    m.specificTrap = specific;
+    m.timeStamp = 100;
+    ber::VarBind b;
+    ber::oidFromText("1.3.6.1.4.1.5927.2.1.1.0", b.oid);
+    b.type = ber::TagOctetString;
+    b.value = firstValue;
+    m.varBinds.push_back(b);
+    return m;
+}
+
+} // namespace
+
+TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
+{
+    send(capture("(c)").bytes);
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+    const SeenTrap &s = seen[0];
+    EXPECT_EQ(s.trap.community, QStringLiteral("trapcomm"));
+    EXPECT_EQ(s.trap.enterprise, QStringLiteral("1.3.6.1.4.1.5927"));
+    EXPECT_EQ(s.trap.agentAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.trap.genericType, 6);
+    EXPECT_EQ(s.trap.specificType, 2);
+    EXPECT_EQ(s.trap.timeStamp, 47424u);
+    EXPECT_EQ(s.trap.sourceAddress, QStringLiteral("127.0.0.7"));
+    EXPECT_EQ(s.trap.sourcePort, sender.port());
+    ASSERT_EQ(s.trap.objects.size(), 1);
+    EXPECT_EQ(s.trap.objects[0].oid, QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"));
+    EXPECT_EQ(s.trap.objects[0].type, 4);
+    EXPECT_EQ(s.trap.objects[0].text(), QStringLiteral("hello"));
+    EXPECT_EQ(s.count, 1);
+    EXPECT_EQ(s.ids, QStringList {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
+    EXPECT_EQ(s.types, QList<int> {4});
+    EXPECT_EQ(s.values, QStringList {QStringLiteral("hello")});
+    EXPECT_EQ(listener.received(), 1u);
+    try {
+        listener.objValue(2);
+        ADD_FAILURE() << "slot 2 of a one-object trap";
+    } catch (const SnmpError &e) {
+        EXPECT_EQ(e.code(), 301);
+        EXPECT_EQ(e.text(), QStringLiteral("Bad Object Index."));
+    }
+}
+
+TEST_F(SnmpTrapListenerTest, MalformedAndOtherDatagramsAreDroppedAndCounted)
+{
+    const std::string trap = capture("(c)").bytes;
+    send(trap.substr(0, trap.size() - 1));          // cut short
+    send(hex("30 80 02 01 00 00 00"));               // indefinite length
+    send(std::string(9000, '\x30'));                 // over the buffer
+    send(capture("(b)").bytes);                      // an answer, not a trap
+    send(capture("(b2)").bytes);                     // a request
+    ber::Message last = makeTrap(7, "Online");
+    std::string bytes;
+    ASSERT_EQ(ber::encodeMessage(last, bytes), ber::Error::None);
+    send(bytes);
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].trap.specificType, 7);
+    EXPECT_EQ(seen[0].values, QStringList {QStringLiteral("Online")});
+    EXPECT_EQ(listener.droppedMalformed(), 3u);
+    EXPECT_EQ(listener.droppedNotTrap(), 2u);
+}
+
+TEST_F(SnmpTrapListenerTest, EveryTrapOfABurstArrivesInOrder)
+{
+    const int burst = 3000;
+    std::string bytes;
+    for (int i = 0; i < burst; ++i) {
+        ASSERT_EQ(ber::encodeMessage(makeTrap(i, std::to_string(i)), bytes), ber::Error::None);
+        send(bytes);
+    }
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(burst); }, 20000)) << seen.size();
+    for (int i = 0; i < burst; ++i)
+        ASSERT_EQ(seen[static_cast<std::size_t>(i)].trap.specificType, i);
+    EXPECT_EQ(listener.droppedMalformed(), 0u);
+}
+
+TEST_F(SnmpTrapListenerTest, TheBoundPortIsFixedWhileActive)
+{
+    try {
+        listener.setLocalPort(16200);
+        ADD_FAILURE() << "port changed while active";
+    } catch (const SnmpError &e) {
+        EXPECT_EQ(e.code(), 106);
+        EXPECT_EQ(e.text(), QStringLiteral("You cannot change the LocalPort while the component is Active."));
+    }
+    const quint16 port = listener.localPort();
+    listener.activate(); // already active: nothing changes
+    EXPECT_EQ(listener.localPort(), port);
+    listener.deactivate();
+    EXPECT_FALSE(listener.isActive());
+    listener.setLocalPort(port);
+    listener.activate();
+    EXPECT_EQ(listener.localPort(), port);
+    send(capture("(c)").bytes);
+    EXPECT_TRUE(waitUntil([&] { return !seen.empty(); }));
+}
+
+TEST(SnmpTrapListenerBind, APortInUseIsRefusedWithTheSocketError)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    SnmpTrapListener listener;
+    listener.setLocalPort(holder.localPort());
+    try {
+        listener.activate();
+        ADD_FAILURE() << "bound a port in use";
+    } catch (const SnmpError &e) {
+        EXPECT_EQ(e.code(), 10048);
+        EXPECT_EQ(e.text(), QStringLiteral("[10048] Address already in use."));
+    }
+    EXPECT_FALSE(listener.isActive());
+    EXPECT_EQ(listener.localPort(), holder.localPort());
+}
