@@ -1,8 +1,10 @@
 #include "PrinterGridModel.h"
 
 PrinterGridModel::PrinterGridModel(QObject *parent)
-    : QIdentityProxyModel(parent)
+    : FieldTitleModel(parent)
 {
+    for (const Column &column : columns())
+        setTitle(QString::fromLatin1(column.field), QString::fromLatin1(column.title));
 }
 
 const QList<PrinterGridModel::Column> &PrinterGridModel::columns()
@@ -17,31 +19,4 @@ const QList<PrinterGridModel::Column> &PrinterGridModel::columns()
         {"FirmwareVersion", "Firmware", 0},
     };
     return list;
-}
-
-QString PrinterGridModel::fieldName(int section) const
-{
-    if (!sourceModel())
-        return QString();
-    return sourceModel()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
-}
-
-int PrinterGridModel::sectionOf(const QString &field) const
-{
-    for (int section = 0; section < columnCount(); ++section)
-        if (fieldName(section) == field)
-            return section;
-    return -1;
-}
-
-QVariant PrinterGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        const QString field = fieldName(section);
-        for (const Column &column : columns())
-            if (field == QLatin1String(column.field))
-                return QString::fromLatin1(column.title);
-        return field;
-    }
-    return QIdentityProxyModel::headerData(section, orientation, role);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QIdentityProxyModel>
-#include <QStringList>
+#include "FieldTitleModel.h"
 
 // The printer grid's view of the printer query: column titles for the fields
 // the grid shows. Which fields are shown, and in what order, is columns().
-class PrinterGridModel : public QIdentityProxyModel
+class PrinterGridModel : public FieldTitleModel
 {
     Q_OBJECT
 public:
@@ -19,10 +18,4 @@ public:
 
     // The grid's columns, left to right.
     static const QList<Column> &columns();
-    // The query's field shown in source column `section`.
-    QString fieldName(int section) const;
-    // The source column of a field, -1 when the query has none.
-    int sectionOf(const QString &field) const;
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 };

@@ -123,7 +123,7 @@ TAddrBookForm::TAddrBookForm(QWidget *parent)
         connect(m_gridModel, &QAbstractItemModel::modelReset, this, changed);
         DBGrid1->setModel(m_gridModel);
         auto hideOthers = [this] {
-            const int shown = m_gridModel->columnOf(QStringLiteral("RecipName"));
+            const int shown = m_gridModel->sectionOf(QStringLiteral("RecipName"));
             for (int c = 0; c < m_gridModel->columnCount(); ++c)
                 DBGrid1->setColumnHidden(c, c != shown);
         };
@@ -189,7 +189,7 @@ void TAddrBookForm::followCursor()
     const int row = DMod->AddrBook->recNo();
     if (row >= 0 && row < m_gridModel->rowCount() && DBGrid1->currentIndex().row() != row) {
         const QSignalBlocker block(DBGrid1->selectionModel());
-        const int column = qMax(0, m_gridModel->columnOf(QStringLiteral("RecipName")));
+        const int column = qMax(0, m_gridModel->sectionOf(QStringLiteral("RecipName")));
         DBGrid1->selectionModel()->setCurrentIndex(m_gridModel->index(row, column),
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }

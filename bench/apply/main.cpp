@@ -10,7 +10,7 @@
 // by design (about 250 s for 1,000).
 // Options: --printers N (1000).
 
-#include "FleetSimulator.h"
+#include "FleetThread.h"
 #include "MainWindowContext.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
@@ -25,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -75,31 +74,20 @@ int main(int argc, char **argv)
     ScriptedPrompter prompter;
     BenchWindow window;
 
-    // The fleet answers on a thread of its own, so that it competes with the
-    // console only for the machine, not for the event loop.
-    QThread fleetThread;
-    fleetThread.start();
-    QObject fleetContext;
-    fleetContext.moveToThread(&fleetThread);
-    FleetSimulator *fleet = nullptr;
-    QString error;
-    bool started = false;
+    FleetThread fleetThread;
     QStringList addresses;
     QStringList serials;
-    QMetaObject::invokeMethod(&fleetContext, [&] {
-        FleetSimulator::Options options;
-        options.count = printers;
-        fleet = new FleetSimulator(options);
-        started = fleet->start(&error);
-        for (int i = 0; started && i < printers; ++i) {
-            addresses << fleet->address(i);
-            serials << fleet->printer(i)->identity().serial;
+    FleetSimulator::Options options;
+    options.count = printers;
+    const bool started = fleetThread.start(options, [&](FleetSimulator &fleet) {
+        for (int i = 0; i < printers; ++i) {
+            addresses << fleet.address(i);
+            serials << fleet.printer(i)->identity().serial;
         }
-    }, Qt::BlockingQueuedConnection);
-    if (!started) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+    });
+    if (!started)
         return 1;
-    }
+    FleetSimulator *fleet = fleetThread.fleet();
     quint16 agentPort = 0;
     QMetaObject::invokeMethod(fleet, [&] { agentPort = fleet->port(); }, Qt::BlockingQueuedConnection);
 
@@ -180,9 +168,7 @@ int main(int argc, char **argv)
         }
     }, Qt::BlockingQueuedConnection);
 
-    QMetaObject::invokeMethod(fleet, [&] { delete fleet; }, Qt::BlockingQueuedConnection);
-    fleetThread.quit();
-    fleetThread.wait();
+    fleetThread.stop();
 
     if (qEnvironmentVariableIsSet("BENCH_APPLY_TRACE")) {
         for (size_t i = 0; i < lateness.size(); ++i)

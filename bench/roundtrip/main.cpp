@@ -7,14 +7,13 @@
 // Options: --printers N (10000), --wait-ms W (3000: give up after this long
 // without an answer).
 
-#include "FleetSimulator.h"
+#include "FleetThread.h"
 #include "PrinterObjects.h"
 #include "SnmpManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
-#include <QThread>
 
 #include <cstdio>
 
@@ -36,27 +35,18 @@ int main(int argc, char **argv)
 
     // The fleet answers from a thread of its own, as printers would from
     // their own boxes: it competes with the manager for the machine only.
-    QThread fleetThread;
-    fleetThread.start();
-    QObject fleetContext;
-    fleetContext.moveToThread(&fleetThread);
-    FleetSimulator *fleet = nullptr;
-    QString error;
-    bool started = false;
+    FleetThread fleetThread;
     QStringList addresses;
-    QMetaObject::invokeMethod(&fleetContext, [&] {
-        FleetSimulator::Options options;
-        options.count = printers;
-        options.recordLimit = 1;
-        fleet = new FleetSimulator(options);
-        started = fleet->start(&error);
-        for (int i = 0; started && i < fleet->count(); ++i)
-            addresses << fleet->address(i);
-    }, Qt::BlockingQueuedConnection);
-    if (!started) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+    FleetSimulator::Options options;
+    options.count = printers;
+    options.recordLimit = 1;
+    const bool started = fleetThread.start(options, [&](FleetSimulator &fleet) {
+        for (int i = 0; i < fleet.count(); ++i)
+            addresses << fleet.address(i);
+    });
+    if (!started)
         return 1;
-    }
+    FleetSimulator *fleet = fleetThread.fleet();
 
     SnmpManager manager;
     manager.setAgentPort(fleet->port());
@@ -95,9 +85,7 @@ int main(int argc, char **argv)
         }
     }
 
-    QMetaObject::invokeMethod(&fleetContext, [&] { delete fleet; }, Qt::BlockingQueuedConnection);
-    fleetThread.quit();
-    fleetThread.wait();
+    fleetThread.stop();
 
     const QString name = printers == 10000 ? QStringLiteral("roundtrip_10k") : QStringLiteral("roundtrip_%1").arg(printers);
     std::printf("%s_ms: %lld\n", qPrintable(name), static_cast<long long>(lastAnswerMs));

@@ -3,6 +3,7 @@
 // data module, relay agent table, log window) until the main window has been
 // shown and its first-show steps are done. Prints the median of a few runs.
 
+#include "BenchEnvironment.h"
 #include "ProgramObjects.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -52,13 +52,7 @@ double startOnce(const TempDatabase &db)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
+    BenchEnvironment environment;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantrel"));
 

@@ -3,9 +3,9 @@
 // Status command runs until every printer's answer is stored and shown in
 // the grid. Prints the time of the update and the console's resident memory.
 
-#include "SimulatorProcess.h"
-
+#include "BenchEnvironment.h"
 #include "Dataset.h"
+#include "FleetConsole.h"
 #include "Locate.h"
 #include "PrinterGridModel.h"
 #include "PrinterGridRefresh.h"
@@ -13,10 +13,7 @@
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
 #include "SnmpConversation.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "frmDMod.h"
-#include "frmLog.h"
 #include "frmMain.h"
 
 #include <QAction>
@@ -26,29 +23,12 @@
 #include <QFile>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
 constexpr int Printers = 10000;
-
-template<typename Sender, typename Signal>
-bool waitFor(Sender *sender, Signal signal, int timeoutMs)
-{
-    QEventLoop loop;
-    bool arrived = false;
-    QObject::connect(sender, signal, &loop, [&] {
-        arrived = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return arrived;
-}
 
 // Runs the event loop until done() holds or the time is up.
 template<typename Done>
@@ -92,35 +72,14 @@ int shownWith(TMainForm &form, const QString &status)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir runtime;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid()) {
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
+    BenchEnvironment environment;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantrel"));
 
-    SimulatorProcess fleet;
-    if (!fleet.start(Printers)) {
-        std::fprintf(stderr, "the simulator did not start\n");
+    FleetConsole console;
+    if (!console.start(Printers))
         return 1;
-    }
-
-    ScriptedPrompter prompter;
-    TempSettings settings;
-    settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), fleet.port());
-    settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), QStringLiteral("127.0.0.1"));
-    TempDatabase db;
-    std::unique_ptr<TDMod> dmod = db.createDMod();
-    TLogForm log;
-    TMainForm form;
-    form.show();
-    if (!waitFor(&form, &TMainForm::formShown, 10000)) {
-        std::fprintf(stderr, "the main window did not show\n");
-        return 1;
-    }
+    TMainForm &form = console.form();
 
     // The inventory comes from a locate; then the grid shows every printer.
     form.btnLocatePrinter->trigger();
@@ -129,7 +88,7 @@ int main(int argc, char **argv)
         return 1;
     }
     form.btnFilter->trigger();
-    Dataset *printers = dmod->PrinterInfo;
+    Dataset *printers = console.dataModule().PrinterInfo;
     if (printers->recordCount() != Printers) {
         std::fprintf(stderr, "the locate found %d printers\n", printers->recordCount());
         return 1;
@@ -154,7 +113,7 @@ int main(int argc, char **argv)
     std::printf("status_10k_rss_mb: %.1f MB\n", rss);
     std::fprintf(stderr, "stored %d, shown Ready %d, current kept %s, boxes: %s\n", stored, ready,
                  printers->value(QStringLiteral("PrinterID")).toString() == current ? "yes" : "no",
-                 qPrintable(prompter.texts().join(QLatin1Char('|'))));
-    fleet.stop();
+                 qPrintable(console.prompter().texts().join(QLatin1Char('|'))));
+    console.fleet().stop();
     return done && ready == Printers ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 // while traps are lost (at most four tries).
 // Options: --seconds S (10), --printers N (250), --rate R (traps per second).
 
-#include "FleetSimulator.h"
+#include "FleetThread.h"
 #include "ScriptedPrompter.h"
 #include "SnmpTrapListener.h"
 #include "TempDatabase.h"
@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -85,25 +84,12 @@ int main(int argc, char **argv)
             firstMs = lastMs;
     });
 
-    // The fleet runs on a thread of its own so that it competes with the
-    // console only for the machine, not for the event loop.
-    QThread fleetThread;
-    fleetThread.start();
-    QObject fleetContext;
-    fleetContext.moveToThread(&fleetThread);
-    FleetSimulator *fleet = nullptr;
-    QString error;
-    bool started = false;
-    QMetaObject::invokeMethod(&fleetContext, [&] {
-        FleetSimulator::Options options;
-        options.count = printers;
-        fleet = new FleetSimulator(options);
-        started = fleet->start(&error);
-    }, Qt::BlockingQueuedConnection);
-    if (!started) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+    FleetThread fleetThread;
+    FleetSimulator::Options options;
+    options.count = printers;
+    if (!fleetThread.start(options))
         return 1;
-    }
+    FleetSimulator *fleet = fleetThread.fleet();
 
     // One flood of `floodSeconds` at `floodRate` traps per second (0: as
     // fast as the fleet sends), drained until a second passes without a trap.
@@ -163,9 +149,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QMetaObject::invokeMethod(fleet, [&] { delete fleet; }, Qt::BlockingQueuedConnection);
-    fleetThread.quit();
-    fleetThread.wait();
+    fleetThread.stop();
 
     std::printf("traps_per_s: %.0f\n", double(result.handled) / result.spanS);
     std::printf("traps_lost: %llu\n",

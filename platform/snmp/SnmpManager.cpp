@@ -3,10 +3,10 @@
 #include "BerMessage.h"
 #include "BerValue.h"
 #include "SnmpError.h"
+#include "SnmpSocket.h"
 
 #include <QElapsedTimer>
 #include <QHostInfo>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 
@@ -21,11 +21,6 @@
 
 namespace
 {
-
-// Room for bursts: every printer answering a locate at once.
-constexpr int SocketBufferBytes = 8 * 1024 * 1024;
-// Largest UDP payload; anything above the codec's limit is read whole and refused.
-constexpr int ReceiveBufferBytes = 65536;
 
 bool parseDottedIpv4(const QString &text, QHostAddress &address)
 {
@@ -49,24 +44,6 @@ bool parseDottedIpv4(const QString &text, QHostAddress &address)
     return true;
 }
 
-void enlargeBuffers(int fd)
-{
-    // The forced variant passes the system cap where the process may; the
-    // plain one gets as much as the cap allows otherwise.
-    const int size = SocketBufferBytes;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-}
-
-QString senderText(const QHostAddress &address)
-{
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
-}
-
 } // namespace
 
 SnmpManager::SnmpManager(QObject *parent)
@@ -75,14 +52,9 @@ SnmpManager::SnmpManager(QObject *parent)
     , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
     , m_message(std::make_unique<ber::Message>())
 {
-    m_buffer.resize(ReceiveBufferBytes);
+    m_buffer.resize(SnmpSocket::ReceiveBufferBytes);
     connect(m_socket, &QUdpSocket::readyRead, this, &SnmpManager::readPending);
-    connect(m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError socketError) {
-        if (socketError == QAbstractSocket::TemporaryError)
-            return;
-        const SnmpError e = SnmpError::fromSocketError(socketError);
-        emit error(e.code(), e.text());
-    });
+    SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
 
 SnmpManager::~SnmpManager() = default;
@@ -249,7 +221,8 @@ void SnmpManager::activate()
     const int fd = static_cast<int>(m_socket->socketDescriptor());
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    enlargeBuffers(fd);
+    SnmpSocket::enlargeReceiveBuffer(m_socket);
+    SnmpSocket::enlargeSendBuffer(m_socket);
 }
 
 void SnmpManager::deactivate()
@@ -320,16 +293,10 @@ void SnmpManager::forgetExpired(qint64 t)
 
 void SnmpManager::readPending()
 {
-    // Drain everything queued: a broadcast brings one answer per agent at once.
-    QPointer<SnmpManager> self(this);
-    while (self && m_socket->state() == QAbstractSocket::BoundState && m_socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        quint16 port = 0;
-        const qint64 size = m_socket->readDatagram(m_buffer.data(), m_buffer.size(), &sender, &port);
-        if (size < 0)
-            break;
-        handleDatagram(m_buffer.constData(), size, sender, port);
-    }
+    SnmpSocket::drain(m_socket, m_buffer, this,
+                      [this](const char *data, qint64 size, const QHostAddress &sender, quint16 port) {
+                          handleDatagram(data, size, sender, port);
+                      });
 }
 
 void SnmpManager::handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port)
@@ -363,5 +330,5 @@ void SnmpManager::handleDatagram(const char *data, qint64 size, const QHostAddre
     m_objects.replace(objects);
     ++m_delivered;
     emit response(kind, QString::fromLatin1(answer.community.data(), static_cast<qsizetype>(answer.community.size())),
-                  answer.errorStatus, answer.errorIndex, senderText(sender), port);
+                  answer.errorStatus, answer.errorIndex, SnmpSocket::senderText(sender), port);
 }

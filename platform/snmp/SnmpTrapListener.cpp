@@ -3,29 +3,17 @@
 #include "BerMessage.h"
 #include "BerValue.h"
 #include "SnmpError.h"
+#include "SnmpSocket.h"
 
 #include <QHostAddress>
-#include <QPointer>
 #include <QUdpSocket>
-
-#include <sys/socket.h>
 
 namespace
 {
 
-constexpr int SocketBufferBytes = 8 * 1024 * 1024;
-constexpr int ReceiveBufferBytes = 65536;
-
 QString fromStd(const std::string &s)
 {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString senderText(const QHostAddress &address)
-{
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
 }
 
 } // namespace
@@ -35,14 +23,9 @@ SnmpTrapListener::SnmpTrapListener(QObject *parent)
     , m_socket(new QUdpSocket(this))
     , m_message(std::make_unique<ber::Message>())
 {
-    m_buffer.resize(ReceiveBufferBytes);
+    m_buffer.resize(SnmpSocket::ReceiveBufferBytes);
     connect(m_socket, &QUdpSocket::readyRead, this, &SnmpTrapListener::readPending);
-    connect(m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError socketError) {
-        if (socketError == QAbstractSocket::TemporaryError)
-            return;
-        const SnmpError e = SnmpError::fromSocketError(socketError);
-        emit error(e.code(), e.text());
-    });
+    SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
 
 SnmpTrapListener::~SnmpTrapListener() = default;
@@ -76,10 +59,7 @@ void SnmpTrapListener::activate()
     // No address sharing: a second receiver on the port is a failure to report.
     if (!m_socket->bind(address, m_localPort, QAbstractSocket::DontShareAddress))
         throw SnmpError::fromSocketError(m_socket->error());
-    const int fd = static_cast<int>(m_socket->socketDescriptor());
-    const int size = SocketBufferBytes;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    SnmpSocket::enlargeReceiveBuffer(m_socket);
 }
 
 void SnmpTrapListener::deactivate()
@@ -119,15 +99,10 @@ QByteArray SnmpTrapListener::objValueBytes(int index) const
 
 void SnmpTrapListener::readPending()
 {
-    QPointer<SnmpTrapListener> self(this);
-    while (self && isActive() && m_socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        quint16 port = 0;
-        const qint64 size = m_socket->readDatagram(m_buffer.data(), m_buffer.size(), &sender, &port);
-        if (size < 0)
-            break;
-        handleDatagram(m_buffer.constData(), size, sender, port);
-    }
+    SnmpSocket::drain(m_socket, m_buffer, this,
+                      [this](const char *data, qint64 size, const QHostAddress &sender, quint16 port) {
+                          handleDatagram(data, size, sender, port);
+                      });
 }
 
 void SnmpTrapListener::handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port)
@@ -152,7 +127,7 @@ void SnmpTrapListener::handleDatagram(const char *data, qint64 size, const QHost
     event.genericType = message.genericTrap;
     event.specificType = message.specificTrap;
     event.timeStamp = message.timeStamp;
-    event.sourceAddress = senderText(sender);
+    event.sourceAddress = SnmpSocket::senderText(sender);
     event.sourcePort = port;
     event.objects.reserve(static_cast<qsizetype>(message.varBinds.size()));
     for (const ber::VarBind &bind : message.varBinds) {
