@@ -7,13 +7,8 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/build.sh"
 build=${VANTREL_BUILD_DIR:-$top/build}
 
-# Benchmarks keep their sockets, settings and scratch files in a private folder.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/runtime" "$work/tmp"
-chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
-export SNMP_PERSISTENT_DIR="$work/snmp" VANTREL_SETTINGS="$work/Vantrel.ini"
+. "$top/scripts/private-env.sh"
+export VANTREL_SETTINGS="$work/Vantrel.ini"
 
 status=0
 shopt -s nullglob

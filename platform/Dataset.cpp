@@ -913,33 +913,32 @@ void Dataset::sortVisible()
 
 // --- notifications ------------------------------------------------------------
 
-void Dataset::notifyReset()
+bool Dataset::followScroll(bool &pending)
 {
     if (m_state != State::Inactive && m_current >= 0 && afterScroll)
         afterScroll(*this);
     if (m_disableCount > 0) {
-        d->pendingReset = true;
-        return;
+        pending = true;
+        return false;
     }
     for (const QPointer<Dataset> &detail : std::as_const(d->details))
         if (detail)
             detail->followMaster();
+    return true;
+}
+
+void Dataset::notifyReset()
+{
+    if (!followScroll(d->pendingReset))
+        return;
     emit rowsReset();
     emit currentChanged(m_current);
 }
 
 void Dataset::notifyCurrent()
 {
-    if (m_state != State::Inactive && m_current >= 0 && afterScroll)
-        afterScroll(*this);
-    if (m_disableCount > 0) {
-        d->pendingCurrent = true;
-        return;
-    }
-    for (const QPointer<Dataset> &detail : std::as_const(d->details))
-        if (detail)
-            detail->followMaster();
-    emit currentChanged(m_current);
+    if (followScroll(d->pendingCurrent))
+        emit currentChanged(m_current);
 }
 
 void Dataset::notifyRowChanged(int row)

@@ -195,6 +195,9 @@ private:
     void sortVisible();
     void resetTo(int current, bool notify = true);
     void setCurrent(int row, bool force = false);
+    // Runs afterScroll and moves the details; false (and pending set) while
+    // controls are disabled.
+    bool followScroll(bool &pending);
     void notifyCurrent();
     void notifyReset();
     void notifyRowChanged(int row);
