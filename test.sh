@@ -9,4 +9,4 @@ build=${VANTREL_BUILD_DIR:-$top/build}
 . "$top/scripts/private-env.sh"
 
 cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+ctest --output-on-failure -j"${VANTREL_JOBS:-$(nproc)}" "$@"

@@ -1,6 +1,10 @@
 #include "HelpRouter.h"
 
+#include "DialogChrome.h"
 #include "Prompter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <QDir>
 #include <QFileInfo>
@@ -117,4 +121,28 @@ void HelpRouter::showInWindow(const QUrl &page)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void HelpRouter::watchApplication()
+{
+    qApp->installEventFilter(this);
+}
+
+bool HelpRouter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == HelpRequestEvent::eventType()) {
+        showContext(static_cast<HelpRequestEvent *>(event)->context());
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            const int context = DialogChrome::helpContext(static_cast<QWidget *>(watched));
+            if (context > 0) {
+                showContext(context);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

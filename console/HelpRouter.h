@@ -50,6 +50,13 @@ public:
 
     QTextBrowser *helpWindow() const { return m_window; }
 
+    // Answers F1 and the windows' help requests in the whole application
+    // with the topic of the active window's help context.
+    void watchApplication();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void run(Command command, int data);
     void showInWindow(const QUrl &page);

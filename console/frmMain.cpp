@@ -356,6 +356,7 @@ void TMainForm::buildPrinterWork()
     };
     m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, m_printerStatus, this);
     m_helpRouter = new HelpRouter(HelpFile, this);
+    m_helpRouter->watchApplication();
     // Closing the help windows at the end of the run is a help command too.
     connect(qApp, &QCoreApplication::aboutToQuit, m_helpRouter, &HelpRouter::closeAll);
     m_printerCommands = new PrinterCommands(*m_conversation, *m_printerStatus, *m_helpRouter, this);

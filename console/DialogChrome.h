@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialogButtonBox>
+#include <QEvent>
+
+class QDialog;
+class QWidget;
+
+// What every window of the console shares: its help context (read by F1 and
+// by its Help button), centring on the screen and the standard button box.
+// Help requests travel as a HelpRequestEvent to the window; the help router
+// watches the application for them and for F1, so a dialog needs no link to
+// the router of its own.
+namespace DialogChrome {
+
+// Help context of a window; 0 means none.
+void setHelpContext(QWidget *window, int context);
+// The help context of the window that holds widget; 0 when it has none.
+int helpContext(const QWidget *widget);
+// Asks for the help topic of the window that holds widget.
+void requestHelp(QWidget *widget);
+
+// Places a window in the middle of the available area of its screen.
+void centre(QWidget *window);
+
+// A button box at the bottom of dialog's layout with the given buttons: an
+// accepting button accepts, a rejecting one rejects, Help asks for the
+// dialog's help topic. The caller may reconnect any of them.
+QDialogButtonBox *addButtonBox(QDialog *dialog, QDialogButtonBox::StandardButtons buttons);
+
+} // namespace DialogChrome
+
+// A request for the help topic of a context.
+class HelpRequestEvent : public QEvent
+{
+public:
+    explicit HelpRequestEvent(int context);
+    static QEvent::Type eventType();
+    int context() const { return m_context; }
+
+private:
+    int m_context;
+};
