@@ -26,11 +26,15 @@
 #include "StatusPanels.h"
 #include "TrapHandler.h"
 #include "VersionInfo.h"
+#include "CompactRepair.h"
+#include "frmAbout.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
 #include "frmDMod.h"
 #include "frmLog.h"
 #include "frmRelayAgent.h"
+#include "frmTelnet.h"
+#include "frmTqxEditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -396,6 +400,8 @@ void TMainForm::buildPrinterWork()
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
                             MainMenuRelayAgent})
         action->setEnabled(true);
+    for (QAction *action : {Compact1, mmTQXEditor, mmTelnet, About1})
+        action->setEnabled(true);
 }
 
 // --- commands ----------------------------------------------------------------------
@@ -759,8 +765,52 @@ void TMainForm::MainMenuRelayAgentClick()
 {
     ::MainMenuRelayAgentClick(this);
 }
-void TMainForm::Compact1Click() {}
+void TMainForm::Compact1Click()
+{
+    if (!DMod)
+        return;
+    setMainEnabled(false);
+    CompactRepair compact(*DMod);
+    connect(&compact, &CompactRepair::stateText, this, &TMainForm::setStateText);
+    connect(&compact, &CompactRepair::progress, this, &TMainForm::setProgress);
+    const CompactRepair::Outcome outcome = compact.run();
+    if (outcome.reopened) {
+        bindPrinterGrid();
+        UpdateStatus1Click();
+    }
+    setMainEnabled(true);
+    setProgress(0);
+    setStateText(QStringLiteral("Idle"));
+    if (!outcome.error.isEmpty())
+        Prompter::error(outcome.error);
+}
+
 void TMainForm::MainMenuReportsClick() {}
-void TMainForm::mmTQXEditorClick() {}
-void TMainForm::mmTelnetClick() {}
-void TMainForm::About1Click() {}
+
+void TMainForm::mmTQXEditorClick()
+{
+    if (!DMod)
+        return;
+    Application::guarded([this] {
+        TTqxEditorForm form(*DMod->PrinterInfo, this);
+        form.exec();
+    });
+}
+
+void TMainForm::mmTelnetClick()
+{
+    if (!DMod)
+        return;
+    Application::guarded([this] {
+        TTelnetForm form(*DMod->PrinterInfo, this);
+        form.exec();
+    });
+}
+
+void TMainForm::About1Click()
+{
+    Application::guarded([this] {
+        TAboutForm form(AppDir, this);
+        form.exec();
+    });
+}
