@@ -792,24 +792,26 @@ void TMainForm::Compact1Click()
 
 void TMainForm::MainMenuReportsClick() {}
 
-void TMainForm::mmTQXEditorClick()
+// A tool window on the current printer, shown modally and freed.
+template<typename Form>
+static void execPrinterTool(QWidget *owner)
 {
     if (!DMod)
         return;
-    Application::guarded([this] {
-        TTqxEditorForm form(*DMod->PrinterInfo, this);
+    Application::guarded([owner] {
+        Form form(*DMod->PrinterInfo, owner);
         form.exec();
     });
 }
 
+void TMainForm::mmTQXEditorClick()
+{
+    execPrinterTool<TTqxEditorForm>(this);
+}
+
 void TMainForm::mmTelnetClick()
 {
-    if (!DMod)
-        return;
-    Application::guarded([this] {
-        TTelnetForm form(*DMod->PrinterInfo, this);
-        form.exec();
-    });
+    execPrinterTool<TTelnetForm>(this);
 }
 
 void TMainForm::About1Click()

@@ -28,17 +28,9 @@ void addLoopbackPrinters(const TempDatabase &db, int count)
 
 QStringList tableDump(const TempDatabase &db)
 {
-    QStringList rows;
-    for (const char *sql : {"SELECT PrinterID, IPByte3, IPByte4, PrinterName, ProfileID FROM tblPrinterInfo ORDER BY PrinterID",
-                            "SELECT ProfileID, ProfileName FROM tblProfiles ORDER BY ProfileID"}) {
-        for (const QSqlRecord &record : db.select(QLatin1String(sql))) {
-            QStringList fields;
-            for (int i = 0; i < record.count(); ++i)
-                fields << record.value(i).toString();
-            rows << fields.join(QLatin1Char('|'));
-        }
-    }
-    return rows;
+    return db.rowTexts({QStringLiteral("SELECT PrinterID, IPByte3, IPByte4, PrinterName, ProfileID "
+                                       "FROM tblPrinterInfo ORDER BY PrinterID"),
+                        QStringLiteral("SELECT ProfileID, ProfileName FROM tblProfiles ORDER BY ProfileID")});
 }
 
 void expectIdleAndEnabled(const TMainForm &form)

@@ -88,18 +88,10 @@ struct CompactRig
 
     QStringList dump() const
     {
-        QStringList rows;
-        for (const char *sql : {"SELECT PrinterID, IPByte1, IPByte2, IPByte3, IPByte4, PrinterName FROM tblPrinterInfo ORDER BY PrinterID",
-                                "SELECT ProfileID, ProfileName FROM tblProfiles ORDER BY ProfileID",
-                                "SELECT count(*) FROM tblOID"}) {
-            for (const QSqlRecord &record : db.select(QLatin1String(sql))) {
-                QStringList fields;
-                for (int i = 0; i < record.count(); ++i)
-                    fields << record.value(i).toString();
-                rows << fields.join(QLatin1Char('|'));
-            }
-        }
-        return rows;
+        return db.rowTexts({QStringLiteral("SELECT PrinterID, IPByte1, IPByte2, IPByte3, IPByte4, PrinterName "
+                                           "FROM tblPrinterInfo ORDER BY PrinterID"),
+                            QStringLiteral("SELECT ProfileID, ProfileName FROM tblProfiles ORDER BY ProfileID"),
+                            QStringLiteral("SELECT count(*) FROM tblOID")});
     }
 
     // The module is open again on the database and shows every printer.
