@@ -192,3 +192,12 @@ void TTelnetForm::TelnetEditKeyDown()
     telnet_send(m_telnet, line.constData(), size_t(line.size()));
     TelnetEdit->clear();
 }
+
+void TTelnetForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -41,6 +41,8 @@ signals:
     void connectFinished(bool connected);
 
 protected:
+    // Escape does not close the window: it has no Cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -7,6 +7,7 @@
 #include "StatusPanels.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -64,7 +65,7 @@ TTqxEditorForm::TTqxEditorForm(const Dataset &printers, QWidget *parent)
     ToolBar1->addSeparator();
     btnPrint = addButton("btnPrint", QStyle::SP_ArrowRight, QStringLiteral("Print"), &TTqxEditorForm::btnPrintClick);
     ToolBar1->addSeparator();
-    ToolButton2 = addButton("ToolButton2", QStyle::SP_DialogHelpButton, QStringLiteral("Help"), &TTqxEditorForm::ToolButton2Click);
+    ToolButton2 = addButton("ToolButton2", QStyle::SP_MessageBoxQuestion, QStringLiteral("Help"), &TTqxEditorForm::ToolButton2Click);
     layout->addWidget(ToolBar1);
 
     EditMemo = new QPlainTextEdit(this);
@@ -230,4 +231,13 @@ void TTqxEditorForm::sendFailed()
 void TTqxEditorForm::ToolButton2Click()
 {
     DialogChrome::requestHelp(this);
+}
+
+void TTqxEditorForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -57,6 +57,10 @@ signals:
     // A send has ended, with "Data Sent" or with its error box shown.
     void sendFinished(bool sent);
 
+protected:
+    // Escape does not close the window: it has no Cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void FormCreate(const Dataset &printers);
     void setFileName(const QString &path);

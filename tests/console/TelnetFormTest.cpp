@@ -120,6 +120,8 @@ TEST(TelnetForm, AFailedConnectShowsItsErrorAndLeavesTheWindowUnconnected)
         QSignalSpy closed(rig.form.get(), &QDialog::finished);
         rig.typeLine(QStringLiteral("typed"));
         EXPECT_EQ(rig.form->TelnetEdit->text(), QStringLiteral("typed"));
+        // Escape is no way out either.
+        QTest::keyClick(rig.form->TelnetEdit, Qt::Key_Escape);
         QTest::qWait(50);
         EXPECT_TRUE(closed.isEmpty());
         EXPECT_EQ(rig.prompter.shown().size(), 1);

@@ -95,6 +95,13 @@ TEST(TqxEditorForm, WindowToolBarAndStatusBar)
     EXPECT_EQ(rig.panel(0), QStringLiteral("Dock 4 (127.0.0.1)"));
     EXPECT_EQ(rig.panel(1), QStringLiteral("Untitled"));
     EXPECT_EQ(rig.panel(2), QStringLiteral("Idle"));
+
+    // Escape keeps the window and its unsaved text.
+    rig.form->show();
+    rig.form->EditMemo->setPlainText(QStringLiteral("unsaved"));
+    QTest::keyClick(rig.form->EditMemo, Qt::Key_Escape);
+    EXPECT_TRUE(rig.form->isVisible());
+    EXPECT_EQ(rig.form->EditMemo->toPlainText(), QStringLiteral("unsaved"));
 }
 
 TEST(TqxEditorForm, SendsEveryLineWithCrLfToTheRawPort)
