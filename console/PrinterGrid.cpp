@@ -4,7 +4,6 @@
 #include "Dataset.h"
 #include "PrinterGridModel.h"
 #include "PrinterStatus.h"
-#include "frmDMod.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -37,11 +36,12 @@ void PrinterGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     option->backgroundBrush = statusBackground(status, option->palette);
 }
 
-PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, PrinterStatus *status,
-                         QObject *parent)
+PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers,
+                         PrinterStatus *status, QObject *parent)
     : QObject(parent)
     , m_grid(grid)
     , m_model(model)
+    , m_printers(printers)
     , m_status(status)
 {
     m_grid->setItemDelegate(new PrinterGridDelegate(m_model, m_grid));
@@ -80,9 +80,7 @@ QStringList PrinterGrid::sortFields(int tag)
 
 void PrinterGrid::PrinterInfoGridCheckButton(int section)
 {
-    if (!DMod || !DMod->PrinterInfo)
-        return;
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = &m_printers;
     const QString field = m_model->fieldName(section);
     const QStringList order = sortFields(printers->fieldTag(field));
     if (order.isEmpty())
@@ -96,8 +94,8 @@ void PrinterGrid::PrinterInfoGridDblClick()
     if (!m_status)
         return;
     QString address;
-    if (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen() && !DMod->PrinterInfo->isEmpty())
-        address = DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+    if (m_printers.isOpen() && !m_printers.isEmpty())
+        address = m_printers.value(QStringLiteral("IPAddr")).toString();
     m_status->SendStatusRequest(address);
 }
 

@@ -33,8 +33,6 @@ namespace {
 class WindowState : public MainWindowContext
 {
 public:
-    WindowState() { setInstance(this); }
-    ~WindowState() override { setInstance(nullptr); }
     bool errorsLogged() const override { return false; }
     void setErrorsLogged(bool) override {}
     QString fromName() const override { return QString(); }
@@ -90,7 +88,7 @@ protected:
 
         m_manager = std::make_unique<SnmpManager>();
         m_manager->setAgentPort(m_fleet->port());
-        m_conversation = std::make_unique<SnmpConversation>(*m_manager);
+        m_conversation = std::make_unique<SnmpConversation>(*m_dmod, m_window, *m_manager);
         m_timers = std::make_unique<RepeatTimerList>();
         RepeatTimerEvent *event = m_timers->addEvent();
         event->setEnabled(false);
@@ -151,7 +149,7 @@ TEST_F(ProfileDialogTest, DecliningTheConfirmationChangesNothing)
 {
     ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(1)));
     m_prompter.answer(Prompter::Cancel);
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     ASSERT_EQ(m_prompter.shown().size(), 1);
     const ScriptedPrompter::Shown &box = m_prompter.shown().first();
@@ -172,7 +170,7 @@ TEST_F(ProfileDialogTest, TheCloseBoxStoresNothingAndSendsNothing)
         typeInto(form->ProNameEdit, QStringLiteral("Closed"));
         form->close();
     });
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
     EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
@@ -199,7 +197,7 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
         form->btnOK->click();
     });
     QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     EXPECT_TRUE(refusedWhileOpen);
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line A"), QStringLiteral("Line B")}));
@@ -227,7 +225,7 @@ TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
         form->btnOK->click();
         form->btnCancel->click();
     });
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     ASSERT_EQ(m_prompter.shown().size(), 2);   // the confirmation and the refusal
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
@@ -241,7 +239,7 @@ TEST_F(ProfileDialogTest, CreateStopsAtAnEmptyPrinterGrid)
 {
     m_db.execute(QStringLiteral("DELETE FROM tblPrinterInfo"));
     m_dmod->PrinterInfo->requery();
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     ASSERT_EQ(m_prompter.shown().size(), 1);
     EXPECT_EQ(m_prompter.lastText(), QStringLiteral("No printers available to perform this action!"));
@@ -268,7 +266,7 @@ TEST_F(ProfileDialogTest, DeleteRemovesTheCurrentProfileAndUnlinksItsPrinters)
         EXPECT_EQ(form->DBMemo1->toPlainText(), QStringLiteral("first line"));
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
 
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
@@ -290,7 +288,7 @@ TEST_F(ProfileDialogTest, DeleteWithNothingToDeleteAndNoPrinters)
         form->btnDelete->click();
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
 
     EXPECT_TRUE(opened);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
@@ -310,7 +308,7 @@ TEST_F(ProfileDialogTest, TheGridsDeleteKeyAsksFirst)
         EXPECT_EQ(m_dmod->Profiles->recordCount(), 0);
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
     EXPECT_EQ(m_prompter.shown().size(), 2);
     EXPECT_TRUE(profileNames().isEmpty());
 }
@@ -337,6 +335,6 @@ TEST_F(ProfileDialogTest, ARenameInTheGridIsStoredWhenTheRowChanges)
         EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line C"), QStringLiteral("Line B")}));
 }
