@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "MainWindowContext.h"
+#include "PrinterStore.h"
 #include "Prompter.h"
 #include "RelayAgents.h"
 #include "RepeatTimer.h"
@@ -44,7 +45,7 @@ void Locate::btnLocatePrinterClick()
     printers->disableControls();
     m_controlsDisabled = true;
     try {
-        m_dataModule.PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET New = ?"), {false});
+        PrinterStore::markAllNew(m_dataModule, false);
         m_conversation.SendIdentityRequest(Settings::broadcastAddress());
     } catch (...) {
         // Nothing of a locate that did not start stays in force.

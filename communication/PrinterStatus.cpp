@@ -4,10 +4,10 @@
 #include "ChConvert.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
+#include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
-#include "SqlTexts.h"
 #include "frmDMod.h"
 #include "tokenize.h"
 
@@ -114,7 +114,7 @@ void PrinterStatus::UpdateStatus1Click()
     ipList->open();
     QStringList addresses;
     try {
-        m_dataModule.PrintersDB->execute(QString::fromLatin1(SqlTexts::ResetAllStatus));
+        PrinterStore::resetAllStatus(m_dataModule);
         for (ipList->first(); !ipList->eof(); ipList->next())
             addresses.append(ipList->value(QStringLiteral("IPAddr")).toString());
     } catch (...) {

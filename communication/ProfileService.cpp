@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "PrinterList.h"
+#include "PrinterStore.h"
 #include "Prompter.h"
 #include "RepeatTimer.h"
 #include "SnmpError.h"
@@ -272,15 +273,12 @@ void ProfileService::AssignProfile(const QString &address, int profileId)
     SplitStringInto(address, QStringLiteral("."), bytes, true);
     if (bytes.size() != 4)
         return;
-    QVariantList params{profileId};
-    for (const QString &piece : std::as_const(bytes)) {
+    PrinterStore::IpBytes ipBytes{};
+    for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        const int value = piece.toInt(&ok);
+        ipBytes[i] = bytes.at(i).toInt(&ok);
         if (!ok)
             return;
-        params.append(value);
     }
-    m_dataModule.PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = ? "
-                                             "WHERE IPByte1 = ? AND IPByte2 = ? AND IPByte3 = ? AND IPByte4 = ?"),
-                              params);
+    PrinterStore::assignProfile(m_dataModule, ipBytes, profileId);
 }

@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "MainWindowContext.h"
 #include "PrinterGridRefresh.h"
+#include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "Prompter.h"
 #include "Settings.h"
@@ -216,10 +217,7 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     m_writeBatch->begin();
     // A filtered grid hides stored printers, so the database says whether the
     // key is known; a known printer is updated, never inserted a second time.
-    const bool known = !m_dataModule.PrintersDB
-                            ->select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?"),
-                                     {answer.key})
-                            .isEmpty();
+    const bool known = PrinterStore::isStored(m_dataModule, answer.key);
     // A found printer becomes the current one; a new key is in no row yet.
     if (known && printers->isOpen())
         printers->locate(QStringLiteral("PrinterID"), answer.key);
@@ -270,12 +268,9 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
 {
-    m_dataModule.PrintersDB->execute(
-        QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ?, "
-                       "PrinterType = ?, FirmwareVersion = ?, IPByte1 = ?, IPByte2 = ?, "
-                       "IPByte3 = ?, IPByte4 = ? WHERE PrinterID = ?"),
-        {answer.name, answer.location, answer.type, answer.firmware, answer.ipBytes[0],
-         answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3], answer.key});
+    PrinterStore::updateIdentity(m_dataModule, answer.key, answer.name, answer.location, answer.type,
+                                 answer.firmware,
+                                 {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]});
     m_gridRefresh->requestRow(answer.key);
     emit printerIdentified(answer.key, false);
 }

@@ -4,6 +4,7 @@
 #include "HelpRouter.h"
 #include "PrinterList.h"
 #include "PrinterStatus.h"
+#include "PrinterStore.h"
 #include "Prompter.h"
 #include "SnmpConversation.h"
 #include "frmDMod.h"
@@ -31,7 +32,7 @@ void PrinterCommands::Remove1Click()
     if (NoPrintersGuard(m_dataModule))
         return;
     const QString key = m_dataModule.PrinterInfo->value(QStringLiteral("PrinterID")).toString();
-    m_dataModule.PrintersDB->execute(QStringLiteral("DELETE FROM tblPrinterInfo WHERE PrinterID = ?"), {key});
+    PrinterStore::remove(m_dataModule, key);
     RefreshPrinterGrid(m_dataModule);
 }
 
@@ -43,7 +44,7 @@ void PrinterCommands::RemoveAll1Click()
                                                    Prompter::Ok | Prompter::Cancel);
     if (answer != Prompter::Ok)
         return;
-    m_dataModule.PrintersDB->execute(QStringLiteral("DELETE FROM tblPrinterInfo;"));
+    PrinterStore::removeAll(m_dataModule);
     RefreshPrinterGrid(m_dataModule);
 }
 
