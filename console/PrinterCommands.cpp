@@ -37,8 +37,10 @@ void PrinterCommands::RemoveAll1Click()
 {
     if (!DMod || NoPrintersGuard(*DMod))
         return;
+    // Enter must not empty the inventory.
     const int answer = Prompter::current().message(Prompter::Kind::Warning, RemoveAllText,
-                                                   Prompter::Ok | Prompter::Cancel);
+                                                   Prompter::Ok | Prompter::Cancel, QString(),
+                                                   Prompter::Cancel);
     if (answer != Prompter::Ok)
         return;
     DMod->PrintersDB->execute(QStringLiteral("DELETE FROM tblPrinterInfo;"));

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DataLineEdit.h"
+#include "DialogChrome.h"
 #include "MainWindowContext.h"
 #include "frmAddrBook.h"
 #include "frmDMod.h"
@@ -22,6 +23,8 @@ TEMailConfigForm::TEMailConfigForm(QWidget *parent)
     setObjectName(QStringLiteral("EMailConfigForm"));
     setWindowTitle(QStringLiteral("EMail Configuration"));
     setProperty("helpContext", HelpContext);
+    // No Cancel button: Escape must neither close nor store.
+    DialogChrome::ignoreEscape(this);
 
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("SMTP Mail Server"), this);
