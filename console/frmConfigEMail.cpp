@@ -7,11 +7,8 @@
 #include "frmAddrBook.h"
 #include "frmDMod.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TEMailConfigForm *EMailConfigForm = nullptr;
@@ -23,7 +20,7 @@ TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
 {
     setObjectName(QStringLiteral("EMailConfigForm"));
     setWindowTitle(QStringLiteral("EMail Configuration"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
 
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("SMTP Mail Server"), this);
@@ -42,11 +39,8 @@ TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
 
     connect(btnAddrBook, &QPushButton::clicked, this, &TEMailConfigForm::btnAddrBookClick);
 
-    connect(this, &TEMailConfigForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
     DBEdit1->bind(m_dataModule.SMTPServers, QStringLiteral("MailServer"));
-    adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
     EMailConfigForm = this;
 }
 
@@ -77,15 +71,6 @@ void TEMailConfigForm::done(int result)
     // Every way out (close box, Escape) passes here.
     FormClose();
     QDialog::done(result);
-}
-
-void TEMailConfigForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        emit helpRequested(HelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void MainMenuEMailClick(QWidget *owner, TDMod &dataModule)

@@ -4,15 +4,14 @@
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "Prompter.h"
+#include "DialogChrome.h"
 #include "frmDMod.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -61,8 +60,7 @@ TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
 
     connect(btnDelete, &QPushButton::clicked, this, &TDeleteProfileForm::btnDeleteClick);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
 
     bindToProfiles();
     DeleteProfileForm = this;
