@@ -8,6 +8,7 @@
 #include <optional>
 
 class SnmpConversation;
+class TDMod;
 
 // The printers' status: requests for the status octets and the description,
 // the answers turned into one status text stored per printer, and the full
@@ -53,6 +54,7 @@ private:
     void sendQueued();
 
     SnmpConversation &m_conversation;
+    TDMod &m_dataModule;
     QStringList m_queue;
     int m_next = 0;
     bool m_sending = false;

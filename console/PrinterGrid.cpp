@@ -4,7 +4,6 @@
 #include "Dataset.h"
 #include "PrinterGridModel.h"
 #include "PrinterStatus.h"
-#include "frmDMod.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -85,11 +84,12 @@ void RowMarkerHeader::currentChanged(const QModelIndex &current, const QModelInd
     viewport()->update();
 }
 
-PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, PrinterStatus *status,
-                         QObject *parent)
+PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers,
+                         PrinterStatus *status, QObject *parent)
     : QObject(parent)
     , m_grid(grid)
     , m_model(model)
+    , m_printers(printers)
     , m_status(status)
 {
     m_grid->setItemDelegate(new PrinterGridDelegate(m_model, m_grid));
@@ -139,9 +139,7 @@ int PrinterGrid::columnWidthFor(const QTableView *grid, const QStringList &texts
 
 void PrinterGrid::PrinterInfoGridCheckButton(int section)
 {
-    if (!DMod || !DMod->PrinterInfo)
-        return;
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = &m_printers;
     const QString field = m_model->fieldName(section);
     const QStringList order = sortFields(printers->fieldTag(field));
     if (order.isEmpty())
@@ -155,8 +153,8 @@ void PrinterGrid::PrinterInfoGridDblClick()
     if (!m_status)
         return;
     QString address;
-    if (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen() && !DMod->PrinterInfo->isEmpty())
-        address = DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+    if (m_printers.isOpen() && !m_printers.isEmpty())
+        address = m_printers.value(QStringLiteral("IPAddr")).toString();
     m_status->SendStatusRequest(address);
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+class Dataset;
 class PrinterGridModel;
 class PrinterStatus;
 class QPalette;
@@ -52,7 +53,8 @@ class PrinterGrid : public QObject
 {
     Q_OBJECT
 public:
-    PrinterGrid(QTableView *grid, PrinterGridModel *model, PrinterStatus *status,
+    // printers: the printer query the grid shows.
+    PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers, PrinterStatus *status,
                 QObject *parent = nullptr);
 
     // The sort order of a field tag (1 to 7); empty for any other tag.
@@ -73,5 +75,6 @@ protected:
 private:
     QTableView *m_grid;
     PrinterGridModel *m_model;
+    Dataset &m_printers;
     PrinterStatus *m_status;
 };

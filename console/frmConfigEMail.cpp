@@ -16,9 +16,10 @@
 
 TEMailConfigForm *EMailConfigForm = nullptr;
 
-TEMailConfigForm::TEMailConfigForm(QWidget *parent)
+TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("EMailConfigForm"));
     setWindowTitle(QStringLiteral("EMail Configuration"));
@@ -43,12 +44,8 @@ TEMailConfigForm::TEMailConfigForm(QWidget *parent)
 
     connect(btnAddrBook, &QPushButton::clicked, this, &TEMailConfigForm::btnAddrBookClick);
 
-    connect(this, &TEMailConfigForm::helpRequested, this, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
-    if (DMod)
-        DBEdit1->bind(DMod->SMTPServers, QStringLiteral("MailServer"));
+    connect(this, &TEMailConfigForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
+    DBEdit1->bind(m_dataModule.SMTPServers, QStringLiteral("MailServer"));
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -63,13 +60,13 @@ TEMailConfigForm::~TEMailConfigForm()
 
 void TEMailConfigForm::btnAddrBookClick()
 {
-    TAddrBookForm book(this);
+    TAddrBookForm book(m_dataModule, this);
     book.exec();
 }
 
 void TEMailConfigForm::FormClose()
 {
-    Dataset *servers = DMod ? DMod->SMTPServers : nullptr;
+    Dataset *servers = m_dataModule.SMTPServers;
     if (!servers || (servers->state() != Dataset::State::Edit && servers->state() != Dataset::State::Insert))
         return;
     // A refused store must not trap the operator in the dialog.
@@ -93,8 +90,8 @@ void TEMailConfigForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void MainMenuEMailClick(QWidget *owner)
+void MainMenuEMailClick(QWidget *owner, TDMod &dataModule)
 {
-    TEMailConfigForm form(owner);
+    TEMailConfigForm form(dataModule, owner);
     form.exec();
 }

@@ -21,16 +21,12 @@ TDeleteProfileForm *DeleteProfileForm = nullptr;
 
 namespace {
 
-Dataset *profilesDataset()
-{
-    return DMod ? DMod->Profiles : nullptr;
-}
-
 } // namespace
 
-TDeleteProfileForm::TDeleteProfileForm(QWidget *parent)
+TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("DeleteProfileForm"));
     setWindowTitle(QStringLiteral("Delete Profile"));
@@ -83,7 +79,7 @@ TDeleteProfileForm::~TDeleteProfileForm()
 
 void TDeleteProfileForm::bindToProfiles()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles)
         return;
     DatasetModel *model = profiles->model();
@@ -106,7 +102,7 @@ void TDeleteProfileForm::bindToProfiles()
 
 void TDeleteProfileForm::datasetMoved()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || m_syncing)
         return;
     m_syncing = true;
@@ -122,7 +118,7 @@ void TDeleteProfileForm::datasetMoved()
 
 bool TDeleteProfileForm::storePendingEdit()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || profiles->state() == Dataset::State::Browse || profiles->state() == Dataset::State::Inactive)
         return true;
     return Application::guarded([profiles] { profiles->post(); });
@@ -130,7 +126,7 @@ bool TDeleteProfileForm::storePendingEdit()
 
 void TDeleteProfileForm::gridRowChanged(int row, int previous)
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || m_syncing)
         return;
     // A name changed in the grid is stored when the current row changes; a
@@ -158,7 +154,7 @@ void TDeleteProfileForm::abandonPendingEdit()
 
 void TDeleteProfileForm::btnDeleteClick()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
     // An edit in progress is dropped with the row it belongs to.
@@ -172,7 +168,7 @@ void TDeleteProfileForm::btnDeleteClick()
 
 void TDeleteProfileForm::deleteWithConfirmation()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
     if (Prompter::current().message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
@@ -204,14 +200,14 @@ void TDeleteProfileForm::done(int result)
 {
     // A name still being edited is stored when the dialog goes; a refused one
     // is dropped so the data module is left in browse state.
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!storePendingEdit() && profiles && profiles->state() != Dataset::State::Browse)
         profiles->cancel();
     QDialog::done(result);
 }
 
-void Delete1Click(QWidget *owner)
+void Delete1Click(QWidget *owner, TDMod &dataModule)
 {
-    TDeleteProfileForm form(owner);
+    TDeleteProfileForm form(dataModule, owner);
     form.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class TDMod;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -13,7 +14,7 @@ class TDeleteProfileForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDeleteProfileForm(QWidget *parent = nullptr);
+    TDeleteProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TDeleteProfileForm() override;
 
     QTableView *DBGrid1 = nullptr;
@@ -30,6 +31,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TDMod &m_dataModule;
     void bindToProfiles();
     void gridRowChanged(int row, int previous);
     void datasetMoved();
@@ -45,4 +47,4 @@ private:
 extern TDeleteProfileForm *DeleteProfileForm;
 
 // Profile > Delete: opens the dialog owned by `owner`.
-void Delete1Click(QWidget *owner);
+void Delete1Click(QWidget *owner, TDMod &dataModule);

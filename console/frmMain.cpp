@@ -92,18 +92,19 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
     MainForm = this;
-    MainWindowContext::setInstance(this);
     initConsoleResources();
     setObjectName(QStringLiteral("MainForm"));
     buildWindow();
     Application::guarded([this]() { FormCreate(); });
+    // The start-up builds the window before the data module and hands it
+    // over then; a window built later takes the one that exists.
+    if (DMod)
+        setDataModule(*DMod);
 }
 
 TMainForm::~TMainForm()
 {
     Application::guarded([this]() { FormDestroy(); });
-    if (MainWindowContext::instance() == this)
-        MainWindowContext::setInstance(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -124,7 +125,6 @@ void TMainForm::buildWindow()
     buildGrid();
     buildStatusBar();
     buildComponents();
-    buildPrinterWork();
 
     const QSize size(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     setFixedSize(size);
@@ -278,10 +278,10 @@ void TMainForm::buildGrid()
     connect(m_gridModel, &QAbstractItemModel::columnsInserted, this, &TMainForm::layoutGridColumns);
     connect(PrinterInfoGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (m_followingDataset || !DMod || !DMod->PrinterInfo || !current.isValid())
+                if (m_followingDataset || !m_dataModule || !current.isValid())
                     return;
-                if (DMod->PrinterInfo->recNo() != current.row())
-                    DMod->PrinterInfo->moveTo(current.row());
+                if (m_dataModule->PrinterInfo->recNo() != current.row())
+                    m_dataModule->PrinterInfo->moveTo(current.row());
             });
 
     m_selectionPanel = new ::SelectionPanel(central);
@@ -344,35 +344,50 @@ void TMainForm::buildComponents()
     m_hideOnMinimize = QSystemTrayIcon::isSystemTrayAvailable();
     if (m_hideOnMinimize)
         TrayIcon->show();
-}
 
-// The conversation with the printers on MainSnmp, locate, status, the grid's
-// behaviour and commands, the filter and help.
-void TMainForm::buildPrinterWork()
-{
-    m_conversation = new SnmpConversation(*MainSnmp, this);
-    m_printerStatus = new PrinterStatus(*m_conversation, this);
-    m_relayAgents = new RelayAgents(this);
-    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
-    m_locate->setGridEnabled = [this](bool enabled) { PrinterInfoGrid->setEnabled(enabled); };
-    m_locate->setFilterButtonDown = [this] {
-        btnFilter->setChecked(true);
-        btnFilter->setText(QStringLiteral("Show All"));
-    };
-    m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, m_printerStatus, this);
     m_helpRouter = new HelpRouter(HelpFile, this);
     m_helpRouter->watchApplication();
     DialogChrome::watchApplication();
     DialogChrome::setHelpContext(this, ::SelectionPanel::HelpClosed);
     // Closing the help windows at the end of the run is a help command too.
     connect(qApp, &QCoreApplication::aboutToQuit, m_helpRouter, &HelpRouter::closeAll);
-    m_printerCommands = new PrinterCommands(*m_conversation, *m_printerStatus, *m_helpRouter, this);
-    m_printerFilter = new PrinterFilter(btnFilter, this, this);
-    m_printerFilter->refillSelection = [this] {
-        auto *panel = qobject_cast<::SelectionPanel *>(SelectionPanel);
-        if (panel && panel->mode() != SelectionPanelMode::None)
-            panel->FillAvailableList();
-    };
+}
+
+TDMod *TMainForm::dataModule() const
+{
+    return m_dataModule;
+}
+
+void TMainForm::setDataModule(TDMod &dataModule)
+{
+    if (m_dataModule)
+        return;
+    m_dataModule = &dataModule;
+    buildPrinterWork(dataModule);
+}
+
+// The conversation with the printers on MainSnmp, locate, status, the grid's
+// behaviour and commands, the filter and the selection panel's work.
+void TMainForm::buildPrinterWork(TDMod &dataModule)
+{
+    m_conversation = new SnmpConversation(dataModule, *this, *MainSnmp, this);
+    m_printerStatus = new PrinterStatus(*m_conversation, this);
+    m_relayAgents = new RelayAgents(dataModule, *this, this);
+    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
+    connect(m_locate, &Locate::gridEnabledChanged, PrinterInfoGrid, &QWidget::setEnabled);
+    connect(m_locate, &Locate::filterButtonDownRequested, this, [this] {
+        btnFilter->setChecked(true);
+        btnFilter->setText(QStringLiteral("Show All"));
+    });
+    m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, *dataModule.PrinterInfo, m_printerStatus, this);
+    m_printerCommands = new PrinterCommands(dataModule, *m_conversation, *m_printerStatus, *m_helpRouter, this);
+    m_printerFilter = new PrinterFilter(*dataModule.PrinterInfo, *this, btnFilter, this, this);
+    connect(m_printerFilter, &PrinterFilter::printersRefiltered, this, [this] {
+        if (m_selectionPanel->mode() != SelectionPanelMode::None)
+            m_selectionPanel->FillAvailableList();
+    });
+    m_selectionPanel->setPrinterInfo(dataModule.PrinterInfo);
+    m_selectionPanel->setProfiles(dataModule.Profiles);
     // Profiles: read into a new profile, applied from the selection panel.
     m_profileService = new ProfileService(*m_conversation, *ProfileTimerList, *ProfileTimerEvent,
                                           *ProfileTimeOutTimer, this);
@@ -391,7 +406,7 @@ void TMainForm::buildPrinterWork()
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
-    m_trapHandler = new TrapHandler(this);
+    m_trapHandler = new TrapHandler(dataModule, *this, this);
     connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
     connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
         Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
@@ -421,17 +436,18 @@ QStringList TMainForm::commandNames() const
 
 void TMainForm::bindPrinterGrid()
 {
-    if (!DMod || !DMod->PrinterInfo)
+    if (!m_dataModule)
         return;
-    QAbstractItemModel *source = DMod->PrinterInfo->model();
+    Dataset *printers = m_dataModule->PrinterInfo;
+    QAbstractItemModel *source = printers->model();
     if (m_gridModel->sourceModel() != source) {
         m_gridColumnCount = -1;
         m_gridModel->setSourceModel(source);
-        connect(DMod->PrinterInfo, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo,
+        connect(printers, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo,
                 Qt::UniqueConnection);
     }
     layoutGridColumns();
-    followPrinterInfo(DMod->PrinterInfo->recNo());
+    followPrinterInfo(printers->recNo());
 }
 
 void TMainForm::layoutGridColumns()
@@ -473,18 +489,18 @@ void TMainForm::followPrinterInfo(int row)
 
 void TMainForm::RefreshPrinterGrid()
 {
-    if (DMod)
-        ::RefreshPrinterGrid(*DMod);
+    if (m_dataModule)
+        ::RefreshPrinterGrid(*m_dataModule);
 }
 
 bool TMainForm::NoPrintersGuard()
 {
-    if (!DMod) {
+    if (!m_dataModule) {
         Prompter::current().message(Prompter::Kind::Error,
                                     QStringLiteral("No printers available to perform this action!"));
         return true;
     }
-    return ::NoPrintersGuard(*DMod);
+    return ::NoPrintersGuard(*m_dataModule);
 }
 
 // --- MainWindowContext -----------------------------------------------------------------
@@ -604,7 +620,7 @@ void TMainForm::FormShow()
 {
     bindPrinterGrid();
     repaint();
-    if (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen() && !DMod->PrinterInfo->isEmpty())
+    if (m_dataModule && m_dataModule->PrinterInfo->isOpen() && !m_dataModule->PrinterInfo->isEmpty())
         UpdateStatus1Click();
     if (ScheduleDate != 0 && mmSchEnabled->isChecked())
         SchTimer->start();
@@ -742,12 +758,14 @@ void TMainForm::btnProfileClick()
 
 void TMainForm::MenuCreateProfileClick()
 {
-    Application::guarded([this] { ::MenuCreateProfileClick(this, *m_profileService); });
+    if (m_dataModule)
+        Application::guarded([this] { ::MenuCreateProfileClick(this, *m_dataModule, *this, *m_profileService); });
 }
 
 void TMainForm::Delete1Click()
 {
-    Application::guarded([this] { ::Delete1Click(this); });
+    if (m_dataModule)
+        Application::guarded([this] { ::Delete1Click(this, *m_dataModule); });
 }
 
 void TMainForm::MainMenuUploadClick()
@@ -770,12 +788,14 @@ void TMainForm::MainMenuCommunityNameClick()
 
 void TMainForm::MainMenuEMailClick()
 {
-    Application::guarded([this] { ::MainMenuEMailClick(this); });
+    if (m_dataModule)
+        Application::guarded([this] { ::MainMenuEMailClick(this, *m_dataModule); });
 }
 
 void TMainForm::MainMenuRelayAgentClick()
 {
-    ::MainMenuRelayAgentClick(this);
+    if (m_dataModule)
+        ::MainMenuRelayAgentClick(this, *m_dataModule);
 }
 void TMainForm::Compact1Click() {}
 void TMainForm::MainMenuReportsClick() {}

@@ -53,15 +53,13 @@ protected:
 
 } // namespace
 
-TEST_F(MainFormTest, IsTheGlobalMainWindowAndTheCommunicationContextForItsLife)
+TEST_F(MainFormTest, IsTheGlobalMainWindowForItsLife)
 {
     {
         TMainForm form;
         EXPECT_EQ(MainForm, &form);
-        EXPECT_EQ(MainWindowContext::instance(), static_cast<MainWindowContext *>(&form));
     }
     EXPECT_EQ(MainForm, nullptr);
-    EXPECT_EQ(MainWindowContext::instance(), nullptr);
 }
 
 TEST_F(MainFormTest, StatusBarStartsIdleWithEmptyGaugeAndNoFilter)
@@ -402,7 +400,7 @@ TEST_F(MainFormTest, WithoutANotificationAreaMinimiseLeavesTheWindowAlone)
 TEST_F(MainFormTest, ViewErrorLogShowsTheLogModallyAndClearsErrorsLogged)
 {
     TMainForm form;
-    TLogForm log(&form);
+    TLogForm log(form, &form);
     for (bool logged : {true, false}) {
         form.ErrorsLogged = logged;
         bool wasModal = false;
