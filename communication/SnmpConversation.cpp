@@ -5,9 +5,11 @@
 #include "DbError.h"
 #include "MainWindowContext.h"
 #include "PrinterGridRefresh.h"
+#include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "Prompter.h"
 #include "Settings.h"
+#include "BerTypes.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
 #include "ErrorLog.h"
@@ -20,12 +22,6 @@ namespace {
 const QString DuplicateAddressText =
     QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.");
 
-void flagErrorsLogged()
-{
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setErrorsLogged(true);
-}
-
 QString errorTime()
 {
     return dateTimeText(QDateTime::currentDateTime());
@@ -33,22 +29,27 @@ QString errorTime()
 
 } // namespace
 
-SnmpConversation::SnmpConversation(QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
+    , m_window(window)
     , m_ownManager(std::make_unique<SnmpManager>())
     , m_manager(m_ownManager.get())
-    , m_gridRefresh(new PrinterGridRefresh(this))
-    , m_writeBatch(new PrinterWriteBatch(this))
+    , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
+    , m_writeBatch(new PrinterWriteBatch(dataModule, this))
 {
     m_manager->setAgentPort(Settings::snmpPort());
     connectManager();
 }
 
-SnmpConversation::SnmpConversation(SnmpManager &manager, QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager,
+                                   QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
+    , m_window(window)
     , m_manager(&manager)
-    , m_gridRefresh(new PrinterGridRefresh(this))
-    , m_writeBatch(new PrinterWriteBatch(this))
+    , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
+    , m_writeBatch(new PrinterWriteBatch(dataModule, this))
 {
     connectManager();
 }
@@ -80,11 +81,11 @@ QString SnmpConversation::trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString SnmpConversation::readCommunity()
+QString SnmpConversation::readCommunity() const
 {
-    if (!DMod || !DMod->CmtyNamesTable || !DMod->CmtyNamesTable->isOpen())
+    if (!m_dataModule.CmtyNamesTable->isOpen())
         return QString();
-    return DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
+    return m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
 }
 
 SnmpManager &SnmpConversation::manager()
@@ -112,7 +113,7 @@ void SnmpConversation::SendIdentityRequest(const QString &address)
     snmp.setObjId(4, QString::fromLatin1(SnmpObjects::SysDescr));
     snmp.setCommunity(readCommunity());
     snmp.setRemoteHost(address);
-    snmp.setRequestId(int(SnmpRequestKind::Identity));
+    snmp.setRequestId(SnmpRequestKind::Identity);
     snmp.setAction(SnmpManager::ActGet);
 }
 
@@ -137,42 +138,37 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
 
     bool logged = false;
     if (fromPrinter) {
-        if (errorStatus == 0 && requestId == int(SnmpRequestKind::Identity)) {
+        if (errorStatus == ber::NoError && requestId == SnmpRequestKind::Identity) {
             handleIdentityAnswer(sourceAddress);
-        } else if (errorStatus != 0 && errorIndex != 0) {
+        } else if (errorStatus != ber::NoError && errorIndex != 0) {
             LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
             logged = true;
         }
     }
 
-    if (errorStatus == 0) {
+    if (errorStatus == ber::NoError) {
         switch (requestId) {
-        case int(SnmpRequestKind::ProfileRead):
-            if (onProfileReadAnswer)
-                onProfileReadAnswer(sourceAddress);
+        case SnmpRequestKind::ProfileRead:
+            emit profileReadAnswer(sourceAddress);
             break;
-        case int(SnmpRequestKind::ProfileWrite):
-            if (onProfileWriteAnswer)
-                onProfileWriteAnswer(sourceAddress);
+        case SnmpRequestKind::ProfileWrite:
+            emit profileWriteAnswer(sourceAddress);
             break;
-        case int(SnmpRequestKind::Status):
-            if (onStatusAnswer) {
-                const QString description = snmp.objCount() >= 2 ? snmp.objValue(2) : QString();
-                const QByteArray octets = snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray();
-                onStatusAnswer(description, octets);
-            }
+        case SnmpRequestKind::Status:
+            emit statusAnswer(snmp.objCount() >= 2 ? snmp.objValue(2) : QString(),
+                              snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray());
             break;
         default:
             break;
         }
     }
 
-    if (errorStatus != 0 && errorIndex != 0 && requestId != int(SnmpRequestKind::Identity)
+    if (errorStatus != ber::NoError && errorIndex != 0 && requestId != SnmpRequestKind::Identity
         && !logged) {
         LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
     }
 
-    if (errorStatus == 5 && errorIndex == 0)
+    if (errorStatus == ber::GenErr && errorIndex == 0)
         LogSnmpNoAccess(requestId, sourceAddress);
 }
 
@@ -215,17 +211,14 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     bool ok = false;
     const IdentityAnswer answer =
         parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress, &ok);
-    if (!ok || !DMod || !DMod->PrinterInfo || !DMod->PrintersDB)
+    if (!ok || !m_dataModule.PrintersDB)
         return;
 
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = m_dataModule.PrinterInfo;
     m_writeBatch->begin();
     // A filtered grid hides stored printers, so the database says whether the
     // key is known; a known printer is updated, never inserted a second time.
-    const bool known = !DMod->PrintersDB
-                            ->select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?"),
-                                     {answer.key})
-                            .isEmpty();
+    const bool known = PrinterStore::isStored(m_dataModule, answer.key);
     // A found printer becomes the current one; a new key is in no row yet.
     if (known && printers->isOpen())
         printers->locate(QStringLiteral("PrinterID"), answer.key);
@@ -239,7 +232,7 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
 
 void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
 {
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = m_dataModule.PrinterInfo;
     if (!printers->isOpen())
         return;
     const auto oneBlankIsEmpty = [](const QString &text) {
@@ -276,12 +269,9 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
 {
-    DMod->PrintersDB->execute(
-        QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ?, "
-                       "PrinterType = ?, FirmwareVersion = ?, IPByte1 = ?, IPByte2 = ?, "
-                       "IPByte3 = ?, IPByte4 = ? WHERE PrinterID = ?"),
-        {answer.name, answer.location, answer.type, answer.firmware, answer.ipBytes[0],
-         answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3], answer.key});
+    PrinterStore::updateIdentity(m_dataModule, answer.key, answer.name, answer.location, answer.type,
+                                 answer.firmware,
+                                 {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]});
     m_gridRefresh->requestRow(answer.key);
     emit printerIdentified(answer.key, false);
 }
@@ -289,13 +279,13 @@ void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
 QString SnmpConversation::errorContextText(int requestId)
 {
     switch (requestId) {
-    case int(SnmpRequestKind::Identity):
+    case SnmpRequestKind::Identity:
         return QStringLiteral("Get error during Loacate or Update");
-    case int(SnmpRequestKind::ProfileRead):
+    case SnmpRequestKind::ProfileRead:
         return QStringLiteral("Get erorr during Profile Retrival");
-    case int(SnmpRequestKind::ProfileWrite):
+    case SnmpRequestKind::ProfileWrite:
         return QStringLiteral("Set error during Profile Application");
-    case int(SnmpRequestKind::Status):
+    case SnmpRequestKind::Status:
         return QStringLiteral("Get error during Status Update");
     default:
         return QStringLiteral("Error in answer to request %1").arg(requestId);
@@ -305,15 +295,15 @@ QString SnmpConversation::errorContextText(int requestId)
 QString SnmpConversation::errorStatusName(int errorStatus)
 {
     switch (errorStatus) {
-    case 1:
+    case ber::TooBig:
         return QStringLiteral("(tooBig)");
-    case 2:
+    case ber::NoSuchName:
         return QStringLiteral("(noSuchName)");
-    case 3:
+    case ber::BadValue:
         return QStringLiteral("(badValue)");
-    case 4:
+    case ber::ReadOnly:
         return QStringLiteral("(readOnly)");
-    case 5:
+    case ber::GenErr:
         return QStringLiteral("(GeneralError)");
     default:
         return QStringLiteral("(Unkown)");
@@ -323,13 +313,13 @@ QString SnmpConversation::errorStatusName(int errorStatus)
 QString SnmpConversation::noAccessHint(int requestId)
 {
     switch (requestId) {
-    case int(SnmpRequestKind::Identity):
+    case SnmpRequestKind::Identity:
         return QStringLiteral("Unable to perform 'GET'. Please check read commnunity name");
-    case int(SnmpRequestKind::ProfileRead):
+    case SnmpRequestKind::ProfileRead:
         return QStringLiteral("Unable to 'GET' profile data. Please check read commnunity name");
-    case int(SnmpRequestKind::ProfileWrite):
+    case SnmpRequestKind::ProfileWrite:
         return QStringLiteral("Unable to perform profile 'SET'. Please check write commnunity name");
-    case int(SnmpRequestKind::Status):
+    case SnmpRequestKind::Status:
         return QStringLiteral("Unable to 'GET' status. Please check read commnunity name");
     default:
         return QString();
@@ -340,15 +330,15 @@ void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QStrin
                                     const QString &address)
 {
     QString objectText;
-    if (DMod && DMod->OIDTable && DMod->OIDTable->isOpen())
-        objectText = DMod->OIDTable->lookup(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc")).toString();
+    if (m_dataModule.OIDTable->isOpen())
+        objectText = m_dataModule.OIDTable->lookup(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc")).toString();
     if (objectText.isEmpty())
         objectText = oid;
     const QString line = QStringLiteral("SNMP Error - %1 : %2 - %3 : %4 %5")
                              .arg(address, errorContextText(requestId), errorStatusName(errorStatus),
                                   objectText, errorTime());
     AddLogLine(line);
-    flagErrorsLogged();
+    m_window.setErrorsLogged(true);
 }
 
 void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
@@ -356,5 +346,5 @@ void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
     const QString line = QStringLiteral("SNMP Error - %1: %2: %3")
                              .arg(address, noAccessHint(requestId), errorTime());
     AddLogLine(line);
-    flagErrorsLogged();
+    m_window.setErrorsLogged(true);
 }

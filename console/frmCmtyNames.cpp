@@ -2,15 +2,12 @@
 
 #include "Application.h"
 #include "DataLineEdit.h"
-#include "MainWindowContext.h"
+#include "DialogChrome.h"
 #include "frmDMod.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TCmtyNamesForm *CmtyNamesForm = nullptr;
@@ -34,35 +31,26 @@ TCmtyNamesForm::TCmtyNamesForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("CmtyNamesForm"));
     setWindowTitle(QStringLiteral("Community Names"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
 
     auto *layout = new QVBoxLayout(this);
     ReadDBEdit = addEdit(layout, QStringLiteral("Read Community"), "ReadDBEdit", this);
     WriteDBEdit = addEdit(layout, QStringLiteral("Write Community"), "WriteDBEdit", this);
     TrapDBEdit = addEdit(layout, QStringLiteral("Trap Community"), "TrapDBEdit", this);
 
-    auto *buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Help);
+    BitBtn1 = box->button(QDialogButtonBox::Ok);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setText(QStringLiteral("OK"));
     BitBtn1->setDefault(true);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp = box->button(QDialogButtonBox::Help);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(btnHelp);
-    layout->addLayout(buttons);
+    btnHelp->setText(QStringLiteral("&Help"));
 
+    // OK stores the row before the dialog goes.
+    disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(BitBtn1, &QPushButton::clicked, this, &TCmtyNamesForm::BitBtn1Click);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
-
-    connect(this, &TCmtyNamesForm::helpRequested, this, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
-    adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
     CmtyNamesForm = this;
 }
 
@@ -72,9 +60,14 @@ TCmtyNamesForm::~TCmtyNamesForm()
         CmtyNamesForm = nullptr;
 }
 
+void TCmtyNamesForm::setDataModule(TDMod &dataModule)
+{
+    m_dataModule = &dataModule;
+}
+
 void TCmtyNamesForm::bindToData()
 {
-    Dataset *names = DMod ? DMod->CmtyNamesTable : nullptr;
+    Dataset *names = m_dataModule ? m_dataModule->CmtyNamesTable : nullptr;
     ReadDBEdit->bind(names, QStringLiteral("ReadName"));
     WriteDBEdit->bind(names, QStringLiteral("WriteName"));
     TrapDBEdit->bind(names, QStringLiteral("TrapName"));
@@ -82,7 +75,7 @@ void TCmtyNamesForm::bindToData()
 
 void TCmtyNamesForm::BitBtn1Click()
 {
-    Dataset *names = DMod ? DMod->CmtyNamesTable : nullptr;
+    Dataset *names = m_dataModule ? m_dataModule->CmtyNamesTable : nullptr;
     // A row begun by typing into an empty table is stored as well.
     if (names && (names->state() == Dataset::State::Edit || names->state() == Dataset::State::Insert))
         Application::guarded([names] { names->post(); });

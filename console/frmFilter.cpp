@@ -1,7 +1,8 @@
 #include "frmFilter.h"
 
 #include "MainWindowContext.h"
-#include "frmDMod.h"
+#include "Dataset.h"
+#include "DialogChrome.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -38,8 +39,11 @@ const Choice &choice(int index)
 
 } // namespace
 
-TFilterForm::TFilterForm(QAction *filterButton, QWidget *parent)
+TFilterForm::TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton,
+                         QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_printers(printers)
+    , m_window(window)
     , m_filterButton(filterButton)
 {
     setObjectName(QStringLiteral("FilterForm"));
@@ -71,20 +75,19 @@ TFilterForm::TFilterForm(QAction *filterButton, QWidget *parent)
     FilterChoice->button(Name)->setChecked(true);
     layout->addWidget(FilterGroup);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    btnOK = box->button(QDialogButtonBox::Ok);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setText(QStringLiteral("OK"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = box->button(QDialogButtonBox::Cancel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setText(QStringLiteral("Cancel"));
     btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
 
+    // OK sets the filter, then closes.
+    disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(btnOK, &QPushButton::clicked, this, &TFilterForm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFilterForm::reject);
 }
 
 TFilterForm::~TFilterForm() = default;
@@ -132,14 +135,10 @@ void TFilterForm::btnOKClick()
 {
     const QString text = FilterEdit->text();
     const int index = filterIndex();
-    if (DMod && DMod->PrinterInfo) {
-        Dataset *printers = DMod->PrinterInfo;
-        printers->setFilter(rowFilter(index, text));
-        printers->setFiltered(true);
-        printers->first();
-    }
-    if (MainWindowContext *window = MainWindowContext::instance())
-        window->setFilterText(statusText(index, text));
+    m_printers.setFilter(rowFilter(index, text));
+    m_printers.setFiltered(true);
+    m_printers.first();
+    m_window.setFilterText(statusText(index, text));
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "frmProfile.h"
 
 #include "DataLineEdit.h"
+#include "DialogChrome.h"
 #include "MainWindowContext.h"
 #include "ProfileService.h"
 
@@ -12,12 +13,10 @@
 #include "frmDMod.h"
 
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -26,11 +25,6 @@ TProfileForm *ProfileForm = nullptr;
 
 namespace {
 
-Dataset *profilesDataset()
-{
-    return DMod ? DMod->Profiles : nullptr;
-}
-
 bool pending(const Dataset *profiles)
 {
     return profiles && profiles->isOpen() && profiles->state() != Dataset::State::Browse;
@@ -38,12 +32,13 @@ bool pending(const Dataset *profiles)
 
 } // namespace
 
-TProfileForm::TProfileForm(QWidget *parent)
+TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("ProfileForm"));
     setWindowTitle(QStringLiteral("Profile Information"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
 
     auto *nameLabel = new QLabel(QStringLiteral("Profile Name"), this);
     ProNameEdit = new DataLineEdit(this);
@@ -56,36 +51,32 @@ TProfileForm::TProfileForm(QWidget *parent)
     DescMemo->setTabChangesFocus(true);
     descLabel->setBuddy(DescMemo);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setAutoDefault(false);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(nameLabel);
     layout->addWidget(ProNameEdit);
     layout->addWidget(descLabel);
     layout->addWidget(DescMemo);
-    layout->addLayout(buttons);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(
+        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    btnOK = box->button(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setText(QStringLiteral("OK"));
+    btnOK->setDefault(true);
+    btnCancel = box->button(QDialogButtonBox::Cancel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setText(QStringLiteral("Cancel"));
+    btnCancel->setAutoDefault(false);
+    btnHelp = box->button(QDialogButtonBox::Help);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setText(QStringLiteral("&Help"));
     resize(360, 240);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Cancel drops the pending row first.
+    disconnect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(btnCancel, &QPushButton::clicked, this, &TProfileForm::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
     connect(DescMemo, &QPlainTextEdit::textChanged, this, &TProfileForm::onDescChanged);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
 
     ProfileForm = this;
     FormCreate();
@@ -94,7 +85,7 @@ TProfileForm::TProfileForm(QWidget *parent)
 TProfileForm::~TProfileForm()
 {
     // However the dialog goes, it leaves no pending row behind.
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->cancel();
     if (ProfileForm == this)
@@ -103,7 +94,7 @@ TProfileForm::~TProfileForm()
 
 void TProfileForm::FormCreate()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles)
         return;
     profiles->append();
@@ -113,14 +104,14 @@ void TProfileForm::FormCreate()
 
 void TProfileForm::onDescChanged()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->setValue(QStringLiteral("Desc"), DescMemo->toPlainText());
 }
 
 void TProfileForm::btnCancelClick()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->cancel();
     reject();
@@ -128,7 +119,7 @@ void TProfileForm::btnCancelClick()
 
 bool TProfileForm::FormCloseQuery(int result)
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (result != QDialog::Accepted) {
         if (pending(profiles))
             profiles->cancel();
@@ -160,26 +151,14 @@ void TProfileForm::done(int result)
     QDialog::done(result);
 }
 
-void TProfileForm::keyPressEvent(QKeyEvent *event)
+void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window,
+                            ProfileService &profiles)
 {
-    if (event->key() == Qt::Key_F1) {
-        emit helpRequested(HelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void MenuCreateProfileClick(QWidget *owner, ProfileService &profiles)
-{
-    if (!DMod || NoPrintersGuard(*DMod))
+    if (NoPrintersGuard(dataModule))
         return;
 
-    auto form = std::make_unique<TProfileForm>(owner);
-    QObject::connect(form.get(), &TProfileForm::helpRequested, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
-    Dataset *printer = DMod->PrinterInfo;
+    auto form = std::make_unique<TProfileForm>(dataModule, owner);
+    Dataset *printer = dataModule.PrinterInfo;
     const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
                                  .arg(printer->value(QStringLiteral("IPAddr")).toString(),
                                       printer->value(QStringLiteral("PrinterName")).toString());
@@ -192,8 +171,6 @@ void MenuCreateProfileClick(QWidget *owner, ProfileService &profiles)
         return;
 
     profiles.SendProfileReadRequest();
-    if (MainWindowContext *window = MainWindowContext::instance()) {
-        window->setStateText(QStringLiteral("Creating Profile"));
-        window->setMainEnabled(false);
-    }
+    window.setStateText(QStringLiteral("Creating Profile"));
+    window.setMainEnabled(false);
 }

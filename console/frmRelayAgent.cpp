@@ -5,21 +5,17 @@
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DbError.h"
-#include "MainWindowContext.h"
+#include "DialogChrome.h"
 #include "RelayAgentGridModel.h"
 #include "frmDMod.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -86,11 +82,11 @@ QString fieldText(const QVariant &value)
 
 }
 
-TRelayAgentForm::TRelayAgentForm(QWidget *parent)
+TRelayAgentForm::TRelayAgentForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
 {
     buildWindow();
-    bindDataset();
+    bindDataset(dataModule.RelayAgentQuery);
     if (!RelayAgentForm)
         RelayAgentForm = this;
 }
@@ -105,6 +101,8 @@ void TRelayAgentForm::buildWindow()
 {
     setObjectName(QStringLiteral("RelayAgentForm"));
     setWindowTitle(QStringLiteral("Relay Agents"));
+    // F1 and the Help button show this context through the help router.
+    DialogChrome::setHelpContext(this, HelpContext);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -200,8 +198,6 @@ void TRelayAgentForm::buildWindow()
             accept();
     });
     connect(btnHelp, &QPushButton::clicked, this, &TRelayAgentForm::btnHelpClick);
-    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(helpKey, &QShortcut::activated, this, &TRelayAgentForm::btnHelpClick);
 
     for (const BoundField &bound : BoundFields) {
         const QString field = QLatin1String(bound.field);
@@ -209,9 +205,9 @@ void TRelayAgentForm::buildWindow()
     }
 }
 
-void TRelayAgentForm::bindDataset()
+void TRelayAgentForm::bindDataset(Dataset *agents)
 {
-    m_dataset = DMod ? DMod->RelayAgentQuery : nullptr;
+    m_dataset = agents;
     if (!m_dataset)
         return;
 
@@ -404,8 +400,7 @@ void TRelayAgentForm::btnDoneClick()
 
 void TRelayAgentForm::btnHelpClick()
 {
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->showHelpContext(HelpContext);
+    DialogChrome::requestHelp(this);
 }
 
 void TRelayAgentForm::reject()
@@ -417,15 +412,14 @@ void TRelayAgentForm::reject()
 void TRelayAgentForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
 }
 
-void MainMenuRelayAgentClick(QWidget *owner)
+void MainMenuRelayAgentClick(QWidget *owner, TDMod &dataModule)
 {
     // The editor of the run stays the global one once this instance is gone.
     TRelayAgentForm *const previous = RelayAgentForm;
-    auto *form = new TRelayAgentForm(owner);
+    auto *form = new TRelayAgentForm(dataModule, owner);
     RelayAgentForm = form;
     Application::guarded([form]() { form->exec(); });
     delete form;

@@ -1,5 +1,5 @@
 #include "Dataset.h"
-#include "MainWindowContext.h"
+#include "HelpRecorder.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -20,20 +20,6 @@
 
 namespace {
 
-class HelpRecorder : public MainWindowContext
-{
-public:
-    bool errorsLogged() const override { return false; }
-    void setErrorsLogged(bool) override {}
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &) override {}
-    void setProgress(int) override {}
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool) override {}
-    void showHelpContext(int context) override { contexts << context; }
-
-    QList<int> contexts;
-};
 
 struct AgentRow {
     int b1, b2, b3, b4, port;
@@ -52,11 +38,10 @@ class RelayAgentEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MainWindowContext::setInstance(&m_window);
         addRow({10, 0, 0, 1, 4000, "first"});
         addRow({10, 0, 0, 2, 4001, "second"});
         m_dmod = m_db.createDMod();
-        m_form = std::make_unique<TRelayAgentForm>();
+        m_form = std::make_unique<TRelayAgentForm>(*m_dmod);
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -65,7 +50,6 @@ protected:
     {
         m_form.reset();
         m_dmod.reset();
-        MainWindowContext::setInstance(nullptr);
     }
 
     void addRow(const AgentRow &row)
@@ -99,7 +83,7 @@ protected:
     ScriptedPrompter m_prompter;
     TempSettings m_settings;
     TempDatabase m_db;
-    HelpRecorder m_window;
+    HelpRecorder m_help{TRelayAgentForm::HelpContext};
     std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TRelayAgentForm> m_form;
 };
@@ -294,7 +278,7 @@ TEST_F(RelayAgentEditor, HelpShowsContext25)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
     QTest::mouseClick(m_form->btnHelp, Qt::LeftButton);
     QTest::keyClick(m_form->DBGrid1, Qt::Key_F1);
-    EXPECT_EQ(m_window.contexts, QList<int>({25, 25}));
+    EXPECT_EQ(m_help.shown, QStringList({"topic25.html", "topic25.html"}));
 }
 
 TEST_F(RelayAgentEditor, MenuCommandShowsItsOwnEditorModallyAndFreesIt)
@@ -312,7 +296,7 @@ TEST_F(RelayAgentEditor, MenuCommandShowsItsOwnEditorModallyAndFreesIt)
         if (shown)
             QTest::mouseClick(shown->btnCancel, Qt::LeftButton);
     });
-    MainMenuRelayAgentClick(&owner);
+    MainMenuRelayAgentClick(&owner, *m_dmod);
 
     EXPECT_TRUE(ownInstance);
     EXPECT_TRUE(wasModal);
