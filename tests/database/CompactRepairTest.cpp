@@ -61,11 +61,12 @@ class HookedPrompter : public ScriptedPrompter
 {
 public:
     std::function<void()> onMessage;
-    int message(Kind kind, const QString &text, int buttons, const QString &caption) override
+    int message(Kind kind, const QString &text, int buttons, const QString &caption,
+                Button defaultButton = NoButton) override
     {
         if (onMessage)
             onMessage();
-        return ScriptedPrompter::message(kind, text, buttons, caption);
+        return ScriptedPrompter::message(kind, text, buttons, caption, defaultButton);
     }
 };
 
