@@ -45,6 +45,7 @@ inline constexpr const char *qryStatusUpdate =
 // Statements of the data module itself.
 inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown'";
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
+inline constexpr const char *ClearPrinterProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE PrinterID = ?";
 
 // Schema updates: the missing-table probe and the record table.
 inline constexpr const char *DBUpdatesProbe = "UPDATE tblDBUpdates SET xyz = 12";
