@@ -51,12 +51,12 @@ protected:
         return count;
     }
 
-    // The name the grid shows in its current row.
-    QString gridName() const
+    // What the grid shows in its current row.
+    QString gridText(const QString &field) const
     {
         QTableView *grid = m_rig->form->PrinterInfoGrid;
         const PrinterGridModel *model = m_rig->form->printerGridModel();
-        const int column = model->sectionOf(QStringLiteral("PrinterName"));
+        const int column = model->sectionOf(field);
         return model->index(grid->currentIndex().row(), column).data().toString();
     }
 
@@ -66,7 +66,7 @@ protected:
 
 } // namespace
 
-TEST_F(SetupCommandTest, ANameChangeIsReadBackIntoTheGridAfterTheDialogCloses)
+TEST_F(SetupCommandTest, NameAndLocationChangesAreReadBackIntoTheGridAfterTheDialogCloses)
 {
     addPrinters();
     m_rig->start(false);
@@ -78,11 +78,13 @@ TEST_F(SetupCommandTest, ANameChangeIsReadBackIntoTheGridAfterTheDialogCloses)
         const char *command;
         bool cancel;
         const char *name;
+        const char *location;
     };
     const Case cases[] = {
-        {"btnSetup", false, "Renamed By OK"},
-        {"Setup1", true, "Typed Then Cancelled"},
-        {"MenuPrinterSetup", false, nullptr},
+        {"btnSetup", false, "Renamed By OK", nullptr},
+        {"Setup1", true, "Typed Then Cancelled", nullptr},
+        {"MenuPrinterSetup", false, nullptr, nullptr},
+        {"Setup1", false, nullptr, "Loading Dock"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.command);
@@ -96,12 +98,14 @@ TEST_F(SetupCommandTest, ANameChangeIsReadBackIntoTheGridAfterTheDialogCloses)
             EXPECT_TRUE(waitUntil([form] { return !form->InchCountLabel->text().endsWith(QLatin1String("xxxx")); }));
             if (test.name)
                 form->NameEdit->setText(QString::fromLatin1(test.name));
+            if (test.location)
+                form->LocationEdit->setText(QString::fromLatin1(test.location));
             if (test.cancel) {
                 form->btnCancel->click();
                 return;
             }
             form->btnOK->click();
-            if (test.name) {
+            if (test.name || test.location) {
                 EXPECT_TRUE(waitUntil([form] { return !form->isWriting(); }));
                 form->btnOK->click();
             }
@@ -109,7 +113,7 @@ TEST_F(SetupCommandTest, ANameChangeIsReadBackIntoTheGridAfterTheDialogCloses)
         m_rig->form->command(QLatin1String(test.command))->trigger();
         ASSERT_TRUE(seen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        if (!test.name) {
+        if (!test.name && !test.location) {
             // Nothing changed: no identity request, the flag stays clear.
             QTest::qWait(150);
             EXPECT_FALSE(m_rig->form->PrinterChanged);
@@ -119,8 +123,13 @@ TEST_F(SetupCommandTest, ANameChangeIsReadBackIntoTheGridAfterTheDialogCloses)
         EXPECT_TRUE(m_rig->form->PrinterChanged);
         ASSERT_TRUE(waitUntil([&] { return identityRequests(1) == 1; }));
         EXPECT_EQ(identityRequests(0), 0);
+        if (test.location) {
+            ASSERT_TRUE(waitUntil([&] { return gridText(QStringLiteral("PrinterLocation")) == QLatin1String(test.location); }));
+            EXPECT_EQ(gridText(QStringLiteral("PrinterName")), QString::fromLatin1(cases[0].name));
+            continue;
+        }
         const QString shown = test.cancel ? QString::fromLatin1(cases[0].name) : QString::fromLatin1(test.name);
-        ASSERT_TRUE(waitUntil([&] { return gridName() == shown; }));
+        ASSERT_TRUE(waitUntil([&] { return gridText(QStringLiteral("PrinterName")) == shown; }));
         EXPECT_EQ(m_rig->current(QStringLiteral("IPAddr")), m_fleet->address(1));
     }
     EXPECT_TRUE(m_rig->prompter.shown().isEmpty());

@@ -558,3 +558,39 @@ TEST_F(SetupFormTest, HelpShowsTheActivePagesTopic)
     QTest::keyClick(m_form->IPEdit, Qt::Key_F1);
     EXPECT_EQ(pages, QStringList({QStringLiteral("topic3.html")}));
 }
+
+TEST_F(SetupFormTest, AWriteAnswerFromAnUnknownAddressClearsNoProfile)
+{
+    m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileID, ProfileName) VALUES (7, 'Dock')"));
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = 7"));
+    openDialog(0);
+    m_fleet->printer(0)->silent = true;
+    m_form->LocationEdit->setText(QStringLiteral("Elsewhere"));
+    m_form->btnOK->click();
+    ASSERT_TRUE(m_form->isWriting());
+    answer(DialogRequestKind::Write, {{oidOf(Location), QStringLiteral("Elsewhere")}}, 0, 0,
+           QStringLiteral("127.0.9.9"));
+    EXPECT_FALSE(m_form->isWriting());
+    EXPECT_TRUE(m_form->btnOK->isEnabled());
+    EXPECT_TRUE(m_form->ChangedTags.isEmpty());
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE ProfileID = 7")).toInt(), Printers);
+}
+
+TEST_F(SetupFormTest, AValueTheManagerCannotEncodeIsRefusedBeforeSending)
+{
+    openDialog(0);
+    m_form->IPEdit->setText(QStringLiteral("not an address"));
+    m_form->btnOK->click();
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
+    // Still editing: nothing went out and nothing waits.
+    EXPECT_FALSE(m_form->isWriting());
+    EXPECT_TRUE(m_form->btnOK->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QTest::qWait(100);
+    EXPECT_TRUE(requests(0, SetTag).isEmpty());
+    // Mended, it goes.
+    m_form->IPEdit->setText(m_fleet->address(0));
+    m_form->btnOK->click();
+    EXPECT_EQ(onlyWrite(0).varBinds.first().value, m_fleet->address(0));
+}
