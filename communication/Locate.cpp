@@ -8,7 +8,7 @@
 #include "Settings.h"
 #include "SnmpConversation.h"
 #include "frmDMod.h"
-#include "frmLog.h"
+#include "ErrorLog.h"
 
 namespace {
 
@@ -92,8 +92,8 @@ void Locate::finish()
         if (answer == Prompter::Yes) {
             if (showLog)
                 showLog();
-            else if (LogForm)
-                LogForm->exec();
+            else if (window)
+                window->showErrorLog();
         }
     }
     // The box or the log window may have run other handlers meanwhile.

@@ -28,6 +28,9 @@ public:
     // Long operations disable the whole window.
     virtual void setMainEnabled(bool enabled) = 0;
 
+    // Shows the error log window modally.
+    virtual void showErrorLog() {}
+
     // Shows the help topic of a window's help context; without a help
     // system nothing is shown.
     virtual void showHelpContext(int context) { Q_UNUSED(context); }

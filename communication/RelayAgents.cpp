@@ -6,7 +6,7 @@
 #include "Settings.h"
 #include "TcpLineClient.h"
 #include "frmDMod.h"
-#include "frmLog.h"
+#include "ErrorLog.h"
 #include "ipwfix.h"
 
 #include <utility>

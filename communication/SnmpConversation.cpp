@@ -10,7 +10,7 @@
 #include "Settings.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
-#include "frmLog.h"
+#include "ErrorLog.h"
 #include "tokenize.h"
 
 #include <QDateTime>

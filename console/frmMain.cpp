@@ -514,6 +514,12 @@ void TMainForm::setMainEnabled(bool enabled)
     setEnabled(enabled);
 }
 
+void TMainForm::showErrorLog()
+{
+    if (LogForm)
+        LogForm->exec();
+}
+
 void TMainForm::showHelpContext(int context)
 {
     m_helpRouter->showContext(context);
@@ -670,8 +676,7 @@ void TMainForm::TrayIconDblClick()
 
 void TMainForm::mmViewLogClick()
 {
-    if (LogForm)
-        LogForm->exec();
+    showErrorLog();
 }
 
 void TMainForm::UpdateStatus1Click()

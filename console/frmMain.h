@@ -153,6 +153,7 @@ public:
     void setProgress(int percent) override;
     void setFilterText(const QString &text) override;
     void setMainEnabled(bool enabled) override;
+    void showErrorLog() override;
     void showHelpContext(int context) override;
 
 public slots:
