@@ -160,26 +160,21 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     buildPrinterPage();
     buildEMailPage();
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(SetupPageControl);
-    layout->addLayout(buttons);
-
+    QDialogButtonBox *box = DialogChrome::addButtonBox(
+        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    btnOK = box->button(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = box->button(QDialogButtonBox::Cancel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnHelp = box->button(QDialogButtonBox::Help);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    // OK decides itself whether the dialog closes; Help shows the active page's topic.
+    disconnect(box, &QDialogButtonBox::accepted, this, nullptr);
+    disconnect(box, &QDialogButtonBox::helpRequested, this, nullptr);
     connect(btnOK, &QPushButton::clicked, this, &TSetupForm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TSetupForm::btnHelpClick);
     connect(SetupPageControl, &QTabWidget::currentChanged, this, &TSetupForm::SetupPageControlChange);
 
