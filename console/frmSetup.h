@@ -196,7 +196,6 @@ private:
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
     QList<QWidget *> m_tagged;
-    QString m_address;
     bool m_writing = false;
     bool m_destroyed = false;
     QTimer *m_writeWait = nullptr;

@@ -594,3 +594,20 @@ TEST_F(SetupFormTest, AValueTheManagerCannotEncodeIsRefusedBeforeSending)
     m_form->btnOK->click();
     EXPECT_EQ(onlyWrite(0).varBinds.first().value, m_fleet->address(0));
 }
+
+TEST_F(SetupFormTest, CancelWhileWaitingForTheWriteTakesTheHourglassAlong)
+{
+    openDialog(0);
+    m_fleet->printer(0)->silent = true;
+    m_form->ContactEdit->setText(QStringLiteral("Nobody"));
+    m_form->btnOK->click();
+    ASSERT_TRUE(m_form->isWriting());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    // Cancel stays usable while OK waits.
+    EXPECT_TRUE(m_form->btnCancel->isEnabled());
+    QSignalSpy finished(m_form.get(), &QDialog::finished);
+    m_form->btnCancel->click();
+    EXPECT_EQ(finished.count(), 1);
+    closeDialog();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
