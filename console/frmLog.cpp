@@ -62,6 +62,12 @@ TLogForm::TLogForm(QWidget *parent)
         LogForm = this;
 }
 
+TLogForm::TLogForm(MainWindowContext &window, QWidget *parent)
+    : TLogForm(parent)
+{
+    m_window = &window;
+}
+
 TLogForm::~TLogForm()
 {
     if (LogForm == this)
@@ -134,8 +140,8 @@ void TLogForm::showEvent(QShowEvent *event)
 
 void TLogForm::FormShow()
 {
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setErrorsLogged(false);
+    if (m_window)
+        m_window->setErrorsLogged(false);
 }
 
 void TLogForm::clearLines()

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class MainWindowContext;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -19,6 +20,8 @@ public:
     static constexpr int MaxLines = ErrorLog::MaxLines;
 
     explicit TLogForm(QWidget *parent = nullptr);
+    // Showing the log clears the window's ErrorsLogged.
+    explicit TLogForm(MainWindowContext &window, QWidget *parent = nullptr);
     ~TLogForm() override;
 
     // Adds one line at the top; at MaxLines the oldest goes first.
@@ -46,6 +49,7 @@ private:
     void oldestDropped();
     void lineAdded(const QString &line);
 
+    MainWindowContext *m_window = nullptr;
     ErrorLog m_log;
 };
 
