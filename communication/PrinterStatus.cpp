@@ -59,6 +59,19 @@ QString PrinterStatus::bitText(int position)
     }
 }
 
+QStringList PrinterStatus::statusTexts()
+{
+    QStringList texts{QStringLiteral("Unknown")};
+    // Past the named positions every bit reads the same text.
+    constexpr int Positions = 32;
+    for (int position = 0; position < Positions; ++position) {
+        const QString text = bitText(position);
+        if (!texts.contains(text))
+            texts << text;
+    }
+    return texts;
+}
+
 std::optional<QString> PrinterStatus::statusText(const QByteArray &statusOctets)
 {
     QBitArray bits;

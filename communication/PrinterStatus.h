@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,9 @@ public:
     static std::optional<QString> statusText(const QByteArray &statusOctets);
     // The text of one bit position.
     static QString bitText(int position);
+    // Every status text a printer can have in the list: the texts of all bit
+    // positions and the "Unknown" every printer gets before it answers.
+    static QStringList statusTexts();
 
     // Requests of the last full update not yet sent.
     int pendingRequests() const { return m_queue.size() - m_next; }

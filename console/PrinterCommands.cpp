@@ -40,8 +40,10 @@ void PrinterCommands::RemoveAll1Click()
 {
     if (NoPrintersGuard(m_dataModule))
         return;
+    // Enter must not empty the inventory.
     const int answer = Prompter::current().message(Prompter::Kind::Warning, RemoveAllText,
-                                                   Prompter::Ok | Prompter::Cancel);
+                                                   Prompter::Ok | Prompter::Cancel, QString(),
+                                                   Prompter::Cancel);
     if (answer != Prompter::Ok)
         return;
     PrinterStore::removeAll(m_dataModule);

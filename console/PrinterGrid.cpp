@@ -7,7 +7,11 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 PrinterGridDelegate::PrinterGridDelegate(PrinterGridModel *model, QObject *parent)
@@ -34,6 +38,50 @@ void PrinterGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     const QString status = index.sibling(index.row(), statusSection).data(Qt::DisplayRole).toString();
     // The style paints the highlight over this brush for the selected row.
     option->backgroundBrush = statusBackground(status, option->palette);
+}
+
+RowMarkerHeader::RowMarkerHeader(QWidget *parent)
+    : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+int RowMarkerHeader::markedRow() const
+{
+    const QItemSelectionModel *selection = selectionModel();
+    if (!selection || !selection->currentIndex().isValid())
+        return -1;
+    return selection->currentIndex().row();
+}
+
+void RowMarkerHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logicalIndex;
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    if (logicalIndex != markedRow())
+        return;
+    // A small triangle pointing at the row, as wide as the column allows.
+    const int side = qMax(3, qMin(rect.width() - 4, rect.height() - 6));
+    const QPointF centre = QRectF(rect).center();
+    const QPolygonF marker({QPointF(centre.x() - side / 2.0, centre.y() - side / 2.0),
+                            QPointF(centre.x() + side / 2.0, centre.y()),
+                            QPointF(centre.x() - side / 2.0, centre.y() + side / 2.0)});
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(marker);
+    painter->restore();
+}
+
+void RowMarkerHeader::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QHeaderView::currentChanged(current, previous);
+    viewport()->update();
 }
 
 PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers,
@@ -76,6 +124,17 @@ QStringList PrinterGrid::sortFields(int tag)
     default:
         return {};
     }
+}
+
+int PrinterGrid::columnWidthFor(const QTableView *grid, const QStringList &texts, int minimum)
+{
+    const QFontMetrics metrics(grid->font());
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    // The cell's text margins on both sides, and the grid line.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return qMax(minimum, widest + 2 * margin + 1);
 }
 
 void PrinterGrid::PrinterInfoGridCheckButton(int section)

@@ -94,6 +94,8 @@ TAddrBookForm::TAddrBookForm(TDMod &dataModule, QWidget *parent)
     setTabOrder(RecipEdit, AddrEdit);
     setTabOrder(AddrEdit, btnHelp);
     setTabOrder(btnHelp, RecipEdit);
+    // The ring above has no start; the fast entry starts at the name.
+    RecipEdit->setFocus(Qt::OtherFocusReason);
 
     connect(btnAdd, &QPushButton::clicked, this, &TAddrBookForm::btnAddClick);
     connect(btnDelete, &QPushButton::clicked, this, &TAddrBookForm::btnDeleteClick);

@@ -21,6 +21,8 @@ TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
     setObjectName(QStringLiteral("EMailConfigForm"));
     setWindowTitle(QStringLiteral("EMail Configuration"));
     DialogChrome::setHelpContext(this, HelpContext);
+    // No Cancel button: Escape must neither close nor store.
+    DialogChrome::ignoreEscape(this);
 
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("SMTP Mail Server"), this);

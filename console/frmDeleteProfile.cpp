@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "DialogChrome.h"
 #include "Prompter.h"
 #include "DialogChrome.h"
 #include "frmDMod.h"
@@ -28,6 +29,8 @@ TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
 {
     setObjectName(QStringLiteral("DeleteProfileForm"));
     setWindowTitle(QStringLiteral("Delete Profile"));
+    // Left through its close box; Escape only abandons an edit in the grid.
+    DialogChrome::ignoreEscape(this);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -139,6 +142,14 @@ void TDeleteProfileForm::gridRowChanged(int row, int previous)
         datasetMoved();
 }
 
+void TDeleteProfileForm::abandonPendingEdit()
+{
+    Dataset *profiles = m_dataModule.Profiles;
+    if (profiles && (profiles->state() == Dataset::State::Edit || profiles->state() == Dataset::State::Insert))
+        profiles->cancel();
+    datasetMoved();
+}
+
 void TDeleteProfileForm::btnDeleteClick()
 {
     Dataset *profiles = m_dataModule.Profiles;
@@ -159,7 +170,8 @@ void TDeleteProfileForm::deleteWithConfirmation()
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
     if (Prompter::current().message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
-                                    Prompter::Ok | Prompter::Cancel) == Prompter::Ok)
+                                    Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel)
+        == Prompter::Ok)
         btnDeleteClick();
 }
 
@@ -170,6 +182,12 @@ bool TDeleteProfileForm::eventFilter(QObject *watched, QEvent *event)
         // While a name is edited the keys go to the editor, not the grid.
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
             deleteWithConfirmation();
+            return true;
+        }
+        // A name typed and entered but not yet stored is abandoned, as a
+        // data grid does.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            abandonPendingEdit();
             return true;
         }
     }

@@ -37,6 +37,8 @@ private:
     void datasetMoved();
     // Stores an edited name; false (after the error box) when refused.
     bool storePendingEdit();
+    // Drops an edited name not yet stored; the grid shows the stored one.
+    void abandonPendingEdit();
 
     bool m_syncing = false;
 };

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "DialogChrome.h"
 #include "HelpRouter.h"
 #include "Locate.h"
 #include "PrinterCommands.h"
@@ -38,6 +39,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -153,40 +155,40 @@ void TMainForm::buildMenus()
         return m;
     };
 
-    MainMenuPrinter = menu("MainMenuPrinter", QStringLiteral("Printer"));
-    Locate1 = addCommand(MainMenuPrinter, "Locate1", QStringLiteral("Locate"), &TMainForm::btnLocatePrinterClick);
-    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("Setup"), &TMainForm::MenuPrinterSetupClick);
-    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
-    Remove1 = addCommand(MainMenuPrinter, "Remove1", QStringLiteral("Remove"), &TMainForm::Remove1Click);
-    RemoveAll1 = addCommand(MainMenuPrinter, "RemoveAll1", QStringLiteral("Remove All"), &TMainForm::RemoveAll1Click);
-    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("Update Status"), &TMainForm::UpdateStatus1Click);
-    mmViewLog = addCommand(MainMenuPrinter, "mmViewLog", QStringLiteral("View Error Log"), &TMainForm::mmViewLogClick);
+    MainMenuPrinter = menu("MainMenuPrinter", QStringLiteral("&Printer"));
+    Locate1 = addCommand(MainMenuPrinter, "Locate1", QStringLiteral("&Locate"), &TMainForm::btnLocatePrinterClick);
+    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("&Setup"), &TMainForm::MenuPrinterSetupClick);
+    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("&Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Remove1 = addCommand(MainMenuPrinter, "Remove1", QStringLiteral("&Remove"), &TMainForm::Remove1Click);
+    RemoveAll1 = addCommand(MainMenuPrinter, "RemoveAll1", QStringLiteral("Remove &All"), &TMainForm::RemoveAll1Click);
+    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("&Update Status"), &TMainForm::UpdateStatus1Click);
+    mmViewLog = addCommand(MainMenuPrinter, "mmViewLog", QStringLiteral("&View Error Log"), &TMainForm::mmViewLogClick);
 
-    MainMenuProfile = menu("MainMenuProfile", QStringLiteral("Profile"));
-    Apply1 = addCommand(MainMenuProfile, "Apply1", QStringLiteral("Apply"), &TMainForm::btnProfileClick);
-    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("Create"), &TMainForm::MenuCreateProfileClick);
-    Delete1 = addCommand(MainMenuProfile, "Delete1", QStringLiteral("Delete"), &TMainForm::Delete1Click);
+    MainMenuProfile = menu("MainMenuProfile", QStringLiteral("Pr&ofile"));
+    Apply1 = addCommand(MainMenuProfile, "Apply1", QStringLiteral("&Apply"), &TMainForm::btnProfileClick);
+    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("&Create"), &TMainForm::MenuCreateProfileClick);
+    Delete1 = addCommand(MainMenuProfile, "Delete1", QStringLiteral("&Delete"), &TMainForm::Delete1Click);
 
-    MainMenuAdvanced = menu("MainMenuAdvanced", QStringLiteral("Advanced"));
-    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("Upload"), &TMainForm::MainMenuUploadClick);
-    MainMenuScheduler = MainMenuAdvanced->addMenu(QStringLiteral("Scheduler"));
+    MainMenuAdvanced = menu("MainMenuAdvanced", QStringLiteral("&Advanced"));
+    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("&Upload"), &TMainForm::MainMenuUploadClick);
+    MainMenuScheduler = MainMenuAdvanced->addMenu(QStringLiteral("&Scheduler"));
     MainMenuScheduler->setObjectName(QStringLiteral("MainMenuScheduler"));
-    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("Enabled"), &TMainForm::mmSchEnabledClick);
+    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("&Enabled"), &TMainForm::mmSchEnabledClick);
     mmSchEnabled->setCheckable(true);
-    mmViewSch = addCommand(MainMenuScheduler, "mmViewSch", QStringLiteral("View"), &TMainForm::mmViewSchClick);
-    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("Calibration"), &TMainForm::CalibrateIndex1Click);
-    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer Memory"), &TMainForm::MemorySettings1Click);
-    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community Name"), &TMainForm::MainMenuCommunityNameClick);
-    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("EMail"), &TMainForm::MainMenuEMailClick);
-    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("Relay Agent"), &TMainForm::MainMenuRelayAgentClick);
+    mmViewSch = addCommand(MainMenuScheduler, "mmViewSch", QStringLiteral("&View"), &TMainForm::mmViewSchClick);
+    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("&Calibration"), &TMainForm::CalibrateIndex1Click);
+    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer &Memory"), &TMainForm::MemorySettings1Click);
+    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community &Name"), &TMainForm::MainMenuCommunityNameClick);
+    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("&EMail"), &TMainForm::MainMenuEMailClick);
+    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("&Relay Agent"), &TMainForm::MainMenuRelayAgentClick);
 
-    MainMenuDatabase = menu("MainMenuDatabase", QStringLiteral("Database"));
-    Compact1 = addCommand(MainMenuDatabase, "Compact1", QStringLiteral("Compact/Repair"), &TMainForm::Compact1Click);
-    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("Reports"), &TMainForm::MainMenuReportsClick);
+    MainMenuDatabase = menu("MainMenuDatabase", QStringLiteral("&Database"));
+    Compact1 = addCommand(MainMenuDatabase, "Compact1", QStringLiteral("&Compact/Repair"), &TMainForm::Compact1Click);
+    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("&Reports"), &TMainForm::MainMenuReportsClick);
 
-    MainMenuTools = menu("MainMenuTools", QStringLiteral("Tools"));
-    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("TQX Editor..."), &TMainForm::mmTQXEditorClick);
-    mmTelnet = addCommand(MainMenuTools, "mmTelnet", QStringLiteral("Telnet..."), &TMainForm::mmTelnetClick);
+    MainMenuTools = menu("MainMenuTools", QStringLiteral("&Tools"));
+    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("&TQX Editor..."), &TMainForm::mmTQXEditorClick);
+    mmTelnet = addCommand(MainMenuTools, "mmTelnet", QStringLiteral("T&elnet..."), &TMainForm::mmTelnetClick);
 
     Help1 = menu("Help1", QStringLiteral("&Help"));
     Contents1 = addCommand(Help1, "Contents1", QStringLiteral("&Contents"), &TMainForm::Contents1Click);
@@ -195,10 +197,10 @@ void TMainForm::buildMenus()
 
     GridPopupMenu = new QMenu(this);
     GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
-    Setup1 = addCommand(GridPopupMenu, "Setup1", QStringLiteral("Setup"), &TMainForm::MenuPrinterSetupClick);
-    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
-    Refresh1 = addCommand(GridPopupMenu, "Refresh1", QStringLiteral("Refresh"), &TMainForm::Refresh1Click);
-    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("Find Printer..."), &TMainForm::FindPrinter1Click);
+    Setup1 = addCommand(GridPopupMenu, "Setup1", QStringLiteral("&Setup"), &TMainForm::MenuPrinterSetupClick);
+    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("&Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Refresh1 = addCommand(GridPopupMenu, "Refresh1", QStringLiteral("&Refresh"), &TMainForm::Refresh1Click);
+    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("&Find Printer..."), &TMainForm::FindPrinter1Click);
 
     mmViewLog->setEnabled(true);
 }
@@ -238,6 +240,8 @@ void TMainForm::buildSpeedBar()
     btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
     btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"), &TMainForm::btnFilterClick);
     btnFilter->setCheckable(true);
+    // The one speed-bar command without a menu item needs a key of its own.
+    btnFilter->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     connect(btnFilter, &QAction::toggled, this, [this](bool down) {
         btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter"));
     });
@@ -257,6 +261,7 @@ void TMainForm::buildGrid()
     PrinterInfoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     PrinterInfoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PrinterInfoGrid->setShowGrid(true);
+    PrinterInfoGrid->setVerticalHeader(new RowMarkerHeader(PrinterInfoGrid));
     PrinterInfoGrid->verticalHeader()->setDefaultSectionSize(PrinterInfoGrid->fontMetrics().height() + 4);
     PrinterInfoGrid->verticalHeader()->setFixedWidth(12);
     PrinterInfoGrid->horizontalHeader()->setSectionsClickable(true);
@@ -343,6 +348,8 @@ void TMainForm::buildComponents()
 
     m_helpRouter = new HelpRouter(HelpFile, this);
     m_helpRouter->watchApplication();
+    DialogChrome::watchApplication();
+    DialogChrome::setHelpContext(this, ::SelectionPanel::HelpClosed);
     // Closing the help windows at the end of the run is a help command too.
     connect(qApp, &QCoreApplication::aboutToQuit, m_helpRouter, &HelpRouter::closeAll);
 }
@@ -394,7 +401,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this,
             [this](const QFileInfo &file) { UploadFileInfo = file; });
     connect(m_selectionPanel, &::SelectionPanel::helpContextChanged, this,
-            [this](int context) { setProperty("helpContext", context); });
+            [this](int context) { DialogChrome::setHelpContext(this, context); });
     // Advanced > Upload waits for the upload dialog.
     for (QAction *action : {Apply1, btnProfile, MenuCreateProfile, Delete1})
         action->setEnabled(true);
@@ -460,8 +467,14 @@ void TMainForm::layoutGridColumns()
             continue;
         PrinterInfoGrid->setColumnHidden(section, false);
         header->moveSection(header->visualIndex(section), visual++);
-        if (column.width > 0)
-            header->resizeSection(section, column.width);
+        // The widths were set for another font: never narrower than the
+        // title, and the status column takes every status text in full.
+        QStringList texts{QString::fromLatin1(column.title)};
+        if (qstrcmp(column.field, "PrinterStatus") == 0)
+            texts << PrinterStatus::statusTexts();
+        const int minimum = column.width > 0 ? column.width : header->defaultSectionSize();
+        header->resizeSection(section, qMax(header->sectionSizeHint(section),
+                                            PrinterGrid::columnWidthFor(PrinterInfoGrid, texts, minimum)));
     }
 }
 

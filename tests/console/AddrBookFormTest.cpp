@@ -223,3 +223,18 @@ TEST_F(AddrBookFormTest, DeleteOnAnEmptyBookShowsTheDataLayersError)
     EXPECT_FALSE(m_prompter.shown()[0].text.isEmpty());
     EXPECT_TRUE(form.isVisible());
 }
+
+TEST_F(AddrBookFormTest, OpensWithTheCursorInTheNameEdit)
+{
+    // With an empty book and with entries: the fast entry starts at the name.
+    for (bool withEntries : {false, true}) {
+        SCOPED_TRACE(withEntries);
+        if (withEntries) {
+            addEntry(QStringLiteral("Ann Ops"), QStringLiteral("ann@example.org"));
+            reopenBook();
+        }
+        TAddrBookForm form(*m_dmod);
+        ASSERT_TRUE(activate(&form));
+        EXPECT_EQ(QApplication::focusWidget(), form.RecipEdit);
+    }
+}

@@ -74,9 +74,10 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
-TEST_F(EMailConfigFormTest, EscapeAlsoStoresAndAnUntouchedServerIsNotWritten)
+TEST_F(EMailConfigFormTest, EscapeNeitherClosesNorStoresAndAnUntouchedServerIsNotWritten)
 {
     auditUpdates(QStringLiteral("tblSMTPSevers"));
+    const QString before = storedServer();
     {
         TEMailConfigForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
@@ -89,7 +90,14 @@ TEST_F(EMailConfigFormTest, EscapeAlsoStoresAndAnUntouchedServerIsNotWritten)
         form.DBEdit1->setFocus();
         form.DBEdit1->selectAll();
         QTest::keyClicks(form.DBEdit1, QStringLiteral("smtp.example.org"));
+        // No Cancel button answers Escape: the dialog stays, nothing is stored.
         QTest::keyClick(form.DBEdit1, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(storedServer(), before);
+        EXPECT_EQ(auditedUpdates(QStringLiteral("tblSMTPSevers")), 0);
+        EXPECT_EQ(form.DBEdit1->text(), QStringLiteral("smtp.example.org"));
+        // Escape was no way out; the close box still is, and it stores.
+        form.close();
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(storedServer(), QStringLiteral("smtp.example.org"));

@@ -8,6 +8,7 @@
 #include "SnmpManager.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
+#include "WaitUntil.h"
 #include "frmDeleteProfile.h"
 #include "frmProfile.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -337,4 +340,59 @@ TEST_F(ProfileDialogTest, ARenameInTheGridIsStoredWhenTheRowChanges)
     });
     Delete1Click(m_owner.get(), *m_dmod);
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line C"), QStringLiteral("Line B")}));
+}
+
+TEST_F(ProfileDialogTest, EscapeInTheGridAbandonsTheEditAndNeverClosesTheDialog)
+{
+    bool openAfterEscapes = false;
+    QString shownAfterEscape;
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        QTableView *grid = form->DBGrid1;
+        QTest::qWaitForWindowActive(form);
+        grid->setFocus();
+        const QModelIndex cell = grid->currentIndex();
+        // Escape while typing: the editor drops the text.
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = qobject_cast<QLineEdit *>(form->focusWidget());
+        if (editor) {
+            QTest::keyClicks(editor, QStringLiteral("Typed"));
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        EXPECT_EQ(cell.data().toString(), QStringLiteral("Line A"));
+        // Escape after the name went into the row but before it was stored.
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit *>(form->focusWidget());
+        if (!editor) {
+            ADD_FAILURE() << "F2 opened no editor";
+            form->close();
+            return;
+        }
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Entered"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return m_dmod->Profiles->state() == Dataset::State::Edit; }));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+        shownAfterEscape = cell.data().toString();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        openAfterEscapes = form->isVisible();
+        form->close();
+    });
+    Delete1Click(m_owner.get(), *m_dmod);
+    EXPECT_TRUE(openAfterEscapes);
+    EXPECT_EQ(shownAfterEscape, QStringLiteral("Line A"));
+    EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(ProfileDialogTest, TheGridsDeleteQuestionDefaultsToCancel)
+{
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        m_prompter.answer(Prompter::Cancel);
+        QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        form->close();
+    });
+    Delete1Click(m_owner.get(), *m_dmod);
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().defaultButton, Prompter::Cancel);
 }
