@@ -35,7 +35,9 @@ protected:
             file.write("<html></html>");
         }
         m_router = std::make_unique<HelpRouter>(m_dir.filePath(QStringLiteral("index.html")));
-        m_router->openPage = [this](const QUrl &page) { m_pages << page.fileName(); };
+        m_router->setShowsWindow(false);
+        QObject::connect(m_router.get(), &HelpRouter::pageOpened,
+                         [this](const QUrl &page) { m_pages << page.fileName(); });
         m_router->watchApplication();
     }
 
@@ -221,7 +223,7 @@ TEST_F(DialogChromeTest, AWindowShownWhileItsOwnerIsDisabledTakesInput)
 TEST_F(DialogChromeTest, HelpAskedForFromAModalDialogCanBeUsedAtOnceAndOutlivesIt)
 {
     // The pages go to the router's own window this time.
-    m_router->openPage = nullptr;
+    m_router->setShowsWindow(true);
     QFile long42(m_dir.filePath(QStringLiteral("topic42.html")));
     ASSERT_TRUE(long42.open(QIODevice::WriteOnly));
     long42.write("<html><body>" + QByteArray("<p>line</p>").repeated(200) + "</body></html>");

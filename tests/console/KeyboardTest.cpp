@@ -65,7 +65,8 @@ public:
         for (int context : {1, 7, 10, 11, 14, 19, 22, 25})
             write(QStringLiteral("topic%1.html").arg(context));
         router->setHelpFile(m_dir.filePath(QStringLiteral("index.html")));
-        router->openPage = [this](const QUrl &page) { opened << page.fileName(); };
+        router->setShowsWindow(false);
+        QObject::connect(router, &HelpRouter::pageOpened, [this](const QUrl &page) { opened << page.fileName(); });
     }
 
     QStringList opened;
