@@ -37,13 +37,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
@@ -129,8 +127,7 @@ void TMainForm::buildWindow()
 
     const QSize size(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     setFixedSize(size);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    DialogChrome::centre(this);
 }
 
 QAction *TMainForm::addCommand(QMenu *menu, const char *name, const QString &caption,

@@ -163,7 +163,8 @@ TEST(PrinterGridCommands, HelpIsRefusedWithTheBoxUnlessItsPagesAreInstalled)
     rig.start(false);
     HelpRouter *help = rig.form->helpRouter();
     QList<QUrl> opened;
-    help->openPage = [&](const QUrl &page) { opened << page; };
+    help->setShowsWindow(false);
+    QObject::connect(help, &HelpRouter::pageOpened, [&](const QUrl &page) { opened << page; });
     QTemporaryDir pages;
     help->setHelpFile(QDir(pages.path()).filePath(QStringLiteral("index.html")));
 
