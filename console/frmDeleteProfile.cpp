@@ -146,7 +146,7 @@ void TDeleteProfileForm::gridRowChanged(int row, int previous)
 
 void TDeleteProfileForm::abandonPendingEdit()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (profiles && (profiles->state() == Dataset::State::Edit || profiles->state() == Dataset::State::Insert))
         profiles->cancel();
     datasetMoved();

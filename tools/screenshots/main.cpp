@@ -224,6 +224,7 @@ int main(int argc, char **argv)
         return 1;
     }
     TMainForm *form = objects.mainForm();
+    TDMod *data = objects.dataModule();
     bool shown = false;
     QObject::connect(form, &TMainForm::formShown, [&shown] { shown = true; });
     form->show();
@@ -243,7 +244,7 @@ int main(int argc, char **argv)
     form->UpdateStatus1->trigger();
     waitFor([&] { return answered >= options.count; }, 5000);
     // A current row past the first ten shows the indicator column at work.
-    if (Dataset *printers = objects.dataModule()->PrinterInfo; printers && printers->recordCount() > 12)
+    if (Dataset *printers = data->PrinterInfo; printers && printers->recordCount() > 12)
         printers->moveTo(12);
 
     Camera camera(folder);
@@ -260,27 +261,27 @@ int main(int argc, char **argv)
 
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
     {
-        TProfileForm profile(form);
+        TProfileForm profile(*data, form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(form);
+        TDeleteProfileForm deleteProfile(*data, form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(form);
+        TEMailConfigForm mail(*data, form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(form);
+        TAddrBookForm book(*data, form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(form);
+        TRecipSelectForm recipients(*data, form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(form->btnFilter, form);
+        TFilterForm filter(*data->PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
