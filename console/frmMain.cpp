@@ -42,6 +42,8 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
@@ -267,6 +269,14 @@ void TMainForm::buildGrid()
     PrinterInfoGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(PrinterInfoGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(at));
+    });
+    // Refresh and Find Printer are only on the pop-up: it opens from the
+    // keyboard too, at the current row, on every platform.
+    auto *popupKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), PrinterInfoGrid);
+    popupKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(popupKey, &QShortcut::activated, this, [this] {
+        const QRect cell = PrinterInfoGrid->visualRect(PrinterInfoGrid->currentIndex());
+        GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint()));
     });
     layout->addWidget(PrinterInfoGrid, 1);
 
