@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,6 +109,8 @@ void TProfileForm::FormCreate()
         return;
     profiles->append();
     ProNameEdit->bind(profiles, QStringLiteral("ProfileName"));
+    // Showing the value is no edit: an untouched description stays NULL.
+    const QSignalBlocker quiet(DescMemo);
     DescMemo->setPlainText(profiles->value(QStringLiteral("Desc")).toString());
 }
 
