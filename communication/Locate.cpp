@@ -10,6 +10,8 @@
 #include "frmDMod.h"
 #include "frmLog.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 MainWindowContext *context()
@@ -85,6 +87,13 @@ void Locate::LocateTimerEventTimer()
 
 void Locate::finish()
 {
+    m_timerList.setActive(false);
+    // Connects still pending are reported as they close: before the prompt,
+    // so that they are offered with this locate's errors instead of flagging
+    // the next locate.
+    if (m_relayAgents)
+        m_relayAgents->DisconnectRelayAgents();
+
     MainWindowContext *window = context();
     if (window && window->errorsLogged()) {
         const int answer = Prompter::current().message(Prompter::Kind::Error, EndPromptText,
@@ -100,10 +109,6 @@ void Locate::finish()
     window = context();
     if (window)
         window->setErrorsLogged(false);
-
-    m_timerList.setActive(false);
-    if (m_relayAgents)
-        m_relayAgents->DisconnectRelayAgents();
 
     m_locating = false;
     Dataset *printers = DMod ? DMod->PrinterInfo : nullptr;
@@ -124,6 +129,9 @@ void Locate::finish()
     }
     if (setFilterButtonDown)
         setFilterButtonDown();
+    // The end is announced also when the re-read fails: what waits for it
+    // (the grid) must not wait for good.
+    auto announce = qScopeGuard([this] { emit locateFinished(); });
     if (printers) {
         // Controls follow the list again even if the re-read fails.
         struct Enable {
@@ -139,5 +147,4 @@ void Locate::finish()
         if (printers->isOpen())
             printers->requery();
     }
-    emit locateFinished();
 }

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
 class PrinterGridModel;
 class PrinterStatus;
+class QAbstractItemModel;
 class QPalette;
 class QTableView;
 
@@ -47,6 +49,13 @@ public:
     // A double click anywhere in the grid, titles included.
     void PrinterInfoGridDblClick();
 
+    // While held, the grid shows the rows as they were when the hold began
+    // and does not follow the printer list (a locate window); release shows
+    // the list as it is then.
+    void holdRows();
+    void releaseRows();
+    bool rowsHeld() const { return m_held != nullptr; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -54,4 +63,6 @@ private:
     QTableView *m_grid;
     PrinterGridModel *m_model;
     PrinterStatus *m_status;
+    QAbstractItemModel *m_held = nullptr;
+    QPointer<QAbstractItemModel> m_live;
 };

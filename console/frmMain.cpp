@@ -100,6 +100,21 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     Application::guarded([this]() { FormDestroy(); });
+    // Children go in creation order, which would free the conversation before
+    // the objects that unhook from it in their destructors: they go first,
+    // then the conversation, while its manager still lives.
+    delete m_profileService;
+    m_profileService = nullptr;
+    delete m_printerCommands;
+    m_printerCommands = nullptr;
+    delete m_printerGrid;
+    m_printerGrid = nullptr;
+    delete m_locate;
+    m_locate = nullptr;
+    delete m_printerStatus;
+    m_printerStatus = nullptr;
+    delete m_conversation;
+    m_conversation = nullptr;
     if (MainWindowContext::instance() == this)
         MainWindowContext::setInstance(nullptr);
     if (MainForm == this)
@@ -355,6 +370,13 @@ void TMainForm::buildPrinterWork()
         btnFilter->setText(QStringLiteral("Show All"));
     };
     m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, m_printerStatus, this);
+    // The grid does not follow the printer list until the locate window ends.
+    connect(m_locate, &Locate::locateStarted, m_printerGrid, &PrinterGrid::holdRows);
+    connect(m_locate, &Locate::locateFinished, this, [this] {
+        m_printerGrid->releaseRows();
+        if (DMod && DMod->PrinterInfo)
+            followPrinterInfo(DMod->PrinterInfo->recNo());
+    });
     m_helpRouter = new HelpRouter(HelpFile, this);
     m_helpRouter->watchApplication();
     // Closing the help windows at the end of the run is a help command too.
