@@ -101,8 +101,7 @@ void ProfileService::SendProfileReadRequest()
         manager.setObjCount(count);
         for (int row = 0; row < count; ++row)
             manager.setObjId(row + 1, setables->value(row, QStringLiteral("OID")).toString());
-        m_readAddress = DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
-        manager.setRemoteHost(m_readAddress);
+        manager.setRemoteHost(DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString());
         manager.setCommunity(DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
         manager.setRequestId(int(SnmpRequestKind::ProfileRead));
         manager.setAction(SnmpManager::ActGet);
@@ -118,9 +117,10 @@ void ProfileService::SendProfileReadRequest()
 
 void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
 {
-    // Only one answer is taken, none after the time-out gave up, and only
-    // from the printer that was asked.
-    if (!m_timeOutTimer.isActive() || sourceAddress != m_readAddress)
+    // Only one answer is taken, none after the time-out gave up. The manager
+    // has already matched it to the read by its wire identifier; a printer
+    // may answer from another of its addresses.
+    if (!m_timeOutTimer.isActive())
         return;
     m_timeOutTimer.stop();
 
