@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+class Dataset;
 class QTimer;
 
 // Gathers the re-reads of the printer list that answers ask for and does
@@ -39,6 +40,7 @@ signals:
 private:
     void schedule();
     void flushGuarded();
+    void refreshRows(Dataset &printers, const QSet<QString> &rows);
 
     QTimer *m_timer;
     QSet<QString> m_rows;
