@@ -106,6 +106,21 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     Application::guarded([this]() { FormDestroy(); });
+    // Children go in creation order, which would free the conversation before
+    // the objects that use it: they go first, then the conversation, while
+    // its manager still lives.
+    delete m_profileService;
+    m_profileService = nullptr;
+    delete m_printerCommands;
+    m_printerCommands = nullptr;
+    delete m_printerGrid;
+    m_printerGrid = nullptr;
+    delete m_locate;
+    m_locate = nullptr;
+    delete m_printerStatus;
+    m_printerStatus = nullptr;
+    delete m_conversation;
+    m_conversation = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -389,6 +404,12 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         btnFilter->setText(QStringLiteral("Show All"));
     });
     m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, *dataModule.PrinterInfo, m_printerStatus, this);
+    // The grid does not follow the printer list until the locate window ends.
+    connect(m_locate, &Locate::locateStarted, m_printerGrid, &PrinterGrid::holdRows);
+    connect(m_locate, &Locate::locateFinished, this, [this, printers = dataModule.PrinterInfo] {
+        m_printerGrid->releaseRows();
+        followPrinterInfo(printers->recNo());
+    });
     m_printerCommands = new PrinterCommands(dataModule, *m_conversation, *m_printerStatus, *m_helpRouter, this);
     m_printerFilter = new PrinterFilter(*dataModule.PrinterInfo, *this, btnFilter, this, this);
     connect(m_printerFilter, &PrinterFilter::printersRefiltered, this, [this] {
