@@ -1,7 +1,9 @@
 #include "SpinEdit.h"
 
+#include "ConversionError.h"
+#include "ipwfix.h"
+
 #include <QFocusEvent>
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -31,17 +33,22 @@ QString SpinEdit::valueText() const
     return QString::number(value());
 }
 
+int SpinEdit::valueOf(const QString &text)
+{
+    const qint64 number = DecimalValue(text);
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return int(number);
+}
+
 bool SpinEdit::setValueText(const QString &text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!number.match(text).hasMatch())
+    try {
+        setValue(valueOf(text));
+        return true;
+    } catch (const ConversionError &) {
         return false;
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    if (!ok)
-        return false;
-    setValue(parsed);
-    return true;
+    }
 }
 
 void SpinEdit::enforceBounds()

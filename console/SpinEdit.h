@@ -23,6 +23,9 @@ public:
     QString valueText() const;
     // Takes a whole decimal number; false (and no change) for anything else.
     bool setValueText(const QString &text);
+    // The number a text stands for, as setValueText reads it. Throws
+    // ConversionError for anything but a whole number that fits.
+    static int valueOf(const QString &text);
 
     // Brings the value into the bounds, as leaving the field does.
     void enforceBounds();

@@ -1,6 +1,7 @@
 #include "frmCalibration.h"
 
 #include "DialogChrome.h"
+#include "PrinterDialogCommand.h"
 #include "PrinterDialogSnmp.h"
 #include "RadioGroup.h"
 #include "SpinEdit.h"
@@ -8,9 +9,7 @@
 #include "Application.h"
 #include "LpdPrint.h"
 #include "PrinterTrapType.h"
-#include "ConversionError.h"
 #include "Dataset.h"
-#include "PrinterList.h"
 #include "Prompter.h"
 #include "RepeatTimer.h"
 #include "Settings.h"
@@ -29,13 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 TCalibrationForm *CalibrationForm = nullptr;
@@ -57,17 +54,6 @@ const int ReadOrder[] = {
     TCalibrationForm::AdValue, TCalibrationForm::IndexType, TCalibrationForm::GapIndexMode,
     TCalibrationForm::TofOffset, TCalibrationForm::IndexingOn,
 };
-
-// A decimal number as a check box or a radio group reads it.
-qint64 decimal(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = number.match(text).hasMatch();
-    const qint64 value = ok ? text.toLongLong(&ok) : 0;
-    if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return value;
-}
 
 int radioIndex(qint64 number)
 {
@@ -402,18 +388,16 @@ void TCalibrationForm::applyReadAnswer()
             }
         }
         const auto check = [&](QCheckBox *box) {
-            const bool on = decimal(value) != 0;
+            const bool on = DecimalValue(value) != 0;
             fills.push_back([box, on] { box->setChecked(on); });
         };
         const auto radio = [&](RadioGroup *group) {
-            const int index = radioIndex(decimal(value));
+            const int index = radioIndex(DecimalValue(value));
             fills.push_back([group, index] { group->setItemIndex(index); });
         };
         const auto spin = [&](SpinEdit *edit) {
-            const qint64 number = decimal(value);
-            if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-                throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(value));
-            fills.push_back([edit, number] { edit->setValue(int(number)); });
+            const int number = SpinEdit::valueOf(value);
+            fills.push_back([edit, number] { edit->setValue(number); });
         };
         switch (matched) {
         case AlignTof: check(AlignTOFCheck); break;
@@ -598,9 +582,5 @@ void TCalibrationForm::IPPortError(int errorCode, const QString &description)
 
 void CalibrateIndex1Click(QWidget *owner, TDMod &dmod, const QString &appDir)
 {
-    if (NoPrintersGuard(dmod))
-        return;
-    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable);
-    TCalibrationForm form(dmod, snmp, appDir, owner);
-    form.exec();
+    showPrinterDialog<TCalibrationForm>(owner, dmod, appDir);
 }

@@ -1,19 +1,18 @@
 #include "frmDiagnostics.h"
 
 #include "DialogChrome.h"
+#include "PrinterDialogCommand.h"
 #include "PrinterDialogSnmp.h"
 #include "RadioGroup.h"
 
 #include "Application.h"
-#include "ConversionError.h"
+#include "ipwfix.h"
 #include "Dataset.h"
-#include "PrinterList.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
 
 #include <QGridLayout>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TDiagnosticsForm *DiagnosticsForm = nullptr;
@@ -124,12 +123,7 @@ void TDiagnosticsForm::showReadLevel()
     const SnmpManager &answer = m_snmp.manager();
     if (answer.objCount() < 1)
         return;
-    const QString value = answer.objValue(1);
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = number.match(value).hasMatch();
-    const qint64 level = ok ? value.toLongLong(&ok) : 0;
-    if (!ok)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+    const qint64 level = DecimalValue(answer.objValue(1));
     // Showing what the printer holds writes nothing back.
     m_showingRead = true;
     ReportLevelGroup->setItemIndex(level < 0 ? -1 : int(qMin<qint64>(level, 2)));
@@ -156,16 +150,7 @@ void TDiagnosticsForm::ReportLevelGroupClick()
                     PrinterDialogSnmp::SetObject{SaveOID, IntegerType, QStringLiteral("1")}});
 }
 
-void TDiagnosticsForm::btnHelpClick()
-{
-    DialogChrome::requestHelp(this);
-}
-
 void MenuPriterDiagnosticsClick(QWidget *owner, TDMod &dmod)
 {
-    if (NoPrintersGuard(dmod))
-        return;
-    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable);
-    TDiagnosticsForm form(dmod, snmp, owner);
-    form.exec();
+    showPrinterDialog<TDiagnosticsForm>(owner, dmod);
 }

@@ -40,7 +40,6 @@ public:
     // The shared handler of the three service buttons.
     void btnPrintTestClick(QObject *sender);
     void ReportLevelGroupClick();
-    void btnHelpClick();
 
 public slots:
     void DiagnosticSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,

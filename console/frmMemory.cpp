@@ -1,13 +1,12 @@
 #include "frmMemory.h"
 
 #include "DialogChrome.h"
+#include "PrinterDialogCommand.h"
 #include "PrinterDialogSnmp.h"
 #include "SpinEdit.h"
 
 #include "Application.h"
-#include "ConversionError.h"
 #include "Dataset.h"
-#include "PrinterList.h"
 #include "Prompter.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
@@ -147,11 +146,9 @@ void TMemoryForm::applyReadAnswer()
         const QString oid = answer.objId(slot);
         const QString value = answer.objValue(slot);
         const auto spin = [&](SpinEdit *edit) {
-            // Checked now, so that a bad value leaves every edit as it was.
-            SpinEdit probe;
-            if (!probe.setValueText(value))
-                throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(value));
-            fills.push_back([edit, value] { edit->setValueText(value); });
+            // Converted now, so that a bad value leaves every edit as it was.
+            const int number = SpinEdit::valueOf(value);
+            fills.push_back([edit, number] { edit->setValue(number); });
         };
         if (oid == settingOid(ObjectSpace))
             spin(ObjSpaceEdit);
@@ -190,16 +187,7 @@ void TMemoryForm::btnOkClick()
     accept();
 }
 
-void TMemoryForm::btnHelpClick()
-{
-    DialogChrome::requestHelp(this);
-}
-
 void MemorySettings1Click(QWidget *owner, TDMod &dmod)
 {
-    if (NoPrintersGuard(dmod))
-        return;
-    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable);
-    TMemoryForm form(dmod, snmp, owner);
-    form.exec();
+    showPrinterDialog<TMemoryForm>(owner, dmod);
 }

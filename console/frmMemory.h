@@ -54,7 +54,6 @@ public:
     void SendMemoryRead();
     void TxtBufferOvfEditEnter();
     void btnOkClick();
-    void btnHelpClick();
 
 public slots:
     void MemorySnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
