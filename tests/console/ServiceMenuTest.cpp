@@ -3,6 +3,7 @@
 #include "frmMemory.h"
 
 #include "FleetSimulator.h"
+#include "LpdSink.h"
 #include "ProgramObjects.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QApplication>
 #include <QPushButton>
@@ -57,10 +60,12 @@ protected:
         FleetSimulator::Options options;
         options.count = 2;
         options.calibrationStepMs = 20;
+        options.tcpServices = true;
         m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
         ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
         m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
+        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("LpdPort"), m_fleet->lpdPort());
         if (withPrinters) {
             // Keyed by the printers' own serial numbers, as a locate would store them.
             for (int i = 0; i < 2; ++i)
@@ -199,4 +204,50 @@ TEST_F(ServiceMenuTest, ConsoleKeepsWorkingWhileACalibrationWaits)
     EXPECT_TRUE(mailSeen);
     EXPECT_EQ(finalText, QStringLiteral("Operation Timed Out: Printer Not Responding"));
     EXPECT_EQ(CalibrationForm, nullptr);
+}
+
+TEST_F(ServiceMenuTest, CalibrationEndsOnThePrintersTrapAndTheShippedSampleReachesItsLpdPort)
+{
+    start(true);
+    // The program's folder with the sample label the console ships.
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString shipped = QStringLiteral(VANTREL_SOURCE_DIR "/resources/toftest.txt");
+    ASSERT_TRUE(QFile::copy(shipped, programDir.filePath(QStringLiteral("toftest.txt"))));
+    QFile sample(shipped);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray label = sample.readAll();
+    ASSERT_FALSE(label.isEmpty());
+    MainForm->AppDir = programDir.path() + QLatin1Char('/');
+
+    QStringList texts;
+    QByteArray printed;
+    inModal([&](QWidget *modal) {
+        TCalibrationForm *form = CalibrationForm;
+        if (form != modal) {
+            ADD_FAILURE() << "the calibration dialog is not the one shown";
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
+        waitUntil([&] { return !form->OffsetValLabel->text().isEmpty(); });
+        form->btnCalibrate->click();
+        texts << form->CalStatusBar->panelText(0);
+        waitUntil([&] { return form->CalStatusBar->panelText(0) == QStringLiteral("Recalibrating"); });
+        texts << form->CalStatusBar->panelText(0);
+        waitUntil([&] { return !form->isWaiting(); });
+        texts << form->CalStatusBar->panelText(0);
+
+        form->CalibPageControl->setCurrentWidget(form->TOFSheet);
+        form->Button2->click();
+        LpdSink *sink = m_fleet->lpdSink(0);
+        if (waitUntil([&] { return !sink->jobs().isEmpty() && sink->jobs().last().closed; })
+            && !sink->jobs().last().files.isEmpty())
+            printed = sink->jobs().last().files.first().content;
+        form->reject();
+    });
+    MainForm->CalibrateIndex1->trigger();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Calibrating"), QStringLiteral("Recalibrating"),
+                                  QStringLiteral("Recalibration Successful")}));
+    EXPECT_EQ(printed, label);
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
 }
