@@ -1,3 +1,4 @@
+#include "FakeMainWindow.h"
 #include "FleetSimulator.h"
 #include "PrinterDialogSnmp.h"
 #include "ScriptedPrompter.h"
@@ -140,7 +141,8 @@ TEST_F(PrinterDialogSnmpTest, AnswersReachOnlyTheDialogThatAsked)
     auto first = makeSnmp();
     auto second = makeSnmp();
     // The main window's manager, on the same printers.
-    SnmpConversation main;
+    FakeMainWindow window;
+    SnmpConversation main(*m_dmod, window);
     QSignalSpy firstAnswers(first.get(), &PrinterDialogSnmp::response);
     QSignalSpy secondAnswers(second.get(), &PrinterDialogSnmp::response);
     QSignalSpy mainAnswers(&main.manager(), &SnmpManager::response);
