@@ -5,6 +5,7 @@
 // and a trap listener feeding the trap handler as the main window would.
 // The dialogs are built offscreen by the tests themselves.
 
+#include "FakeMainWindow.h"
 #include "FleetSimulator.h"
 #include "HelpRouter.h"
 #include "ScriptedPrompter.h"
@@ -33,8 +34,6 @@ protected:
         m_traps.setLocalPort(0);
         m_traps.activate();
         ASSERT_TRUE(m_traps.isActive());
-        m_trapHandler = std::make_unique<TrapHandler>();
-        QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
 
         FleetSimulator::Options options;
         options.count = 2;
@@ -51,6 +50,8 @@ protected:
             m_db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i),
                             QStringLiteral("Press %1").arg(i + 1));
         m_dmod = m_db.createDMod();
+        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window);
+        QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
 
         // Help pages of the dialogs' contexts, so that help requests open them.
         for (const char *page : {"index.html", "keywords.html", "topic2.html", "topic8.html", "topic15.html",
@@ -67,6 +68,7 @@ protected:
     void TearDown() override
     {
         m_help.reset();
+        m_trapHandler.reset();
         m_dmod.reset();
         m_fleet.reset();
         m_traps.deactivate();
@@ -102,6 +104,7 @@ protected:
     ScriptedPrompter m_prompter;
     QTemporaryDir m_appDir;
     SnmpTrapListener m_traps;
+    FakeMainWindow m_window;
     std::unique_ptr<TrapHandler> m_trapHandler;
     std::unique_ptr<FleetSimulator> m_fleet;
     TempDatabase m_db;
