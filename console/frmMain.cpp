@@ -35,6 +35,7 @@
 #include "frmLog.h"
 #include "frmMemory.h"
 #include "frmRelayAgent.h"
+#include "frmSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -417,6 +418,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
+    for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
+        action->setEnabled(true);
 
     // The service dialogs of the current printer.
     for (QAction *action : {MenuPriterDiagnostics, btnDiagnostics, Diagnostics1, CalibrateIndex1, MemorySettings1})
@@ -782,9 +785,24 @@ void TMainForm::MainMenuUploadClick()
     Application::guarded([this] { m_selectionPanel->MainMenuUploadClick(); });
 }
 
-// The handlers below belong to commands that stay disabled until their work is built.
-void TMainForm::MenuPrinterSetupClick() {}
+void TMainForm::MenuPrinterSetupClick()
+{
+    if (NoPrintersGuard())
+        return;
+    Application::guarded([this] {
+        // Declared first, the dialog's manager outlives the dialog, whose
+        // destruction may still send the restart request through it.
+        PrinterDialogSnmp snmp(*DMod->PrinterInfo, *DMod->CmtyNamesTable);
+        TSetupForm form(*DMod, snmp, this);
+        connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
+        Application::guarded([&form] { form.exec(); });
+        // The inventory takes the new name and location from the printer's answer.
+        if (PrinterChanged)
+            m_conversation->SendIdentityRequest(DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString());
+    });
+}
 
+// The handlers below belong to commands that stay disabled until their work is built.
 void TMainForm::MenuPriterDiagnosticsClick()
 {
     Application::guarded([this] {
