@@ -27,10 +27,13 @@
 #include "StatusPanels.h"
 #include "TrapHandler.h"
 #include "VersionInfo.h"
+#include "frmCalibration.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
 #include "frmDMod.h"
+#include "frmDiagnostics.h"
 #include "frmLog.h"
+#include "frmMemory.h"
 #include "frmRelayAgent.h"
 #include "frmSetup.h"
 
@@ -446,6 +449,10 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
         action->setEnabled(true);
 
+    // The service dialogs of the current printer.
+    for (QAction *action : {MenuPriterDiagnostics, btnDiagnostics, Diagnostics1, CalibrateIndex1, MemorySettings1})
+        action->setEnabled(true);
+
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
                             MainMenuRelayAgent})
@@ -824,11 +831,41 @@ void TMainForm::MenuPrinterSetupClick()
 }
 
 // The handlers below belong to commands that stay disabled until their work is built.
-void TMainForm::MenuPriterDiagnosticsClick() {}
+void TMainForm::MenuPriterDiagnosticsClick()
+{
+    Application::guarded([this] {
+        // The dialog's command runs the empty-list guard itself.
+        if (DMod)
+            ::MenuPriterDiagnosticsClick(this, *DMod);
+        else
+            NoPrintersGuard();
+    });
+}
+
 void TMainForm::mmSchEnabledClick() {}
 void TMainForm::mmViewSchClick() {}
-void TMainForm::CalibrateIndex1Click() {}
-void TMainForm::MemorySettings1Click() {}
+
+void TMainForm::CalibrateIndex1Click()
+{
+    Application::guarded([this] {
+        // The dialog's command runs the empty-list guard itself.
+        if (DMod)
+            ::CalibrateIndex1Click(this, *DMod, AppDir);
+        else
+            NoPrintersGuard();
+    });
+}
+
+void TMainForm::MemorySettings1Click()
+{
+    Application::guarded([this] {
+        // The dialog's command runs the empty-list guard itself.
+        if (DMod)
+            ::MemorySettings1Click(this, *DMod);
+        else
+            NoPrintersGuard();
+    });
+}
 void TMainForm::MainMenuCommunityNameClick()
 {
     ::MainMenuCommunityNameClick();
