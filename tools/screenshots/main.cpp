@@ -261,42 +261,41 @@ int main(int argc, char **argv)
     camera.take(form->GridPopupMenu, QStringLiteral("grid-popup"));
     form->GridPopupMenu->hide();
 
-    TDMod &dataModule = *objects.dataModule();
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
     {
-        TProfileForm profile(dataModule, form);
+        TProfileForm profile(*objects.dataModule(), form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(dataModule, form);
+        TDeleteProfileForm deleteProfile(*objects.dataModule(), form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(dataModule, form);
+        TEMailConfigForm mail(*objects.dataModule(), form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(dataModule, form);
+        TAddrBookForm book(*objects.dataModule(), form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(dataModule, form);
+        TRecipSelectForm recipients(*objects.dataModule(), form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(*dataModule.PrinterInfo, *form, form->btnFilter, form);
+        TFilterForm filter(*objects.dataModule()->PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
     }
     camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
     {
-        TTqxEditorForm editor(*dataModule.PrinterInfo, form);
+        TTqxEditorForm editor(*objects.dataModule()->PrinterInfo, form);
         editor.EditMemo->setPlainText(QStringLiteral("^XA\n^FO50,50^ADN,36,20^FDvantrel^FS\n^XZ"));
         camera.takeDialog(&editor, QStringLiteral("tqx-editor"));
     }
     {
-        TTelnetForm telnet(*dataModule.PrinterInfo, form);
+        TTelnetForm telnet(*objects.dataModule()->PrinterInfo, form);
         camera.takeDialog(&telnet, QStringLiteral("telnet"));
     }
     {
