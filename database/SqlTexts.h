@@ -46,6 +46,11 @@ inline constexpr const char *qryStatusUpdate =
 inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown'";
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
 
+// The failures of the last firmware upload.
+inline constexpr const char *ClearUploadErrors = "DELETE FROM tblUploadErrors";
+inline constexpr const char *InsertUploadError =
+    "INSERT INTO tblUploadErrors (IPAddr, FileName, ErrorMsg, ErrorTime) VALUES (?, ?, ?, ?)";
+
 // Schema updates: the missing-table probe and the record table.
 inline constexpr const char *DBUpdatesProbe = "UPDATE tblDBUpdates SET xyz = 12";
 inline constexpr const char *CreateDBUpdates =

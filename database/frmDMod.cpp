@@ -263,6 +263,23 @@ void TDMod::ProfilesBeforeDelete(Dataset &dataset)
         PrinterInfo->requery();
 }
 
+void TDMod::ClearUploadErrors()
+{
+    PrintersDB->execute(QLatin1String(SqlTexts::ClearUploadErrors));
+    if (UploadErrors->isOpen())
+        UploadErrors->requery();
+}
+
+void TDMod::AddUploadError(const QString &address, const QString &fileName, const QString &errorText,
+                           const QString &errorTime)
+{
+    // The column sizes of tblUploadErrors.
+    PrintersDB->execute(QLatin1String(SqlTexts::InsertUploadError),
+                        {address.left(15), fileName.left(255), errorText.left(50), errorTime.left(50)});
+    if (UploadErrors->isOpen())
+        UploadErrors->requery();
+}
+
 void TDMod::ParamsTableAfterScroll(Dataset &dataset)
 {
     const QString field = QStringLiteral("ParamValue");
