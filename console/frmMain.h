@@ -28,6 +28,7 @@ class RelayAgents;
 class SelectionPanel;
 class SnmpConversation;
 class TrapHandler;
+class UploadScheduler;
 class SnmpManager;
 class SnmpTrapListener;
 class StatusPanels;
@@ -139,6 +140,7 @@ public:
     ProfileService *profileService() const { return m_profileService; }
     TrapHandler *trapHandler() const { return m_trapHandler; }
     ::SelectionPanel *selectionPanel() const { return m_selectionPanel; }
+    UploadScheduler *uploadScheduler() const { return m_uploadScheduler; }
 
     // Whether minimising hides the window (leaving the tray icon), as it does
     // when the desktop has a notification area.
@@ -224,6 +226,8 @@ private:
     void startTrapListener();
     void readRegistry();
     void writeSchedule();
+    // The upload dialog over the panel's printers, modal.
+    void openUpload(const QFileInfo &file);
 
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
@@ -239,6 +243,7 @@ private:
     ProfileService *m_profileService = nullptr;
     TrapHandler *m_trapHandler = nullptr;
     ::SelectionPanel *m_selectionPanel = nullptr;
+    UploadScheduler *m_uploadScheduler = nullptr;
     int m_gridColumnCount = -1;
     bool m_followingDataset = false;
     bool m_firstShowDone = false;
