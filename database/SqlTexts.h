@@ -47,6 +47,7 @@ inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET Printer
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
 
 // The failures of the last firmware upload.
+inline constexpr const char *AnyUploadError = "SELECT 1 FROM tblUploadErrors LIMIT 1";
 inline constexpr const char *ClearUploadErrors = "DELETE FROM tblUploadErrors";
 inline constexpr const char *InsertUploadError =
     "INSERT INTO tblUploadErrors (IPAddr, FileName, ErrorMsg, ErrorTime) VALUES (?, ?, ?, ?)";

@@ -265,7 +265,9 @@ void TDMod::ProfilesBeforeDelete(Dataset &dataset)
 
 void TDMod::ClearUploadErrors()
 {
-    PrintersDB->execute(QLatin1String(SqlTexts::ClearUploadErrors));
+    // An empty table needs no write; a commit can cost the GUI thread a disk flush.
+    if (!PrintersDB->select(QLatin1String(SqlTexts::AnyUploadError)).isEmpty())
+        PrintersDB->execute(QLatin1String(SqlTexts::ClearUploadErrors));
     if (UploadErrors->isOpen())
         UploadErrors->requery();
 }
