@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class HelpRouter;
@@ -32,6 +33,7 @@ class UploadScheduler;
 class SnmpManager;
 class SnmpTrapListener;
 class StatusPanels;
+class TDMod;
 
 // The console's one top-level window: speed bar, printer grid, selection
 // panel and status bar, the menus, the tray icon, the trap listener and the
@@ -125,6 +127,11 @@ public:
     void RefreshPrinterGrid();
     bool NoPrintersGuard();
 
+    // The data module the window works on, handed over once it exists: the
+    // printer work is built on it then.
+    void setDataModule(TDMod &dataModule);
+    TDMod *dataModule() const;
+
     // Binds the grid to the data module's printer query; done on the first
     // show, and again by anyone who rebuilt the data module.
     void bindPrinterGrid();
@@ -155,6 +162,7 @@ public:
     void setProgress(int percent) override;
     void setFilterText(const QString &text) override;
     void setMainEnabled(bool enabled) override;
+    void showErrorLog() override;
     void showHelpContext(int context) override;
 
 public slots:
@@ -210,7 +218,7 @@ private:
     void buildGrid();
     void buildStatusBar();
     void buildComponents();
-    void buildPrinterWork();
+    void buildPrinterWork(TDMod &dataModule);
     QAction *addCommand(QMenu *menu, const char *name, const QString &caption,
                         void (TMainForm::*handler)());
     QAction *addSpeedButton(const char *name, const QString &caption, const QString &icon,
@@ -229,6 +237,7 @@ private:
     // The upload dialog over the panel's printers, modal.
     void openUpload(const QFileInfo &file);
 
+    QPointer<TDMod> m_dataModule;
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
     PrinterGridModel *m_gridModel = nullptr;

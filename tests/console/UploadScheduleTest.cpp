@@ -125,6 +125,7 @@ protected:
     void makeForm()
     {
         m_form = std::make_unique<TMainForm>();
+        m_form->setDataModule(*m_dmod);
         m_form->bindPrinterGrid();
         m_form->SchTimer->setInterval(10);
         m_form->uploadScheduler()->setClock(&m_clock);
