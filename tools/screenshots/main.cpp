@@ -260,27 +260,27 @@ int main(int argc, char **argv)
 
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
     {
-        TProfileForm profile(form);
+        TProfileForm profile(*form->dataModule(), form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(form);
+        TDeleteProfileForm deleteProfile(*form->dataModule(), form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(form);
+        TEMailConfigForm mail(*form->dataModule(), form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(form);
+        TAddrBookForm book(*form->dataModule(), form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(form);
+        TRecipSelectForm recipients(*form->dataModule(), form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(form->btnFilter, form);
+        TFilterForm filter(*form->dataModule()->PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
