@@ -48,12 +48,17 @@ done
   --relay "127.0.0.1:0=$remote_list" > "$work/sim.out" 2> "$work/sim.err" &
 sim_pid=$!
 
-for _ in $(seq 1 200); do
-  grep -q '^ready control=' "$work/sim.out" 2>/dev/null && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.05
-done
-grep -q '^ready control=' "$work/sim.out" || { echo "demo: simulator did not start:" >&2; cat "$work/sim.err" >&2; exit 1; }
+# Waits up to 10 s for a started helper to print its ready line.
+# Usage: await_ready <pid> <pattern> <output file> <error file> <name>
+await_ready() {
+  for _ in $(seq 1 200); do
+    grep -q "$2" "$3" 2>/dev/null && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -q "$2" "$3" || { echo "demo: $5 did not start:" >&2; cat "$4" >&2; exit 1; }
+}
+await_ready "$sim_pid" '^ready control=' "$work/sim.out" "$work/sim.err" simulator
 
 snmp_port=$(sed -n 's/^snmp=//p' "$work/sim.out")
 locate=$(sed -n 's/^locate=//p' "$work/sim.out")
@@ -73,12 +78,7 @@ mkdir -p "$work/ftp"
 FTP_PASSWORD="$ftp_password" /usr/bin/python3 "$top/tests/support/ftp_server.py" --root "$work/ftp" \
   --user Tarveth "${ftp_args[@]}" --refuse 127.0.1.5 > "$work/ftp.out" 2> "$work/ftp.err" < /dev/null &
 ftp_pid=$!
-for _ in $(seq 1 200); do
-  grep -q '^ready ' "$work/ftp.out" 2>/dev/null && break
-  kill -0 "$ftp_pid" 2>/dev/null || break
-  sleep 0.05
-done
-grep -q '^ready ' "$work/ftp.out" || { echo "demo: FTP servers did not start:" >&2; cat "$work/ftp.err" >&2; exit 1; }
+await_ready "$ftp_pid" '^ready ' "$work/ftp.out" "$work/ftp.err" "FTP servers"
 ftp_port=$(sed -n 's/^ready //p' "$work/ftp.out")
 
 # The console's settings: every port on the simulator, the locate endpoint

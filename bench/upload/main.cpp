@@ -151,9 +151,7 @@ int main(int argc, char **argv)
     }
 
     const QString firmware = work.filePath(QStringLiteral("firmware.bin"));
-    QByteArray content(megabytes * 1024 * 1024, Qt::Uninitialized);
-    for (char &b : content)
-        b = char(QRandomGenerator::global()->bounded(256));
+    const QByteArray content = FtpServer::randomContent(megabytes * 1024 * 1024);
     {
         QFile file(firmware);
         file.open(QIODevice::WriteOnly);

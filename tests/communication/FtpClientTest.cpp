@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,14 +17,6 @@ const QString NoDirectory = QStringLiteral("127.0.5.3");
 const QString Stalling = QStringLiteral("127.0.5.4");
 const QString Silent = QStringLiteral("127.0.5.9");   // nothing listens here
 const QString Password = QStringLiteral("FirmwareAccount");
-
-QByteArray randomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &b : bytes)
-        b = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
-}
 
 } // namespace
 
@@ -71,7 +62,7 @@ protected:
 
 TEST_F(FtpClientTest, StoresTheFileByteForByteWithProgressAndTrail)
 {
-    const QByteArray content = randomBytes(700001);
+    const QByteArray content = FtpServer::randomContent(700001);
     const QString path = writeFile(QStringLiteral("fw.bin"), content);
     FtpClient client;
     prepare(client, Served, path, QStringLiteral("fw.bin"));
@@ -166,7 +157,7 @@ TEST_F(FtpClientTest, FailuresCarryTheReason)
 
 TEST_F(FtpClientTest, AbortEndsAStalledTransferAtOnce)
 {
-    const QString path = writeFile(QStringLiteral("fw.bin"), randomBytes(300000));
+    const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(300000));
     FtpClient client;
     prepare(client, Stalling, path, QStringLiteral("fw.bin"));
     QSignalSpy finished(&client, &FtpClient::finished);
@@ -202,7 +193,7 @@ TEST_F(FtpClientTest, AbortEndsAStalledTransferAtOnce)
 
 TEST_F(FtpClientTest, DestroyingTheClientMidTransferDoesNotWaitForTheServer)
 {
-    const QString path = writeFile(QStringLiteral("fw.bin"), randomBytes(300000));
+    const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(300000));
     QElapsedTimer clock;
     {
         FtpClient client;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -31,14 +30,6 @@ const QString Password = QStringLiteral("SecretFirmware");
 QString address(int n)
 {
     return QStringLiteral("127.0.6.%1").arg(n);
-}
-
-QByteArray randomBytes(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &b : bytes)
-        b = char(QRandomGenerator::global()->bounded(256));
-    return bytes;
 }
 
 } // namespace
@@ -134,7 +125,7 @@ TEST_F(UploadFormTest, ARefusedLogonIsOneRowAndTheNextPrinterIsServed)
         return o;
     }());
     addStaleRow();
-    const QByteArray content = randomBytes(250000);
+    const QByteArray content = FtpServer::randomContent(250000);
     const QFileInfo file = firmware(content);
     auto form = makeForm({address(1), address(2)}, file);
     const QDateTime before = QDateTime::currentDateTime();
@@ -166,7 +157,7 @@ TEST_F(UploadFormTest, AMissingDirectoryFailsThatPrinterOnly)
         o.noDir = {address(2)};
         return o;
     }());
-    const QByteArray content = randomBytes(120000);
+    const QByteArray content = FtpServer::randomContent(120000);
     auto form = makeForm({address(1), address(2), address(3)}, firmware(content));
     runToEnd(*form);
 
@@ -183,7 +174,7 @@ TEST_F(UploadFormTest, AllServedEndsCompleteWithAFullGauge)
 {
     startServers(3);
     addStaleRow();
-    const QByteArray content = randomBytes(1000000);
+    const QByteArray content = FtpServer::randomContent(1000000);
     auto form = makeForm({address(1), address(2), address(3)}, firmware(content));
     QList<int> gauges;
     QTimer probe;
@@ -222,7 +213,7 @@ TEST_F(UploadFormTest, CancelDuringATransferEndsTheRun)
         QStringList addresses;
         for (int i = 1; i <= c.printers; ++i)
             addresses << address(i);
-        const QByteArray content = randomBytes(300000);
+        const QByteArray content = FtpServer::randomContent(300000);
         auto form = makeForm(addresses, firmware(content));
         QSignalSpy finished(form.get(), &QDialog::finished);
         // The run goes on inside the dialog's own wait: look in from a timer.

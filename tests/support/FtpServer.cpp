@@ -3,10 +3,19 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
 const char *const PythonPath = "/usr/bin/python3";   // Debian's, which sees python3-pyftpdlib
+}
+
+QByteArray FtpServer::randomContent(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
 }
 
 FtpServer::FtpServer()

@@ -21,6 +21,9 @@
 class FtpServer
 {
 public:
+    // Firmware-like content: size random bytes.
+    static QByteArray randomContent(int size);
+
     struct Options {
         QStringList addresses;
         QStringList refuse;   // refuse every logon
