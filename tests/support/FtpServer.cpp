@@ -1,5 +1,7 @@
 #include "FtpServer.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -71,13 +73,7 @@ bool FtpServer::start(const Options &options)
 
 void FtpServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();           // SIGTERM to this child's pid only
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopChildProcess(m_process);
 }
 
 void FtpServer::readOutput()
