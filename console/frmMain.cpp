@@ -11,6 +11,8 @@
 #include "PrinterGrid.h"
 #include "PrinterGridModel.h"
 #include "PrinterList.h"
+#include "PrinterListBox.h"
+#include "FileNameEdit.h"
 #include "PrinterStatus.h"
 #include "Prompter.h"
 #include "RelayAgents.h"
@@ -26,6 +28,7 @@
 #include "SnmpTrapListener.h"
 #include "StatusPanels.h"
 #include "TrapHandler.h"
+#include "UploadScheduler.h"
 #include "VersionInfo.h"
 #include "frmCalibration.h"
 #include "frmCmtyNames.h"
@@ -35,7 +38,10 @@
 #include "frmLog.h"
 #include "frmMemory.h"
 #include "frmRelayAgent.h"
+#include "frmSchedule.h"
 #include "frmSetup.h"
+#include "frmUpload.h"
+#include "frmViewSch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -430,12 +436,27 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     connect(m_selectionPanel, &::SelectionPanel::applyRequested, this, [this](int profileId, const QStringList &addresses) {
         Application::guarded([&] { m_profileService->ApplyProfile(profileId, addresses); });
     });
-    connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this,
-            [this](const QFileInfo &file) { UploadFileInfo = file; });
+    connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this, [this](const QFileInfo &file) {
+        UploadFileInfo = file;
+        openUpload(file);
+    });
     connect(m_selectionPanel, &::SelectionPanel::helpContextChanged, this,
             [this](int context) { DialogChrome::setHelpContext(this, context); });
-    // Advanced > Upload waits for the upload dialog.
     for (QAction *action : {Apply1, btnProfile, MenuCreateProfile, Delete1})
+        action->setEnabled(true);
+
+    // Firmware upload, now or on the schedule.
+    m_uploadScheduler = new UploadScheduler(*SchTimer, *mmSchEnabled, ScheduleDate, ScheduleFileName,
+                                            *m_selectionPanel, this);
+    connect(SchTimer, &QTimer::timeout, m_uploadScheduler, &UploadScheduler::SchTimerTimer);
+    connect(m_selectionPanel, &::SelectionPanel::scheduleRequested, this, [this] {
+        Application::guarded([this] {
+            TScheduleForm form(*m_uploadScheduler, m_selectionPanel->SelectedList->entries(),
+                               m_selectionPanel->FilenameEdit->text(), this);
+            form.exec();
+        });
+    });
+    for (QAction *action : {MainMenuUpload, mmSchEnabled, mmViewSch})
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
@@ -813,6 +834,39 @@ void TMainForm::MainMenuUploadClick()
     Application::guarded([this] { m_selectionPanel->MainMenuUploadClick(); });
 }
 
+void TMainForm::openUpload(const QFileInfo &file)
+{
+    if (!m_dataModule || !m_uploadScheduler)
+        return;
+    // The scheduled check holds back while this runs.
+    m_uploadScheduler->setUploadRunning(true);
+    Application::guarded([&] {
+        TUploadForm form(*m_dataModule, m_selectionPanel->SelectedList->entries(), file, this);
+        form.exec();
+    });
+    m_uploadScheduler->setUploadRunning(false);
+}
+
+void TMainForm::mmSchEnabledClick()
+{
+    if (m_uploadScheduler)
+        m_uploadScheduler->mmSchEnabledClick();
+}
+
+void TMainForm::mmViewSchClick()
+{
+    if (ScheduleDate == 0) {
+        Prompter::current().message(Prompter::Kind::Information, QStringLiteral("Nothing Scheduled."), Prompter::Ok);
+        return;
+    }
+    if (!m_uploadScheduler)
+        return;
+    Application::guarded([this] {
+        TViewSchForm form(*m_uploadScheduler, this);
+        form.exec();
+    });
+}
+
 void TMainForm::MenuPrinterSetupClick()
 {
     if (NoPrintersGuard())
@@ -841,9 +895,6 @@ void TMainForm::MenuPriterDiagnosticsClick()
             NoPrintersGuard();
     });
 }
-
-void TMainForm::mmSchEnabledClick() {}
-void TMainForm::mmViewSchClick() {}
 
 void TMainForm::CalibrateIndex1Click()
 {

@@ -44,6 +44,12 @@ inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET Printer
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
 inline constexpr const char *ClearPrinterProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE PrinterID = ?";
 
+// The failures of the last firmware upload.
+inline constexpr const char *AnyUploadError = "SELECT 1 FROM tblUploadErrors LIMIT 1";
+inline constexpr const char *ClearUploadErrors = "DELETE FROM tblUploadErrors";
+inline constexpr const char *InsertUploadError =
+    "INSERT INTO tblUploadErrors (IPAddr, FileName, ErrorMsg, ErrorTime) VALUES (?, ?, ?, ?)";
+
 // The printer inventory's own writes and look-ups (PrinterStore).
 inline constexpr const char *PrinterStored = "SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?";
 inline constexpr const char *UpdatePrinterIdentity =
