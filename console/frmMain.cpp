@@ -31,6 +31,7 @@
 #include "frmDMod.h"
 #include "frmLog.h"
 #include "frmRelayAgent.h"
+#include "frmReports.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -391,6 +392,7 @@ void TMainForm::buildPrinterWork()
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
+    MainMenuReports->setEnabled(true);
 
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
@@ -760,7 +762,10 @@ void TMainForm::MainMenuRelayAgentClick()
     ::MainMenuRelayAgentClick(this);
 }
 void TMainForm::Compact1Click() {}
-void TMainForm::MainMenuReportsClick() {}
+void TMainForm::MainMenuReportsClick()
+{
+    Application::guarded([this] { ::MainMenuReportsClick(this, *DMod, ReportsLibrary::runReport()); });
+}
 void TMainForm::mmTQXEditorClick() {}
 void TMainForm::mmTelnetClick() {}
 void TMainForm::About1Click() {}
