@@ -65,12 +65,19 @@ QString oneLine(QString text)
 Rows::Rows(const QStringList &columns)
     : m_columns(columns)
 {
-    for (int i = 0; i < columns.size(); ++i)
+    for (int i = 0; i < columns.size(); ++i) {
+        m_index.insert(columns.at(i), i);
         m_index.insert(columns.at(i).toLower(), i);
+    }
 }
 
 int Rows::column(const QString &name) const
 {
+    // Every printed text asks by name: the name as declared is found without
+    // folding its case.
+    const auto exact = m_index.constFind(name);
+    if (exact != m_index.cend())
+        return *exact;
     return m_index.value(name.toLower(), -1);
 }
 
@@ -191,6 +198,15 @@ QString Document::textOf(const Element &element, const PrintContext &context) co
     return element.text ? element.text(context) : QString();
 }
 
+const QFontMetricsF &Document::metricsOf(const Element &element) const
+{
+    // Once per element rather than once per row keeps big reports fast.
+    auto it = m_metrics.find(&element);
+    if (it == m_metrics.end())
+        it = m_metrics.insert(&element, QFontMetricsF(layoutFont(element.style)));
+    return *it;
+}
+
 qreal Document::measure(const Element &element, const PrintContext &context) const
 {
     if (element.wrapWidth <= 0 && !element.richText)
@@ -203,7 +219,7 @@ qreal Document::measure(const Element &element, const PrintContext &context) con
         fillDocument(document, element, text);
         return TopPadding + document.size().height();
     }
-    const QFontMetricsF metrics(layoutFont(element.style));
+    const QFontMetricsF &metrics = metricsOf(element);
     const qreal width = inches(element.wrapWidth);
     // Most texts fit on one line; measuring them as such keeps big reports fast.
     if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)

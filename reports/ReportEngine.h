@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QPageLayout>
@@ -160,11 +161,14 @@ private:
     void layout();
     qreal measure(const Element &element, const PrintContext &context) const;
     QString textOf(const Element &element, const PrintContext &context) const;
+    const QFontMetricsF &metricsOf(const Element &element) const;
 
     Definition m_definition;
     std::shared_ptr<const Rows> m_rows;
     QDateTime m_printed;
     QList<Page> m_pages;
+    // Per element of the definition, which never changes after construction.
+    mutable QHash<const Element *, QFontMetricsF> m_metrics;
 };
 
 // The font an element prints in, sized in layout units.

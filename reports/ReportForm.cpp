@@ -13,7 +13,10 @@ TReportForm::TReportForm(TCoreForm &core)
 {
 }
 
-TReportForm::~TReportForm() = default;
+TReportForm::~TReportForm()
+{
+    closeDataset();
+}
 
 void TReportForm::openDataset(const char *sql, const QVariantMap &params)
 {

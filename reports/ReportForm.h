@@ -29,7 +29,7 @@ public:
 
 protected:
     explicit TReportForm(TCoreForm &core);
-    // FormCreate and FormDestroy of the forms.
+    // What the forms' FormCreate does; the form's end closes the dataset again.
     void openDataset(const char *sql, const QVariantMap &params = {});
     void closeDataset();
     // Sorts the opened rows (an order applied to the opened result).

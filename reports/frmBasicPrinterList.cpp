@@ -11,11 +11,6 @@ TBasicPrinterListForm::TBasicPrinterListForm(TCoreForm &core)
     sortDataset(QStringLiteral("PrinterName"));
 }
 
-TBasicPrinterListForm::~TBasicPrinterListForm()
-{
-    closeDataset();
-}
-
 Definition TBasicPrinterListForm::definition() const
 {
     const TextStyle title{12, false, false, Qt::blue};

@@ -8,7 +8,6 @@ class REPORTS_EXPORT TBasicPrinterListForm : public TReportForm
 {
 public:
     explicit TBasicPrinterListForm(TCoreForm &core);
-    ~TBasicPrinterListForm() override;
 
     Report::Definition definition() const override;
 };

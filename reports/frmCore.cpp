@@ -9,9 +9,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QScopeGuard>
+#include <QSqlDriver>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 #include <memory>
 #include <stdexcept>
@@ -95,28 +98,41 @@ void TCoreForm::connect()
 Report::Rows TCoreForm::select(const char *sql, const QVariantMap &params)
 {
     connect();
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(QString::fromUtf8(sql)))
-        fail(query.lastError().databaseText());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!query.exec())
-        fail(query.lastError().databaseText());
-    const QSqlRecord record = query.record();
+    // Straight from SQLite: a report reads every row once, as text, and the
+    // driver's per-value variants would cost more than the query itself.
+    const QVariant handle = QSqlDatabase::database(m_connectionName, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        fail(QStringLiteral("The report library needs an SQLite connection."));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    const auto finalize = qScopeGuard([stmt] { sqlite3_finalize(stmt); });
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QByteArray name = ':' + it.key().toUtf8();
+        const int index = sqlite3_bind_parameter_index(stmt, name.constData());
+        if (index == 0)
+            fail(QStringLiteral("Parameter %1 not found").arg(it.key()));
+        const QByteArray value = it.value().toString().toUtf8();
+        sqlite3_bind_text(stmt, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
     QStringList columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns.append(record.fieldName(i));
+    const int count = sqlite3_column_count(stmt);
+    for (int i = 0; i < count; ++i)
+        columns.append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
     Report::Rows rows(columns);
-    while (query.next()) {
+    int step;
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         QStringList row;
-        row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i) {
-            const QVariant value = query.value(i);
-            row.append(value.isNull() ? QString() : value.toString());
+        row.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, i));
+            row.append(text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)) : QString());
         }
         rows.append(std::move(row));
     }
+    if (step != SQLITE_DONE)
+        fail(QString::fromUtf8(sqlite3_errmsg(db)));
     return rows;
 }
 

@@ -10,11 +10,6 @@ TDetailedProfileListForm::TDetailedProfileListForm(TCoreForm &core)
     openDataset(SqlTexts::ReportProfileListDetailed);
 }
 
-TDetailedProfileListForm::~TDetailedProfileListForm()
-{
-    closeDataset();
-}
-
 QString TDetailedProfileListForm::likePrefix(const QString &prefix)
 {
     QString pattern;

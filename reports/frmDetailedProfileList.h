@@ -8,7 +8,6 @@ class REPORTS_EXPORT TDetailedProfileListForm : public TReportForm
 {
 public:
     explicit TDetailedProfileListForm(TCoreForm &core);
-    ~TDetailedProfileListForm() override;
 
     // Keeps only the profiles whose name begins with prefix; every character
     // of it, "%", "_" and quotes included, matches only itself.

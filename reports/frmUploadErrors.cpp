@@ -10,11 +10,6 @@ TUploadErrorsForm::TUploadErrorsForm(TCoreForm &core)
     openDataset(SqlTexts::ReportUploadErrors);
 }
 
-TUploadErrorsForm::~TUploadErrorsForm()
-{
-    closeDataset();
-}
-
 Definition TUploadErrorsForm::definition() const
 {
     const TextStyle heading{12, true};

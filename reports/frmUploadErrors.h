@@ -8,7 +8,6 @@ class REPORTS_EXPORT TUploadErrorsForm : public TReportForm
 {
 public:
     explicit TUploadErrorsForm(TCoreForm &core);
-    ~TUploadErrorsForm() override;
 
     Report::Definition definition() const override;
 };

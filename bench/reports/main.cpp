@@ -4,11 +4,10 @@
 //  report1_10k_csv_vs_sqlite3 our CSV export (query to file) over sqlite3 -csv writing
 //                             the same query's rows, both in this run
 #include "BenchEnvironment.h"
-#include "Database.h"
-#include "FreshDatabase.h"
 #include "ReportForm.h"
 #include "ReportPreview.h"
 #include "SqlTexts.h"
+#include "TempDatabase.h"
 #include "frmCore.h"
 
 #include <QApplication>
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,21 +28,13 @@ constexpr int Printers = 10000;
 constexpr int Locations = 200;
 constexpr int Runs = 5;
 
-void fillPrinters(const QString &file)
+// Spreads the printers over the locations so that name order and location
+// order disagree, as in a real inventory: nearly every printer its own group.
+void spreadLocations(const TempDatabase &db)
 {
-    Database db(QStringLiteral("bench"));
-    db.open(file);
-    db.beginTransaction();
-    for (int i = 1; i <= Printers; ++i) {
-        db.execute(QStringLiteral("INSERT INTO tblPrinterInfo (PrinterID, PrinterStatus, IPByte1, IPByte2, IPByte3, "
-                                  "IPByte4, PrinterName, PrinterLocation, PrinterType, FirmwareVersion, New) "
-                                  "VALUES (?, 'Ready', 10, ?, ?, ?, ?, ?, 'TH2', '1.00', 0)"),
-                   {QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')), i / 65536, (i / 256) % 256, i % 256,
-                    QStringLiteral("Printer %1").arg(i, 5, 10, QLatin1Char('0')),
-                    QStringLiteral("Location %1").arg((i * 37) % Locations, 3, 10, QLatin1Char('0'))});
-    }
-    db.commit();
-    db.close();
+    db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterLocation = 'Location ' || "
+                              "printf('%03d', (CAST(substr(PrinterID, 2) AS INTEGER) * 37) % ?)"),
+               {Locations});
 }
 
 double median(std::vector<double> values)
@@ -87,16 +77,17 @@ int main(int argc, char **argv)
 {
     BenchEnvironment environment;
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Vantrel.mdb"));
+    TempDatabase db;
+    const QDir dir(db.dir());
+    const QString file = db.printersFile();
     try {
-        createVantrelDatabase(file);
-        fillPrinters(file);
+        db.addPrinters(Printers);
+        spreadLocations(db);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "set-up failed: %s\n", error.what());
         return 1;
     }
-    QDir::setCurrent(dir.path());
+    QDir::setCurrent(db.dir());
 
     std::vector<double> firstPage;
     FirstPageProbe probe;

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <stdexcept>
+
 namespace {
 
 struct Run {
@@ -35,6 +37,12 @@ QList<Run> g_runs;
 void recordRun(int reportNumber, const QStringList &params)
 {
     g_runs.append({reportNumber, params});
+}
+
+// Stands in for a run whose database cannot be opened.
+void failingRun(int, const QStringList &)
+{
+    throw std::runtime_error("Could not open file '/x/Vantrel.mdb': unable to open database file");
 }
 
 class ReportsFormTest : public ::testing::Test
@@ -182,6 +190,18 @@ TEST_F(ReportsFormTest, LeavingARequiredValueEmptyIsRefusedWithItsOwnBox)
     EXPECT_EQ(m_prompter.shown().size(), 1);
     EXPECT_EQ(m_dmod->ParamsTable->state(), Dataset::State::Browse);
     EXPECT_EQ(storedValue(1), QStringLiteral("new"));
+}
+
+TEST_F(ReportsFormTest, RunErrorReachesTheStandardErrorBoxAndTheDialogStays)
+{
+    TReportsForm form(*m_dmod, failingRun);
+    form.show();
+    form.btnRunReport->click();
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Could not open file '/x/Vantrel.mdb': unable to open database file"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(m_dmod->ReportsTable->isOpen());
 }
 
 TEST_F(ReportsFormTest, EmptyCatalogueRunsReportZero)
