@@ -2,27 +2,21 @@
 
 #include "Application.h"
 #include "MainWindowContext.h"
+#include "PrinterStore.h"
 #include "Prompter.h"
 #include "RelayAgents.h"
 #include "RepeatTimer.h"
 #include "Settings.h"
 #include "SnmpConversation.h"
 #include "frmDMod.h"
-#include "frmLog.h"
-
-namespace {
-
-MainWindowContext *context()
-{
-    return MainWindowContext::instance();
-}
-
-} // namespace
+#include "ErrorLog.h"
 
 Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents,
                RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
+    , m_dataModule(conversation.dataModule())
+    , m_window(conversation.window())
     , m_relayAgents(relayAgents)
     , m_timerList(timerList)
     , m_timerEvent(timerEvent)
@@ -45,13 +39,13 @@ Locate::~Locate() = default;
 
 void Locate::btnLocatePrinterClick()
 {
-    if (!DMod || !DMod->PrinterInfo || !DMod->PrintersDB)
+    if (!m_dataModule.PrintersDB)
         return;
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = m_dataModule.PrinterInfo;
     printers->disableControls();
     m_controlsDisabled = true;
     try {
-        DMod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET New = ?"), {false});
+        PrinterStore::markAllNew(m_dataModule, false);
         m_conversation.SendIdentityRequest(Settings::broadcastAddress());
     } catch (...) {
         // Nothing of a locate that did not start stays in force.
@@ -61,12 +55,9 @@ void Locate::btnLocatePrinterClick()
     }
     if (m_relayAgents)
         m_relayAgents->ConnectRelayAgents();
-    if (MainWindowContext *window = context())
-        window->setStateText(QStringLiteral("Locating Printers"));
-    if (setGridEnabled)
-        setGridEnabled(false);
-    if (MainWindowContext *window = context())
-        window->setMainEnabled(false);
+    m_window.setStateText(QStringLiteral("Locating Printers"));
+    emit gridEnabledChanged(false);
+    m_window.setMainEnabled(false);
     m_locating = true;
     m_timerEvent.setEnabled(true);
     m_timerList.setActive(true);
@@ -76,8 +67,7 @@ void Locate::btnLocatePrinterClick()
 void Locate::LocateTimerEventTimer()
 {
     const int tick = m_timerEvent.count();
-    if (MainWindowContext *window = context())
-        window->setProgress(tick * 100 / WindowTicks);
+    m_window.setProgress(tick * 100 / WindowTicks);
     if (tick < WindowTicks)
         return;
     finish();
@@ -85,45 +75,33 @@ void Locate::LocateTimerEventTimer()
 
 void Locate::finish()
 {
-    MainWindowContext *window = context();
-    if (window && window->errorsLogged()) {
+    if (m_window.errorsLogged()) {
         const int answer = Prompter::current().message(Prompter::Kind::Error, EndPromptText,
                                                        Prompter::Yes | Prompter::No);
-        if (answer == Prompter::Yes) {
-            if (showLog)
-                showLog();
-            else if (LogForm)
-                LogForm->exec();
-        }
+        if (answer == Prompter::Yes)
+            m_window.showErrorLog();
     }
     // The box or the log window may have run other handlers meanwhile.
-    window = context();
-    if (window)
-        window->setErrorsLogged(false);
+    m_window.setErrorsLogged(false);
 
     m_timerList.setActive(false);
     if (m_relayAgents)
         m_relayAgents->DisconnectRelayAgents();
 
     m_locating = false;
-    Dataset *printers = DMod ? DMod->PrinterInfo : nullptr;
+    Dataset *printers = m_dataModule.PrinterInfo;
     if (printers) {
         printers->setFilter([](const Dataset::Record &record) {
             return record.value(QStringLiteral("New")).toBool();
         });
         printers->setFiltered(true);
     }
-    if (window)
-        window->setMainEnabled(true);
-    if (setGridEnabled)
-        setGridEnabled(true);
-    if (window) {
-        window->setProgress(0);
-        window->setStateText(QStringLiteral("Idle"));
-        window->setFilterText(QStringLiteral("Filtered: New Printers"));
-    }
-    if (setFilterButtonDown)
-        setFilterButtonDown();
+    m_window.setMainEnabled(true);
+    emit gridEnabledChanged(true);
+    m_window.setProgress(0);
+    m_window.setStateText(QStringLiteral("Idle"));
+    m_window.setFilterText(QStringLiteral("Filtered: New Printers"));
+    emit filterButtonDownRequested();
     if (printers) {
         // Controls follow the list again even if the re-read fails.
         struct Enable {

@@ -3,12 +3,13 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
+class MainWindowContext;
 class RelayAgents;
 class RepeatTimerEvent;
 class RepeatTimerList;
 class SnmpConversation;
+class TDMod;
 
 // Locate: every stored printer stops being new, one identity request goes to
 // the broadcast address, the relay agents are asked for the printers behind
@@ -41,21 +42,20 @@ public:
 
     bool isLocating() const { return m_locating; }
 
-    // The main-window controls that only locate touches. Unset hooks do nothing,
-    // except showLog, which shows the log window modally.
-    std::function<void(bool enabled)> setGridEnabled;
-    // The filter toggle down, captioned "Show All".
-    std::function<void()> setFilterButtonDown;
-    std::function<void()> showLog;
-
 signals:
     void locateStarted();
     void locateFinished();
+    // The main-window controls that only locate touches: the printer grid
+    // off and on again, and the filter toggle down, captioned "Show All".
+    void gridEnabledChanged(bool enabled);
+    void filterButtonDownRequested();
 
 private:
     void finish();
 
     SnmpConversation &m_conversation;
+    TDMod &m_dataModule;
+    MainWindowContext &m_window;
     RelayAgents *m_relayAgents;
     RepeatTimerList &m_timerList;
     RepeatTimerEvent &m_timerEvent;

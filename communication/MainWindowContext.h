@@ -4,14 +4,11 @@
 
 // What the communication subsystem needs of the main window, kept narrow so
 // that communication/ never depends on console/. The main window implements
-// it and registers itself for its lifetime.
+// it and passes itself to what it builds.
 class MainWindowContext
 {
 public:
     virtual ~MainWindowContext() = default;
-
-    static MainWindowContext *instance();
-    static void setInstance(MainWindowContext *context);
 
     // Set by background errors worth offering at the end of a locate.
     virtual bool errorsLogged() const = 0;
@@ -27,6 +24,9 @@ public:
 
     // Long operations disable the whole window.
     virtual void setMainEnabled(bool enabled) = 0;
+
+    // Shows the error log window modally.
+    virtual void showErrorLog() {}
 
     // Shows the help topic of a window's help context; without a help
     // system nothing is shown.

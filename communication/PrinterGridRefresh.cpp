@@ -6,8 +6,9 @@
 
 #include <QTimer>
 
-PrinterGridRefresh::PrinterGridRefresh(QObject *parent)
+PrinterGridRefresh::PrinterGridRefresh(TDMod &dataModule, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -51,8 +52,7 @@ void PrinterGridRefresh::flush()
 {
     if (!m_scheduled)
         return;
-    Dataset *printers = (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen())
-        ? DMod->PrinterInfo : nullptr;
+    Dataset *printers = m_dataModule.PrinterInfo->isOpen() ? m_dataModule.PrinterInfo : nullptr;
     // A row being typed into or inserted must not be re-read under the
     // editor; try again a little later.
     if (printers && (printers->state() == Dataset::State::Edit
@@ -69,7 +69,7 @@ void PrinterGridRefresh::flush()
     if (!printers)
         return;
     if (all) {
-        RefreshPrinterGrid(*DMod);
+        RefreshPrinterGrid(m_dataModule);
     } else {
         for (const QString &id : rows)
             printers->refreshRow(QStringLiteral("PrinterID"), id);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QTimer;
+class TDMod;
 
 // Gathers the re-reads of the printer list that answers ask for and does
 // them once at the end of the event-loop turn: a burst of thousands of
@@ -21,7 +22,7 @@ public:
     // While the list is being edited the re-read waits this long and retries.
     static constexpr int EditRetryMs = 200;
 
-    explicit PrinterGridRefresh(QObject *parent = nullptr);
+    explicit PrinterGridRefresh(TDMod &dataModule, QObject *parent = nullptr);
 
     // The row of this printer changed in the database.
     void requestRow(const QString &printerId);
@@ -40,6 +41,7 @@ private:
     void schedule();
     void flushGuarded();
 
+    TDMod &m_dataModule;
     QTimer *m_timer;
     QSet<QString> m_rows;
     bool m_all = false;

@@ -4,10 +4,10 @@
 #include "ChConvert.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
+#include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
-#include "SqlTexts.h"
 #include "frmDMod.h"
 #include "tokenize.h"
 
@@ -32,16 +32,12 @@ public:
 PrinterStatus::PrinterStatus(SnmpConversation &conversation, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
+    , m_dataModule(conversation.dataModule())
 {
-    m_conversation.onStatusAnswer = [this](const QString &descr, const QByteArray &octets) {
-        StoreStatus(descr, octets);
-    };
+    connect(&m_conversation, &SnmpConversation::statusAnswer, this, &PrinterStatus::StoreStatus);
 }
 
-PrinterStatus::~PrinterStatus()
-{
-    m_conversation.onStatusAnswer = nullptr;
-}
+PrinterStatus::~PrinterStatus() = default;
 
 QString PrinterStatus::bitText(int position)
 {
@@ -61,6 +57,19 @@ QString PrinterStatus::bitText(int position)
     default:
         return QStringLiteral("Printer Status: Unknown");
     }
+}
+
+QStringList PrinterStatus::statusTexts()
+{
+    QStringList texts{QStringLiteral("Unknown")};
+    // Past the named positions every bit reads the same text.
+    constexpr int Positions = 32;
+    for (int position = 0; position < Positions; ++position) {
+        const QString text = bitText(position);
+        if (!texts.contains(text))
+            texts << text;
+    }
+    return texts;
 }
 
 std::optional<QString> PrinterStatus::statusText(const QByteArray &statusOctets)
@@ -86,7 +95,7 @@ void PrinterStatus::SendStatusRequest(const QString &address)
     snmp.setObjId(1, QString::fromLatin1(SnmpObjects::StatusOID));
     snmp.setObjId(2, QString::fromLatin1(SnmpObjects::SysDescr));
     snmp.setRemoteHost(address);
-    snmp.setCommunity(SnmpConversation::readCommunity());
+    snmp.setCommunity(m_conversation.readCommunity());
     snmp.setAction(SnmpManager::ActGet);
 }
 
@@ -100,11 +109,11 @@ void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOc
     const QString key = SnmpConversation::trimmed(pieces.at(3));
     // No bit set says nothing about the printer: the text it has stays.
     const std::optional<QString> text = statusText(statusOctets);
-    if (text && DMod && DMod->StatusUpdate) {
+    if (text) {
         m_conversation.writeBatch().begin();
-        DMod->StatusUpdate->setParameter(QStringLiteral("UpdValue"), *text);
-        DMod->StatusUpdate->setParameter(QStringLiteral("PrinterID"), key);
-        DMod->StatusUpdate->execute();
+        m_dataModule.StatusUpdate->setParameter(QStringLiteral("UpdValue"), *text);
+        m_dataModule.StatusUpdate->setParameter(QStringLiteral("PrinterID"), key);
+        m_dataModule.StatusUpdate->execute();
         emit statusStored(key, *text);
     }
     m_conversation.gridRefresh().requestRow(key);
@@ -112,13 +121,13 @@ void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOc
 
 void PrinterStatus::UpdateStatus1Click()
 {
-    if (!DMod || NoPrintersGuard(*DMod))
+    if (NoPrintersGuard(m_dataModule))
         return;
-    Dataset *ipList = DMod->IPList;
+    Dataset *ipList = m_dataModule.IPList;
     ipList->open();
     QStringList addresses;
     try {
-        DMod->PrintersDB->execute(QString::fromLatin1(SqlTexts::ResetAllStatus));
+        PrinterStore::resetAllStatus(m_dataModule);
         for (ipList->first(); !ipList->eof(); ipList->next())
             addresses.append(ipList->value(QStringLiteral("IPAddr")).toString());
     } catch (...) {

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class SnmpConversation;
+class TDMod;
 
 // The printers' status: requests for the status octets and the description,
 // the answers turned into one status text stored per printer, and the full
@@ -35,6 +37,9 @@ public:
     static std::optional<QString> statusText(const QByteArray &statusOctets);
     // The text of one bit position.
     static QString bitText(int position);
+    // Every status text a printer can have in the list: the texts of all bit
+    // positions and the "Unknown" every printer gets before it answers.
+    static QStringList statusTexts();
 
     // Requests of the last full update not yet sent.
     int pendingRequests() const { return m_queue.size() - m_next; }
@@ -49,6 +54,7 @@ private:
     void sendQueued();
 
     SnmpConversation &m_conversation;
+    TDMod &m_dataModule;
     QStringList m_queue;
     int m_next = 0;
     bool m_sending = false;

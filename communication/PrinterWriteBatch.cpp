@@ -6,8 +6,9 @@
 
 #include <QTimer>
 
-PrinterWriteBatch::PrinterWriteBatch(QObject *parent)
+PrinterWriteBatch::PrinterWriteBatch(TDMod &dataModule, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -21,10 +22,9 @@ PrinterWriteBatch::~PrinterWriteBatch()
 
 void PrinterWriteBatch::begin()
 {
-    if (m_database || !DMod || !DMod->PrintersDB || !DMod->PrintersDB->isOpen()
-        || DMod->PrintersDB->inTransaction())
+    Database *database = m_dataModule.PrintersDB;
+    if (m_database || !database || !database->isOpen() || database->inTransaction())
         return;
-    Database *database = DMod->PrintersDB;
     database->beginTransaction();
     m_database = database;
     m_closing = connect(database, &Database::aboutToClose, this, &PrinterWriteBatch::commitGuarded);

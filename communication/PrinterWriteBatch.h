@@ -6,6 +6,7 @@
 
 class Database;
 class QTimer;
+class TDMod;
 
 // Stores the inventory writes of answers that arrive in one burst in one
 // transaction, committed at the end of the event-loop turn: thousands of
@@ -18,7 +19,7 @@ class PrinterWriteBatch : public QObject
     Q_OBJECT
 
 public:
-    explicit PrinterWriteBatch(QObject *parent = nullptr);
+    explicit PrinterWriteBatch(TDMod &dataModule, QObject *parent = nullptr);
     ~PrinterWriteBatch() override;
 
     // The writes that follow join the batch; opens its transaction on the
@@ -32,6 +33,7 @@ public:
 private:
     void commitGuarded();
 
+    TDMod &m_dataModule;
     QTimer *m_timer;
     QPointer<Database> m_database;
     QMetaObject::Connection m_closing;

@@ -7,6 +7,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "PrinterList.h"
+#include "PrinterStore.h"
 #include "Prompter.h"
 #include "RepeatTimer.h"
 #include "SnmpError.h"
@@ -23,24 +24,6 @@ namespace {
 
 constexpr int IntegerType = 2;
 
-void setState(const QString &text)
-{
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setStateText(text);
-}
-
-void setProgress(int percent)
-{
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setProgress(percent);
-}
-
-void setMainEnabled(bool enabled)
-{
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setMainEnabled(enabled);
-}
-
 int percentOf(qint64 done, qint64 total)
 {
     return total > 0 ? int(done * 100 / total) : 0;
@@ -53,6 +36,8 @@ ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &
                                QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
+    , m_dataModule(conversation.dataModule())
+    , m_window(conversation.window())
     , m_timerList(profileTimerList)
     , m_timerEvent(profileTimerEvent)
     , m_timeOutTimer(profileTimeOutTimer)
@@ -65,15 +50,11 @@ ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &
     connect(&m_timerEvent, &RepeatTimerEvent::timer, this, &ProfileService::ProfileTimerEventTimer);
     connect(&m_timeOutTimer, &QTimer::timeout, this, &ProfileService::ProfileTimeOutTimerTimer);
 
-    m_conversation.onProfileReadAnswer = [this](const QString &source) { ProfileReadAnswer(source); };
-    m_conversation.onProfileWriteAnswer = [this](const QString &source) { ProfileWriteAnswer(source); };
+    connect(&m_conversation, &SnmpConversation::profileReadAnswer, this, &ProfileService::ProfileReadAnswer);
+    connect(&m_conversation, &SnmpConversation::profileWriteAnswer, this, &ProfileService::ProfileWriteAnswer);
 }
 
-ProfileService::~ProfileService()
-{
-    m_conversation.onProfileReadAnswer = nullptr;
-    m_conversation.onProfileWriteAnswer = nullptr;
-}
+ProfileService::~ProfileService() = default;
 
 bool ProfileService::readPending() const
 {
@@ -87,8 +68,8 @@ bool ProfileService::applying() const
 
 void ProfileService::SendProfileReadRequest()
 {
-    Dataset *setables = DMod->ProfileSetables;
-    Dataset *profiles = DMod->Profiles;
+    Dataset *setables = m_dataModule.ProfileSetables;
+    Dataset *profiles = m_dataModule.Profiles;
 
     // The caller has just stored the new profile; the newest is the last row.
     // Keeping its key makes the answer and the time-out act on exactly it.
@@ -101,9 +82,9 @@ void ProfileService::SendProfileReadRequest()
         manager.setObjCount(count);
         for (int row = 0; row < count; ++row)
             manager.setObjId(row + 1, setables->value(row, QStringLiteral("OID")).toString());
-        m_readAddress = DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+        m_readAddress = m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString();
         manager.setRemoteHost(m_readAddress);
-        manager.setCommunity(DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
+        manager.setCommunity(m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
         manager.setRequestId(int(SnmpRequestKind::ProfileRead));
         manager.setAction(SnmpManager::ActGet);
     } catch (const SnmpError &) {
@@ -137,8 +118,8 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
         answered.append({manager.objId(i), manager.objValue(i)});
 
     const int profileId = m_readProfileId;
-    Dataset *details = DMod->ProfileDetails;
-    Dataset *setables = DMod->ProfileSetables;
+    Dataset *details = m_dataModule.ProfileDetails;
+    Dataset *setables = m_dataModule.ProfileSetables;
     for (int i = 0; i < answered.size(); ++i) {
         // An object the catalogue does not mark settable has no OIDID to
         // store under; the request never asks for one.
@@ -151,19 +132,19 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
             details->setValue(QStringLiteral("ProfileValue"), answered[i].second);
             details->post();
         }
-        setProgress(percentOf(i + 1, answered.size()));
+        m_window.setProgress(percentOf(i + 1, answered.size()));
     }
 
     AssignProfile(sourceAddress, profileId);
-    RefreshPrinterGrid(*DMod);
+    RefreshPrinterGrid(m_dataModule);
 }
 
 void ProfileService::ProfileTimeOutTimerTimer()
 {
     m_timeOutTimer.stop();
     auto finish = qScopeGuard([this]() {
-        setState(QStringLiteral("Idle"));
-        setMainEnabled(true);
+        m_window.setStateText(QStringLiteral("Idle"));
+        m_window.setMainEnabled(true);
         emit profileReadFinished(false);
     });
 
@@ -174,7 +155,7 @@ void ProfileService::ProfileTimeOutTimerTimer()
 
 void ProfileService::deleteReadProfile()
 {
-    Dataset *profiles = DMod->Profiles;
+    Dataset *profiles = m_dataModule.Profiles;
     const int profileId = m_readProfileId;
     m_readProfileId = -1;
     if (profileId >= 0 && profiles->locate(QStringLiteral("ProfileID"), profileId))
@@ -184,9 +165,9 @@ void ProfileService::deleteReadProfile()
 void ProfileService::endRead()
 {
     m_readProfileId = -1;
-    setState(QStringLiteral("Idle"));
-    setProgress(0);
-    setMainEnabled(true);
+    m_window.setStateText(QStringLiteral("Idle"));
+    m_window.setProgress(0);
+    m_window.setMainEnabled(true);
 }
 
 void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
@@ -199,7 +180,7 @@ void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
     // The apply keeps its own copy of objects, community and targets: other
     // requests and answers pass through the shared manager between beats.
     QList<ProfileObject> objects;
-    Dataset *setList = DMod->ProfileSetList;
+    Dataset *setList = m_dataModule.ProfileSetList;
     setList->setParameter(QStringLiteral("ProID"), profileId);
     setList->open();
     {
@@ -213,11 +194,11 @@ void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
     objects.append({QString::fromLatin1(SnmpObjects::SaveOID), IntegerType, QStringLiteral("1")});
     objects.append({QString::fromLatin1(SnmpObjects::RestartOID), IntegerType, QStringLiteral("1")});
     m_applyObjects = objects;
-    m_applyCommunity = DMod->CmtyNamesTable->value(QStringLiteral("WriteName")).toString();
+    m_applyCommunity = m_dataModule.CmtyNamesTable->value(QStringLiteral("WriteName")).toString();
     m_applyAddresses = addresses;
 
-    setMainEnabled(false);
-    setState(QStringLiteral("Applying Profiles"));
+    m_window.setMainEnabled(false);
+    m_window.setStateText(QStringLiteral("Applying Profiles"));
 
     m_timerEvent.setRepeatCount(m_applyAddresses.size());
     // Switching the event on afresh restarts its count at 0.
@@ -259,12 +240,12 @@ void ProfileService::ProfileTimerEventTimer()
         emit setRequestSent(tick, address);
     }
 
-    setProgress(percentOf(tick, total));
+    m_window.setProgress(percentOf(tick, total));
     if (last) {
-        setProgress(0);
+        m_window.setProgress(0);
         m_timerList.setActive(false);
-        setState(QStringLiteral("Idle"));
-        setMainEnabled(true);
+        m_window.setStateText(QStringLiteral("Idle"));
+        m_window.setMainEnabled(true);
         emit applyFinished();
     }
     if (refused)
@@ -292,15 +273,12 @@ void ProfileService::AssignProfile(const QString &address, int profileId)
     SplitStringInto(address, QStringLiteral("."), bytes, true);
     if (bytes.size() != 4)
         return;
-    QVariantList params{profileId};
-    for (const QString &piece : std::as_const(bytes)) {
+    PrinterStore::IpBytes ipBytes{};
+    for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        const int value = piece.toInt(&ok);
+        ipBytes[i] = bytes.at(i).toInt(&ok);
         if (!ok)
             return;
-        params.append(value);
     }
-    DMod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = ? "
-                                             "WHERE IPByte1 = ? AND IPByte2 = ? AND IPByte3 = ? AND IPByte4 = ?"),
-                              params);
+    PrinterStore::assignProfile(m_dataModule, ipBytes, profileId);
 }

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+class MainWindowContext;
 class QTimer;
 class RepeatTimerEvent;
 class RepeatTimerList;
 class SnmpConversation;
+class TDMod;
 
 // One object of a profile set request: identifier, BER type code and value
 // as text.
@@ -58,7 +60,7 @@ public:
     void ProfileWriteAnswer(const QString &sourceAddress);
 
     // Links the printer at the dotted address to the profile.
-    static void AssignProfile(const QString &address, int profileId);
+    void AssignProfile(const QString &address, int profileId);
 
     bool readPending() const;
     bool applying() const;
@@ -77,6 +79,8 @@ private:
     void deleteReadProfile();
 
     SnmpConversation &m_conversation;
+    TDMod &m_dataModule;
+    MainWindowContext &m_window;
     RepeatTimerList &m_timerList;
     RepeatTimerEvent &m_timerEvent;
     QTimer &m_timeOutTimer;

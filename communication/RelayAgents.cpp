@@ -6,13 +6,15 @@
 #include "Settings.h"
 #include "TcpLineClient.h"
 #include "frmDMod.h"
-#include "frmLog.h"
+#include "ErrorLog.h"
 #include "ipwfix.h"
 
 #include <utility>
 
-RelayAgents::RelayAgents(QObject *parent)
+RelayAgents::RelayAgents(TDMod &dataModule, MainWindowContext &window, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
+    , m_window(window)
 {
     bool ok = false;
     const int timeout = Settings::value(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"),
@@ -27,9 +29,7 @@ RelayAgents::~RelayAgents()
 
 void RelayAgents::ConnectRelayAgents()
 {
-    if (!DMod)
-        return;
-    Dataset &agents = *DMod->RelayAgentQuery;
+    Dataset &agents = *m_dataModule.RelayAgentQuery;
     if (!agents.isOpen() || agents.isEmpty())
         return;
     if (!m_relayPorts.isEmpty())
@@ -92,11 +92,10 @@ void RelayAgents::RelayAgentConnected(TcpLineClient *sender, int statusCode, con
         AddLogLine(QStringLiteral("Relay Agent Error - %1 : %2 : %3")
                        .arg(sender->remoteHost(), ComponentErrorText(statusCode, ComponentKind::TcpClient),
                             dateTimeText(nowAsDouble())));
-        if (MainWindowContext *context = MainWindowContext::instance())
-            context->setErrorsLogged(true);
+        m_window.setErrorsLogged(true);
         return;
     }
-    const QString readName = DMod ? DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString() : QString();
+    const QString readName = m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
     sender->send(requestFor(readName));
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class MainWindowContext;
+class TDMod;
 class TcpLineClient;
 
 // The console's side of the relay agents: during a locate, one connection
@@ -26,7 +28,7 @@ public:
     // system, and DisconnectRelayAgents still ends a pending attempt.
     static constexpr int DefaultConnectTimeout = 8000;
 
-    explicit RelayAgents(QObject *parent = nullptr);
+    RelayAgents(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
     ~RelayAgents() override;
 
     // Connects every agent of RelayAgentQuery, replacing earlier connections.
@@ -55,6 +57,8 @@ signals:
 private:
     void closeAll(bool reportPending);
 
+    TDMod &m_dataModule;
+    MainWindowContext &m_window;
     QList<TcpLineClient *> m_relayPorts;
     int m_connectTimeout = DefaultConnectTimeout;
 };

@@ -5,12 +5,13 @@
 #include "DbError.h"
 #include "MainWindowContext.h"
 #include "PrinterGridRefresh.h"
+#include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "Prompter.h"
 #include "Settings.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
-#include "frmLog.h"
+#include "ErrorLog.h"
 #include "tokenize.h"
 
 #include <QDateTime>
@@ -20,12 +21,6 @@ namespace {
 const QString DuplicateAddressText =
     QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.");
 
-void flagErrorsLogged()
-{
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setErrorsLogged(true);
-}
-
 QString errorTime()
 {
     return dateTimeText(QDateTime::currentDateTime());
@@ -33,22 +28,27 @@ QString errorTime()
 
 } // namespace
 
-SnmpConversation::SnmpConversation(QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
+    , m_window(window)
     , m_ownManager(std::make_unique<SnmpManager>())
     , m_manager(m_ownManager.get())
-    , m_gridRefresh(new PrinterGridRefresh(this))
-    , m_writeBatch(new PrinterWriteBatch(this))
+    , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
+    , m_writeBatch(new PrinterWriteBatch(dataModule, this))
 {
     m_manager->setAgentPort(Settings::snmpPort());
     connectManager();
 }
 
-SnmpConversation::SnmpConversation(SnmpManager &manager, QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager,
+                                   QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
+    , m_window(window)
     , m_manager(&manager)
-    , m_gridRefresh(new PrinterGridRefresh(this))
-    , m_writeBatch(new PrinterWriteBatch(this))
+    , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
+    , m_writeBatch(new PrinterWriteBatch(dataModule, this))
 {
     connectManager();
 }
@@ -80,11 +80,11 @@ QString SnmpConversation::trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString SnmpConversation::readCommunity()
+QString SnmpConversation::readCommunity() const
 {
-    if (!DMod || !DMod->CmtyNamesTable || !DMod->CmtyNamesTable->isOpen())
+    if (!m_dataModule.CmtyNamesTable->isOpen())
         return QString();
-    return DMod->CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
+    return m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
 }
 
 SnmpManager &SnmpConversation::manager()
@@ -148,19 +148,14 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
     if (errorStatus == 0) {
         switch (requestId) {
         case int(SnmpRequestKind::ProfileRead):
-            if (onProfileReadAnswer)
-                onProfileReadAnswer(sourceAddress);
+            emit profileReadAnswer(sourceAddress);
             break;
         case int(SnmpRequestKind::ProfileWrite):
-            if (onProfileWriteAnswer)
-                onProfileWriteAnswer(sourceAddress);
+            emit profileWriteAnswer(sourceAddress);
             break;
         case int(SnmpRequestKind::Status):
-            if (onStatusAnswer) {
-                const QString description = snmp.objCount() >= 2 ? snmp.objValue(2) : QString();
-                const QByteArray octets = snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray();
-                onStatusAnswer(description, octets);
-            }
+            emit statusAnswer(snmp.objCount() >= 2 ? snmp.objValue(2) : QString(),
+                              snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray());
             break;
         default:
             break;
@@ -215,17 +210,14 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     bool ok = false;
     const IdentityAnswer answer =
         parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress, &ok);
-    if (!ok || !DMod || !DMod->PrinterInfo || !DMod->PrintersDB)
+    if (!ok || !m_dataModule.PrintersDB)
         return;
 
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = m_dataModule.PrinterInfo;
     m_writeBatch->begin();
     // A filtered grid hides stored printers, so the database says whether the
     // key is known; a known printer is updated, never inserted a second time.
-    const bool known = !DMod->PrintersDB
-                            ->select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?"),
-                                     {answer.key})
-                            .isEmpty();
+    const bool known = PrinterStore::isStored(m_dataModule, answer.key);
     // A found printer becomes the current one; a new key is in no row yet.
     if (known && printers->isOpen())
         printers->locate(QStringLiteral("PrinterID"), answer.key);
@@ -239,7 +231,7 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
 
 void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
 {
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = m_dataModule.PrinterInfo;
     if (!printers->isOpen())
         return;
     const auto oneBlankIsEmpty = [](const QString &text) {
@@ -276,12 +268,9 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
 {
-    DMod->PrintersDB->execute(
-        QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ?, "
-                       "PrinterType = ?, FirmwareVersion = ?, IPByte1 = ?, IPByte2 = ?, "
-                       "IPByte3 = ?, IPByte4 = ? WHERE PrinterID = ?"),
-        {answer.name, answer.location, answer.type, answer.firmware, answer.ipBytes[0],
-         answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3], answer.key});
+    PrinterStore::updateIdentity(m_dataModule, answer.key, answer.name, answer.location, answer.type,
+                                 answer.firmware,
+                                 {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]});
     m_gridRefresh->requestRow(answer.key);
     emit printerIdentified(answer.key, false);
 }
@@ -340,15 +329,15 @@ void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QStrin
                                     const QString &address)
 {
     QString objectText;
-    if (DMod && DMod->OIDTable && DMod->OIDTable->isOpen())
-        objectText = DMod->OIDTable->lookup(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc")).toString();
+    if (m_dataModule.OIDTable->isOpen())
+        objectText = m_dataModule.OIDTable->lookup(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc")).toString();
     if (objectText.isEmpty())
         objectText = oid;
     const QString line = QStringLiteral("SNMP Error - %1 : %2 - %3 : %4 %5")
                              .arg(address, errorContextText(requestId), errorStatusName(errorStatus),
                                   objectText, errorTime());
     AddLogLine(line);
-    flagErrorsLogged();
+    m_window.setErrorsLogged(true);
 }
 
 void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
@@ -356,5 +345,5 @@ void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
     const QString line = QStringLiteral("SNMP Error - %1: %2: %3")
                              .arg(address, noAccessHint(requestId), errorTime());
     AddLogLine(line);
-    flagErrorsLogged();
+    m_window.setErrorsLogged(true);
 }

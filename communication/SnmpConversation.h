@@ -1,15 +1,16 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
+class MainWindowContext;
 class PrinterGridRefresh;
 class PrinterWriteBatch;
 class SnmpManager;
+class TDMod;
 
 // The request identifier carried by every request of the main manager; the
 // answer brings it back, and answers are dispatched by it alone.
@@ -46,10 +47,16 @@ class SnmpConversation : public QObject
 
 public:
     // With a manager of its own, its agent port from the settings.
-    explicit SnmpConversation(QObject *parent = nullptr);
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
     // Over a manager that someone else owns (the main window's MainSnmp).
-    explicit SnmpConversation(SnmpManager &manager, QObject *parent = nullptr);
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager,
+                     QObject *parent = nullptr);
     ~SnmpConversation() override;
+
+    // The data module the answers are stored in, and the window they report to;
+    // what is built on the conversation shares both.
+    TDMod &dataModule() const { return m_dataModule; }
+    MainWindowContext &window() const { return m_window; }
 
     // The manager known as MainSnmp.
     SnmpManager &manager();
@@ -70,13 +77,6 @@ public:
     void LogSnmpError(int requestId, int errorStatus, const QString &oid, const QString &address);
     void LogSnmpNoAccess(int requestId, const QString &address);
 
-    // Answers handed on by the dispatcher (error status 0), invoked while the
-    // manager's slots hold the answer. Unset callbacks mean "not handled".
-    std::function<void(const QString &)> onProfileReadAnswer;
-    std::function<void(const QString &)> onProfileWriteAnswer;
-    // Status answer: (description, status octets as received).
-    std::function<void(const QString &, const QByteArray &)> onStatusAnswer;
-
     // What an identity answer stores.
     struct IdentityAnswer {
         int ipBytes[4] = {0, 0, 0, 0};
@@ -96,7 +96,7 @@ public:
     // versions are stored.
     static QString trimmed(const QString &text);
     // The console's read community (the community-names row).
-    static QString readCommunity();
+    QString readCommunity() const;
 
     // The parts of the two log lines.
     static QString errorContextText(int requestId);
@@ -108,6 +108,13 @@ signals:
     // answer; key is its PrinterID.
     void printerIdentified(const QString &key, bool inserted);
 
+    // Answers handed on by the dispatcher (error status 0), emitted while the
+    // manager's slots hold the answer; connect directly to read them.
+    void profileReadAnswer(const QString &sourceAddress);
+    void profileWriteAnswer(const QString &sourceAddress);
+    // Status answer: description and status octets as received.
+    void statusAnswer(const QString &description, const QByteArray &statusOctets);
+
 private:
     void handleIdentityAnswer(const QString &sourceAddress);
     void insertPrinter(const IdentityAnswer &answer);
@@ -115,6 +122,8 @@ private:
 
     void connectManager();
 
+    TDMod &m_dataModule;
+    MainWindowContext &m_window;
     std::unique_ptr<SnmpManager> m_ownManager;
     SnmpManager *m_manager;
     PrinterGridRefresh *m_gridRefresh;

@@ -13,22 +13,23 @@
 namespace {
 // Whatever happens while deciding on a mail, neither lookup stays open.
 struct LookupCloser {
+    TDMod &dataModule;
     ~LookupCloser()
     {
-        if (!DMod)
-            return;
-        if (DMod->RecipList->isOpen())
-            DMod->RecipList->close();
-        if (DMod->EMailLookup->isOpen())
-            DMod->EMailLookup->close();
+        if (dataModule.RecipList->isOpen())
+            dataModule.RecipList->close();
+        if (dataModule.EMailLookup->isOpen())
+            dataModule.EMailLookup->close();
     }
 };
 
 const QString MailDomain = QStringLiteral("localhost");
 } // namespace
 
-TrapHandler::TrapHandler(QObject *parent)
+TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
+    , m_window(window)
     , m_mailThread(new SMTPThread(this))
 {
 }
@@ -37,10 +38,10 @@ TrapHandler::~TrapHandler() = default;
 
 void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
 {
-    // Without the data module or its community names no trap can be ours.
-    if (trap.enterprise != QLatin1String(EnterpriseOID) || !DMod || !DMod->CmtyNamesTable->isOpen()
-        || DMod->CmtyNamesTable->isEmpty()
-        || trap.community != DMod->CmtyNamesTable->value(QStringLiteral("TrapName")).toString()) {
+    // Without the community names no trap can be ours.
+    Dataset *names = m_dataModule.CmtyNamesTable;
+    if (trap.enterprise != QLatin1String(EnterpriseOID) || !names->isOpen() || names->isEmpty()
+        || trap.community != names->value(QStringLiteral("TrapName")).toString()) {
         ++m_ignored;
         return;
     }
@@ -59,7 +60,7 @@ void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
     case RecalFailed:
     case RecalSucc: {
         CalibrationMonitor *monitor = CalibrationMonitor::current();
-        if (!monitor || agent != DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString())
+        if (!monitor || agent != m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString())
             break;
         // A trap without bindings still says what happened.
         monitor->setCalibrationStatusText(trap.objects.isEmpty() ? trapMailText(type) : trap.objects.first().text());
@@ -76,7 +77,7 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
 {
     // Types without a text never mail; no need to ask the database.
     const QString mailText = trapMailText(trapType);
-    if (mailText.isEmpty() || !DMod)
+    if (mailText.isEmpty())
         return;
 
     QStringList pieces;
@@ -91,8 +92,8 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
             return;
     }
 
-    LookupCloser closer;
-    Dataset *lookup = DMod->EMailLookup;
+    LookupCloser closer{m_dataModule};
+    Dataset *lookup = m_dataModule.EMailLookup;
     for (int i = 0; i < 4; ++i)
         lookup->setParameter(QStringLiteral("IPByte%1").arg(i + 1), bytes[i]);
     lookup->open();
@@ -100,7 +101,7 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
         || !lookup->value(QStringLiteral("EMailEnabled")).toBool())
         return;
 
-    Dataset *recipients = DMod->RecipList;
+    Dataset *recipients = m_dataModule.RecipList;
     recipients->open();
     if (recipients->isEmpty())
         return;
@@ -109,8 +110,7 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
         addresses << recipients->value(row, QStringLiteral("RecipAddr")).toString();
 
     MailMessage message;
-    const MainWindowContext *context = MainWindowContext::instance();
-    message.setFrom(context ? context->fromName() : QString(), agentAddress + QLatin1Char('@') + MailDomain);
+    message.setFrom(m_window.fromName(), agentAddress + QLatin1Char('@') + MailDomain);
     message.setRecipients(addresses);
     message.setSubject(QStringLiteral("Printer Notification"));
     message.setBodyLines({
@@ -120,6 +120,6 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
         QStringLiteral("Message: ") + mailText,
     });
 
-    const QString server = DMod->SMTPServers->value(QStringLiteral("MailServer")).toString();
+    const QString server = m_dataModule.SMTPServers->value(QStringLiteral("MailServer")).toString();
     emit mailQueued(m_mailThread->SendMail(message, server, Settings::smtpPort()));
 }

@@ -6,7 +6,9 @@
 #include <QString>
 
 struct SnmpTrap;
+class MainWindowContext;
 class SMTPThread;
+class TDMod;
 
 // Handles the traps of the main window's trap listener: the maker's traps
 // sent with the console's trap community lead to a notification mail (when the
@@ -17,7 +19,7 @@ class TrapHandler : public QObject
 {
     Q_OBJECT
 public:
-    explicit TrapHandler(QObject *parent = nullptr);
+    TrapHandler(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
     ~TrapHandler() override;
 
     // The mail sender, for its time-outs and for watching sends.
@@ -44,6 +46,8 @@ signals:
     void mailQueued(quint64 number);
 
 private:
+    TDMod &m_dataModule;
+    MainWindowContext &m_window;
     SMTPThread *m_mailThread;
     quint64 m_accepted = 0;
     quint64 m_ignored = 0;

@@ -26,7 +26,21 @@ void centre(QWidget *window);
 // A button box at the bottom of dialog's layout with the given buttons: an
 // accepting button accepts, a rejecting one rejects, Help asks for the
 // dialog's help topic. The caller may reconnect any of them.
+// A box without a rejecting button leaves Escape without effect, as
+// ignoreEscape does.
 QDialogButtonBox *addButtonBox(QDialog *dialog, QDialogButtonBox::StandardButtons buttons);
+
+// Escape does nothing in a dialog that no Cancel button answers: an edit is
+// not abandoned or stored by it, and the close box stays the way out. A
+// control that handles Escape itself (an open editor, a drop-down) still
+// gets it first.
+void ignoreEscape(QDialog *dialog);
+
+// The keyboard and look every window of the console shares, for the whole
+// application once: Tab and Backtab leave a grid or list (arrows move inside
+// it), a table's titles stay plain while a row is selected, and a window
+// shown while the window it belongs to is disabled takes input.
+void watchApplication();
 
 } // namespace DialogChrome
 

@@ -117,10 +117,39 @@ void HelpRouter::showInWindow(const QUrl &page)
         m_window->setOpenExternalLinks(true);
         m_window->resize(640, 480);
     }
+    // A modal dialog blocks every window but its own, so help asked for
+    // from one belongs to that dialog until it closes.
+    adoptBy(QApplication::activeModalWidget());
     m_window->setSource(page);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void HelpRouter::adoptBy(QWidget *owner)
+{
+    if (!m_window || m_window->parentWidget() == owner)
+        return;
+    const bool shown = m_window->isVisible();
+    const QRect geometry = m_window->geometry();
+    if (QWidget *previous = m_window->parentWidget())
+        previous->removeEventFilter(this);
+    m_window->setParent(owner, Qt::Window);
+    m_window->setGeometry(geometry);
+    if (owner)
+        owner->installEventFilter(this);
+    if (shown)
+        m_window->show();
+}
+
+QWidget *HelpRouter::nextOwner(const QWidget *leaving)
+{
+    // The modal dialog the leaving one was opened from, if any is still up.
+    for (QWidget *w = leaving->parentWidget(); w; w = w->parentWidget()) {
+        if (w->isWindow() && w->isModal() && w->isVisible())
+            return w;
+    }
+    return nullptr;
 }
 
 void HelpRouter::watchApplication()
@@ -130,6 +159,9 @@ void HelpRouter::watchApplication()
 
 bool HelpRouter::eventFilter(QObject *watched, QEvent *event)
 {
+    // The dialog that holds the help window closes: the help stays open.
+    if (event->type() == QEvent::Hide && m_window && watched == m_window->parentWidget())
+        adoptBy(nextOwner(m_window->parentWidget()));
     if (event->type() == HelpRequestEvent::eventType()) {
         showContext(static_cast<HelpRequestEvent *>(event)->context());
         return true;

@@ -60,6 +60,10 @@ protected:
 private:
     void run(Command command, int data);
     void showInWindow(const QUrl &page);
+    // Makes the help window a window of owner (none: a window of its own),
+    // keeping it where it is and as visible as it was.
+    void adoptBy(QWidget *owner);
+    static QWidget *nextOwner(const QWidget *leaving);
 
     QString m_helpFile;
     QPointer<QTextBrowser> m_window;

@@ -4,13 +4,15 @@
 #include "HelpRouter.h"
 #include "PrinterList.h"
 #include "PrinterStatus.h"
+#include "PrinterStore.h"
 #include "Prompter.h"
 #include "SnmpConversation.h"
 #include "frmDMod.h"
 
-PrinterCommands::PrinterCommands(SnmpConversation &conversation, PrinterStatus &status,
-                                 HelpRouter &help, QObject *parent)
+PrinterCommands::PrinterCommands(TDMod &dataModule, SnmpConversation &conversation,
+                                 PrinterStatus &status, HelpRouter &help, QObject *parent)
     : QObject(parent)
+    , m_dataModule(dataModule)
     , m_conversation(conversation)
     , m_status(status)
     , m_help(help)
@@ -19,30 +21,33 @@ PrinterCommands::PrinterCommands(SnmpConversation &conversation, PrinterStatus &
 
 QString PrinterCommands::currentAddress() const
 {
-    if (!DMod || !DMod->PrinterInfo || !DMod->PrinterInfo->isOpen() || DMod->PrinterInfo->isEmpty())
+    Dataset *printers = m_dataModule.PrinterInfo;
+    if (!printers->isOpen() || printers->isEmpty())
         return QString();
-    return DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+    return printers->value(QStringLiteral("IPAddr")).toString();
 }
 
 void PrinterCommands::Remove1Click()
 {
-    if (!DMod || NoPrintersGuard(*DMod))
+    if (NoPrintersGuard(m_dataModule))
         return;
-    const QString key = DMod->PrinterInfo->value(QStringLiteral("PrinterID")).toString();
-    DMod->PrintersDB->execute(QStringLiteral("DELETE FROM tblPrinterInfo WHERE PrinterID = ?"), {key});
-    RefreshPrinterGrid(*DMod);
+    const QString key = m_dataModule.PrinterInfo->value(QStringLiteral("PrinterID")).toString();
+    PrinterStore::remove(m_dataModule, key);
+    RefreshPrinterGrid(m_dataModule);
 }
 
 void PrinterCommands::RemoveAll1Click()
 {
-    if (!DMod || NoPrintersGuard(*DMod))
+    if (NoPrintersGuard(m_dataModule))
         return;
+    // Enter must not empty the inventory.
     const int answer = Prompter::current().message(Prompter::Kind::Warning, RemoveAllText,
-                                                   Prompter::Ok | Prompter::Cancel);
+                                                   Prompter::Ok | Prompter::Cancel, QString(),
+                                                   Prompter::Cancel);
     if (answer != Prompter::Ok)
         return;
-    DMod->PrintersDB->execute(QStringLiteral("DELETE FROM tblPrinterInfo;"));
-    RefreshPrinterGrid(*DMod);
+    PrinterStore::removeAll(m_dataModule);
+    RefreshPrinterGrid(m_dataModule);
 }
 
 void PrinterCommands::Refresh1Click()

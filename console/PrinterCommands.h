@@ -6,6 +6,7 @@
 class HelpRouter;
 class PrinterStatus;
 class SnmpConversation;
+class TDMod;
 
 // The commands the main window carries out on the printer list itself:
 // Remove, Remove All, Refresh, Find Printer and the two help commands.
@@ -18,8 +19,8 @@ public:
     static inline const QString FindCaption = QStringLiteral("Find Printer");
     static inline const QString FindPrompt = QStringLiteral("Enter the IP Address of the printer.");
 
-    PrinterCommands(SnmpConversation &conversation, PrinterStatus &status, HelpRouter &help,
-                    QObject *parent = nullptr);
+    PrinterCommands(TDMod &dataModule, SnmpConversation &conversation, PrinterStatus &status,
+                    HelpRouter &help, QObject *parent = nullptr);
 
     // Deletes the current printer at once, without a question.
     void Remove1Click();
@@ -35,6 +36,7 @@ public:
 private:
     QString currentAddress() const;
 
+    TDMod &m_dataModule;
     SnmpConversation &m_conversation;
     PrinterStatus &m_status;
     HelpRouter &m_help;

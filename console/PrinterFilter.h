@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class Dataset;
+class MainWindowContext;
 class QAction;
 class QWidget;
 class TFilterForm;
@@ -15,17 +17,22 @@ class PrinterFilter : public QObject
 {
     Q_OBJECT
 public:
-    PrinterFilter(QAction *filterButton, QWidget *owner, QObject *parent = nullptr);
+    // printers: the printer query the grid shows.
+    PrinterFilter(Dataset &printers, MainWindowContext &window, QAction *filterButton, QWidget *owner,
+                  QObject *parent = nullptr);
 
     // Runs after the toggle has changed its state.
     void btnFilterClick();
 
     // Shows the dialog modally; tests replace it to fill and press it.
     std::function<void(TFilterForm &)> runDialog;
-    // Refills the selection panel's lists while it is open.
-    std::function<void()> refillSelection;
+signals:
+    // The grid shows other printers now: an open selection panel lists them.
+    void printersRefiltered();
 
 private:
+    Dataset &m_printers;
+    MainWindowContext &m_window;
     QAction *m_filterButton;
     QWidget *m_owner;
 };

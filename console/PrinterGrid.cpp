@@ -4,11 +4,14 @@
 #include "Dataset.h"
 #include "PrinterGridModel.h"
 #include "PrinterStatus.h"
-#include "frmDMod.h"
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 
 PrinterGridDelegate::PrinterGridDelegate(PrinterGridModel *model, QObject *parent)
@@ -37,11 +40,56 @@ void PrinterGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     option->backgroundBrush = statusBackground(status, option->palette);
 }
 
-PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, PrinterStatus *status,
-                         QObject *parent)
+RowMarkerHeader::RowMarkerHeader(QWidget *parent)
+    : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+int RowMarkerHeader::markedRow() const
+{
+    const QItemSelectionModel *selection = selectionModel();
+    if (!selection || !selection->currentIndex().isValid())
+        return -1;
+    return selection->currentIndex().row();
+}
+
+void RowMarkerHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logicalIndex;
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    if (logicalIndex != markedRow())
+        return;
+    // A small triangle pointing at the row, as wide as the column allows.
+    const int side = qMax(3, qMin(rect.width() - 4, rect.height() - 6));
+    const QPointF centre = QRectF(rect).center();
+    const QPolygonF marker({QPointF(centre.x() - side / 2.0, centre.y() - side / 2.0),
+                            QPointF(centre.x() + side / 2.0, centre.y()),
+                            QPointF(centre.x() - side / 2.0, centre.y() + side / 2.0)});
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(marker);
+    painter->restore();
+}
+
+void RowMarkerHeader::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QHeaderView::currentChanged(current, previous);
+    viewport()->update();
+}
+
+PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers,
+                         PrinterStatus *status, QObject *parent)
     : QObject(parent)
     , m_grid(grid)
     , m_model(model)
+    , m_printers(printers)
     , m_status(status)
 {
     m_grid->setItemDelegate(new PrinterGridDelegate(m_model, m_grid));
@@ -78,11 +126,20 @@ QStringList PrinterGrid::sortFields(int tag)
     }
 }
 
+int PrinterGrid::columnWidthFor(const QTableView *grid, const QStringList &texts, int minimum)
+{
+    const QFontMetrics metrics(grid->font());
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    // The cell's text margins on both sides, and the grid line.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    return qMax(minimum, widest + 2 * margin + 1);
+}
+
 void PrinterGrid::PrinterInfoGridCheckButton(int section)
 {
-    if (!DMod || !DMod->PrinterInfo)
-        return;
-    Dataset *printers = DMod->PrinterInfo;
+    Dataset *printers = &m_printers;
     const QString field = m_model->fieldName(section);
     const QStringList order = sortFields(printers->fieldTag(field));
     if (order.isEmpty())
@@ -96,8 +153,8 @@ void PrinterGrid::PrinterInfoGridDblClick()
     if (!m_status)
         return;
     QString address;
-    if (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen() && !DMod->PrinterInfo->isEmpty())
-        address = DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+    if (m_printers.isOpen() && !m_printers.isEmpty())
+        address = m_printers.value(QStringLiteral("IPAddr")).toString();
     m_status->SendStatusRequest(address);
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QHeaderView>
 #include <QObject>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
+class Dataset;
 class PrinterGridModel;
 class PrinterStatus;
 class QPalette;
@@ -28,6 +30,22 @@ private:
     PrinterGridModel *m_model;
 };
 
+// The grid's indicator column: a marker at the current row in place of row
+// numbers, which a narrow column would cut.
+class RowMarkerHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit RowMarkerHeader(QWidget *parent = nullptr);
+
+    // The row the marker stands at; -1 with no current row.
+    int markedRow() const;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+};
+
 // The printer grid's own behaviour on top of its columns: sorting by a
 // pressed column title, the status colours and the double click that asks
 // the current printer for its status.
@@ -35,11 +53,15 @@ class PrinterGrid : public QObject
 {
     Q_OBJECT
 public:
-    PrinterGrid(QTableView *grid, PrinterGridModel *model, PrinterStatus *status,
+    // printers: the printer query the grid shows.
+    PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers, PrinterStatus *status,
                 QObject *parent = nullptr);
 
     // The sort order of a field tag (1 to 7); empty for any other tag.
     static QStringList sortFields(int tag);
+    // Width of a column that shows every one of texts in full, in the
+    // grid's font; never below minimum.
+    static int columnWidthFor(const QTableView *grid, const QStringList &texts, int minimum);
 
     // A column title was pressed: sorts the printer list by that column and
     // makes the first printer of the new order the current one.
@@ -53,5 +75,6 @@ protected:
 private:
     QTableView *m_grid;
     PrinterGridModel *m_model;
+    Dataset &m_printers;
     PrinterStatus *m_status;
 };

@@ -2,6 +2,9 @@
 
 #include "Dataset.h"
 
+#include <QEvent>
+#include <QPalette>
+
 ProfileLookupCombo::ProfileLookupCombo(QWidget *parent)
     : QComboBox(parent)
 {
@@ -9,7 +12,25 @@ ProfileLookupCombo::ProfileLookupCombo(QWidget *parent)
     setMaxVisibleItems(8);
     setPlaceholderText(QString::fromLatin1(NoneText));
     setCurrentIndex(-1);
+    showNoneAsValue();
     connect(this, &QComboBox::activated, this, &ProfileLookupCombo::onActivated);
+}
+
+void ProfileLookupCombo::showNoneAsValue()
+{
+    // "(none)" is a value of its own, not a hint: it reads like any profile
+    // name instead of in the faded hint colour.
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setColor(group, QPalette::PlaceholderText, colours.color(group, QPalette::ButtonText));
+    setPalette(colours);
+}
+
+void ProfileLookupCombo::changeEvent(QEvent *event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        showNoneAsValue();
 }
 
 ProfileLookupCombo::~ProfileLookupCombo()

@@ -40,7 +40,11 @@ signals:
     // The value changed, by the operator or by the program.
     void valueChanged();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void showNoneAsValue();
     void onActivated(int index);
     void showKey();
     void unbind();

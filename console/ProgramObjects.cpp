@@ -24,8 +24,10 @@ bool ProgramObjects::create(const TDMod::Options &dataOptions, QString *errorTex
             *errorText = error.text();
         return false;
     }
-    m_relayAgentForm = new TRelayAgentForm(m_mainForm);
-    m_logForm = new TLogForm(m_mainForm);
+    m_mainForm->setDataModule(*m_dataModule);
+    m_cmtyNamesForm->setDataModule(*m_dataModule);
+    m_relayAgentForm = new TRelayAgentForm(*m_dataModule, m_mainForm);
+    m_logForm = new TLogForm(*m_mainForm, m_mainForm);
     return true;
 }
 

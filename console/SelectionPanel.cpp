@@ -7,7 +7,6 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "Prompter.h"
-#include "frmDMod.h"
 
 #include <QAction>
 #include <QDir>
@@ -168,16 +167,12 @@ void SelectionPanel::setProfiles(Dataset *profiles)
 
 Dataset *SelectionPanel::printerInfo() const
 {
-    if (m_printerInfo)
-        return m_printerInfo;
-    return DMod ? DMod->PrinterInfo : nullptr;
+    return m_printerInfo;
 }
 
 Dataset *SelectionPanel::profiles() const
 {
-    if (m_profiles)
-        return m_profiles;
-    return DMod ? DMod->Profiles : nullptr;
+    return m_profiles;
 }
 
 void SelectionPanel::setCommands(const QList<QAction *> &commands)

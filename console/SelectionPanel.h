@@ -45,7 +45,7 @@ public:
     ~SelectionPanel() override;
 
     // The datasets it reads: the printer query as the grid shows it, and the
-    // profiles for the combo. Unset, the data module's are taken when needed.
+    // profiles for the combo. Unset, the panel lists nothing.
     void setPrinterInfo(Dataset *printerInfo);
     void setProfiles(Dataset *profiles);
     // The commands switched off while the panel is open, in order.

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DataLineEdit.h"
+#include "DialogChrome.h"
 #include "MainWindowContext.h"
 #include "DatasetModel.h"
 #include "FieldTitleModel.h"
@@ -36,9 +37,10 @@ QPushButton *addButton(const QString &caption, const char *name, QWidget *parent
 }
 } // namespace
 
-TAddrBookForm::TAddrBookForm(QWidget *parent)
+TAddrBookForm::TAddrBookForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("AddrBookForm"));
     setWindowTitle(QStringLiteral("Address Book"));
@@ -94,20 +96,19 @@ TAddrBookForm::TAddrBookForm(QWidget *parent)
     setTabOrder(RecipEdit, AddrEdit);
     setTabOrder(AddrEdit, btnHelp);
     setTabOrder(btnHelp, RecipEdit);
+    // The ring above has no start; the fast entry starts at the name.
+    RecipEdit->setFocus(Qt::OtherFocusReason);
 
     connect(btnAdd, &QPushButton::clicked, this, &TAddrBookForm::btnAddClick);
     connect(btnDelete, &QPushButton::clicked, this, &TAddrBookForm::btnDeleteClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TAddrBookForm::btnCancelClick);
     connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
-    connect(this, &TAddrBookForm::helpRequested, this, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
+    connect(this, &TAddrBookForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
     RecipEdit->installEventFilter(this);
 
-    if (DMod) {
-        Dataset *book = DMod->AddrBook;
+    {
+        Dataset *book = m_dataModule.AddrBook;
         m_gridModel = new FieldTitleModel(this);
         m_gridModel->setSourceModel(book->model());
         m_gridModel->setTitle(QStringLiteral("RecipName"), QStringLiteral("Recipient Name"));
@@ -158,18 +159,18 @@ TAddrBookForm::~TAddrBookForm()
 
 void TAddrBookForm::FormDestroy()
 {
-    if (!DMod || !isPending(DMod->AddrBook))
+    if (!isPending(m_dataModule.AddrBook))
         return;
     // Keep only what is complete; the blank entry of the fast entry goes.
     if (!RecipEdit->text().isEmpty() && !AddrEdit->text().isEmpty())
-        DMod->AddrBook->post();
+        m_dataModule.AddrBook->post();
     else
-        DMod->AddrBook->cancel();
+        m_dataModule.AddrBook->cancel();
 }
 
 void TAddrBookForm::checkBrowseMode()
 {
-    Dataset *book = DMod->AddrBook;
+    Dataset *book = m_dataModule.AddrBook;
     if (book->state() == Dataset::State::Edit)
         book->post();
     else if (book->state() == Dataset::State::Insert) {
@@ -184,9 +185,7 @@ void TAddrBookForm::checkBrowseMode()
 
 void TAddrBookForm::followCursor()
 {
-    if (!DMod)
-        return;
-    const int row = DMod->AddrBook->recNo();
+    const int row = m_dataModule.AddrBook->recNo();
     if (row >= 0 && row < m_gridModel->rowCount() && DBGrid1->currentIndex().row() != row) {
         const QSignalBlocker block(DBGrid1->selectionModel());
         const int column = qMax(0, m_gridModel->sectionOf(QStringLiteral("RecipName")));
@@ -197,7 +196,7 @@ void TAddrBookForm::followCursor()
 
 void TAddrBookForm::gridRowPicked(int row)
 {
-    Dataset *book = DMod->AddrBook;
+    Dataset *book = m_dataModule.AddrBook;
     if (row == book->recNo() && !isPending(book))
         return;
     Application::guarded([&] {
@@ -214,31 +213,27 @@ void TAddrBookForm::gridRowPicked(int row)
 
 void TAddrBookForm::btnAddClick()
 {
-    if (!DMod)
-        return;
     Application::guarded([this] {
         checkBrowseMode();
-        DMod->AddrBook->insert();
+        m_dataModule.AddrBook->insert();
     });
     RecipEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void TAddrBookForm::btnDeleteClick()
 {
-    if (!DMod)
-        return;
-    Application::guarded([] {
-        DMod->AddrBook->remove();
-        if (DMod->BookEOpts->isOpen())
-            DMod->BookEOpts->requery();
+    Application::guarded([this] {
+        m_dataModule.AddrBook->remove();
+        if (m_dataModule.BookEOpts->isOpen())
+            m_dataModule.BookEOpts->requery();
     });
     RecipEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void TAddrBookForm::btnCancelClick()
 {
-    if (DMod && isPending(DMod->AddrBook))
-        DMod->AddrBook->cancel();
+    if (isPending(m_dataModule.AddrBook))
+        m_dataModule.AddrBook->cancel();
     RecipEdit->setFocus(Qt::OtherFocusReason);
 }
 
@@ -246,11 +241,11 @@ void TAddrBookForm::RecipEditKeyUp(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key != Qt::Key_Tab || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         return;
-    if (!DMod || !isPending(DMod->AddrBook))
+    if (!isPending(m_dataModule.AddrBook))
         return;
-    Application::guarded([] {
-        DMod->AddrBook->post();
-        DMod->AddrBook->insert();
+    Application::guarded([this] {
+        m_dataModule.AddrBook->post();
+        m_dataModule.AddrBook->insert();
     });
 }
 

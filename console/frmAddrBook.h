@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class TDMod;
 class DataLineEdit;
 class FieldTitleModel;
 class QPushButton;
@@ -17,7 +18,7 @@ class TAddrBookForm : public QDialog
 public:
     static constexpr int HelpContext = 7;
 
-    explicit TAddrBookForm(QWidget *parent = nullptr);
+    TAddrBookForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TAddrBookForm() override;
 
     QTableView *DBGrid1 = nullptr;
@@ -43,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    TDMod &m_dataModule;
     void FormDestroy();
     // Leaving a pending entry as bound editing does: a changed entry is
     // stored, an untouched new one dropped.

@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "DataLineEdit.h"
-#include "MainWindowContext.h"
+#include "DialogChrome.h"
 #include "frmDMod.h"
 
 #include <QEvent>
@@ -56,10 +56,7 @@ TCmtyNamesForm::TCmtyNamesForm(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TCmtyNamesForm::BitBtn1Click);
     connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
 
-    connect(this, &TCmtyNamesForm::helpRequested, this, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
+    connect(this, &TCmtyNamesForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -72,9 +69,14 @@ TCmtyNamesForm::~TCmtyNamesForm()
         CmtyNamesForm = nullptr;
 }
 
+void TCmtyNamesForm::setDataModule(TDMod &dataModule)
+{
+    m_dataModule = &dataModule;
+}
+
 void TCmtyNamesForm::bindToData()
 {
-    Dataset *names = DMod ? DMod->CmtyNamesTable : nullptr;
+    Dataset *names = m_dataModule ? m_dataModule->CmtyNamesTable : nullptr;
     ReadDBEdit->bind(names, QStringLiteral("ReadName"));
     WriteDBEdit->bind(names, QStringLiteral("WriteName"));
     TrapDBEdit->bind(names, QStringLiteral("TrapName"));
@@ -82,7 +84,7 @@ void TCmtyNamesForm::bindToData()
 
 void TCmtyNamesForm::BitBtn1Click()
 {
-    Dataset *names = DMod ? DMod->CmtyNamesTable : nullptr;
+    Dataset *names = m_dataModule ? m_dataModule->CmtyNamesTable : nullptr;
     // A row begun by typing into an empty table is stored as well.
     if (names && (names->state() == Dataset::State::Edit || names->state() == Dataset::State::Insert))
         Application::guarded([names] { names->post(); });

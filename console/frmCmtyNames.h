@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class DataLineEdit;
 class QPushButton;
+class TDMod;
 
 // The console's own read, write and trap community names, edited in the one
 // row of the community names table. Created once at start-up (before the data
-// module exists) and only shown and hidden afterwards; it binds to the data
-// each time it is shown. OK is the only way out.
+// module exists, which is handed to it afterwards) and only shown and hidden
+// then; it binds to the data each time it is shown. OK is the only way out.
 class TCmtyNamesForm : public QDialog
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ public:
 
     explicit TCmtyNamesForm(QWidget *parent = nullptr);
     ~TCmtyNamesForm() override;
+
+    void setDataModule(TDMod &dataModule);
 
     DataLineEdit *ReadDBEdit = nullptr;
     DataLineEdit *WriteDBEdit = nullptr;
@@ -39,6 +43,8 @@ protected:
 
 private:
     void bindToData();
+
+    QPointer<TDMod> m_dataModule;
 };
 
 // The one instance of the run, or nullptr.

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DataLineEdit.h"
+#include "DialogChrome.h"
 #include "MainWindowContext.h"
 #include "frmAddrBook.h"
 #include "frmDMod.h"
@@ -15,13 +16,16 @@
 
 TEMailConfigForm *EMailConfigForm = nullptr;
 
-TEMailConfigForm::TEMailConfigForm(QWidget *parent)
+TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("EMailConfigForm"));
     setWindowTitle(QStringLiteral("EMail Configuration"));
     setProperty("helpContext", HelpContext);
+    // No Cancel button: Escape must neither close nor store.
+    DialogChrome::ignoreEscape(this);
 
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(QStringLiteral("SMTP Mail Server"), this);
@@ -40,12 +44,8 @@ TEMailConfigForm::TEMailConfigForm(QWidget *parent)
 
     connect(btnAddrBook, &QPushButton::clicked, this, &TEMailConfigForm::btnAddrBookClick);
 
-    connect(this, &TEMailConfigForm::helpRequested, this, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
-    if (DMod)
-        DBEdit1->bind(DMod->SMTPServers, QStringLiteral("MailServer"));
+    connect(this, &TEMailConfigForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
+    DBEdit1->bind(m_dataModule.SMTPServers, QStringLiteral("MailServer"));
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -60,13 +60,13 @@ TEMailConfigForm::~TEMailConfigForm()
 
 void TEMailConfigForm::btnAddrBookClick()
 {
-    TAddrBookForm book(this);
+    TAddrBookForm book(m_dataModule, this);
     book.exec();
 }
 
 void TEMailConfigForm::FormClose()
 {
-    Dataset *servers = DMod ? DMod->SMTPServers : nullptr;
+    Dataset *servers = m_dataModule.SMTPServers;
     if (!servers || (servers->state() != Dataset::State::Edit && servers->state() != Dataset::State::Insert))
         return;
     // A refused store must not trap the operator in the dialog.
@@ -90,8 +90,8 @@ void TEMailConfigForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void MainMenuEMailClick(QWidget *owner)
+void MainMenuEMailClick(QWidget *owner, TDMod &dataModule)
 {
-    TEMailConfigForm form(owner);
+    TEMailConfigForm form(dataModule, owner);
     form.exec();
 }

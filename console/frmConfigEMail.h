@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class TDMod;
 class DataLineEdit;
 class QPushButton;
 
@@ -14,7 +15,7 @@ class TEMailConfigForm : public QDialog
 public:
     static constexpr int HelpContext = 14;
 
-    explicit TEMailConfigForm(QWidget *parent = nullptr);
+    TEMailConfigForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TEMailConfigForm() override;
 
     DataLineEdit *DBEdit1 = nullptr;
@@ -32,6 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    TDMod &m_dataModule;
     void FormClose();
 };
 
@@ -39,4 +41,4 @@ private:
 extern TEMailConfigForm *EMailConfigForm;
 
 // Menu Advanced > EMail: opens the dialog owned by `owner`.
-void MainMenuEMailClick(QWidget *owner);
+void MainMenuEMailClick(QWidget *owner, TDMod &dataModule);

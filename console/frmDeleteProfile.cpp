@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "DialogChrome.h"
 #include "Prompter.h"
 #include "frmDMod.h"
 
@@ -20,19 +21,17 @@ TDeleteProfileForm *DeleteProfileForm = nullptr;
 
 namespace {
 
-Dataset *profilesDataset()
-{
-    return DMod ? DMod->Profiles : nullptr;
-}
-
 } // namespace
 
-TDeleteProfileForm::TDeleteProfileForm(QWidget *parent)
+TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("DeleteProfileForm"));
     setWindowTitle(QStringLiteral("Delete Profile"));
+    // Left through its close box; Escape only abandons an edit in the grid.
+    DialogChrome::ignoreEscape(this);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -80,7 +79,7 @@ TDeleteProfileForm::~TDeleteProfileForm()
 
 void TDeleteProfileForm::bindToProfiles()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles)
         return;
     DatasetModel *model = profiles->model();
@@ -103,7 +102,7 @@ void TDeleteProfileForm::bindToProfiles()
 
 void TDeleteProfileForm::datasetMoved()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || m_syncing)
         return;
     m_syncing = true;
@@ -119,7 +118,7 @@ void TDeleteProfileForm::datasetMoved()
 
 bool TDeleteProfileForm::storePendingEdit()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || profiles->state() == Dataset::State::Browse || profiles->state() == Dataset::State::Inactive)
         return true;
     return Application::guarded([profiles] { profiles->post(); });
@@ -127,7 +126,7 @@ bool TDeleteProfileForm::storePendingEdit()
 
 void TDeleteProfileForm::gridRowChanged(int row, int previous)
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || m_syncing)
         return;
     // A name changed in the grid is stored when the current row changes; a
@@ -145,9 +144,17 @@ void TDeleteProfileForm::gridRowChanged(int row, int previous)
         datasetMoved();
 }
 
-void TDeleteProfileForm::btnDeleteClick()
+void TDeleteProfileForm::abandonPendingEdit()
 {
     Dataset *profiles = profilesDataset();
+    if (profiles && (profiles->state() == Dataset::State::Edit || profiles->state() == Dataset::State::Insert))
+        profiles->cancel();
+    datasetMoved();
+}
+
+void TDeleteProfileForm::btnDeleteClick()
+{
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
     // An edit in progress is dropped with the row it belongs to.
@@ -161,11 +168,12 @@ void TDeleteProfileForm::btnDeleteClick()
 
 void TDeleteProfileForm::deleteWithConfirmation()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
     if (Prompter::current().message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
-                                    Prompter::Ok | Prompter::Cancel) == Prompter::Ok)
+                                    Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel)
+        == Prompter::Ok)
         btnDeleteClick();
 }
 
@@ -178,6 +186,12 @@ bool TDeleteProfileForm::eventFilter(QObject *watched, QEvent *event)
             deleteWithConfirmation();
             return true;
         }
+        // A name typed and entered but not yet stored is abandoned, as a
+        // data grid does.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            abandonPendingEdit();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -186,14 +200,14 @@ void TDeleteProfileForm::done(int result)
 {
     // A name still being edited is stored when the dialog goes; a refused one
     // is dropped so the data module is left in browse state.
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!storePendingEdit() && profiles && profiles->state() != Dataset::State::Browse)
         profiles->cancel();
     QDialog::done(result);
 }
 
-void Delete1Click(QWidget *owner)
+void Delete1Click(QWidget *owner, TDMod &dataModule)
 {
-    TDeleteProfileForm form(owner);
+    TDeleteProfileForm form(dataModule, owner);
     form.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class TDMod;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -13,7 +14,7 @@ class TDeleteProfileForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDeleteProfileForm(QWidget *parent = nullptr);
+    TDeleteProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TDeleteProfileForm() override;
 
     QTableView *DBGrid1 = nullptr;
@@ -30,11 +31,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TDMod &m_dataModule;
     void bindToProfiles();
     void gridRowChanged(int row, int previous);
     void datasetMoved();
     // Stores an edited name; false (after the error box) when refused.
     bool storePendingEdit();
+    // Drops an edited name not yet stored; the grid shows the stored one.
+    void abandonPendingEdit();
 
     bool m_syncing = false;
 };
@@ -43,4 +47,4 @@ private:
 extern TDeleteProfileForm *DeleteProfileForm;
 
 // Profile > Delete: opens the dialog owned by `owner`.
-void Delete1Click(QWidget *owner);
+void Delete1Click(QWidget *owner, TDMod &dataModule);

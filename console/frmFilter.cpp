@@ -1,7 +1,7 @@
 #include "frmFilter.h"
 
 #include "MainWindowContext.h"
-#include "frmDMod.h"
+#include "Dataset.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -38,8 +38,11 @@ const Choice &choice(int index)
 
 } // namespace
 
-TFilterForm::TFilterForm(QAction *filterButton, QWidget *parent)
+TFilterForm::TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton,
+                         QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_printers(printers)
+    , m_window(window)
     , m_filterButton(filterButton)
 {
     setObjectName(QStringLiteral("FilterForm"));
@@ -132,14 +135,10 @@ void TFilterForm::btnOKClick()
 {
     const QString text = FilterEdit->text();
     const int index = filterIndex();
-    if (DMod && DMod->PrinterInfo) {
-        Dataset *printers = DMod->PrinterInfo;
-        printers->setFilter(rowFilter(index, text));
-        printers->setFiltered(true);
-        printers->first();
-    }
-    if (MainWindowContext *window = MainWindowContext::instance())
-        window->setFilterText(statusText(index, text));
+    m_printers.setFilter(rowFilter(index, text));
+    m_printers.setFiltered(true);
+    m_printers.first();
+    m_window.setFilterText(statusText(index, text));
     accept();
 }
 

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+class Dataset;
+class MainWindowContext;
 class QAction;
 class QButtonGroup;
 class QGroupBox;
@@ -22,7 +24,9 @@ public:
     enum FilterOn { Name = 0, Type = 1, Location = 2, Profile = 3, Firmware = 4 };
 
     // filterButton is the main window's toggle; Cancel puts it up again.
-    explicit TFilterForm(QAction *filterButton, QWidget *parent = nullptr);
+    // printers: the printer query the grid shows.
+    TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton,
+                QWidget *parent = nullptr);
     ~TFilterForm() override;
 
     QLabel *Label1;
@@ -52,5 +56,7 @@ public slots:
     void reject() override;
 
 private:
+    Dataset &m_printers;
+    MainWindowContext &m_window;
     QAction *m_filterButton;
 };

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "DialogChrome.h"
 #include "HelpRouter.h"
 #include "Locate.h"
 #include "PrinterCommands.h"
@@ -39,6 +40,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -91,18 +93,19 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
     MainForm = this;
-    MainWindowContext::setInstance(this);
     initConsoleResources();
     setObjectName(QStringLiteral("MainForm"));
     buildWindow();
     Application::guarded([this]() { FormCreate(); });
+    // The start-up builds the window before the data module and hands it
+    // over then; a window built later takes the one that exists.
+    if (DMod)
+        setDataModule(*DMod);
 }
 
 TMainForm::~TMainForm()
 {
     Application::guarded([this]() { FormDestroy(); });
-    if (MainWindowContext::instance() == this)
-        MainWindowContext::setInstance(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -123,7 +126,6 @@ void TMainForm::buildWindow()
     buildGrid();
     buildStatusBar();
     buildComponents();
-    buildPrinterWork();
 
     const QSize size(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     setFixedSize(size);
@@ -154,40 +156,40 @@ void TMainForm::buildMenus()
         return m;
     };
 
-    MainMenuPrinter = menu("MainMenuPrinter", QStringLiteral("Printer"));
-    Locate1 = addCommand(MainMenuPrinter, "Locate1", QStringLiteral("Locate"), &TMainForm::btnLocatePrinterClick);
-    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("Setup"), &TMainForm::MenuPrinterSetupClick);
-    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
-    Remove1 = addCommand(MainMenuPrinter, "Remove1", QStringLiteral("Remove"), &TMainForm::Remove1Click);
-    RemoveAll1 = addCommand(MainMenuPrinter, "RemoveAll1", QStringLiteral("Remove All"), &TMainForm::RemoveAll1Click);
-    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("Update Status"), &TMainForm::UpdateStatus1Click);
-    mmViewLog = addCommand(MainMenuPrinter, "mmViewLog", QStringLiteral("View Error Log"), &TMainForm::mmViewLogClick);
+    MainMenuPrinter = menu("MainMenuPrinter", QStringLiteral("&Printer"));
+    Locate1 = addCommand(MainMenuPrinter, "Locate1", QStringLiteral("&Locate"), &TMainForm::btnLocatePrinterClick);
+    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("&Setup"), &TMainForm::MenuPrinterSetupClick);
+    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("&Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Remove1 = addCommand(MainMenuPrinter, "Remove1", QStringLiteral("&Remove"), &TMainForm::Remove1Click);
+    RemoveAll1 = addCommand(MainMenuPrinter, "RemoveAll1", QStringLiteral("Remove &All"), &TMainForm::RemoveAll1Click);
+    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("&Update Status"), &TMainForm::UpdateStatus1Click);
+    mmViewLog = addCommand(MainMenuPrinter, "mmViewLog", QStringLiteral("&View Error Log"), &TMainForm::mmViewLogClick);
 
-    MainMenuProfile = menu("MainMenuProfile", QStringLiteral("Profile"));
-    Apply1 = addCommand(MainMenuProfile, "Apply1", QStringLiteral("Apply"), &TMainForm::btnProfileClick);
-    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("Create"), &TMainForm::MenuCreateProfileClick);
-    Delete1 = addCommand(MainMenuProfile, "Delete1", QStringLiteral("Delete"), &TMainForm::Delete1Click);
+    MainMenuProfile = menu("MainMenuProfile", QStringLiteral("Pr&ofile"));
+    Apply1 = addCommand(MainMenuProfile, "Apply1", QStringLiteral("&Apply"), &TMainForm::btnProfileClick);
+    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("&Create"), &TMainForm::MenuCreateProfileClick);
+    Delete1 = addCommand(MainMenuProfile, "Delete1", QStringLiteral("&Delete"), &TMainForm::Delete1Click);
 
-    MainMenuAdvanced = menu("MainMenuAdvanced", QStringLiteral("Advanced"));
-    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("Upload"), &TMainForm::MainMenuUploadClick);
-    MainMenuScheduler = MainMenuAdvanced->addMenu(QStringLiteral("Scheduler"));
+    MainMenuAdvanced = menu("MainMenuAdvanced", QStringLiteral("&Advanced"));
+    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("&Upload"), &TMainForm::MainMenuUploadClick);
+    MainMenuScheduler = MainMenuAdvanced->addMenu(QStringLiteral("&Scheduler"));
     MainMenuScheduler->setObjectName(QStringLiteral("MainMenuScheduler"));
-    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("Enabled"), &TMainForm::mmSchEnabledClick);
+    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("&Enabled"), &TMainForm::mmSchEnabledClick);
     mmSchEnabled->setCheckable(true);
-    mmViewSch = addCommand(MainMenuScheduler, "mmViewSch", QStringLiteral("View"), &TMainForm::mmViewSchClick);
-    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("Calibration"), &TMainForm::CalibrateIndex1Click);
-    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer Memory"), &TMainForm::MemorySettings1Click);
-    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community Name"), &TMainForm::MainMenuCommunityNameClick);
-    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("EMail"), &TMainForm::MainMenuEMailClick);
-    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("Relay Agent"), &TMainForm::MainMenuRelayAgentClick);
+    mmViewSch = addCommand(MainMenuScheduler, "mmViewSch", QStringLiteral("&View"), &TMainForm::mmViewSchClick);
+    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("&Calibration"), &TMainForm::CalibrateIndex1Click);
+    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer &Memory"), &TMainForm::MemorySettings1Click);
+    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community &Name"), &TMainForm::MainMenuCommunityNameClick);
+    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("&EMail"), &TMainForm::MainMenuEMailClick);
+    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("&Relay Agent"), &TMainForm::MainMenuRelayAgentClick);
 
-    MainMenuDatabase = menu("MainMenuDatabase", QStringLiteral("Database"));
-    Compact1 = addCommand(MainMenuDatabase, "Compact1", QStringLiteral("Compact/Repair"), &TMainForm::Compact1Click);
-    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("Reports"), &TMainForm::MainMenuReportsClick);
+    MainMenuDatabase = menu("MainMenuDatabase", QStringLiteral("&Database"));
+    Compact1 = addCommand(MainMenuDatabase, "Compact1", QStringLiteral("&Compact/Repair"), &TMainForm::Compact1Click);
+    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("&Reports"), &TMainForm::MainMenuReportsClick);
 
-    MainMenuTools = menu("MainMenuTools", QStringLiteral("Tools"));
-    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("TQX Editor..."), &TMainForm::mmTQXEditorClick);
-    mmTelnet = addCommand(MainMenuTools, "mmTelnet", QStringLiteral("Telnet..."), &TMainForm::mmTelnetClick);
+    MainMenuTools = menu("MainMenuTools", QStringLiteral("&Tools"));
+    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("&TQX Editor..."), &TMainForm::mmTQXEditorClick);
+    mmTelnet = addCommand(MainMenuTools, "mmTelnet", QStringLiteral("T&elnet..."), &TMainForm::mmTelnetClick);
 
     Help1 = menu("Help1", QStringLiteral("&Help"));
     Contents1 = addCommand(Help1, "Contents1", QStringLiteral("&Contents"), &TMainForm::Contents1Click);
@@ -196,10 +198,10 @@ void TMainForm::buildMenus()
 
     GridPopupMenu = new QMenu(this);
     GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
-    Setup1 = addCommand(GridPopupMenu, "Setup1", QStringLiteral("Setup"), &TMainForm::MenuPrinterSetupClick);
-    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
-    Refresh1 = addCommand(GridPopupMenu, "Refresh1", QStringLiteral("Refresh"), &TMainForm::Refresh1Click);
-    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("Find Printer..."), &TMainForm::FindPrinter1Click);
+    Setup1 = addCommand(GridPopupMenu, "Setup1", QStringLiteral("&Setup"), &TMainForm::MenuPrinterSetupClick);
+    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("&Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Refresh1 = addCommand(GridPopupMenu, "Refresh1", QStringLiteral("&Refresh"), &TMainForm::Refresh1Click);
+    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("&Find Printer..."), &TMainForm::FindPrinter1Click);
 
     mmViewLog->setEnabled(true);
 }
@@ -239,6 +241,8 @@ void TMainForm::buildSpeedBar()
     btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
     btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"), &TMainForm::btnFilterClick);
     btnFilter->setCheckable(true);
+    // The one speed-bar command without a menu item needs a key of its own.
+    btnFilter->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     connect(btnFilter, &QAction::toggled, this, [this](bool down) {
         btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter"));
     });
@@ -258,6 +262,7 @@ void TMainForm::buildGrid()
     PrinterInfoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     PrinterInfoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PrinterInfoGrid->setShowGrid(true);
+    PrinterInfoGrid->setVerticalHeader(new RowMarkerHeader(PrinterInfoGrid));
     PrinterInfoGrid->verticalHeader()->setDefaultSectionSize(PrinterInfoGrid->fontMetrics().height() + 4);
     PrinterInfoGrid->verticalHeader()->setFixedWidth(12);
     PrinterInfoGrid->horizontalHeader()->setSectionsClickable(true);
@@ -274,10 +279,10 @@ void TMainForm::buildGrid()
     connect(m_gridModel, &QAbstractItemModel::columnsInserted, this, &TMainForm::layoutGridColumns);
     connect(PrinterInfoGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (m_followingDataset || !DMod || !DMod->PrinterInfo || !current.isValid())
+                if (m_followingDataset || !m_dataModule || !current.isValid())
                     return;
-                if (DMod->PrinterInfo->recNo() != current.row())
-                    DMod->PrinterInfo->moveTo(current.row());
+                if (m_dataModule->PrinterInfo->recNo() != current.row())
+                    m_dataModule->PrinterInfo->moveTo(current.row());
             });
 
     m_selectionPanel = new ::SelectionPanel(central);
@@ -340,33 +345,50 @@ void TMainForm::buildComponents()
     m_hideOnMinimize = QSystemTrayIcon::isSystemTrayAvailable();
     if (m_hideOnMinimize)
         TrayIcon->show();
+
+    m_helpRouter = new HelpRouter(HelpFile, this);
+    m_helpRouter->watchApplication();
+    DialogChrome::watchApplication();
+    DialogChrome::setHelpContext(this, ::SelectionPanel::HelpClosed);
+    // Closing the help windows at the end of the run is a help command too.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_helpRouter, &HelpRouter::closeAll);
+}
+
+TDMod *TMainForm::dataModule() const
+{
+    return m_dataModule;
+}
+
+void TMainForm::setDataModule(TDMod &dataModule)
+{
+    if (m_dataModule)
+        return;
+    m_dataModule = &dataModule;
+    buildPrinterWork(dataModule);
 }
 
 // The conversation with the printers on MainSnmp, locate, status, the grid's
-// behaviour and commands, the filter and help.
-void TMainForm::buildPrinterWork()
+// behaviour and commands, the filter and the selection panel's work.
+void TMainForm::buildPrinterWork(TDMod &dataModule)
 {
-    m_conversation = new SnmpConversation(*MainSnmp, this);
+    m_conversation = new SnmpConversation(dataModule, *this, *MainSnmp, this);
     m_printerStatus = new PrinterStatus(*m_conversation, this);
-    m_relayAgents = new RelayAgents(this);
+    m_relayAgents = new RelayAgents(dataModule, *this, this);
     m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
-    m_locate->setGridEnabled = [this](bool enabled) { PrinterInfoGrid->setEnabled(enabled); };
-    m_locate->setFilterButtonDown = [this] {
+    connect(m_locate, &Locate::gridEnabledChanged, PrinterInfoGrid, &QWidget::setEnabled);
+    connect(m_locate, &Locate::filterButtonDownRequested, this, [this] {
         btnFilter->setChecked(true);
         btnFilter->setText(QStringLiteral("Show All"));
-    };
-    m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, m_printerStatus, this);
-    m_helpRouter = new HelpRouter(HelpFile, this);
-    m_helpRouter->watchApplication();
-    // Closing the help windows at the end of the run is a help command too.
-    connect(qApp, &QCoreApplication::aboutToQuit, m_helpRouter, &HelpRouter::closeAll);
-    m_printerCommands = new PrinterCommands(*m_conversation, *m_printerStatus, *m_helpRouter, this);
-    m_printerFilter = new PrinterFilter(btnFilter, this, this);
-    m_printerFilter->refillSelection = [this] {
-        auto *panel = qobject_cast<::SelectionPanel *>(SelectionPanel);
-        if (panel && panel->mode() != SelectionPanelMode::None)
-            panel->FillAvailableList();
-    };
+    });
+    m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, *dataModule.PrinterInfo, m_printerStatus, this);
+    m_printerCommands = new PrinterCommands(dataModule, *m_conversation, *m_printerStatus, *m_helpRouter, this);
+    m_printerFilter = new PrinterFilter(*dataModule.PrinterInfo, *this, btnFilter, this, this);
+    connect(m_printerFilter, &PrinterFilter::printersRefiltered, this, [this] {
+        if (m_selectionPanel->mode() != SelectionPanelMode::None)
+            m_selectionPanel->FillAvailableList();
+    });
+    m_selectionPanel->setPrinterInfo(dataModule.PrinterInfo);
+    m_selectionPanel->setProfiles(dataModule.Profiles);
     // Profiles: read into a new profile, applied from the selection panel.
     m_profileService = new ProfileService(*m_conversation, *ProfileTimerList, *ProfileTimerEvent,
                                           *ProfileTimeOutTimer, this);
@@ -379,13 +401,13 @@ void TMainForm::buildPrinterWork()
     connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this,
             [this](const QFileInfo &file) { UploadFileInfo = file; });
     connect(m_selectionPanel, &::SelectionPanel::helpContextChanged, this,
-            [this](int context) { setProperty("helpContext", context); });
+            [this](int context) { DialogChrome::setHelpContext(this, context); });
     // Advanced > Upload waits for the upload dialog.
     for (QAction *action : {Apply1, btnProfile, MenuCreateProfile, Delete1})
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
-    m_trapHandler = new TrapHandler(this);
+    m_trapHandler = new TrapHandler(dataModule, *this, this);
     connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
     connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
         Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
@@ -416,17 +438,18 @@ QStringList TMainForm::commandNames() const
 
 void TMainForm::bindPrinterGrid()
 {
-    if (!DMod || !DMod->PrinterInfo)
+    if (!m_dataModule)
         return;
-    QAbstractItemModel *source = DMod->PrinterInfo->model();
+    Dataset *printers = m_dataModule->PrinterInfo;
+    QAbstractItemModel *source = printers->model();
     if (m_gridModel->sourceModel() != source) {
         m_gridColumnCount = -1;
         m_gridModel->setSourceModel(source);
-        connect(DMod->PrinterInfo, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo,
+        connect(printers, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo,
                 Qt::UniqueConnection);
     }
     layoutGridColumns();
-    followPrinterInfo(DMod->PrinterInfo->recNo());
+    followPrinterInfo(printers->recNo());
 }
 
 void TMainForm::layoutGridColumns()
@@ -445,8 +468,14 @@ void TMainForm::layoutGridColumns()
             continue;
         PrinterInfoGrid->setColumnHidden(section, false);
         header->moveSection(header->visualIndex(section), visual++);
-        if (column.width > 0)
-            header->resizeSection(section, column.width);
+        // The widths were set for another font: never narrower than the
+        // title, and the status column takes every status text in full.
+        QStringList texts{QString::fromLatin1(column.title)};
+        if (qstrcmp(column.field, "PrinterStatus") == 0)
+            texts << PrinterStatus::statusTexts();
+        const int minimum = column.width > 0 ? column.width : header->defaultSectionSize();
+        header->resizeSection(section, qMax(header->sectionSizeHint(section),
+                                            PrinterGrid::columnWidthFor(PrinterInfoGrid, texts, minimum)));
     }
 }
 
@@ -462,18 +491,18 @@ void TMainForm::followPrinterInfo(int row)
 
 void TMainForm::RefreshPrinterGrid()
 {
-    if (DMod)
-        ::RefreshPrinterGrid(*DMod);
+    if (m_dataModule)
+        ::RefreshPrinterGrid(*m_dataModule);
 }
 
 bool TMainForm::NoPrintersGuard()
 {
-    if (!DMod) {
+    if (!m_dataModule) {
         Prompter::current().message(Prompter::Kind::Error,
                                     QStringLiteral("No printers available to perform this action!"));
         return true;
     }
-    return ::NoPrintersGuard(*DMod);
+    return ::NoPrintersGuard(*m_dataModule);
 }
 
 // --- MainWindowContext -----------------------------------------------------------------
@@ -511,6 +540,12 @@ void TMainForm::setFilterText(const QString &text)
 void TMainForm::setMainEnabled(bool enabled)
 {
     setEnabled(enabled);
+}
+
+void TMainForm::showErrorLog()
+{
+    if (LogForm)
+        LogForm->exec();
 }
 
 void TMainForm::showHelpContext(int context)
@@ -587,7 +622,7 @@ void TMainForm::FormShow()
 {
     bindPrinterGrid();
     repaint();
-    if (DMod && DMod->PrinterInfo && DMod->PrinterInfo->isOpen() && !DMod->PrinterInfo->isEmpty())
+    if (m_dataModule && m_dataModule->PrinterInfo->isOpen() && !m_dataModule->PrinterInfo->isEmpty())
         UpdateStatus1Click();
     if (ScheduleDate != 0 && mmSchEnabled->isChecked())
         SchTimer->start();
@@ -669,8 +704,7 @@ void TMainForm::TrayIconDblClick()
 
 void TMainForm::mmViewLogClick()
 {
-    if (LogForm)
-        LogForm->exec();
+    showErrorLog();
 }
 
 void TMainForm::UpdateStatus1Click()
@@ -726,12 +760,14 @@ void TMainForm::btnProfileClick()
 
 void TMainForm::MenuCreateProfileClick()
 {
-    Application::guarded([this] { ::MenuCreateProfileClick(this, *m_profileService); });
+    if (m_dataModule)
+        Application::guarded([this] { ::MenuCreateProfileClick(this, *m_dataModule, *this, *m_profileService); });
 }
 
 void TMainForm::Delete1Click()
 {
-    Application::guarded([this] { ::Delete1Click(this); });
+    if (m_dataModule)
+        Application::guarded([this] { ::Delete1Click(this, *m_dataModule); });
 }
 
 void TMainForm::MainMenuUploadClick()
@@ -754,12 +790,14 @@ void TMainForm::MainMenuCommunityNameClick()
 
 void TMainForm::MainMenuEMailClick()
 {
-    Application::guarded([this] { ::MainMenuEMailClick(this); });
+    if (m_dataModule)
+        Application::guarded([this] { ::MainMenuEMailClick(this, *m_dataModule); });
 }
 
 void TMainForm::MainMenuRelayAgentClick()
 {
-    ::MainMenuRelayAgentClick(this);
+    if (m_dataModule)
+        ::MainMenuRelayAgentClick(this, *m_dataModule);
 }
 void TMainForm::Compact1Click() {}
 void TMainForm::MainMenuReportsClick()

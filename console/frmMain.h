@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class HelpRouter;
@@ -31,6 +32,7 @@ class TrapHandler;
 class SnmpManager;
 class SnmpTrapListener;
 class StatusPanels;
+class TDMod;
 
 // The console's one top-level window: speed bar, printer grid, selection
 // panel and status bar, the menus, the tray icon, the trap listener and the
@@ -124,6 +126,11 @@ public:
     void RefreshPrinterGrid();
     bool NoPrintersGuard();
 
+    // The data module the window works on, handed over once it exists: the
+    // printer work is built on it then.
+    void setDataModule(TDMod &dataModule);
+    TDMod *dataModule() const;
+
     // Binds the grid to the data module's printer query; done on the first
     // show, and again by anyone who rebuilt the data module.
     void bindPrinterGrid();
@@ -153,6 +160,7 @@ public:
     void setProgress(int percent) override;
     void setFilterText(const QString &text) override;
     void setMainEnabled(bool enabled) override;
+    void showErrorLog() override;
     void showHelpContext(int context) override;
 
 public slots:
@@ -208,7 +216,7 @@ private:
     void buildGrid();
     void buildStatusBar();
     void buildComponents();
-    void buildPrinterWork();
+    void buildPrinterWork(TDMod &dataModule);
     QAction *addCommand(QMenu *menu, const char *name, const QString &caption,
                         void (TMainForm::*handler)());
     QAction *addSpeedButton(const char *name, const QString &caption, const QString &icon,
@@ -225,6 +233,7 @@ private:
     void readRegistry();
     void writeSchedule();
 
+    QPointer<TDMod> m_dataModule;
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
     PrinterGridModel *m_gridModel = nullptr;

@@ -1,6 +1,7 @@
 #include "frmProfile.h"
 
 #include "DataLineEdit.h"
+#include "DialogChrome.h"
 #include "MainWindowContext.h"
 #include "ProfileService.h"
 
@@ -26,11 +27,6 @@ TProfileForm *ProfileForm = nullptr;
 
 namespace {
 
-Dataset *profilesDataset()
-{
-    return DMod ? DMod->Profiles : nullptr;
-}
-
 bool pending(const Dataset *profiles)
 {
     return profiles && profiles->isOpen() && profiles->state() != Dataset::State::Browse;
@@ -38,8 +34,9 @@ bool pending(const Dataset *profiles)
 
 } // namespace
 
-TProfileForm::TProfileForm(QWidget *parent)
+TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("ProfileForm"));
     setWindowTitle(QStringLiteral("Profile Information"));
@@ -94,7 +91,7 @@ TProfileForm::TProfileForm(QWidget *parent)
 TProfileForm::~TProfileForm()
 {
     // However the dialog goes, it leaves no pending row behind.
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->cancel();
     if (ProfileForm == this)
@@ -103,7 +100,7 @@ TProfileForm::~TProfileForm()
 
 void TProfileForm::FormCreate()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (!profiles)
         return;
     profiles->append();
@@ -113,14 +110,14 @@ void TProfileForm::FormCreate()
 
 void TProfileForm::onDescChanged()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->setValue(QStringLiteral("Desc"), DescMemo->toPlainText());
 }
 
 void TProfileForm::btnCancelClick()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->cancel();
     reject();
@@ -128,7 +125,7 @@ void TProfileForm::btnCancelClick()
 
 bool TProfileForm::FormCloseQuery(int result)
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (result != QDialog::Accepted) {
         if (pending(profiles))
             profiles->cancel();
@@ -169,17 +166,16 @@ void TProfileForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void MenuCreateProfileClick(QWidget *owner, ProfileService &profiles)
+void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window,
+                            ProfileService &profiles)
 {
-    if (!DMod || NoPrintersGuard(*DMod))
+    if (NoPrintersGuard(dataModule))
         return;
 
-    auto form = std::make_unique<TProfileForm>(owner);
-    QObject::connect(form.get(), &TProfileForm::helpRequested, [](int context) {
-        if (MainWindowContext *window = MainWindowContext::instance())
-            window->showHelpContext(context);
-    });
-    Dataset *printer = DMod->PrinterInfo;
+    auto form = std::make_unique<TProfileForm>(dataModule, owner);
+    QObject::connect(form.get(), &TProfileForm::helpRequested, form.get(),
+                     [dialog = form.get()] { DialogChrome::requestHelp(dialog); });
+    Dataset *printer = dataModule.PrinterInfo;
     const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
                                  .arg(printer->value(QStringLiteral("IPAddr")).toString(),
                                       printer->value(QStringLiteral("PrinterName")).toString());
@@ -192,8 +188,6 @@ void MenuCreateProfileClick(QWidget *owner, ProfileService &profiles)
         return;
 
     profiles.SendProfileReadRequest();
-    if (MainWindowContext *window = MainWindowContext::instance()) {
-        window->setStateText(QStringLiteral("Creating Profile"));
-        window->setMainEnabled(false);
-    }
+    window.setStateText(QStringLiteral("Creating Profile"));
+    window.setMainEnabled(false);
 }

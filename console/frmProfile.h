@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
+class TDMod;
 class DataLineEdit;
+class MainWindowContext;
 class ProfileService;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,7 +18,7 @@ class TProfileForm : public QDialog
 public:
     static constexpr int HelpContext = 11;
 
-    explicit TProfileForm(QWidget *parent = nullptr);
+    TProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TProfileForm() override;
 
     DataLineEdit *ProNameEdit = nullptr;
@@ -38,6 +40,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    TDMod &m_dataModule;
     void FormCreate();
     void onDescChanged();
 };
@@ -48,4 +51,5 @@ extern TProfileForm *ProfileForm;
 // Profile > Create: after the guard and the confirmation, names a new profile
 // and has `profiles` read the current printer's values into it. The main
 // window stays disabled until the read ends.
-void MenuCreateProfileClick(QWidget *owner, ProfileService &profiles);
+void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window,
+                            ProfileService &profiles);

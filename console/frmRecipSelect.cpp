@@ -11,8 +11,9 @@
 
 TRecipSelectForm *RecipSelectForm = nullptr;
 
-TRecipSelectForm::TRecipSelectForm(QWidget *parent)
+TRecipSelectForm::TRecipSelectForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
+    , m_dataModule(dataModule)
 {
     setObjectName(QStringLiteral("RecipSelectForm"));
     setWindowTitle(QStringLiteral("Recipient Selection"));
@@ -46,8 +47,8 @@ TRecipSelectForm::TRecipSelectForm(QWidget *parent)
     connect(btnAddrBook, &QPushButton::clicked, this, &TRecipSelectForm::btnAddrBookClick);
     // This dialog has no help topic: its Help button shows nothing.
 
-    if (DMod) {
-        Dataset *book = DMod->AddrBook;
+    {
+        Dataset *book = m_dataModule.AddrBook;
         connect(book, &Dataset::rowsReset, this, &TRecipSelectForm::fillList);
         connect(book, &Dataset::rowChanged, this, &TRecipSelectForm::fillList);
         connect(book, &Dataset::rowInserted, this, &TRecipSelectForm::fillList);
@@ -67,9 +68,9 @@ void TRecipSelectForm::fillList()
 {
     const QVariant picked = pickedKey();
     RecipList->clear();
-    if (!DMod || !DMod->AddrBook->isOpen())
+    if (!m_dataModule.AddrBook->isOpen())
         return;
-    Dataset *book = DMod->AddrBook;
+    Dataset *book = m_dataModule.AddrBook;
     for (int row = 0; row < book->recordCount(); ++row) {
         const QVariant key = book->value(row, QStringLiteral("AddrID"));
         if (key.isNull())
@@ -92,16 +93,16 @@ QVariant TRecipSelectForm::pickedKey() const
 
 void TRecipSelectForm::RecipListDblClick()
 {
-    if (!DMod || DMod->AddrBook->isEmpty())
+    if (m_dataModule.AddrBook->isEmpty())
         return;
     const QVariant key = pickedKey();
-    const QVariant optionsId = DMod->EMailOptions->isEmpty() ? QVariant()
-                                                             : DMod->EMailOptions->value(QStringLiteral("EMailOptID"));
+    const QVariant optionsId = m_dataModule.EMailOptions->isEmpty() ? QVariant()
+                                                             : m_dataModule.EMailOptions->value(QStringLiteral("EMailOptID"));
     // Without a picked entry or an options row there is nothing to link.
     if (key.isNull() || optionsId.isNull())
         return;
 
-    Dataset *recipients = DMod->BookEOpts;
+    Dataset *recipients = m_dataModule.BookEOpts;
     Application::guarded([&] {
         try {
             recipients->append();
@@ -118,8 +119,8 @@ void TRecipSelectForm::RecipListDblClick()
 
 void TRecipSelectForm::btnCloseClick()
 {
-    if (DMod) {
-        Dataset *recipients = DMod->BookEOpts;
+    {
+        Dataset *recipients = m_dataModule.BookEOpts;
         Application::guarded([recipients] {
             if (recipients->state() == Dataset::State::Insert || recipients->state() == Dataset::State::Edit)
                 recipients->cancel();
@@ -133,7 +134,7 @@ void TRecipSelectForm::btnCloseClick()
 void TRecipSelectForm::btnAddrBookClick()
 {
     {
-        TAddrBookForm book(this);
+        TAddrBookForm book(m_dataModule, this);
         book.exec();
     }
     fillList();

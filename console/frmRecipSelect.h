@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class TDMod;
 class QListWidget;
 class QPushButton;
 
@@ -11,7 +12,7 @@ class TRecipSelectForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TRecipSelectForm(QWidget *parent = nullptr);
+    TRecipSelectForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TRecipSelectForm() override;
 
     QListWidget *RecipList = nullptr;
@@ -28,6 +29,7 @@ public slots:
     void btnAddrBookClick();
 
 private:
+    TDMod &m_dataModule;
     void fillList();
 };
 

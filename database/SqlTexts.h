@@ -46,6 +46,17 @@ inline constexpr const char *qryStatusUpdate =
 inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown'";
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
 
+// The printer inventory's own writes and look-ups (PrinterStore).
+inline constexpr const char *PrinterStored = "SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?";
+inline constexpr const char *UpdatePrinterIdentity =
+    "UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ?, PrinterType = ?, FirmwareVersion = ?, "
+    "IPByte1 = ?, IPByte2 = ?, IPByte3 = ?, IPByte4 = ? WHERE PrinterID = ?";
+inline constexpr const char *MarkAllNew = "UPDATE tblPrinterInfo SET New = ?";
+inline constexpr const char *AssignProfileAt =
+    "UPDATE tblPrinterInfo SET ProfileID = ? WHERE IPByte1 = ? AND IPByte2 = ? AND IPByte3 = ? AND IPByte4 = ?";
+inline constexpr const char *DeletePrinter = "DELETE FROM tblPrinterInfo WHERE PrinterID = ?";
+inline constexpr const char *DeleteAllPrinters = "DELETE FROM tblPrinterInfo";
+
 // Schema updates: the missing-table probe and the record table.
 inline constexpr const char *DBUpdatesProbe = "UPDATE tblDBUpdates SET xyz = 12";
 inline constexpr const char *CreateDBUpdates =

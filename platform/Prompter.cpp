@@ -8,19 +8,23 @@
 namespace {
 QtPrompter g_qtPrompter;
 Prompter *g_current = nullptr;
+} // namespace
 
-QString qtFilter(const QString &filter)
+QString Prompter::qtFileFilter(const QString &filter)
 {
     // Accept the "Name|*.ext" form as well as Qt's "Name (*.ext)".
     if (!filter.contains(QLatin1Char('|')))
         return filter;
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        out << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString shown = QStringLiteral(" (%1)").arg(patterns);
+        // A name that already shows its patterns keeps them once.
+        out << (parts[i].endsWith(shown) ? parts[i] : parts[i] + shown);
+    }
     return out.join(QStringLiteral(";;"));
 }
-} // namespace
 
 Prompter &Prompter::current()
 {
@@ -34,7 +38,8 @@ Prompter *Prompter::install(Prompter *prompter)
     return previous;
 }
 
-int QtPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption)
+int QtPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption,
+                        Button defaultButton)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
@@ -51,9 +56,13 @@ int QtPrompter::message(Kind kind, const QString &text, int buttons, const QStri
         {Cancel, QMessageBox::Cancel}, {Abort, QMessageBox::Abort},
         {Retry, QMessageBox::Retry}, {Ignore, QMessageBox::Ignore},
     };
-    for (const auto &m : map)
-        if (buttons & m.ours)
+    for (const auto &m : map) {
+        if (buttons & m.ours) {
             box.addButton(m.qt);
+            if (m.ours == defaultButton)
+                box.setDefaultButton(m.qt);
+        }
+    }
     if (buttons == NoButton)
         box.addButton(QMessageBox::Ok);
     const int pressed = box.exec();
@@ -75,7 +84,7 @@ bool QtPrompter::inputQuery(const QString &caption, const QString &prompt, QStri
 
 QString QtPrompter::openFileName(const FileDialog &dialog)
 {
-    QFileDialog fd(QApplication::activeWindow(), dialog.caption, dialog.directory, qtFilter(dialog.filter));
+    QFileDialog fd(QApplication::activeWindow(), dialog.caption, dialog.directory, qtFileFilter(dialog.filter));
     fd.setAcceptMode(QFileDialog::AcceptOpen);
     fd.setFileMode(QFileDialog::ExistingFile);
     if (!dialog.defaultSuffix.isEmpty())
@@ -87,7 +96,7 @@ QString QtPrompter::openFileName(const FileDialog &dialog)
 
 QString QtPrompter::saveFileName(const FileDialog &dialog)
 {
-    QFileDialog fd(QApplication::activeWindow(), dialog.caption, dialog.directory, qtFilter(dialog.filter));
+    QFileDialog fd(QApplication::activeWindow(), dialog.caption, dialog.directory, qtFileFilter(dialog.filter));
     fd.setAcceptMode(QFileDialog::AcceptSave);
     if (!dialog.overwritePrompt)
         fd.setOption(QFileDialog::DontConfirmOverwrite);

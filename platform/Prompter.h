@@ -36,15 +36,21 @@ public:
     virtual ~Prompter() = default;
 
     // Shows a modal box and returns the pressed button. Caption empty means the
-    // application title.
+    // application title. defaultButton is the one Enter presses; NoButton
+    // leaves it to the box (its first accepting button), which a question
+    // about destroying data must not do.
     virtual int message(Kind kind, const QString &text, int buttons = Ok,
-                        const QString &caption = QString()) = 0;
+                        const QString &caption = QString(), Button defaultButton = NoButton) = 0;
     // An input box; returns false when cancelled. value holds the start text
     // and, on OK, the entered text.
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;
     // File dialogs return the chosen path, or an empty string when cancelled.
     virtual QString openFileName(const FileDialog &dialog) = 0;
     virtual QString saveFileName(const FileDialog &dialog) = 0;
+
+    // A filter of the "Name|*.ext" form in Qt's "Name (*.ext)" form, which
+    // also takes Qt's form unchanged.
+    static QString qtFileFilter(const QString &filter);
 
     // The prompter in force; a QtPrompter until one is installed.
     static Prompter &current();
@@ -62,7 +68,8 @@ public:
 class QtPrompter : public Prompter
 {
 public:
-    int message(Kind kind, const QString &text, int buttons, const QString &caption) override;
+    int message(Kind kind, const QString &text, int buttons, const QString &caption,
+                Button defaultButton) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString openFileName(const FileDialog &dialog) override;
     QString saveFileName(const FileDialog &dialog) override;

@@ -11,7 +11,7 @@
 // Options: --printers N (1000).
 
 #include "FleetThread.h"
-#include "MainWindowContext.h"
+#include "BenchWindow.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -33,21 +33,6 @@
 #include <vector>
 
 namespace {
-
-// The main window as far as the apply needs one.
-class BenchWindow : public MainWindowContext
-{
-public:
-    BenchWindow() { setInstance(this); }
-    ~BenchWindow() override { setInstance(nullptr); }
-    bool errorsLogged() const override { return false; }
-    void setErrorsLogged(bool) override {}
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &) override {}
-    void setProgress(int) override {}
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool) override {}
-};
 
 int argument(const QStringList &args, const QString &name, int fallback)
 {
@@ -114,7 +99,7 @@ int main(int argc, char **argv)
 
     SnmpManager manager;
     manager.setAgentPort(agentPort);
-    SnmpConversation conversation(manager);
+    SnmpConversation conversation(*dmod, window, manager);
     RepeatTimerList timerList;
     RepeatTimerEvent *timerEvent = timerList.addEvent();
     timerEvent->setEnabled(false);

@@ -236,11 +236,12 @@ TEST(SnmpDispatch, ProfileAnswersReachTheirHandlersOnlyWithoutError)
     QStringList reads;
     QStringList writes;
     QStringList valuesSeen;
-    c.conversation->onProfileReadAnswer = [&](const QString &source) {
+    QObject::connect(c.conversation.get(), &SnmpConversation::profileReadAnswer, [&](const QString &source) {
         reads << source;
         valuesSeen << c.conversation->manager().objValue(2);
-    };
-    c.conversation->onProfileWriteAnswer = [&](const QString &source) { writes << source; };
+    });
+    QObject::connect(c.conversation.get(), &SnmpConversation::profileWriteAnswer,
+                     [&](const QString &source) { writes << source; });
 
     c.answer(2, {QStringLiteral("5"), QStringLiteral("value two")}, 0, 0, QStringLiteral("127.0.1.3"));
     c.answer(3, {QStringLiteral("1")}, 0, 0, QStringLiteral("127.0.1.4"));

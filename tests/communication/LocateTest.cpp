@@ -38,14 +38,13 @@ struct LocateRig
     void start()
     {
         c->start();
-        relays = std::make_unique<RelayAgents>();
+        relays = std::make_unique<RelayAgents>(*c->dmod, c->window);
         timerList = std::make_unique<RepeatTimerList>();
         RepeatTimerEvent *event = timerList->addEvent();
         locate = std::make_unique<Locate>(*c->conversation, relays.get(), *timerList, *event);
         event->setInterval(TestTickMs);
-        locate->setGridEnabled = [this](bool enabled) { gridEnabled << enabled; };
-        locate->setFilterButtonDown = [this] { ++filterButtonDowns; };
-        locate->showLog = [this] { ++logShown; };
+        QObject::connect(locate.get(), &Locate::gridEnabledChanged, [this](bool enabled) { gridEnabled << enabled; });
+        QObject::connect(locate.get(), &Locate::filterButtonDownRequested, [this] { ++filterButtonDowns; });
     }
 
     bool run()
@@ -65,7 +64,7 @@ struct LocateRig
     std::unique_ptr<Locate> locate;
     QList<bool> gridEnabled;
     int filterButtonDowns = 0;
-    int logShown = 0;
+    int logShown() const { return c->window.errorLogShows; }
 };
 
 FleetSimulator::Options fleetOf(int count, int remote = 0)
@@ -186,7 +185,7 @@ TEST(Locate, EndPromptOffersTheLogWhenErrorsWereLogged)
         EXPECT_EQ(box.kind, Prompter::Kind::Error);
         EXPECT_EQ(box.text, QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?"));
         EXPECT_EQ(box.buttons, Prompter::Yes | Prompter::No);
-        EXPECT_EQ(rig.logShown, test.logShown);
+        EXPECT_EQ(rig.logShown(), test.logShown);
         EXPECT_FALSE(rig.c->window.errorsLogged());
         EXPECT_EQ(rig.c->window.filterText, QStringLiteral("Filtered: New Printers"));
 

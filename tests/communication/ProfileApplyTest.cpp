@@ -179,12 +179,12 @@ TEST_F(ProfileApplyTest, AssignProfileLinksOnlyTheRowAtThatAddress)
     // Addresses that name no printer or are no addresses at all link nothing.
     for (const QString &bad : {QString(), QStringLiteral("127.0.1"), QStringLiteral("a.b.c.d"),
                                second + QStringLiteral(".9"), QStringLiteral("127.0.200.1")}) {
-        ProfileService::AssignProfile(bad, id);
+        m_service->AssignProfile(bad, id);
         for (int index : {0, 1, 2})
             EXPECT_TRUE(profileOf(index).isNull()) << bad.toStdString();
     }
     // Empty pieces are dropped, as in the answer's source address.
-    ProfileService::AssignProfile(second + QStringLiteral("."), id);
+    m_service->AssignProfile(second + QStringLiteral("."), id);
     EXPECT_TRUE(profileOf(0).isNull());
     EXPECT_EQ(profileOf(1).toInt(), id);
     EXPECT_TRUE(profileOf(2).isNull());
@@ -207,7 +207,7 @@ protected:
         m_listener->setLocalHost(QStringLiteral("127.0.0.1"));
         m_listener->setLocalPort(0);
         m_listener->activate();
-        m_handler = std::make_unique<TrapHandler>();
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window);
         QObject::connect(m_listener.get(), &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
         QObject::connect(m_handler.get(), &TrapHandler::identityRequested, m_conversation.get(),
                          [this](const QString &agent) { m_conversation->SendIdentityRequest(agent); });

@@ -25,9 +25,6 @@
 class RecordingWindow : public MainWindowContext
 {
 public:
-    RecordingWindow() { setInstance(this); }
-    ~RecordingWindow() override { setInstance(nullptr); }
-
     bool errorsLogged() const override { return logged; }
     void setErrorsLogged(bool value) override { logged = value; }
     QString fromName() const override { return QString(); }
@@ -76,7 +73,7 @@ protected:
 
         m_manager = std::make_unique<SnmpManager>();
         m_manager->setAgentPort(m_fleet->port());
-        m_conversation = std::make_unique<SnmpConversation>(*m_manager);
+        m_conversation = std::make_unique<SnmpConversation>(*m_dmod, m_window, *m_manager);
         m_timerList = std::make_unique<RepeatTimerList>();
         m_timerEvent = m_timerList->addEvent();
         m_timerEvent->setEnabled(false);

@@ -1,5 +1,5 @@
 #include "DateTime.h"
-#include "MainWindowContext.h"
+#include "FakeMainWindow.h"
 #include "RelayAgents.h"
 #include "ScriptedPrompter.h"
 #include "TcpLineClient.h"
@@ -27,22 +27,6 @@ namespace {
 
 constexpr char End = char(0xF3);
 const QByteArray PublicRequest = QByteArray("\xF2" "public") + End;
-
-// What the relay agents need of the main window.
-class FakeMainWindow : public MainWindowContext
-{
-public:
-    bool errorsLogged() const override { return m_errorsLogged; }
-    void setErrorsLogged(bool logged) override { m_errorsLogged = logged; }
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &) override {}
-    void setProgress(int) override {}
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool) override {}
-
-private:
-    bool m_errorsLogged = false;
-};
 
 // A relay agent on 127.0.0.1: records what each connection sends it and
 // answers with whatever bytes a test writes.
@@ -128,10 +112,9 @@ class RelayAgentClient : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MainWindowContext::setInstance(&m_window);
         m_dmod = m_db.createDMod();
         m_log = std::make_unique<TLogForm>();
-        m_agents = std::make_unique<RelayAgents>();
+        m_agents = std::make_unique<RelayAgents>(*m_dmod, m_window);
         QObject::connect(m_agents.get(), &RelayAgents::printerReported, [this](const QString &address) {
             takeLogLines();
             m_events << QStringLiteral("identity ") + address;
@@ -154,7 +137,6 @@ protected:
         m_agents.reset();
         m_log.reset();
         m_dmod.reset();
-        MainWindowContext::setInstance(nullptr);
     }
 
     void addAgent(int b1, int b2, int b3, int b4, int port, const QString &description = QString())
@@ -196,13 +178,17 @@ TEST(RelayAgentSettings, ConnectTimeoutComesFromTheSettings)
         int expected;
     };
     const QList<Case> cases = {{nullptr, 8000}, {"300", 300}, {"0", 0}, {"soon", 8000}, {"-5", 8000}};
+    ScriptedPrompter prompter;
+    TempDatabase db;
+    const std::unique_ptr<TDMod> dmod = db.createDMod();
+    FakeMainWindow window;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "unset");
         TempSettings settings;
         if (c.stored)
             settings.setValue(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"),
                               QString::fromLatin1(c.stored));
-        EXPECT_EQ(RelayAgents().connectTimeout(), c.expected);
+        EXPECT_EQ(RelayAgents(*dmod, window).connectTimeout(), c.expected);
     }
 }
 

@@ -29,12 +29,6 @@ namespace road {
 class RecordingWindow : public MainWindowContext
 {
 public:
-    RecordingWindow() { MainWindowContext::setInstance(this); }
-    ~RecordingWindow() override
-    {
-        if (MainWindowContext::instance() == this)
-            MainWindowContext::setInstance(nullptr);
-    }
 
     bool errorsLogged() const override { return m_errorsLogged; }
     void setErrorsLogged(bool logged) override { m_errorsLogged = logged; }
@@ -43,11 +37,14 @@ public:
     void setProgress(int percent) override { progress << percent; }
     void setFilterText(const QString &text) override { filterText = text; }
     void setMainEnabled(bool enabled) override { mainEnabled << enabled; }
+    void showErrorLog() override { ++errorLogShows; }
 
     QStringList stateTexts;
     QList<int> progress;
     QString filterText;
     QList<bool> mainEnabled;
+
+    int errorLogShows = 0;
 
 private:
     bool m_errorsLogged = false;
@@ -120,7 +117,7 @@ struct Conversation
     {
         dmod = db.createDMod();
         log = std::make_unique<TLogForm>();
-        conversation = std::make_unique<SnmpConversation>();
+        conversation = std::make_unique<SnmpConversation>(*dmod, window);
     }
 
     // Puts an answer into the manager's slots and dispatches it, as the

@@ -22,8 +22,6 @@ namespace {
 class FakeMainWindow : public MainWindowContext
 {
 public:
-    FakeMainWindow() { setInstance(this); }
-    ~FakeMainWindow() override { setInstance(nullptr); }
     bool errorsLogged() const override { return false; }
     void setErrorsLogged(bool) override {}
     QString fromName() const override { return QStringLiteral("Vantrel Console"); }
@@ -101,7 +99,7 @@ protected:
             addRecipient(m_opt1, QString::fromLatin1(who));
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
         m_dmod = m_db.createDMod();
-        m_handler = std::make_unique<TrapHandler>();
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_mainWindow);
     }
 
     void TearDown() override
@@ -488,10 +486,12 @@ TEST_F(TrapHandlerTest, NetSnmpTrapsReachTheHandlerThroughTheListener)
     EXPECT_TRUE(m_smtp.messages()[1].body().endsWith("Message: Pritner Restarted\r\n"));
 }
 
-TEST_F(TrapHandlerTest, TrapsBeforeTheDataModuleExistsAreDropped)
+TEST_F(TrapHandlerTest, TrapsWhileTheCommunityNamesAreClosedAreDropped)
 {
-    m_dmod.reset();
-    ASSERT_EQ(DMod, nullptr);
+    // The handler exists only with a data module; before its datasets are
+    // open (or after they closed) no trap can be checked for the community.
+    m_dmod->CmtyNamesTable->close();
+    ASSERT_FALSE(m_dmod->CmtyNamesTable->isOpen());
     QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
     m_handler->TrapsSnmpTrap(makeTrap(Printer1, ColdStart));
     m_handler->TrapsSnmpTrap(makeTrap(Printer1, HeadUp));

@@ -74,7 +74,7 @@ TEST_F(AddrBookFormTest, FastEntryKeepsThreeEntriesAndDropsTheTrailingBlankOne)
                                       {QStringLiteral("Bob Night"), QStringLiteral("bob@example.org")},
                                       {QStringLiteral("Cy Lab"), QStringLiteral("cy@example.org")}};
     {
-        TAddrBookForm form;
+        TAddrBookForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
         form.btnAdd->click();
         EXPECT_EQ(m_dmod->AddrBook->state(), Dataset::State::Insert);
@@ -92,7 +92,7 @@ TEST_F(AddrBookFormTest, FastEntryKeepsThreeEntriesAndDropsTheTrailingBlankOne)
 
 TEST_F(AddrBookFormTest, TabRoundGoesThroughTheEditsAndHelpOnly)
 {
-    TAddrBookForm form;
+    TAddrBookForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     form.RecipEdit->setFocus();
     QList<QWidget *> visited;
@@ -121,7 +121,7 @@ TEST_F(AddrBookFormTest, ClosingKeepsOnlyCompleteEntries)
     for (const auto &c : cases) {
         const size_t before = stored().size();
         {
-            TAddrBookForm form;
+            TAddrBookForm form(*m_dmod);
             ASSERT_TRUE(activate(&form));
             form.btnAdd->click();
             QTest::keyClicks(form.RecipEdit, QString::fromLatin1(c.name));
@@ -138,7 +138,7 @@ TEST_F(AddrBookFormTest, GridShowsNamesOnlyUnderItsTitle)
     addEntry(QStringLiteral("Zed"), QStringLiteral("zed@example.org"));
     addEntry(QStringLiteral("Amy"), QStringLiteral("amy@example.org"));
     reopenBook();
-    TAddrBookForm form;
+    TAddrBookForm form(*m_dmod);
     QAbstractItemModel *model = form.DBGrid1->model();
     int shown = -1;
     for (int c = 0; c < model->columnCount(); ++c)
@@ -159,7 +159,7 @@ TEST_F(AddrBookFormTest, PickingAnotherRowStoresTheChangedEntry)
     addEntry(QStringLiteral("Amy"), QStringLiteral("amy@example.org"));
     addEntry(QStringLiteral("Bea"), QStringLiteral("bea@example.org"));
     reopenBook();
-    TAddrBookForm form;
+    TAddrBookForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     EXPECT_EQ(form.RecipEdit->text(), QStringLiteral("Amy"));
     form.AddrEdit->setFocus();
@@ -180,7 +180,7 @@ TEST_F(AddrBookFormTest, CancelEditAndEscapeDiscardTheChange)
     addEntry(QStringLiteral("Amy"), QStringLiteral("amy@example.org"));
     reopenBook();
     for (bool byEscape : {false, true}) {
-        TAddrBookForm form;
+        TAddrBookForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
         form.RecipEdit->setFocus();
         QTest::keyClicks(form.RecipEdit, QStringLiteral(" Changed"));
@@ -203,7 +203,7 @@ TEST_F(AddrBookFormTest, DeleteRemovesTheEntryAndRereadsTheRecipients)
     addEntry(QStringLiteral("Bea"), QStringLiteral("bea@example.org"));
     reopenBook();
     QSignalSpy reread(m_dmod->BookEOpts, &Dataset::rowsReset);
-    TAddrBookForm form;
+    TAddrBookForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     form.btnDelete->click();
     EXPECT_EQ(stored(), (std::vector<Entry>{{QStringLiteral("Bea"), QStringLiteral("bea@example.org")}}));
@@ -214,7 +214,7 @@ TEST_F(AddrBookFormTest, DeleteRemovesTheEntryAndRereadsTheRecipients)
 
 TEST_F(AddrBookFormTest, DeleteOnAnEmptyBookShowsTheDataLayersError)
 {
-    TAddrBookForm form;
+    TAddrBookForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     ASSERT_TRUE(m_dmod->AddrBook->isEmpty());
     form.btnDelete->click();
@@ -222,4 +222,19 @@ TEST_F(AddrBookFormTest, DeleteOnAnEmptyBookShowsTheDataLayersError)
     EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
     EXPECT_FALSE(m_prompter.shown()[0].text.isEmpty());
     EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(AddrBookFormTest, OpensWithTheCursorInTheNameEdit)
+{
+    // With an empty book and with entries: the fast entry starts at the name.
+    for (bool withEntries : {false, true}) {
+        SCOPED_TRACE(withEntries);
+        if (withEntries) {
+            addEntry(QStringLiteral("Ann Ops"), QStringLiteral("ann@example.org"));
+            reopenBook();
+        }
+        TAddrBookForm form;
+        ASSERT_TRUE(activate(&form));
+        EXPECT_EQ(QApplication::focusWidget(), form.RecipEdit);
+    }
 }

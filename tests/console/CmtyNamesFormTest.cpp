@@ -32,6 +32,7 @@ TEST_F(CmtyNamesFormTest, CreatedBeforeTheDataModuleAndBoundWhenShown)
         EXPECT_EQ(edit->maxLength(), 255);
 
     m_dmod = m_db.createDMod();
+    form.setDataModule(*m_dmod);
     ASSERT_TRUE(activate(&form));
     EXPECT_EQ(form.ReadDBEdit->text(), storedName(m_db, "ReadName"));
     EXPECT_EQ(form.WriteDBEdit->text(), storedName(m_db, "WriteName"));
@@ -43,6 +44,7 @@ TEST_F(CmtyNamesFormTest, CreatedBeforeTheDataModuleAndBoundWhenShown)
 TEST_F(CmtyNamesFormTest, EachShowingHasTheStoredValuesAndFocusInReadEdit)
 {
     TCmtyNamesForm form;
+    form.setDataModule(*m_dmod);
     for (const char *newWrite : {"w-one", "w-two"}) {
         ASSERT_TRUE(activate(&form));
         EXPECT_EQ(QApplication::focusWidget(), form.ReadDBEdit);
@@ -63,6 +65,7 @@ TEST_F(CmtyNamesFormTest, OkWithoutChangeStoresNothing)
 {
     auditUpdates(QStringLiteral("tblCommunityNames"));
     TCmtyNamesForm form;
+    form.setDataModule(*m_dmod);
     ASSERT_TRUE(activate(&form));
     form.BitBtn1->click();
     EXPECT_FALSE(form.isVisible());
@@ -72,6 +75,7 @@ TEST_F(CmtyNamesFormTest, OkWithoutChangeStoresNothing)
 TEST_F(CmtyNamesFormTest, EscapeAndCloseRequestsDoNotLeave)
 {
     TCmtyNamesForm form;
+    form.setDataModule(*m_dmod);
     ASSERT_TRUE(activate(&form));
     QTest::keyClicks(form.ReadDBEdit, QStringLiteral("x"));
     QTest::keyClick(form.ReadDBEdit, Qt::Key_Escape);
@@ -88,6 +92,7 @@ TEST_F(CmtyNamesFormTest, EscapeAndCloseRequestsDoNotLeave)
 TEST_F(CmtyNamesFormTest, MenuCommandShowsTheOneInstanceModally)
 {
     TCmtyNamesForm form;
+    form.setDataModule(*m_dmod);
     bool wasModal = false;
     QTimer::singleShot(0, &form, [&] {
         wasModal = form.isVisible() && form.isModal();
@@ -102,7 +107,7 @@ TEST_F(CmtyNamesFormTest, MenuCommandShowsTheOneInstanceModally)
 
 TEST_F(CmtyNamesFormTest, ChangedTrapCommunityDecidesTheNextTrap)
 {
-    TrapHandler handler;
+    TrapHandler handler(*m_dmod, m_window);
     QSignalSpy identity(&handler, &TrapHandler::identityRequested);
     SnmpTrap trap;
     trap.enterprise = QStringLiteral("1.3.6.1.4.1.5927");
@@ -110,6 +115,7 @@ TEST_F(CmtyNamesFormTest, ChangedTrapCommunityDecidesTheNextTrap)
     trap.specificType = 0;
 
     TCmtyNamesForm form;
+    form.setDataModule(*m_dmod);
     ASSERT_TRUE(activate(&form));
     const QString oldName = form.TrapDBEdit->text();
     form.TrapDBEdit->selectAll();
@@ -127,6 +133,7 @@ TEST_F(CmtyNamesFormTest, ChangedTrapCommunityDecidesTheNextTrap)
 TEST_F(CmtyNamesFormTest, HelpButtonAsksForContextTen)
 {
     TCmtyNamesForm form;
+    form.setDataModule(*m_dmod);
     QSignalSpy help(&form, &TCmtyNamesForm::helpRequested);
     form.btnHelp->click();
     ASSERT_EQ(help.count(), 1);

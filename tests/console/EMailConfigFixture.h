@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeMainWindow.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -63,6 +64,7 @@ protected:
 
     TempSettings m_settings;
     ScriptedPrompter m_prompter;
+    FakeMainWindow m_window;
     TempDatabase m_db;
     std::unique_ptr<TDMod> m_dmod;
 };

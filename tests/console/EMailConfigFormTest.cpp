@@ -23,7 +23,7 @@ protected:
 
 TEST_F(EMailConfigFormTest, LooksAsTheConsoleShowsIt)
 {
-    TEMailConfigForm form;
+    TEMailConfigForm form(*m_dmod);
     EXPECT_EQ(EMailConfigForm, &form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("EMail Configuration"));
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
@@ -49,7 +49,7 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
     m_dmod->SMTPServers->requery();
 
     {
-        TEMailConfigForm form;
+        TEMailConfigForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
         EXPECT_EQ(form.DBEdit1->text(), QStringLiteral("mail.invalid"));
         form.DBEdit1->setFocus();
@@ -61,7 +61,7 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
     }
     EXPECT_EQ(storedServer(), QStringLiteral("127.0.0.1"));
 
-    TrapHandler handler;
+    TrapHandler handler(*m_dmod, m_window);
     SnmpTrap trap;
     trap.community = m_dmod->CmtyNamesTable->value(QStringLiteral("TrapName")).toString();
     trap.enterprise = QStringLiteral("1.3.6.1.4.1.5927");
@@ -73,22 +73,30 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
-TEST_F(EMailConfigFormTest, EscapeAlsoStoresAndAnUntouchedServerIsNotWritten)
+TEST_F(EMailConfigFormTest, EscapeNeitherClosesNorStoresAndAnUntouchedServerIsNotWritten)
 {
     auditUpdates(QStringLiteral("tblSMTPSevers"));
+    const QString before = storedServer();
     {
-        TEMailConfigForm form;
+        TEMailConfigForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
         form.close();
     }
     EXPECT_EQ(auditedUpdates(QStringLiteral("tblSMTPSevers")), 0);
     {
-        TEMailConfigForm form;
+        TEMailConfigForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
         form.DBEdit1->setFocus();
         form.DBEdit1->selectAll();
         QTest::keyClicks(form.DBEdit1, QStringLiteral("smtp.example.org"));
+        // No Cancel button answers Escape: the dialog stays, nothing is stored.
         QTest::keyClick(form.DBEdit1, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(storedServer(), before);
+        EXPECT_EQ(auditedUpdates(QStringLiteral("tblSMTPSevers")), 0);
+        EXPECT_EQ(form.DBEdit1->text(), QStringLiteral("smtp.example.org"));
+        // Escape was no way out; the close box still is, and it stores.
+        form.close();
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(storedServer(), QStringLiteral("smtp.example.org"));
@@ -107,7 +115,7 @@ TEST_F(EMailConfigFormTest, MenuCommandOpensTheDialogOwnedByTheCaller)
             EMailConfigForm->close();
         }
     });
-    MainMenuEMailClick(&owner);
+    MainMenuEMailClick(&owner, *m_dmod);
     EXPECT_EQ(parentSeen, &owner);
     EXPECT_EQ(title, QStringLiteral("EMail Configuration"));
     EXPECT_EQ(EMailConfigForm, nullptr);   // freed after use
@@ -115,7 +123,7 @@ TEST_F(EMailConfigFormTest, MenuCommandOpensTheDialogOwnedByTheCaller)
 
 TEST_F(EMailConfigFormTest, AddressBookButtonOpensTheBookModally)
 {
-    TEMailConfigForm form;
+    TEMailConfigForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     QString title;
     QTimer::singleShot(0, [&] {
@@ -132,7 +140,7 @@ TEST_F(EMailConfigFormTest, AddressBookButtonOpensTheBookModally)
 
 TEST_F(EMailConfigFormTest, F1AsksForContextFourteen)
 {
-    TEMailConfigForm form;
+    TEMailConfigForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     QSignalSpy help(&form, &TEMailConfigForm::helpRequested);
     QTest::keyClick(form.DBEdit1, Qt::Key_F1);

@@ -149,10 +149,10 @@ TEST(PrinterFilter, OpenSelectionPanelIsRefilledFromTheFilteredGrid)
     SelectionPanel panel;
     panel.setPrinterInfo(rig.printers());
     panel.setMode(SelectionPanelMode::Profile);
-    rig.form->printerFilter()->refillSelection = [&panel] {
+    QObject::connect(rig.form->printerFilter(), &PrinterFilter::printersRefiltered, &panel, [&panel] {
         if (panel.mode() != SelectionPanelMode::None)
             panel.FillAvailableList();
-    };
+    });
     panel.FillAvailableList();
     panel.btnMoveAllToSelectedClick();
     ASSERT_EQ(panel.SelectedList->count(), 7);

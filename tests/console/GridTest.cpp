@@ -103,6 +103,8 @@ TEST(PrinterGridColours, RowsTakeTheirStatusColourAndTheSelectedRowTheHighlight)
     QTableView *view = rig.form->PrinterInfoGrid;
     QTRY_COMPARE(view->currentIndex().row(), 3);
     const int column = rig.form->printerGridModel()->sectionOf(QStringLiteral("FirmwareVersion"));
+    // The last column may lie past the window's width.
+    view->scrollTo(rig.form->printerGridModel()->index(0, column));
     const QImage image = view->viewport()->grab().toImage();
     const auto colourOf = [&](int row) {
         const QRect cell = view->visualRect(rig.form->printerGridModel()->index(row, column));

@@ -53,15 +53,13 @@ protected:
 
 } // namespace
 
-TEST_F(MainFormTest, IsTheGlobalMainWindowAndTheCommunicationContextForItsLife)
+TEST_F(MainFormTest, IsTheGlobalMainWindowForItsLife)
 {
     {
         TMainForm form;
         EXPECT_EQ(MainForm, &form);
-        EXPECT_EQ(MainWindowContext::instance(), static_cast<MainWindowContext *>(&form));
     }
     EXPECT_EQ(MainForm, nullptr);
-    EXPECT_EQ(MainWindowContext::instance(), nullptr);
 }
 
 TEST_F(MainFormTest, StatusBarStartsIdleWithEmptyGaugeAndNoFilter)
@@ -93,35 +91,35 @@ TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
 {
     TMainForm form;
     const struct { const char *name; const char *caption; const char *menu; } commands[] = {
-        {"Locate1", "Locate", "MainMenuPrinter"},
-        {"MenuPrinterSetup", "Setup", "MainMenuPrinter"},
-        {"MenuPriterDiagnostics", "Diagnostics", "MainMenuPrinter"},
-        {"Remove1", "Remove", "MainMenuPrinter"},
-        {"RemoveAll1", "Remove All", "MainMenuPrinter"},
-        {"UpdateStatus1", "Update Status", "MainMenuPrinter"},
-        {"mmViewLog", "View Error Log", "MainMenuPrinter"},
-        {"Apply1", "Apply", "MainMenuProfile"},
-        {"MenuCreateProfile", "Create", "MainMenuProfile"},
-        {"Delete1", "Delete", "MainMenuProfile"},
-        {"MainMenuUpload", "Upload", "MainMenuAdvanced"},
-        {"mmSchEnabled", "Enabled", "MainMenuScheduler"},
-        {"mmViewSch", "View", "MainMenuScheduler"},
-        {"CalibrateIndex1", "Calibration", "MainMenuAdvanced"},
-        {"MemorySettings1", "Printer Memory", "MainMenuAdvanced"},
-        {"MainMenuCommunityName", "Community Name", "MainMenuAdvanced"},
-        {"MainMenuEMail", "EMail", "MainMenuAdvanced"},
-        {"MainMenuRelayAgent", "Relay Agent", "MainMenuAdvanced"},
-        {"Compact1", "Compact/Repair", "MainMenuDatabase"},
-        {"MainMenuReports", "Reports", "MainMenuDatabase"},
-        {"mmTQXEditor", "TQX Editor...", "MainMenuTools"},
-        {"mmTelnet", "Telnet...", "MainMenuTools"},
+        {"Locate1", "&Locate", "MainMenuPrinter"},
+        {"MenuPrinterSetup", "&Setup", "MainMenuPrinter"},
+        {"MenuPriterDiagnostics", "&Diagnostics", "MainMenuPrinter"},
+        {"Remove1", "&Remove", "MainMenuPrinter"},
+        {"RemoveAll1", "Remove &All", "MainMenuPrinter"},
+        {"UpdateStatus1", "&Update Status", "MainMenuPrinter"},
+        {"mmViewLog", "&View Error Log", "MainMenuPrinter"},
+        {"Apply1", "&Apply", "MainMenuProfile"},
+        {"MenuCreateProfile", "&Create", "MainMenuProfile"},
+        {"Delete1", "&Delete", "MainMenuProfile"},
+        {"MainMenuUpload", "&Upload", "MainMenuAdvanced"},
+        {"mmSchEnabled", "&Enabled", "MainMenuScheduler"},
+        {"mmViewSch", "&View", "MainMenuScheduler"},
+        {"CalibrateIndex1", "&Calibration", "MainMenuAdvanced"},
+        {"MemorySettings1", "Printer &Memory", "MainMenuAdvanced"},
+        {"MainMenuCommunityName", "Community &Name", "MainMenuAdvanced"},
+        {"MainMenuEMail", "&EMail", "MainMenuAdvanced"},
+        {"MainMenuRelayAgent", "&Relay Agent", "MainMenuAdvanced"},
+        {"Compact1", "&Compact/Repair", "MainMenuDatabase"},
+        {"MainMenuReports", "&Reports", "MainMenuDatabase"},
+        {"mmTQXEditor", "&TQX Editor...", "MainMenuTools"},
+        {"mmTelnet", "T&elnet...", "MainMenuTools"},
         {"Contents1", "&Contents", "Help1"},
         {"SearchforHelpOn1", "&Search for Help On...", "Help1"},
         {"About1", "&About...", "Help1"},
-        {"Setup1", "Setup", "GridPopupMenu"},
-        {"Diagnostics1", "Diagnostics", "GridPopupMenu"},
-        {"Refresh1", "Refresh", "GridPopupMenu"},
-        {"FindPrinter1", "Find Printer...", "GridPopupMenu"},
+        {"Setup1", "&Setup", "GridPopupMenu"},
+        {"Diagnostics1", "&Diagnostics", "GridPopupMenu"},
+        {"Refresh1", "&Refresh", "GridPopupMenu"},
+        {"FindPrinter1", "&Find Printer...", "GridPopupMenu"},
         {"btnLocatePrinter", "Locate", nullptr},
         {"btnSetup", "Setup", nullptr},
         {"btnProfile", "Profile", nullptr},
@@ -152,9 +150,9 @@ TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
     QStringList titles;
     for (QAction *menu : form.menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Printer"), QStringLiteral("Profile"),
-                                   QStringLiteral("Advanced"), QStringLiteral("Database"),
-                                   QStringLiteral("Tools"), QStringLiteral("&Help")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&Printer"), QStringLiteral("Pr&ofile"),
+                                   QStringLiteral("&Advanced"), QStringLiteral("&Database"),
+                                   QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     EXPECT_EQ(form.btnProfile->toolTip(), QStringLiteral("Apply Profile"));
     EXPECT_TRUE(form.mmSchEnabled->isCheckable());
     EXPECT_EQ(form.command(QStringLiteral("NoSuchCommand")), nullptr);
@@ -402,7 +400,7 @@ TEST_F(MainFormTest, WithoutANotificationAreaMinimiseLeavesTheWindowAlone)
 TEST_F(MainFormTest, ViewErrorLogShowsTheLogModallyAndClearsErrorsLogged)
 {
     TMainForm form;
-    TLogForm log(&form);
+    TLogForm log(form, &form);
     for (bool logged : {true, false}) {
         form.ErrorsLogged = logged;
         bool wasModal = false;

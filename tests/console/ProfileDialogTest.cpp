@@ -8,6 +8,7 @@
 #include "SnmpManager.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
+#include "WaitUntil.h"
 #include "frmDeleteProfile.h"
 #include "frmProfile.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -33,8 +36,6 @@ namespace {
 class WindowState : public MainWindowContext
 {
 public:
-    WindowState() { setInstance(this); }
-    ~WindowState() override { setInstance(nullptr); }
     bool errorsLogged() const override { return false; }
     void setErrorsLogged(bool) override {}
     QString fromName() const override { return QString(); }
@@ -90,7 +91,7 @@ protected:
 
         m_manager = std::make_unique<SnmpManager>();
         m_manager->setAgentPort(m_fleet->port());
-        m_conversation = std::make_unique<SnmpConversation>(*m_manager);
+        m_conversation = std::make_unique<SnmpConversation>(*m_dmod, m_window, *m_manager);
         m_timers = std::make_unique<RepeatTimerList>();
         RepeatTimerEvent *event = m_timers->addEvent();
         event->setEnabled(false);
@@ -151,7 +152,7 @@ TEST_F(ProfileDialogTest, DecliningTheConfirmationChangesNothing)
 {
     ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(1)));
     m_prompter.answer(Prompter::Cancel);
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     ASSERT_EQ(m_prompter.shown().size(), 1);
     const ScriptedPrompter::Shown &box = m_prompter.shown().first();
@@ -172,7 +173,7 @@ TEST_F(ProfileDialogTest, TheCloseBoxStoresNothingAndSendsNothing)
         typeInto(form->ProNameEdit, QStringLiteral("Closed"));
         form->close();
     });
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
     EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
@@ -199,7 +200,7 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
         form->btnOK->click();
     });
     QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     EXPECT_TRUE(refusedWhileOpen);
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line A"), QStringLiteral("Line B")}));
@@ -227,7 +228,7 @@ TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
         form->btnOK->click();
         form->btnCancel->click();
     });
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     ASSERT_EQ(m_prompter.shown().size(), 2);   // the confirmation and the refusal
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
@@ -241,7 +242,7 @@ TEST_F(ProfileDialogTest, CreateStopsAtAnEmptyPrinterGrid)
 {
     m_db.execute(QStringLiteral("DELETE FROM tblPrinterInfo"));
     m_dmod->PrinterInfo->requery();
-    MenuCreateProfileClick(m_owner.get(), *m_service);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     ASSERT_EQ(m_prompter.shown().size(), 1);
     EXPECT_EQ(m_prompter.lastText(), QStringLiteral("No printers available to perform this action!"));
@@ -268,7 +269,7 @@ TEST_F(ProfileDialogTest, DeleteRemovesTheCurrentProfileAndUnlinksItsPrinters)
         EXPECT_EQ(form->DBMemo1->toPlainText(), QStringLiteral("first line"));
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
 
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
@@ -290,7 +291,7 @@ TEST_F(ProfileDialogTest, DeleteWithNothingToDeleteAndNoPrinters)
         form->btnDelete->click();
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
 
     EXPECT_TRUE(opened);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
@@ -310,7 +311,7 @@ TEST_F(ProfileDialogTest, TheGridsDeleteKeyAsksFirst)
         EXPECT_EQ(m_dmod->Profiles->recordCount(), 0);
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
     EXPECT_EQ(m_prompter.shown().size(), 2);
     EXPECT_TRUE(profileNames().isEmpty());
 }
@@ -337,6 +338,61 @@ TEST_F(ProfileDialogTest, ARenameInTheGridIsStoredWhenTheRowChanges)
         EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line C"), QStringLiteral("Line B")}));
+}
+
+TEST_F(ProfileDialogTest, EscapeInTheGridAbandonsTheEditAndNeverClosesTheDialog)
+{
+    bool openAfterEscapes = false;
+    QString shownAfterEscape;
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        QTableView *grid = form->DBGrid1;
+        QTest::qWaitForWindowActive(form);
+        grid->setFocus();
+        const QModelIndex cell = grid->currentIndex();
+        // Escape while typing: the editor drops the text.
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = qobject_cast<QLineEdit *>(form->focusWidget());
+        if (editor) {
+            QTest::keyClicks(editor, QStringLiteral("Typed"));
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        EXPECT_EQ(cell.data().toString(), QStringLiteral("Line A"));
+        // Escape after the name went into the row but before it was stored.
+        QTest::keyClick(grid, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit *>(form->focusWidget());
+        if (!editor) {
+            ADD_FAILURE() << "F2 opened no editor";
+            form->close();
+            return;
+        }
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Entered"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return m_dmod->Profiles->state() == Dataset::State::Edit; }));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
+        shownAfterEscape = cell.data().toString();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        openAfterEscapes = form->isVisible();
+        form->close();
+    });
+    Delete1Click(m_owner.get());
+    EXPECT_TRUE(openAfterEscapes);
+    EXPECT_EQ(shownAfterEscape, QStringLiteral("Line A"));
+    EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(ProfileDialogTest, TheGridsDeleteQuestionDefaultsToCancel)
+{
+    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+        m_prompter.answer(Prompter::Cancel);
+        QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        form->close();
+    });
+    Delete1Click(m_owner.get());
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().defaultButton, Prompter::Cancel);
 }

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(RecipSelectFormTest, ListsTheBookByNameWithAddresses)
 {
-    TRecipSelectForm form;
+    TRecipSelectForm form(*m_dmod);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Recipient Selection"));
     EXPECT_EQ(form.RecipList->toolTip(), QStringLiteral("Double Click To\nAdd Recipent"));
     ASSERT_EQ(form.RecipList->count(), 2);
@@ -79,7 +79,7 @@ TEST_F(RecipSelectFormTest, ListsTheBookByNameWithAddresses)
 
 TEST_F(RecipSelectFormTest, SecondDoubleClickOnTheSameEntryIsRefused)
 {
-    TRecipSelectForm form;
+    TRecipSelectForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     QListWidgetItem *amy = itemStarting(form.RecipList, QStringLiteral("Amy"));
     ASSERT_NE(amy, nullptr);
@@ -105,7 +105,7 @@ TEST_F(RecipSelectFormTest, SecondDoubleClickOnTheSameEntryIsRefused)
 TEST_F(RecipSelectFormTest, NothingPickedOrEmptyBookAddsNothing)
 {
     {
-        TRecipSelectForm form;
+        TRecipSelectForm form(*m_dmod);
         form.RecipList->setCurrentItem(nullptr);
         form.RecipListDblClick();
         EXPECT_EQ(m_dmod->BookEOpts->state(), Dataset::State::Browse);
@@ -113,7 +113,7 @@ TEST_F(RecipSelectFormTest, NothingPickedOrEmptyBookAddsNothing)
     m_db.execute(QStringLiteral("DELETE FROM tblAddrBook"));
     m_dmod->AddrBook->requery();
     {
-        TRecipSelectForm form;
+        TRecipSelectForm form(*m_dmod);
         EXPECT_EQ(form.RecipList->count(), 0);
         form.RecipListDblClick();
     }
@@ -124,7 +124,7 @@ TEST_F(RecipSelectFormTest, NothingPickedOrEmptyBookAddsNothing)
 
 TEST_F(RecipSelectFormTest, EntriesAddedInTheAddressBookShowAfterwards)
 {
-    TRecipSelectForm form;
+    TRecipSelectForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     QTimer::singleShot(0, [&] {
         ASSERT_NE(AddrBookForm, nullptr);
@@ -140,7 +140,7 @@ TEST_F(RecipSelectFormTest, EntriesAddedInTheAddressBookShowAfterwards)
 
 TEST_F(RecipSelectFormTest, CloseDropsAPendingRowAndRereadsTheRecipients)
 {
-    TRecipSelectForm form;
+    TRecipSelectForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     m_dmod->BookEOpts->append();
     QSignalSpy reread(m_dmod->BookEOpts, &Dataset::rowsReset);

@@ -37,6 +37,7 @@ protected:
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Warehouse', '')"));
         m_form = std::make_unique<TMainForm>();
         m_dmod = m_db.createDMod();
+        m_form->setDataModule(*m_dmod);
         m_form->bindPrinterGrid();
         m_panel = m_form->selectionPanel();
         ASSERT_NE(m_panel, nullptr);

@@ -53,6 +53,8 @@ protected:
         m_host = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_host.get());
         m_panel = new SelectionPanel(m_host.get());
+        m_panel->setPrinterInfo(m_dmod->PrinterInfo);
+        m_panel->setProfiles(m_dmod->Profiles);
         layout->addWidget(m_panel);
         for (int i = 0; i < 8; ++i) {
             auto *command = new QAction(QStringLiteral("command %1").arg(i), m_host.get());

@@ -18,9 +18,10 @@ QStringList ScriptedPrompter::texts() const
     return out;
 }
 
-int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption)
+int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption,
+                              Button defaultButton)
 {
-    m_shown.append({kind, text, buttons, caption});
+    m_shown.append({kind, text, buttons, caption, defaultButton});
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     for (int b : {Ok, Yes, No, Cancel})

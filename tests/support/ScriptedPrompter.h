@@ -18,6 +18,7 @@ public:
         QString text;
         int buttons;
         QString caption;
+        Button defaultButton = NoButton;
     };
 
     ScriptedPrompter();
@@ -38,7 +39,8 @@ public:
     QStringList inputPrompts() const { return m_inputPrompts; }
     void clear() { m_shown.clear(); m_fileDialogs.clear(); m_inputPrompts.clear(); }
 
-    int message(Kind kind, const QString &text, int buttons, const QString &caption) override;
+    int message(Kind kind, const QString &text, int buttons, const QString &caption,
+                Button defaultButton = NoButton) override;
     bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
     QString openFileName(const FileDialog &dialog) override;
     QString saveFileName(const FileDialog &dialog) override;

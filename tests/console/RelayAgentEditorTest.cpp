@@ -1,5 +1,5 @@
 #include "Dataset.h"
-#include "MainWindowContext.h"
+#include "HelpRouter.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -20,19 +22,25 @@
 
 namespace {
 
-class HelpRecorder : public MainWindowContext
+// The console's help router over a folder with the editor's topic, keeping
+// the pages it was asked to show.
+struct HelpRecorder
 {
-public:
-    bool errorsLogged() const override { return false; }
-    void setErrorsLogged(bool) override {}
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &) override {}
-    void setProgress(int) override {}
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool) override {}
-    void showHelpContext(int context) override { contexts << context; }
+    HelpRecorder()
+    {
+        for (const char *page : {"index.html", "keywords.html", "topic25.html"}) {
+            QFile file(dir.filePath(QLatin1String(page)));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("<html></html>");
+        }
+        router = std::make_unique<HelpRouter>(dir.filePath(QStringLiteral("index.html")));
+        router->openPage = [this](const QUrl &page) { pages << page.fileName(); };
+        router->watchApplication();
+    }
 
-    QList<int> contexts;
+    QTemporaryDir dir;
+    std::unique_ptr<HelpRouter> router;
+    QStringList pages;
 };
 
 struct AgentRow {
@@ -52,11 +60,10 @@ class RelayAgentEditor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MainWindowContext::setInstance(&m_window);
         addRow({10, 0, 0, 1, 4000, "first"});
         addRow({10, 0, 0, 2, 4001, "second"});
         m_dmod = m_db.createDMod();
-        m_form = std::make_unique<TRelayAgentForm>();
+        m_form = std::make_unique<TRelayAgentForm>(*m_dmod);
         m_form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_form.get()));
     }
@@ -65,7 +72,6 @@ protected:
     {
         m_form.reset();
         m_dmod.reset();
-        MainWindowContext::setInstance(nullptr);
     }
 
     void addRow(const AgentRow &row)
@@ -99,7 +105,7 @@ protected:
     ScriptedPrompter m_prompter;
     TempSettings m_settings;
     TempDatabase m_db;
-    HelpRecorder m_window;
+    HelpRecorder m_help;
     std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TRelayAgentForm> m_form;
 };
@@ -294,7 +300,7 @@ TEST_F(RelayAgentEditor, HelpShowsContext25)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
     QTest::mouseClick(m_form->btnHelp, Qt::LeftButton);
     QTest::keyClick(m_form->DBGrid1, Qt::Key_F1);
-    EXPECT_EQ(m_window.contexts, QList<int>({25, 25}));
+    EXPECT_EQ(m_help.pages, QStringList({"topic25.html", "topic25.html"}));
 }
 
 TEST_F(RelayAgentEditor, MenuCommandShowsItsOwnEditorModallyAndFreesIt)
@@ -312,7 +318,7 @@ TEST_F(RelayAgentEditor, MenuCommandShowsItsOwnEditorModallyAndFreesIt)
         if (shown)
             QTest::mouseClick(shown->btnCancel, Qt::LeftButton);
     });
-    MainMenuRelayAgentClick(&owner);
+    MainMenuRelayAgentClick(&owner, *m_dmod);
 
     EXPECT_TRUE(ownInstance);
     EXPECT_TRUE(wasModal);

@@ -1,28 +1,34 @@
 #pragma once
 
+#include "ErrorLog.h"
+
 #include <QDialog>
 #include <QStringList>
 
+class MainWindowContext;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
 
-// The error log: background errors collect here, newest first, at most
-// MaxLines lines, for the operator to read, save or clear. Lives for the
-// whole run and is only ever shown modally.
+// The error log window: shows the log's lines, newest first, for the
+// operator to read, save or clear. Lives for the whole run and is only ever
+// shown modally.
 class TLogForm : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int MaxLines = 150;
+    static constexpr int MaxLines = ErrorLog::MaxLines;
 
     explicit TLogForm(QWidget *parent = nullptr);
+    // Showing the log clears the window's ErrorsLogged.
+    explicit TLogForm(MainWindowContext &window, QWidget *parent = nullptr);
     ~TLogForm() override;
 
     // Adds one line at the top; at MaxLines the oldest goes first.
-    void AddLogLine(const QString &line);
+    void AddLogLine(const QString &line) { m_log.AddLogLine(line); }
     // Line 0 is the newest.
-    QStringList lines() const { return m_lines; }
+    QStringList lines() const { return m_log.lines(); }
+    ErrorLog &log() { return m_log; }
 
     QPlainTextEdit *LogMemo;
     QMenu *MemoPopupMenu;
@@ -40,12 +46,12 @@ protected:
 private:
     void FormShow();
     void clearLines();
+    void oldestDropped();
+    void lineAdded(const QString &line);
 
-    QStringList m_lines;
+    MainWindowContext *m_window = nullptr;
+    ErrorLog m_log;
 };
 
 // The one log window, created at start-up.
 extern TLogForm *LogForm;
-
-// Adds a line to the log window, when there is one.
-void AddLogLine(const QString &line);

@@ -18,12 +18,6 @@
 
 TLogForm *LogForm = nullptr;
 
-void AddLogLine(const QString &line)
-{
-    if (LogForm)
-        LogForm->AddLogLine(line);
-}
-
 TLogForm::TLogForm(QWidget *parent)
     : QDialog(parent)
 {
@@ -57,6 +51,9 @@ TLogForm::TLogForm(QWidget *parent)
     Clear1->setObjectName(QStringLiteral("Clear1"));
     connect(Save1, &QAction::triggered, this, &TLogForm::Save1Click);
     connect(Clear1, &QAction::triggered, this, &TLogForm::Clear1Click);
+    connect(&m_log, &ErrorLog::oldestDropped, this, &TLogForm::oldestDropped);
+    connect(&m_log, &ErrorLog::lineAdded, this, &TLogForm::lineAdded);
+    connect(&m_log, &ErrorLog::cleared, LogMemo, &QPlainTextEdit::clear);
     connect(LogMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         MemoPopupMenu->popup(LogMemo->viewport()->mapToGlobal(at));
     });
@@ -65,32 +62,38 @@ TLogForm::TLogForm(QWidget *parent)
         LogForm = this;
 }
 
+TLogForm::TLogForm(MainWindowContext &window, QWidget *parent)
+    : TLogForm(parent)
+{
+    m_window = &window;
+}
+
 TLogForm::~TLogForm()
 {
     if (LogForm == this)
         LogForm = nullptr;
 }
 
-void TLogForm::AddLogLine(const QString &line)
+// The document mirrors the log's lines; it is edited in place so that a burst
+// of lines does not re-lay out the whole memo each time.
+void TLogForm::oldestDropped()
 {
-    // The document mirrors m_lines; it is edited in place so that a burst of
-    // lines does not re-lay out the whole memo each time.
-    QTextDocument *document = LogMemo->document();
-    if (m_lines.size() >= MaxLines) {
-        m_lines.removeLast();
-        if (m_lines.isEmpty()) {
-            LogMemo->clear();
-        } else {
-            QTextCursor cursor(document);
-            cursor.setPosition(document->lastBlock().position() - 1);
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
+    if (m_log.lines().isEmpty()) {
+        LogMemo->clear();
+        return;
     }
-    QTextCursor top(document);
+    QTextDocument *document = LogMemo->document();
+    QTextCursor cursor(document);
+    cursor.setPosition(document->lastBlock().position() - 1);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TLogForm::lineAdded(const QString &line)
+{
+    QTextCursor top(LogMemo->document());
     top.movePosition(QTextCursor::Start);
-    top.insertText(m_lines.isEmpty() ? line : line + QLatin1Char('\n'));
-    m_lines.prepend(line);
+    top.insertText(m_log.lines().size() == 1 ? line : line + QLatin1Char('\n'));
 }
 
 void TLogForm::Save1Click()
@@ -104,7 +107,8 @@ void TLogForm::Save1Click()
         return;
 
     QByteArray text;
-    for (const QString &line : std::as_const(m_lines))
+    const QStringList lines = m_log.lines();
+    for (const QString &line : lines)
         text += line.toLocal8Bit() + "\r\n";
 
     QSaveFile file(fileName);
@@ -136,12 +140,11 @@ void TLogForm::showEvent(QShowEvent *event)
 
 void TLogForm::FormShow()
 {
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->setErrorsLogged(false);
+    if (m_window)
+        m_window->setErrorsLogged(false);
 }
 
 void TLogForm::clearLines()
 {
-    m_lines.clear();
-    LogMemo->clear();
+    m_log.clear();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class Dataset;
+class TDMod;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,7 +22,7 @@ class TRelayAgentForm : public QDialog
 public:
     static constexpr int HelpContext = 25;
 
-    explicit TRelayAgentForm(QWidget *parent = nullptr);
+    explicit TRelayAgentForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TRelayAgentForm() override;
 
     QTableView *DBGrid1;
@@ -58,7 +59,7 @@ protected:
 
 private:
     void buildWindow();
-    void bindDataset();
+    void bindDataset(Dataset *agents);
     QLineEdit *editOf(const QString &field) const;
     void editTyped(const QString &field);
     void loadEdits();
@@ -81,4 +82,4 @@ extern TRelayAgentForm *RelayAgentForm;
 
 // The main menu's Advanced > "Relay Agent": creates the editor, shows it
 // modally and frees it, also when showing it fails.
-void MainMenuRelayAgentClick(QWidget *owner);
+void MainMenuRelayAgentClick(QWidget *owner, TDMod &dataModule);

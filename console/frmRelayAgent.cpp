@@ -5,7 +5,7 @@
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DbError.h"
-#include "MainWindowContext.h"
+#include "DialogChrome.h"
 #include "RelayAgentGridModel.h"
 #include "frmDMod.h"
 
@@ -14,12 +14,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -86,11 +84,11 @@ QString fieldText(const QVariant &value)
 
 }
 
-TRelayAgentForm::TRelayAgentForm(QWidget *parent)
+TRelayAgentForm::TRelayAgentForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
 {
     buildWindow();
-    bindDataset();
+    bindDataset(dataModule.RelayAgentQuery);
     if (!RelayAgentForm)
         RelayAgentForm = this;
 }
@@ -105,6 +103,8 @@ void TRelayAgentForm::buildWindow()
 {
     setObjectName(QStringLiteral("RelayAgentForm"));
     setWindowTitle(QStringLiteral("Relay Agents"));
+    // F1 and the Help button show this context through the help router.
+    DialogChrome::setHelpContext(this, HelpContext);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -200,8 +200,6 @@ void TRelayAgentForm::buildWindow()
             accept();
     });
     connect(btnHelp, &QPushButton::clicked, this, &TRelayAgentForm::btnHelpClick);
-    auto *helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(helpKey, &QShortcut::activated, this, &TRelayAgentForm::btnHelpClick);
 
     for (const BoundField &bound : BoundFields) {
         const QString field = QLatin1String(bound.field);
@@ -209,9 +207,9 @@ void TRelayAgentForm::buildWindow()
     }
 }
 
-void TRelayAgentForm::bindDataset()
+void TRelayAgentForm::bindDataset(Dataset *agents)
 {
-    m_dataset = DMod ? DMod->RelayAgentQuery : nullptr;
+    m_dataset = agents;
     if (!m_dataset)
         return;
 
@@ -404,8 +402,7 @@ void TRelayAgentForm::btnDoneClick()
 
 void TRelayAgentForm::btnHelpClick()
 {
-    if (MainWindowContext *context = MainWindowContext::instance())
-        context->showHelpContext(HelpContext);
+    DialogChrome::requestHelp(this);
 }
 
 void TRelayAgentForm::reject()
@@ -421,11 +418,11 @@ void TRelayAgentForm::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void MainMenuRelayAgentClick(QWidget *owner)
+void MainMenuRelayAgentClick(QWidget *owner, TDMod &dataModule)
 {
     // The editor of the run stays the global one once this instance is gone.
     TRelayAgentForm *const previous = RelayAgentForm;
-    auto *form = new TRelayAgentForm(owner);
+    auto *form = new TRelayAgentForm(dataModule, owner);
     RelayAgentForm = form;
     Application::guarded([form]() { form->exec(); });
     delete form;

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+class SnmpManager;
+
+// The request identifier of every request a per-printer dialog sends through
+// its own manager; the answer brings it back unchanged.
+enum class DialogRequestKind : int {
+    Read = 1,
+    Write = 2,
+    Calibrate = 3,
+};
+
+// The SNMP side of one per-printer dialog (setup, calibration, memory,
+// diagnostics): a manager of its own, so that its answers reach only that
+// dialog and the main window's never do. Each request goes out once, to the
+// current printer unless a target is given, with the console's community for
+// its kind; nothing is retried and no answer is ever given up on.
+//
+// The dialog reads an answer in its slot connected to response(): while that
+// slot runs, manager() holds the answer's objects (1-based slots).
+class PrinterDialogSnmp : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Which of the console's community names (tblCommunityNames) a request uses.
+    enum class CommunityName { Read, Write };
+
+    // One object of a set-request: identifier, value type code (BER tag,
+    // 2 INTEGER) and the value as text.
+    struct SetObject
+    {
+        QString oid;
+        int type = 0;
+        QString value;
+    };
+
+    // printers: the printer query (current row = current printer, field
+    // IPAddr); communityNames: the console's community-names table.
+    PrinterDialogSnmp(Dataset &printers, Dataset &communityNames, QObject *parent = nullptr);
+    ~PrinterDialogSnmp() override;
+
+    // The manager: its slots hold the last request or, inside response(), the answer.
+    SnmpManager &manager();
+
+    // Read and Calibrate use the read community, Write the write community,
+    // unless a dialog chooses otherwise for a kind.
+    void setCommunityName(DialogRequestKind kind, CommunityName name);
+    CommunityName communityName(DialogRequestKind kind) const;
+    // The community text a request of this kind would carry now.
+    QString community(DialogRequestKind kind) const;
+
+    // IPAddr of the printer query's current row (empty when it has none).
+    QString currentAddress() const;
+
+    // A get-request of `oids`, in order, to `target` (empty: the current
+    // printer). Returns the target used. Throws SnmpError when the manager
+    // refuses the request; nothing is sent then.
+    QString sendGet(DialogRequestKind kind, const QStringList &oids, const QString &target = QString());
+    // A set-request of `objects`, in order; as sendGet otherwise.
+    QString sendSet(DialogRequestKind kind, const QList<SetObject> &objects, const QString &target = QString());
+
+    // Opens the manager's socket (the first request does so anyway).
+    void activate();
+    // Closes the manager: answers that arrive later are not handled. The
+    // next request opens it again.
+    void deactivate();
+    bool isActive() const;
+
+signals:
+    // An answer (error answers included), while manager()'s slots hold it.
+    void response(int requestId, const QString &community, int errorStatus, int errorIndex,
+                  const QString &sourceAddress, quint16 sourcePort);
+    // The manager's error event: code and description.
+    void error(int code, const QString &description);
+
+private:
+    void prepare(DialogRequestKind kind, const QString &target, int count);
+
+    Dataset &m_printers;
+    Dataset &m_communityNames;
+    SnmpManager *m_manager;
+    CommunityName m_readName = CommunityName::Read;
+    CommunityName m_writeName = CommunityName::Write;
+    CommunityName m_calibrateName = CommunityName::Read;
+};

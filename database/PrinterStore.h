@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class TDMod;
+
+// The writes and look-ups of the printer inventory that go past the printer
+// query, on the data module's printer database. Each passes a database
+// error to the caller; none re-reads the printer list.
+namespace PrinterStore {
+
+using IpBytes = std::array<int, 4>;
+
+// Whether a printer of this key is stored, whatever the grid's filter shows.
+bool isStored(TDMod &dmod, const QString &printerId);
+
+// What an identity answer says of a stored printer.
+void updateIdentity(TDMod &dmod, const QString &printerId, const QString &name, const QString &location,
+                    const QString &type, const QString &firmware, const IpBytes &address);
+
+// Sets or clears the New mark of every stored printer.
+void markAllNew(TDMod &dmod, bool isNew);
+
+// Resets every printer's status to "Unknown".
+void resetAllStatus(TDMod &dmod);
+
+// Links the printer at this address to the profile.
+void assignProfile(TDMod &dmod, const IpBytes &address, int profileId);
+
+void remove(TDMod &dmod, const QString &printerId);
+void removeAll(TDMod &dmod);
+
+} // namespace PrinterStore
