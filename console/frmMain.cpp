@@ -802,7 +802,8 @@ void TMainForm::MainMenuRelayAgentClick()
 void TMainForm::Compact1Click() {}
 void TMainForm::MainMenuReportsClick()
 {
-    Application::guarded([this] { ::MainMenuReportsClick(this, *DMod, ReportsLibrary::runReport()); });
+    if (m_dataModule)
+        Application::guarded([this] { ::MainMenuReportsClick(this, *m_dataModule, ReportsLibrary::runReport()); });
 }
 void TMainForm::mmTQXEditorClick() {}
 void TMainForm::mmTelnetClick() {}

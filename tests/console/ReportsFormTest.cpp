@@ -232,7 +232,7 @@ TEST_F(ReportsFormTest, DatabaseMenuOpensTheDialogModallyAndFreesIt)
 {
     TMainForm main;
     ASSERT_TRUE(main.MainMenuReports->isEnabled());
-    EXPECT_EQ(main.MainMenuReports->text(), QStringLiteral("Reports"));
+    EXPECT_EQ(main.MainMenuReports->text(), QStringLiteral("&Reports"));
     bool seen = false;
     QTimer::singleShot(0, [&] {
         seen = waitUntil([] { return ReportsForm && ReportsForm->isVisible(); });
