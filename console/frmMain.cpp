@@ -38,6 +38,7 @@
 #include "frmLog.h"
 #include "frmMemory.h"
 #include "frmRelayAgent.h"
+#include "frmReports.h"
 #include "frmSchedule.h"
 #include "frmSetup.h"
 #include "frmUpload.h"
@@ -467,6 +468,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
+    MainMenuReports->setEnabled(true);
     for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
         action->setEnabled(true);
 
@@ -934,7 +936,11 @@ void TMainForm::MainMenuRelayAgentClick()
         ::MainMenuRelayAgentClick(this, *m_dataModule);
 }
 void TMainForm::Compact1Click() {}
-void TMainForm::MainMenuReportsClick() {}
+void TMainForm::MainMenuReportsClick()
+{
+    if (m_dataModule)
+        Application::guarded([this] { ::MainMenuReportsClick(this, *m_dataModule, ReportsLibrary::runReport()); });
+}
 void TMainForm::mmTQXEditorClick() {}
 void TMainForm::mmTelnetClick() {}
 void TMainForm::About1Click() {}
