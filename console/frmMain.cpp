@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "Application.h"
+#include "CompactRepair.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DialogChrome.h"
@@ -30,6 +31,7 @@
 #include "TrapHandler.h"
 #include "UploadScheduler.h"
 #include "VersionInfo.h"
+#include "frmAbout.h"
 #include "frmCalibration.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
@@ -41,6 +43,8 @@
 #include "frmReports.h"
 #include "frmSchedule.h"
 #include "frmSetup.h"
+#include "frmTelnet.h"
+#include "frmTqxEditor.h"
 #include "frmUpload.h"
 #include "frmViewSch.h"
 
@@ -479,6 +483,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
                             MainMenuRelayAgent})
+        action->setEnabled(true);
+    for (QAction *action : {Compact1, mmTQXEditor, mmTelnet, About1})
         action->setEnabled(true);
 }
 
@@ -935,12 +941,58 @@ void TMainForm::MainMenuRelayAgentClick()
     if (m_dataModule)
         ::MainMenuRelayAgentClick(this, *m_dataModule);
 }
-void TMainForm::Compact1Click() {}
+void TMainForm::Compact1Click()
+{
+    if (!m_dataModule)
+        return;
+    setMainEnabled(false);
+    CompactRepair compact(*m_dataModule);
+    connect(&compact, &CompactRepair::stateText, this, &TMainForm::setStateText);
+    connect(&compact, &CompactRepair::progress, this, &TMainForm::setProgress);
+    const CompactRepair::Outcome outcome = compact.run();
+    if (outcome.reopened) {
+        bindPrinterGrid();
+        UpdateStatus1Click();
+    }
+    setMainEnabled(true);
+    setProgress(0);
+    setStateText(QStringLiteral("Idle"));
+    if (!outcome.error.isEmpty())
+        Prompter::error(outcome.error);
+}
+
 void TMainForm::MainMenuReportsClick()
 {
     if (m_dataModule)
         Application::guarded([this] { ::MainMenuReportsClick(this, *m_dataModule, ReportsLibrary::runReport()); });
 }
-void TMainForm::mmTQXEditorClick() {}
-void TMainForm::mmTelnetClick() {}
-void TMainForm::About1Click() {}
+
+// A tool window on the current printer, shown modally and freed.
+template<typename Form>
+static void execPrinterTool(QWidget *owner, TDMod *dataModule)
+{
+    if (!dataModule)
+        return;
+    Application::guarded([owner, dataModule] {
+        Form form(*dataModule->PrinterInfo, owner);
+        form.exec();
+    });
+}
+
+void TMainForm::mmTQXEditorClick()
+{
+    execPrinterTool<TTqxEditorForm>(this, m_dataModule);
+}
+
+void TMainForm::mmTelnetClick()
+{
+    execPrinterTool<TTelnetForm>(this, m_dataModule);
+}
+
+void TMainForm::About1Click()
+{
+    Application::guarded([this] {
+        TAboutForm form(AppDir, this);
+        form.exec();
+    });
+}

@@ -14,6 +14,7 @@ packages=(
   libsqlite3-dev
   snmptrapd
   poppler-utils fonts-liberation
+  busybox-static
 )
 
 missing=()
