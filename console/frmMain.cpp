@@ -32,6 +32,7 @@
 #include "frmDMod.h"
 #include "frmLog.h"
 #include "frmRelayAgent.h"
+#include "frmSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -411,6 +412,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
+    for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
+        action->setEnabled(true);
 
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
@@ -772,8 +775,25 @@ void TMainForm::MainMenuUploadClick()
     Application::guarded([this] { m_selectionPanel->MainMenuUploadClick(); });
 }
 
+void TMainForm::MenuPrinterSetupClick()
+{
+    if (NoPrintersGuard())
+        return;
+    Application::guarded([this] {
+        // Declared first, the dialog's manager outlives the dialog, whose
+        // destruction may still send the restart request through it.
+        TDMod &data = *m_dataModule;
+        PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
+        TSetupForm form(data, snmp, this);
+        connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
+        Application::guarded([&form] { form.exec(); });
+        // The inventory takes the new name and location from the printer's answer.
+        if (PrinterChanged)
+            m_conversation->SendIdentityRequest(data.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
+    });
+}
+
 // The handlers below belong to commands that stay disabled until their work is built.
-void TMainForm::MenuPrinterSetupClick() {}
 void TMainForm::MenuPriterDiagnosticsClick() {}
 void TMainForm::mmSchEnabledClick() {}
 void TMainForm::mmViewSchClick() {}

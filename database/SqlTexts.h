@@ -45,6 +45,7 @@ inline constexpr const char *qryStatusUpdate =
 // Statements of the data module itself.
 inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown'";
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
+inline constexpr const char *ClearPrinterProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE PrinterID = ?";
 
 // The printer inventory's own writes and look-ups (PrinterStore).
 inline constexpr const char *PrinterStored = "SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?";

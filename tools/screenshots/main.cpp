@@ -259,28 +259,29 @@ int main(int argc, char **argv)
     form->GridPopupMenu->hide();
 
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
+    TDMod &data = *objects.dataModule();
     {
-        TProfileForm profile(*objects.dataModule(), form);
+        TProfileForm profile(data, form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(*objects.dataModule(), form);
+        TDeleteProfileForm deleteProfile(data, form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(*objects.dataModule(), form);
+        TEMailConfigForm mail(data, form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(*objects.dataModule(), form);
+        TAddrBookForm book(data, form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(*objects.dataModule(), form);
+        TRecipSelectForm recipients(data, form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(*objects.dataModule()->PrinterInfo, *form, form->btnFilter, form);
+        TFilterForm filter(*data.PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();

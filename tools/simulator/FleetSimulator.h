@@ -40,6 +40,10 @@ class QTimer;
 //     object gives noSuchName (2) with its index (GetNext past the last
 //     object too), a value of the wrong type badValue (3), a read-only
 //     object noSuchName. Error answers carry the request's bindings.
+//   - The model objects vary: head resolution (…2.3.1.35.0) 200 for printers
+//     0, 3, 6, ... and 300 for the others; cutter present (…36.0) 1 for even
+//     and 0 for odd printers; mode support (…37.0) 0 for printers 2, 6, 10,
+//     ... and 1 for the others.
 //   - Catalogue keys 45/46/47 change the printer's read/write/trap community
 //     (reads give an empty text), 48 its trap address, 50 switches its traps.
 //   - Save (…2.3.1.31.0 = 1) counts a save; Restart (…2.2.1.0 = 1) restarts
