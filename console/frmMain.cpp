@@ -882,13 +882,14 @@ void TMainForm::MenuPrinterSetupClick()
     Application::guarded([this] {
         // Declared first, the dialog's manager outlives the dialog, whose
         // destruction may still send the restart request through it.
-        PrinterDialogSnmp snmp(*DMod->PrinterInfo, *DMod->CmtyNamesTable);
-        TSetupForm form(*DMod, snmp, this);
+        TDMod &data = *m_dataModule;
+        PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
+        TSetupForm form(data, snmp, this);
         connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
         Application::guarded([&form] { form.exec(); });
         // The inventory takes the new name and location from the printer's answer.
         if (PrinterChanged)
-            m_conversation->SendIdentityRequest(DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString());
+            m_conversation->SendIdentityRequest(data.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
     });
 }
 
