@@ -1,6 +1,7 @@
 #include "PrinterList.h"
 
 #include "Prompter.h"
+#include "SqlTexts.h"
 #include "frmDMod.h"
 
 namespace {
@@ -40,4 +41,9 @@ bool NoPrintersGuard(TDMod &dmod)
     Prompter::current().message(Prompter::Kind::Error, QStringLiteral("No printers available to perform this action!"),
                                 Prompter::Ok);
     return true;
+}
+
+void ClearPrinterProfile(TDMod &dmod, const QString &printerId)
+{
+    dmod.PrintersDB->execute(QLatin1String(SqlTexts::ClearPrinterProfile), {printerId});
 }

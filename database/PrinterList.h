@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class TDMod;
 
 // Re-reads the printer list and keeps the current printer (by PrinterID) when
@@ -11,3 +12,7 @@ void RefreshPrinterGrid(TDMod &dmod);
 // when the printer list as shown (filter included; closed counts as empty)
 // has no row; false otherwise.
 bool NoPrintersGuard(TDMod &dmod);
+
+// Unlinks one printer (by PrinterID) from its profile: its settings no longer
+// match it. A database error passes to the caller.
+void ClearPrinterProfile(TDMod &dmod, const QString &printerId);

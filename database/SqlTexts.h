@@ -16,11 +16,8 @@ inline constexpr const char *PrinterList =
     "tblPrinterInfo.FirmwareVersion, tblProfiles.ProfileName, tblPrinterInfo.New\n"
     "FROM tblPrinterInfo LEFT JOIN tblProfiles ON tblProfiles.ProfileID = tblPrinterInfo.ProfileID";
 
-inline constexpr const char *RelayAgents =
-    "SELECT tblRelayAgents.Byte1, tblRelayAgents.Byte2, tblRelayAgents.Byte3, "
-    "tblRelayAgents.Byte4, tblRelayAgents.Port, tblRelayAgents.Description\n"
-    "FROM tblRelayAgents\n"
-    "ORDER BY tblRelayAgents.Byte1, tblRelayAgents.Byte2, tblRelayAgents.Byte3, tblRelayAgents.Byte4";
+// The order of the relay-agent table: by the four address bytes.
+inline constexpr const char *RelayAgentOrder = "Byte1, Byte2, Byte3, Byte4";
 
 // Saved queries with parameters.
 inline constexpr const char *qryProfileSetList =
@@ -45,6 +42,7 @@ inline constexpr const char *qryStatusUpdate =
 // Statements of the data module itself.
 inline constexpr const char *ResetAllStatus = "UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown'";
 inline constexpr const char *ClearProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE ProfileID = ?";
+inline constexpr const char *ClearPrinterProfile = "UPDATE tblPrinterInfo SET ProfileID = NULL WHERE PrinterID = ?";
 
 // The printer inventory's own writes and look-ups (PrinterStore).
 inline constexpr const char *PrinterStored = "SELECT PrinterID FROM tblPrinterInfo WHERE PrinterID = ?";

@@ -207,7 +207,7 @@ TEST_F(DialogChromeTest, AWindowShownWhileItsOwnerIsDisabledTakesInput)
 TEST_F(DialogChromeTest, HelpAskedForFromAModalDialogCanBeUsedAtOnceAndOutlivesIt)
 {
     // The pages go to the router's own window this time.
-    m_help.router->openPage = nullptr;
+    m_help.router->setShowsWindow(true);
     QFile long42(m_help.dir.filePath(QStringLiteral("topic42.html")));
     ASSERT_TRUE(long42.open(QIODevice::WriteOnly));
     long42.write("<html><body>" + QByteArray("<p>line</p>").repeated(200) + "</body></html>");

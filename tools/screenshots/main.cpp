@@ -224,7 +224,6 @@ int main(int argc, char **argv)
         return 1;
     }
     TMainForm *form = objects.mainForm();
-    TDMod *data = objects.dataModule();
     bool shown = false;
     QObject::connect(form, &TMainForm::formShown, [&shown] { shown = true; });
     form->show();
@@ -244,7 +243,7 @@ int main(int argc, char **argv)
     form->UpdateStatus1->trigger();
     waitFor([&] { return answered >= options.count; }, 5000);
     // A current row past the first ten shows the indicator column at work.
-    if (Dataset *printers = data->PrinterInfo; printers && printers->recordCount() > 12)
+    if (Dataset *printers = objects.dataModule()->PrinterInfo; printers && printers->recordCount() > 12)
         printers->moveTo(12);
 
     Camera camera(folder);
@@ -261,27 +260,27 @@ int main(int argc, char **argv)
 
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
     {
-        TProfileForm profile(*data, form);
+        TProfileForm profile(*objects.dataModule(), form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(*data, form);
+        TDeleteProfileForm deleteProfile(*objects.dataModule(), form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(*data, form);
+        TEMailConfigForm mail(*objects.dataModule(), form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(*data, form);
+        TAddrBookForm book(*objects.dataModule(), form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(*data, form);
+        TRecipSelectForm recipients(*objects.dataModule(), form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(*data->PrinterInfo, *form, form->btnFilter, form);
+        TFilterForm filter(*objects.dataModule()->PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();

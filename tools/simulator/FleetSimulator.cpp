@@ -71,6 +71,25 @@ SimulatedPrinter::Identity identityFor(int index)
     return identity;
 }
 
+// The model objects of printer `index`: head resolution 200 on every third
+// printer (300 on the others), no cutter on the odd ones, and one printer in
+// four that cannot switch its print mode (mode support 0).
+void setModel(SimulatedPrinter &printer, const ObjectSchema &schema, int index)
+{
+    const auto store = [&](const char *number, qint32 value) {
+        const int object = schema.find(QLatin1String(PrinterObjects::SettingsPrefix) + QLatin1String(number)
+                                       + QLatin1String(".0"));
+        if (object < 0)
+            return;
+        std::string content;
+        ber::encodeInteger(value, content);
+        printer.store(object, schema.at(object).type, content);
+    };
+    store("35", index % 3 == 0 ? 200 : 300);
+    store("36", index % 2 == 0 ? 1 : 0);
+    store("37", index % 4 == 2 ? 0 : 1);
+}
+
 QString recordText(std::uint8_t type, const std::string &content)
 {
     if (ber::validateValue(type, content) != ber::Error::None)
@@ -139,6 +158,7 @@ bool FleetSimulator::start(QString *error)
         auto printer = std::make_unique<SimulatedPrinter>(&m_schema, address, identityFor(i));
         printer->setCommunities(m_options.readCommunity, m_options.writeCommunity, m_options.trapCommunity);
         printer->setDefaultTrapHost(m_trapHost);
+        setModel(*printer, m_schema, i);
         printer->answersLocate = i < m_options.count - m_options.remoteCount;
         m_printerByAddress.insert(address, i);
         m_printers.push_back(std::move(printer));

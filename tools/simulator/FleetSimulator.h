@@ -40,6 +40,10 @@ class QTimer;
 //     object gives noSuchName (2) with its index (GetNext past the last
 //     object too), a value of the wrong type badValue (3), a read-only
 //     object noSuchName. Error answers carry the request's bindings.
+//   - The model objects vary: head resolution (…2.3.1.35.0) 200 for printers
+//     0, 3, 6, ... and 300 for the others; cutter present (…36.0) 1 for even
+//     and 0 for odd printers; mode support (…37.0) 0 for printers 2, 6, 10,
+//     ... and 1 for the others.
 //   - Catalogue keys 45/46/47 change the printer's read/write/trap community
 //     (reads give an empty text), 48 its trap address, 50 switches its traps.
 //   - Save (…2.3.1.31.0 = 1) counts a save; Restart (…2.2.1.0 = 1) restarts
@@ -47,6 +51,10 @@ class QTimer;
 //     Calibrate (…2.2.5.0 = 1, also with the read community) sends trap 4
 //     "Recalibrating" and later 6 "Recalibration Successful" (5
 //     "Recalibration Failed" when calibrationFails), calibrationStepMs apart.
+//   - The top-of-form offset (…2.3.1.21.0) takes writes as adjustments added
+//     to the held offset; the A/D value (…22.0) and the image buffer
+//     (…26.0) are the printer's readings and refuse writes (setValue still
+//     sets them). unsignedIntegers answers INTEGER objects as Gauge32.
 // Traps are SNMP v1 Trap-PDUs from the printer's own address and port:
 // enterprise 1.3.6.1.4.1.5927, agent address the printer's, community its
 // trap community, one binding 1.3.6.1.4.1.5927.2.6.1.0 with the event text.

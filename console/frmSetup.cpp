@@ -1,0 +1,949 @@
+#include "frmSetup.h"
+
+#include "Application.h"
+#include "ConversionError.h"
+#include "DatasetModel.h"
+#include "DialogChrome.h"
+#include "FieldTitleModel.h"
+#include "PrinterList.h"
+#include "Prompter.h"
+#include "RadioGroup.h"
+#include "RepeatTimer.h"
+#include "SnmpConversation.h"
+#include "SnmpManager.h"
+#include "frmDMod.h"
+#include "frmRecipSelect.h"
+#include "ipwfix.h"
+#include "tokenize.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <type_traits>
+#include <limits>
+
+namespace {
+
+const char TagProperty[] = "tag";
+
+// Catalogue keys the dialog gives a meaning to beyond filling a control.
+enum CatalogueKey {
+    KeyDescription = 1,
+    KeyContact = 2,
+    KeyName = 3,
+    KeyLocation = 4,
+    KeyInchCount = 6,
+    KeyAutoCut = 14,
+    KeyDarkness = 17,
+    KeyNoMedia = 18,
+    KeyPitch = 19,
+    KeyMode = 20,
+    KeySpeed = 21,
+    KeyWidth = 24,
+    KeyReadCommunity = 45,
+    KeyWriteCommunity = 46,
+    KeyTrapCommunity = 47,
+    KeyTrapAddress = 48,
+    KeyPrinterTraps = 50,
+    KeyIpAddress = 51,
+    KeySubnet = 52,
+    KeyGateway = 53,
+    KeyLpd = 54,
+    KeyBootp = 55,
+    KeyRtel = 56,
+    KeyRtelPort = 57,
+    KeyHeadResolution = 60,
+    KeyModeSupport = 61,
+    KeyCutterPresent = 62,
+};
+
+// The model request: head resolution, mode support, cutter present, description.
+const char *const ModelOids[] = {
+    "1.3.6.1.4.1.5927.2.3.1.35.0",
+    "1.3.6.1.4.1.5927.2.3.1.37.0",
+    "1.3.6.1.4.1.5927.2.3.1.36.0",
+    SnmpObjects::SysDescr,
+};
+
+const QString InchCountCaption = QStringLiteral("Current Inch Count is %1");
+
+// A decimal number as the printer sends it; false for anything else.
+bool readNumber(const QString &text, qint64 &number)
+{
+    bool ok = false;
+    number = text.trimmed().toLongLong(&ok, 10);
+    return ok;
+}
+
+int clamped(qint64 value, int low, int high)
+{
+    return int(std::clamp<qint64>(value, low, high));
+}
+
+// Bytes the manager puts on the wire for a value text: one per character
+// when all fit Latin-1, else UTF-8.
+int valueBytes(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return int(text.toUtf8().size());
+    }
+    return int(text.size());
+}
+
+QLineEdit *lineEdit(QWidget *parent, const char *name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QCheckBox *checkBox(const QString &caption, QWidget *parent, const char *name)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QSpinBox *spinEdit(QWidget *parent, const char *name, int low, int high)
+{
+    auto *spin = new QSpinBox(parent);
+    spin->setObjectName(QLatin1String(name));
+    spin->setRange(low, high);
+    spin->setValue(0);
+    return spin;
+}
+
+} // namespace
+
+TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    , m_dmod(dmod)
+    , m_snmp(snmp)
+{
+    setObjectName(QStringLiteral("SetupForm"));
+
+    SetupPageControl = new QTabWidget(this);
+    SetupPageControl->setObjectName(QStringLiteral("SetupPageControl"));
+    auto page = [this](QWidget *&sheet, const char *name, const QString &caption, int help) {
+        sheet = new QWidget(SetupPageControl);
+        sheet->setObjectName(QLatin1String(name));
+        DialogChrome::setHelpContext(sheet, help);
+        SetupPageControl->addTab(sheet, caption);
+    };
+    page(TabSheet1, "TabSheet1", QStringLiteral("General"), 5);
+    page(TabSheet2, "TabSheet2", QStringLiteral("TCP/IP"), 3);
+    page(SNMPTab, "SNMPTab", QStringLiteral("SNMP"), 4);
+    page(TabSheet4, "TabSheet4", QStringLiteral("Printer"), 6);
+    page(EMailTab, "EMailTab", QStringLiteral("EMail"), 13);
+
+    // Created in this order, the tagged controls make the read request's order.
+    buildGeneralPage();
+    buildTcpIpPage();
+    buildSnmpPage();
+    buildPrinterPage();
+    buildEMailPage();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(SetupPageControl);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(
+        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    btnOK = box->button(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = box->button(QDialogButtonBox::Cancel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnHelp = box->button(QDialogButtonBox::Help);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    // OK decides itself whether the dialog closes; Help shows the active page's topic.
+    disconnect(box, &QDialogButtonBox::accepted, this, nullptr);
+    disconnect(box, &QDialogButtonBox::helpRequested, this, nullptr);
+    connect(btnOK, &QPushButton::clicked, this, &TSetupForm::btnOKClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TSetupForm::btnHelpClick);
+    connect(SetupPageControl, &QTabWidget::currentChanged, this, &TSetupForm::SetupPageControlChange);
+
+    GetTimerList = new RepeatTimerList(this);
+    RxTimerEvent1 = GetTimerList->addEvent();
+    RxTimerEvent1->setInterval(ModelRequestDelayMs);
+    RxTimerEvent1->setCycled(false);
+    RxTimerEvent2 = GetTimerList->addEvent();
+    RxTimerEvent2->setInterval(ReadRequestDelayMs);
+    RxTimerEvent2->setCycled(true);
+    connect(RxTimerEvent1, &RepeatTimerEvent::timer, this, &TSetupForm::RxTimerEvent1Timer);
+    connect(RxTimerEvent2, &RepeatTimerEvent::timer, this, &TSetupForm::RxTimerEvent2Timer);
+
+    m_writeWait = new QTimer(this);
+    m_writeWait->setSingleShot(true);
+    m_writeWait->setInterval(DefaultWriteWaitMs);
+    // The printer never answered the write: the operator gets the dialog back
+    // (the changes stay listed), and a late answer is still taken.
+    connect(m_writeWait, &QTimer::timeout, this, [this] { setWriting(false); });
+
+    connect(&m_snmp, &PrinterDialogSnmp::response, this, [this](int requestId, const QString &community,
+                                                                 int errorStatus, int errorIndex,
+                                                                 const QString &sourceAddress, quint16 sourcePort) {
+        Application::guarded([&] {
+            SetupSnmpGetResponse(requestId, community, errorStatus, errorIndex, sourceAddress, sourcePort);
+        });
+    });
+    connect(&m_snmp, &PrinterDialogSnmp::error, this, &TSetupForm::SetupSnmpError);
+
+    setFixedSize(sizeHint());
+    DialogChrome::setHelpContext(this, 5);
+    DialogChrome::centre(this);
+    FormCreate();
+}
+
+TSetupForm::~TSetupForm()
+{
+    FormDestroy();
+}
+
+// --- building -----------------------------------------------------------------------
+
+template<typename Control>
+Control *TSetupForm::tagged(Control *control, const char *name, int tag, Handler handler)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setProperty(TagProperty, tag);
+    m_tagged << control;
+    auto run = [this, control, handler] {
+        switch (handler) {
+        case Handler::Update: AddUpdate(control); break;
+        case Handler::Reset: AddReset(control); break;
+        case Handler::Only: AddOnly(control); break;
+        }
+    };
+    if constexpr (std::is_same_v<Control, QLineEdit>)
+        connect(control, &QLineEdit::textChanged, this, run);
+    else if constexpr (std::is_same_v<Control, QCheckBox>)
+        connect(control, &QCheckBox::toggled, this, run);
+    else if constexpr (std::is_same_v<Control, QSpinBox>)
+        connect(control, &QSpinBox::textChanged, this, run);
+    else if constexpr (std::is_same_v<Control, RadioGroup>)
+        connect(control, &RadioGroup::itemIndexChanged, this, run);
+    return control;
+}
+
+void TSetupForm::buildGeneralPage()
+{
+    NameEdit = tagged(lineEdit(TabSheet1, ""), "NameEdit", KeyName, Handler::Update);
+    LocationEdit = tagged(lineEdit(TabSheet1, ""), "LocationEdit", KeyLocation, Handler::Update);
+    ContactEdit = tagged(lineEdit(TabSheet1, ""), "ContactEdit", KeyContact, Handler::Update);
+    FirmwareEdit = lineEdit(TabSheet1, "FirmwareEdit");
+    FirmwareEdit->setEnabled(false);
+    TypeEdit = lineEdit(TabSheet1, "TypeEdit");
+    TypeEdit->setEnabled(false);
+    SNEdit = lineEdit(TabSheet1, "SNEdit");
+    SNEdit->setEnabled(false);
+    SNEdit->setFocusPolicy(Qt::NoFocus);
+
+    auto *form = new QFormLayout(TabSheet1);
+    form->addRow(QStringLiteral("Name"), NameEdit);
+    form->addRow(QStringLiteral("Location"), LocationEdit);
+    form->addRow(QStringLiteral("Printer Contact"), ContactEdit);
+    form->addRow(QStringLiteral("Firmware Version"), FirmwareEdit);
+    form->addRow(QStringLiteral("Printer Type"), TypeEdit);
+    form->addRow(QStringLiteral("Serial Number"), SNEdit);
+}
+
+void TSetupForm::buildTcpIpPage()
+{
+    IPEdit = tagged(lineEdit(TabSheet2, ""), "IPEdit", KeyIpAddress, Handler::Reset);
+    SubnetEdit = tagged(lineEdit(TabSheet2, ""), "SubnetEdit", KeySubnet, Handler::Only);
+    LPDCheck = tagged(checkBox(QStringLiteral("LPD On"), TabSheet2, ""), "LPDCheck", KeyLpd, Handler::Only);
+    BootpCheck = tagged(checkBox(QStringLiteral("BOOTP/DHCP On"), TabSheet2, ""), "BootpCheck", KeyBootp,
+                        Handler::Reset);
+    RtelCheck = tagged(checkBox(QStringLiteral("RTEL On"), TabSheet2, ""), "RtelCheck", KeyRtel, Handler::Only);
+    RtelPortEdit = tagged(lineEdit(TabSheet2, ""), "RtelPortEdit", KeyRtelPort, Handler::Reset);
+    GatewayEdit = tagged(lineEdit(TabSheet2, ""), "GatewayEdit", KeyGateway, Handler::Only);
+
+    auto *form = new QFormLayout(TabSheet2);
+    form->addRow(QStringLiteral("IP Address"), IPEdit);
+    form->addRow(QStringLiteral("Subnet Mask"), SubnetEdit);
+    form->addRow(QStringLiteral("Gateway"), GatewayEdit);
+    form->addRow(LPDCheck);
+    form->addRow(BootpCheck);
+    form->addRow(RtelCheck);
+    form->addRow(QStringLiteral("RTEL Port"), RtelPortEdit);
+}
+
+void TSetupForm::buildSnmpPage()
+{
+    WCmtyEdit = tagged(lineEdit(SNMPTab, ""), "WCmtyEdit", KeyWriteCommunity, Handler::Only);
+    TrapCmtyEdit = tagged(lineEdit(SNMPTab, ""), "TrapCmtyEdit", KeyTrapCommunity, Handler::Only);
+    TrapAddrEdit = tagged(lineEdit(SNMPTab, ""), "TrapAddrEdit", KeyTrapAddress, Handler::Only);
+    PrinterTrapsCheck = tagged(checkBox(QStringLiteral("Enable Printer Traps"), SNMPTab, ""), "PrinterTrapsCheck",
+                               KeyPrinterTraps, Handler::Only);
+    RCmtyEdit = tagged(lineEdit(SNMPTab, ""), "RCmtyEdit", KeyReadCommunity, Handler::Only);
+    // Community names are secrets: typed in, never shown back.
+    for (QLineEdit *edit : {WCmtyEdit, TrapCmtyEdit, RCmtyEdit})
+        edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+
+    auto *form = new QFormLayout(SNMPTab);
+    form->addRow(PrinterTrapsCheck);
+    form->addRow(QStringLiteral("Trap Address"), TrapAddrEdit);
+    form->addRow(QStringLiteral("Trap Community"), TrapCmtyEdit);
+    form->addRow(QStringLiteral("Read Community"), RCmtyEdit);
+    form->addRow(QStringLiteral("Write Community"), WCmtyEdit);
+}
+
+void TSetupForm::buildPrinterPage()
+{
+    InchCountLabel = new QLabel(InchCountCaption.arg(QStringLiteral("xxxx")), TabSheet4);
+    InchCountLabel->setObjectName(QStringLiteral("InchCountLabel"));
+    InchCountLabel->setProperty(TagProperty, int(KeyInchCount));
+    m_tagged << InchCountLabel;
+    PitchGroup = tagged(new RadioGroup(QStringLiteral("Pitch"), {QStringLiteral("100 DPI"), QStringLiteral("200 DPI")},
+                                       TabSheet4),
+                        "PitchGroup", KeyPitch, Handler::Only);
+    SpeedGroup = tagged(new RadioGroup(QStringLiteral("Speed"),
+                                       {QStringLiteral("Low"), QStringLiteral("Normal"), QStringLiteral("High")},
+                                       TabSheet4),
+                        "SpeedGroup", KeySpeed, Handler::Only);
+    NoMediaSpinEdit = tagged(spinEdit(TabSheet4, "", 0, 12), "NoMediaSpinEdit", KeyNoMedia, Handler::Only);
+    DarkSpinEdit = tagged(spinEdit(TabSheet4, "", -200, 813), "DarkSpinEdit", KeyDarkness, Handler::Only);
+    AutoCutCheck = tagged(checkBox(QStringLiteral("Auto Cut On"), TabSheet4, ""), "AutoCutCheck", KeyAutoCut,
+                          Handler::Only);
+    ModeGroup = tagged(new RadioGroup(QStringLiteral("Mode"),
+                                      {QStringLiteral("DT"), QStringLiteral("TT"), QStringLiteral("Auto")}, TabSheet4),
+                       "ModeGroup", KeyMode, Handler::Only);
+    WidthSpinEdit = tagged(spinEdit(TabSheet4, "", 0, std::numeric_limits<int>::max()), "WidthSpinEdit", KeyWidth,
+                           Handler::Only);
+
+    auto *grid = new QGridLayout(TabSheet4);
+    grid->addWidget(InchCountLabel, 0, 0, 1, 3);
+    grid->addWidget(PitchGroup, 1, 0);
+    grid->addWidget(SpeedGroup, 1, 1);
+    grid->addWidget(ModeGroup, 1, 2);
+    auto *numbers = new QFormLayout;
+    numbers->addRow(QStringLiteral("No Media"), NoMediaSpinEdit);
+    numbers->addRow(QStringLiteral("Darkness"), DarkSpinEdit);
+    numbers->addRow(QStringLiteral("Printed Width"), WidthSpinEdit);
+    grid->addLayout(numbers, 2, 0, 1, 2);
+    grid->addWidget(AutoCutCheck, 2, 2, Qt::AlignTop);
+}
+
+void TSetupForm::buildEMailPage()
+{
+    EMailEnabledCheck = checkBox(QStringLiteral("EMail Notification Enabled"), EMailTab, "EMailEnabledCheck");
+    EMailWhenGroup = new QGroupBox(QStringLiteral("EMail When..."), EMailTab);
+    EMailWhenGroup->setObjectName(QStringLiteral("EMailWhenGroup"));
+    ColdStartCheck = checkBox(QStringLiteral("Cold Start"), EMailWhenGroup, "ColdStartCheck");
+    HeadUpCheck = checkBox(QStringLiteral("Head Up"), EMailWhenGroup, "HeadUpCheck");
+    NoMeadiaCheck = checkBox(QStringLiteral("Out Of Media"), EMailWhenGroup, "NoMeadiaCheck");
+    RecalCheck = checkBox(QStringLiteral("Recalibrating"), EMailWhenGroup, "RecalCheck");
+    RecalFieldCheck = checkBox(QStringLiteral("Recalibration Failed"), EMailWhenGroup, "RecalFieldCheck");
+    RecalSucc = checkBox(QStringLiteral("Recalibration Successful"), EMailWhenGroup, "RecalSucc");
+    OnLineCheck = checkBox(QStringLiteral("Printer On-Line"), EMailWhenGroup, "OnLineCheck");
+    RibbonOutCheck = checkBox(QStringLiteral("Ribbon Out"), EMailWhenGroup, "RibbonOutCheck");
+    auto *when = new QGridLayout(EMailWhenGroup);
+    const QList<QCheckBox *> events = eventChecks();
+    for (int i = 0; i < events.size(); ++i)
+        when->addWidget(events.at(i), i % 4, i / 4);
+
+    RecipGrid = new QTableView(EMailTab);
+    RecipGrid->setObjectName(QStringLiteral("RecipGrid"));
+    RecipGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RecipGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RecipGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    RecipGrid->horizontalHeader()->setStretchLastSection(true);
+    RecipGrid->verticalHeader()->hide();
+    BitBtn1 = new QPushButton(QStringLiteral("&Add"), EMailTab);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+    btnDelete = new QPushButton(QStringLiteral("&Delete"), EMailTab);
+    btnDelete->setObjectName(QStringLiteral("btnDelete"));
+    btnDelete->setAutoDefault(false);
+
+    auto *recipButtons = new QVBoxLayout;
+    recipButtons->addWidget(BitBtn1);
+    recipButtons->addWidget(btnDelete);
+    recipButtons->addStretch();
+    auto *recipients = new QHBoxLayout;
+    recipients->addWidget(RecipGrid, 1);
+    recipients->addLayout(recipButtons);
+    auto *layout = new QVBoxLayout(EMailTab);
+    layout->addWidget(EMailEnabledCheck);
+    layout->addWidget(EMailWhenGroup);
+    layout->addLayout(recipients, 1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TSetupForm::BitBtn1Click);
+    connect(btnDelete, &QPushButton::clicked, this, &TSetupForm::btnDeleteClick);
+    connect(EMailEnabledCheck, &QCheckBox::toggled, this, &TSetupForm::EMailEnabledCheckClick);
+
+    // The nine boxes are bound to the options row: a click edits the field,
+    // the row's values show in the boxes.
+    Dataset *options = m_dmod.EMailOptions;
+    const QList<QPair<QCheckBox *, QString>> bound = {
+        {EMailEnabledCheck, QStringLiteral("EMailEnabled")}, {ColdStartCheck, QStringLiteral("ColdStart")},
+        {HeadUpCheck, QStringLiteral("HeadUp")},             {NoMeadiaCheck, QStringLiteral("NoPaper")},
+        {RecalCheck, QStringLiteral("Recalibrating")},       {RecalFieldCheck, QStringLiteral("RecalFailed")},
+        {RecalSucc, QStringLiteral("RecalSucc")},            {OnLineCheck, QStringLiteral("Online")},
+        {RibbonOutCheck, QStringLiteral("RibbonOut")},
+    };
+    for (const auto &[box, field] : bound) {
+        box->setProperty("dataField", field);
+        connect(box, &QCheckBox::clicked, this, [options, field = field](bool checked) {
+            Application::guarded([&] { options->setValue(field, checked); });
+        });
+    }
+    connect(options, &Dataset::currentChanged, this, &TSetupForm::refreshEMailChecks);
+    connect(options, &Dataset::rowsReset, this, &TSetupForm::refreshEMailChecks);
+    connect(options, &Dataset::rowChanged, this, &TSetupForm::refreshEMailChecks);
+    connect(options, &Dataset::stateChanged, this, &TSetupForm::refreshEMailChecks);
+
+    Dataset *recipientsData = m_dmod.BookEOpts;
+    auto *model = new FieldTitleModel(this);
+    model->setSourceModel(recipientsData->model());
+    model->setTitle(QStringLiteral("RecipName"), QStringLiteral("Recipient Names"));
+    RecipGrid->setModel(model);
+    auto showNamesOnly = [this, model] {
+        const int shown = model->sectionOf(QStringLiteral("RecipName"));
+        for (int c = 0; c < model->columnCount(); ++c)
+            RecipGrid->setColumnHidden(c, c != shown);
+    };
+    showNamesOnly();
+    connect(model, &QAbstractItemModel::modelReset, this, showNamesOnly);
+    connect(model, &QAbstractItemModel::columnsInserted, this, showNamesOnly);
+    // The grid's current row is the dataset's: Delete removes what is selected.
+    auto followCursor = [this, recipientsData, model] {
+        const int row = recipientsData->recNo();
+        if (row < 0 || row >= model->rowCount())
+            return;
+        m_followingRecipients = true;
+        const int column = qMax(0, model->sectionOf(QStringLiteral("RecipName")));
+        RecipGrid->setCurrentIndex(model->index(row, column));
+        m_followingRecipients = false;
+    };
+    connect(recipientsData, &Dataset::currentChanged, this, followCursor);
+    connect(recipientsData, &Dataset::rowsReset, this, followCursor);
+    connect(RecipGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this, recipientsData](const QModelIndex &current) {
+                if (m_followingRecipients || !current.isValid() || current.row() == recipientsData->recNo())
+                    return;
+                Application::guarded([&] { recipientsData->moveTo(current.row()); });
+            });
+    followCursor();
+    refreshEMailChecks();
+}
+
+QList<QCheckBox *> TSetupForm::eventChecks() const
+{
+    return {ColdStartCheck, HeadUpCheck, NoMeadiaCheck, RecalCheck,
+            RecalFieldCheck, RecalSucc, OnLineCheck, RibbonOutCheck};
+}
+
+// --- creation and the read ------------------------------------------------------------
+
+void TSetupForm::FormCreate()
+{
+    Dataset *printers = m_dmod.PrinterInfo;
+    if (!printers->isOpen() || printers->isEmpty())
+        return;
+    setWindowTitle(QStringLiteral("Setup - %1 (%2)")
+                       .arg(printers->value(QStringLiteral("IPAddr")).toString(),
+                            printers->value(QStringLiteral("PrinterName")).toString()));
+    Application::guarded([this] { m_snmp.activate(); });
+    ChangedTags.clear();
+    ReadOids.clear();
+    CollectReadOids();
+    StartReadTimers();
+}
+
+void TSetupForm::CollectReadOids()
+{
+    for (const QWidget *control : std::as_const(m_tagged)) {
+        const int key = tag(control);
+        if (key == 0)
+            continue;
+        const QString oid = catalogueValue(QStringLiteral("OIDID"), key, QStringLiteral("OID"));
+        if (!oid.isEmpty())
+            ReadOids << oid;
+    }
+}
+
+void TSetupForm::StartReadTimers()
+{
+    GetTimerList->setActive(true);
+}
+
+void TSetupForm::RxTimerEvent1Timer()
+{
+    Application::guarded([this] { SendModelRequest(); });
+}
+
+void TSetupForm::RxTimerEvent2Timer()
+{
+    GetTimerList->setActive(false);
+    Application::guarded([this] { SendReadRequest(); });
+}
+
+void TSetupForm::SendModelRequest()
+{
+    QStringList oids;
+    for (const char *oid : ModelOids)
+        oids << QString::fromLatin1(oid);
+    m_snmp.sendGet(DialogRequestKind::Read, oids);
+}
+
+void TSetupForm::SendReadRequest()
+{
+    const QStringList oids = ReadOids;
+    ReadOids.clear();
+    m_snmp.sendGet(DialogRequestKind::Read, oids);
+}
+
+// --- answers --------------------------------------------------------------------------
+
+void TSetupForm::SetupSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
+                                      const QString &sourceAddress, quint16 sourcePort)
+{
+    Q_UNUSED(community);
+    Q_UNUSED(sourcePort);
+    if (m_destroyed)
+        return;
+    if (errorStatus != 0) {
+        // A refused write gives the dialog back with its changes still listed.
+        if (requestId == int(DialogRequestKind::Write))
+            setWriting(false);
+        if (errorIndex != 0)
+            showErrorAnswer(errorStatus, errorIndex);
+        return;
+    }
+    if (requestId == int(DialogRequestKind::Read))
+        handleReadAnswer();
+    else if (requestId == int(DialogRequestKind::Write))
+        handleWriteAnswer(sourceAddress);
+}
+
+void TSetupForm::handleReadAnswer()
+{
+    SnmpManager &snmp = m_snmp.manager();
+    for (int i = 1; i <= snmp.objCount(); ++i) {
+        const QString key = catalogueValue(QStringLiteral("OID"), snmp.objId(i), QStringLiteral("OIDID"));
+        applyValue(key.toInt(), snmp.objValue(i));
+    }
+    // Filling the controls ran their change handlers: what the printer holds
+    // now is the baseline, and earlier typing is dropped with it.
+    ChangedTags.clear();
+    RestartNeeded = false;
+    setPrinterChanged(false);
+}
+
+void TSetupForm::applyValue(int oidId, const QString &value)
+{
+    // A value the control cannot take leaves that control as it is; the
+    // other objects of the answer are still applied.
+    qint64 number = 0;
+    switch (oidId) {
+    case KeyDescription:
+        ShowModelInfo(value);
+        return;
+    case KeyHeadResolution:
+        if (readNumber(value, number))
+            SetPitchLabels(clamped(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        return;
+    case KeyModeSupport:
+        if (value == QLatin1String("0"))
+            ModeGroup->setEnabled(false);
+        return;
+    case KeyCutterPresent:
+        if (readNumber(value, number) && (number == 0 || number == 1))
+            AutoCutCheck->setVisible(number == 1);
+        return;
+    case KeyMode:
+        if (readNumber(value, number))
+            SetModeFromPrinter(clamped(number, -1000, 1000));
+        return;
+    default:
+        break;
+    }
+    QWidget *control = controlForTag(oidId);
+    if (!control)
+        return;
+    if (control == InchCountLabel) {
+        InchCountLabel->setText(InchCountCaption.arg(value));
+    } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        // The printer's community names are never shown.
+        if (oidId != KeyReadCommunity && oidId != KeyWriteCommunity && oidId != KeyTrapCommunity)
+            edit->setText(value);
+    } else if (auto *box = qobject_cast<QCheckBox *>(control)) {
+        if (readNumber(value, number))
+            box->setChecked(number != 0);
+    } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+        QString text = value;
+        if (oidId == KeyDarkness) {
+            try {
+                text = SignedIntegerText(value);
+            } catch (const ConversionError &) {
+                return;
+            }
+        }
+        if (readNumber(text, number))
+            spin->setValue(clamped(number, spin->minimum(), spin->maximum()));
+    } else if (auto *group = qobject_cast<RadioGroup *>(control)) {
+        if (readNumber(value, number)) {
+            const qint64 index = oidId == KeySpeed ? number - 1 : number;
+            group->setItemIndex(clamped(index, -1, 1000));
+        }
+    }
+}
+
+void TSetupForm::ShowModelInfo(const QString &description)
+{
+    // A short description fills what it has; the missing pieces stay empty.
+    const QStringList pieces = SplitStringNoEmpty(description, QStringLiteral(","));
+    const auto piece = [&pieces](int n) { return n <= pieces.size() ? pieces.at(n - 1) : QString(); };
+    TypeEdit->setText(piece(1));
+    FirmwareEdit->setText(SnmpConversation::trimmed(piece(3)));
+    SNEdit->setText(SnmpConversation::trimmed(piece(4)));
+}
+
+void TSetupForm::SetPitchLabels(int resolution)
+{
+    if (resolution == 200)
+        PitchGroup->setItems({QStringLiteral("100 DPI"), QStringLiteral("200 DPI")});
+    else
+        PitchGroup->setItems({QStringLiteral("150 DPI"), QStringLiteral("300 DPI")});
+}
+
+void TSetupForm::SetModeFromPrinter(int value)
+{
+    ModeGroup->setItemIndex(value - 1);
+}
+
+void TSetupForm::handleWriteAnswer(const QString &sourceAddress)
+{
+    ChangedTags.clear();
+    setWriting(false);
+    Application::guarded([&] {
+        Dataset *ips = m_dmod.IPList;
+        ips->open();
+        QString printerId;
+        if (ips->locate(QStringLiteral("IPAddr"), sourceAddress))
+            printerId = ips->value(QStringLiteral("PrinterID")).toString();
+        ips->close();
+        if (printerId.isEmpty())
+            return;
+        // A printer changed here no longer matches its profile.
+        ClearPrinterProfile(m_dmod, printerId);
+        m_dmod.PrinterInfo->refreshRow(QStringLiteral("PrinterID"), printerId);
+    });
+}
+
+QString TSetupForm::errorStatusText(int errorStatus)
+{
+    switch (errorStatus) {
+    case 1: return QStringLiteral("[ERROR: tooBig (1)]");
+    case 2: return QStringLiteral("[ERROR: noSuchName (2)]");
+    case 3: return QStringLiteral("[ERROR: badValue (3)]");
+    case 4: return QStringLiteral("[ERROR: readOnly (4)]");
+    case 5: return QStringLiteral("[ERROR: genError (5)]");
+    default: return QStringLiteral("[ERROR: unknown code (%1)]").arg(errorStatus);
+    }
+}
+
+void TSetupForm::showErrorAnswer(int errorStatus, int errorIndex)
+{
+    SnmpManager &snmp = m_snmp.manager();
+    const QString oid = errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex) : QString();
+    const QString description =
+        oid.isEmpty() ? QString() : catalogueValue(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc"));
+    Prompter::current().message(Prompter::Kind::Error,
+                                errorStatusText(errorStatus) + QStringLiteral("\n\r") + description, Prompter::Ok);
+}
+
+void TSetupForm::SetupSnmpError(int errorCode, const QString &description)
+{
+    Prompter::current().message(Prompter::Kind::Plain, QString::number(errorCode) + QLatin1Char(';') + description,
+                                Prompter::Ok);
+}
+
+// --- change tracking ----------------------------------------------------------------------
+
+void TSetupForm::MarkChanged(QObject *sender)
+{
+    const QString key = QString::number(tag(sender));
+    const auto at = std::lower_bound(ChangedTags.begin(), ChangedTags.end(), key);
+    if (at == ChangedTags.end() || *at != key)
+        ChangedTags.insert(at, key);
+}
+
+void TSetupForm::AddUpdate(QObject *sender)
+{
+    MarkChanged(sender);
+    setPrinterChanged(true);
+}
+
+void TSetupForm::AddReset(QObject *sender)
+{
+    MarkChanged(sender);
+    RestartNeeded = true;
+}
+
+void TSetupForm::AddOnly(QObject *sender)
+{
+    MarkChanged(sender);
+}
+
+void TSetupForm::setPrinterChanged(bool changed)
+{
+    emit printerChangedSet(changed);
+}
+
+int TSetupForm::tag(const QObject *control)
+{
+    return control ? control->property(TagProperty).toInt() : 0;
+}
+
+QWidget *TSetupForm::controlForTag(int oidId) const
+{
+    if (oidId == 0)
+        return nullptr;
+    for (QWidget *control : m_tagged) {
+        if (tag(control) == oidId)
+            return control;
+    }
+    return nullptr;
+}
+
+QString TSetupForm::valueText(const QWidget *control) const
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (const auto *box = qobject_cast<const QCheckBox *>(control))
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (const auto *spin = qobject_cast<const QSpinBox *>(control))
+        return spin->text();
+    if (const auto *group = qobject_cast<const RadioGroup *>(control)) {
+        const bool fromOne = group == SpeedGroup || group == ModeGroup;
+        return QString::number(group->itemIndex() + (fromOne ? 1 : 0));
+    }
+    return QString();
+}
+
+QString TSetupForm::catalogueValue(const QString &keyField, const QVariant &key, const QString &field) const
+{
+    Dataset *catalogue = m_dmod.OIDTable;
+    if (!catalogue->isOpen())
+        return QString();
+    return catalogue->lookup(keyField, key, field).toString();
+}
+
+// --- OK and the write --------------------------------------------------------------------
+
+void TSetupForm::btnOKClick()
+{
+    if (ChangedTags.isEmpty()) {
+        SaveEMailOptions();
+        done(QDialog::Accepted);
+        return;
+    }
+    SetValueBytes = 0;
+    for (const QString &key : std::as_const(ChangedTags)) {
+        if (catalogueValue(QStringLiteral("OIDID"), key.toInt(), QStringLiteral("OID")).isEmpty())
+            continue;
+        SetValueBytes += valueBytes(valueText(controlForTag(key.toInt())));
+    }
+    if (SetValueBytes >= MaxSetValueBytes) {
+        Prompter::current().message(Prompter::Kind::Error,
+                                    QStringLiteral("Maxium Set Request Size Exceeded\n\n\rChanges will not be sent!"),
+                                    Prompter::Ok);
+        done(QDialog::Accepted);
+        return;
+    }
+    if (!Application::guarded([this] { SendChanges(); }))
+        return;
+    setWriting(true);
+    SaveEMailOptions();
+}
+
+void TSetupForm::SendChanges()
+{
+    m_setObjects.clear();
+    int index = 0;
+    for (const QString &key : std::as_const(ChangedTags)) {
+        // A control without a catalogue row has nothing to write and takes no slot.
+        if (catalogueValue(QStringLiteral("OIDID"), key.toInt(), QStringLiteral("OID")).isEmpty())
+            continue;
+        AddSetObject(key.toInt(), ++index, valueText(controlForTag(key.toInt())));
+    }
+    m_snmp.sendSet(DialogRequestKind::Write, m_setObjects);
+}
+
+void TSetupForm::AddSetObject(int oidId, int index, const QString &value)
+{
+    while (m_setObjects.size() < index)
+        m_setObjects.append(PrinterDialogSnmp::SetObject());
+    PrinterDialogSnmp::SetObject &object = m_setObjects[index - 1];
+    object.oid = catalogueValue(QStringLiteral("OIDID"), oidId, QStringLiteral("OID"));
+    object.type = catalogueValue(QStringLiteral("OIDID"), oidId, QStringLiteral("ObjectType")).toInt();
+    object.value = value;
+}
+
+void TSetupForm::setWriting(bool writing)
+{
+    if (writing == m_writing)
+        return;
+    m_writing = writing;
+    btnOK->setEnabled(!writing);
+    SetupPageControl->setEnabled(!writing);
+    if (writing) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_writeWait->start();
+    } else {
+        m_writeWait->stop();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+int TSetupForm::writeWait() const
+{
+    return m_writeWait->interval();
+}
+
+void TSetupForm::setWriteWait(int milliseconds)
+{
+    m_writeWait->setInterval(milliseconds);
+}
+
+void TSetupForm::btnHelpClick()
+{
+    DialogChrome::requestHelp(SetupPageControl->currentWidget());
+}
+
+// --- closing and destruction ----------------------------------------------------------------
+
+void TSetupForm::done(int result)
+{
+    if (!FormCloseQuery())
+        return;
+    QDialog::done(result);
+}
+
+void TSetupForm::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    GetTimerList->setActive(false);
+    m_snmp.disconnect(this);
+    m_snmp.deactivate();
+    ChangedTags.clear();
+    ReadOids.clear();
+    if (RestartNeeded) {
+        Application::guarded([this] {
+            SendRestart();
+            RefreshPrinterGrid(m_dmod);
+        });
+    }
+    SaveEMailOptions();
+    // Closed while a write was pending: the hourglass goes with the dialog.
+    setWriting(false);
+}
+
+void TSetupForm::SendRestart()
+{
+    m_snmp.sendSet(DialogRequestKind::Write,
+                   {{QString::fromLatin1(SnmpObjects::RestartOID), 2, QStringLiteral("1")}});
+}
+
+// --- the EMail page -------------------------------------------------------------------------
+
+void TSetupForm::SetupPageControlChange(int index)
+{
+    DialogChrome::setHelpContext(this, DialogChrome::helpContext(SetupPageControl->widget(index)));
+    if (index != EMailPage)
+        return;
+    Application::guarded([this] {
+        Dataset *options = m_dmod.EMailOptions;
+        if (!options->isEmpty())
+            return;
+        try {
+            options->append();
+            options->setValue(QStringLiteral("PrinterID"), m_dmod.PrinterInfo->value(QStringLiteral("PrinterID")));
+            options->post();
+        } catch (...) {
+            // A row that could not be stored is not left pending.
+            if (options->state() == Dataset::State::Insert)
+                options->cancel();
+            throw;
+        }
+        options->requery();
+    });
+    UpdateEMailChecks();
+}
+
+void TSetupForm::UpdateEMailChecks()
+{
+    const bool enabled = EMailEnabledCheck->isChecked();
+    for (QCheckBox *box : eventChecks())
+        box->setEnabled(enabled);
+}
+
+void TSetupForm::EMailEnabledCheckClick()
+{
+    UpdateEMailChecks();
+}
+
+void TSetupForm::refreshEMailChecks()
+{
+    Dataset *options = m_dmod.EMailOptions;
+    const bool hasRow = options->isOpen() && !options->isEmpty();
+    for (QCheckBox *box : QList<QCheckBox *>{EMailEnabledCheck} + eventChecks()) {
+        const QString field = box->property("dataField").toString();
+        box->setChecked(hasRow && options->value(field).toBool());
+    }
+}
+
+void TSetupForm::BitBtn1Click()
+{
+    TRecipSelectForm select(m_dmod, this);
+    Application::guarded([&] { select.exec(); });
+}
+
+void TSetupForm::btnDeleteClick()
+{
+    Application::guarded([this] { m_dmod.BookEOpts->remove(); });
+}
+
+bool TSetupForm::FormCloseQuery()
+{
+    Dataset *options = m_dmod.EMailOptions;
+    Dataset *recipients = m_dmod.BookEOpts;
+    if (!options->isOpen() || options->isEmpty())
+        return true;
+    if (!options->value(QStringLiteral("EMailEnabled")).toBool() || !recipients->isEmpty())
+        return true;
+    Prompter::current().message(
+        Prompter::Kind::Error,
+        QStringLiteral("No recipients selected for EMail notification.\n\r\n\rEnter recipients or Disable EMail notification."),
+        Prompter::Ok);
+    return false;
+}
+
+void TSetupForm::SaveEMailOptions()
+{
+    Application::guarded([this] {
+        Dataset *options = m_dmod.EMailOptions;
+        if (options->state() == Dataset::State::Edit)
+            options->post();
+    });
+}
