@@ -91,7 +91,7 @@ void PrinterStatus::SendStatusRequest(const QString &address)
 {
     SnmpManager &snmp = m_conversation.manager();
     snmp.setObjCount(2);
-    snmp.setRequestId(int(SnmpRequestKind::Status));
+    snmp.setRequestId(SnmpRequestKind::Status);
     snmp.setObjId(1, QString::fromLatin1(SnmpObjects::StatusOID));
     snmp.setObjId(2, QString::fromLatin1(SnmpObjects::SysDescr));
     snmp.setRemoteHost(address);

@@ -85,7 +85,7 @@ void ProfileService::SendProfileReadRequest()
         m_readAddress = m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString();
         manager.setRemoteHost(m_readAddress);
         manager.setCommunity(m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
-        manager.setRequestId(int(SnmpRequestKind::ProfileRead));
+        manager.setRequestId(SnmpRequestKind::ProfileRead);
         manager.setAction(SnmpManager::ActGet);
     } catch (const SnmpError &) {
         // No request left, so no answer and no time-out will come: the new
@@ -230,7 +230,7 @@ void ProfileService::ProfileTimerEventTimer()
         }
         manager.setCommunity(m_applyCommunity);
         manager.setRemoteHost(address);
-        manager.setRequestId(int(SnmpRequestKind::ProfileWrite));
+        manager.setRequestId(SnmpRequestKind::ProfileWrite);
         manager.setAction(SnmpManager::ActSet);
     } catch (const SnmpError &error) {
         refused = error;

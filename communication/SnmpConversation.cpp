@@ -9,6 +9,7 @@
 #include "PrinterWriteBatch.h"
 #include "Prompter.h"
 #include "Settings.h"
+#include "BerTypes.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
 #include "ErrorLog.h"
@@ -112,7 +113,7 @@ void SnmpConversation::SendIdentityRequest(const QString &address)
     snmp.setObjId(4, QString::fromLatin1(SnmpObjects::SysDescr));
     snmp.setCommunity(readCommunity());
     snmp.setRemoteHost(address);
-    snmp.setRequestId(int(SnmpRequestKind::Identity));
+    snmp.setRequestId(SnmpRequestKind::Identity);
     snmp.setAction(SnmpManager::ActGet);
 }
 
@@ -137,23 +138,23 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
 
     bool logged = false;
     if (fromPrinter) {
-        if (errorStatus == 0 && requestId == int(SnmpRequestKind::Identity)) {
+        if (errorStatus == ber::NoError && requestId == SnmpRequestKind::Identity) {
             handleIdentityAnswer(sourceAddress);
-        } else if (errorStatus != 0 && errorIndex != 0) {
+        } else if (errorStatus != ber::NoError && errorIndex != 0) {
             LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
             logged = true;
         }
     }
 
-    if (errorStatus == 0) {
+    if (errorStatus == ber::NoError) {
         switch (requestId) {
-        case int(SnmpRequestKind::ProfileRead):
+        case SnmpRequestKind::ProfileRead:
             emit profileReadAnswer(sourceAddress);
             break;
-        case int(SnmpRequestKind::ProfileWrite):
+        case SnmpRequestKind::ProfileWrite:
             emit profileWriteAnswer(sourceAddress);
             break;
-        case int(SnmpRequestKind::Status):
+        case SnmpRequestKind::Status:
             emit statusAnswer(snmp.objCount() >= 2 ? snmp.objValue(2) : QString(),
                               snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray());
             break;
@@ -162,12 +163,12 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
         }
     }
 
-    if (errorStatus != 0 && errorIndex != 0 && requestId != int(SnmpRequestKind::Identity)
+    if (errorStatus != ber::NoError && errorIndex != 0 && requestId != SnmpRequestKind::Identity
         && !logged) {
         LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
     }
 
-    if (errorStatus == 5 && errorIndex == 0)
+    if (errorStatus == ber::GenErr && errorIndex == 0)
         LogSnmpNoAccess(requestId, sourceAddress);
 }
 
@@ -278,13 +279,13 @@ void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
 QString SnmpConversation::errorContextText(int requestId)
 {
     switch (requestId) {
-    case int(SnmpRequestKind::Identity):
+    case SnmpRequestKind::Identity:
         return QStringLiteral("Get error during Loacate or Update");
-    case int(SnmpRequestKind::ProfileRead):
+    case SnmpRequestKind::ProfileRead:
         return QStringLiteral("Get erorr during Profile Retrival");
-    case int(SnmpRequestKind::ProfileWrite):
+    case SnmpRequestKind::ProfileWrite:
         return QStringLiteral("Set error during Profile Application");
-    case int(SnmpRequestKind::Status):
+    case SnmpRequestKind::Status:
         return QStringLiteral("Get error during Status Update");
     default:
         return QStringLiteral("Error in answer to request %1").arg(requestId);
@@ -294,15 +295,15 @@ QString SnmpConversation::errorContextText(int requestId)
 QString SnmpConversation::errorStatusName(int errorStatus)
 {
     switch (errorStatus) {
-    case 1:
+    case ber::TooBig:
         return QStringLiteral("(tooBig)");
-    case 2:
+    case ber::NoSuchName:
         return QStringLiteral("(noSuchName)");
-    case 3:
+    case ber::BadValue:
         return QStringLiteral("(badValue)");
-    case 4:
+    case ber::ReadOnly:
         return QStringLiteral("(readOnly)");
-    case 5:
+    case ber::GenErr:
         return QStringLiteral("(GeneralError)");
     default:
         return QStringLiteral("(Unkown)");
@@ -312,13 +313,13 @@ QString SnmpConversation::errorStatusName(int errorStatus)
 QString SnmpConversation::noAccessHint(int requestId)
 {
     switch (requestId) {
-    case int(SnmpRequestKind::Identity):
+    case SnmpRequestKind::Identity:
         return QStringLiteral("Unable to perform 'GET'. Please check read commnunity name");
-    case int(SnmpRequestKind::ProfileRead):
+    case SnmpRequestKind::ProfileRead:
         return QStringLiteral("Unable to 'GET' profile data. Please check read commnunity name");
-    case int(SnmpRequestKind::ProfileWrite):
+    case SnmpRequestKind::ProfileWrite:
         return QStringLiteral("Unable to perform profile 'SET'. Please check write commnunity name");
-    case int(SnmpRequestKind::Status):
+    case SnmpRequestKind::Status:
         return QStringLiteral("Unable to 'GET' status. Please check read commnunity name");
     default:
         return QString();

@@ -14,12 +14,15 @@ class TDMod;
 
 // The request identifier carried by every request of the main manager; the
 // answer brings it back, and answers are dispatched by it alone.
-enum class SnmpRequestKind : int {
+// The manager carries it as a plain request id, so the kinds convert to int.
+namespace SnmpRequestKind {
+enum Kind : int {
     Identity = 1,
     ProfileRead = 2,
     ProfileWrite = 3,
     Status = 4,
 };
+} // namespace SnmpRequestKind
 
 namespace SnmpObjects {
 inline constexpr const char EnterpriseOID[] = "1.3.6.1.4.1.5927";

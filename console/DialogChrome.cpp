@@ -127,7 +127,9 @@ void requestHelp(QWidget *widget)
 
 void centre(QWidget *window)
 {
-    window->adjustSize();
+    // A window given its size keeps it; the others take the size of their contents.
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen)
         window->move(screen->availableGeometry().center() - window->rect().center());

@@ -20,7 +20,8 @@ int helpContext(const QWidget *widget);
 // Asks for the help topic of the window that holds widget.
 void requestHelp(QWidget *widget);
 
-// Places a window in the middle of the available area of its screen.
+// Places a window in the middle of the available area of its screen; one
+// not resized yet first takes the size of its contents.
 void centre(QWidget *window);
 
 // A button box at the bottom of dialog's layout with the given buttons: an

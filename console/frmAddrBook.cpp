@@ -9,12 +9,10 @@
 #include "frmDMod.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -44,7 +42,7 @@ TAddrBookForm::TAddrBookForm(TDMod &dataModule, QWidget *parent)
 {
     setObjectName(QStringLiteral("AddrBookForm"));
     setWindowTitle(QStringLiteral("Address Book"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -103,8 +101,7 @@ TAddrBookForm::TAddrBookForm(TDMod &dataModule, QWidget *parent)
     connect(btnDelete, &QPushButton::clicked, this, &TAddrBookForm::btnDeleteClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TAddrBookForm::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
-    connect(this, &TAddrBookForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
+    connect(btnHelp, &QPushButton::clicked, this, [this] { DialogChrome::requestHelp(this); });
     RecipEdit->installEventFilter(this);
 
     {
@@ -141,9 +138,7 @@ TAddrBookForm::TAddrBookForm(TDMod &dataModule, QWidget *parent)
         AddrEdit->bind(book, QStringLiteral("RecipAddr"));
         followCursor();
     }
-    adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
     AddrBookForm = this;
 }
 
@@ -263,10 +258,6 @@ void TAddrBookForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         btnCancel->click();
-        return;
-    }
-    if (event->key() == Qt::Key_F1) {
-        emit helpRequested(HelpContext);
         return;
     }
     QDialog::keyPressEvent(event);

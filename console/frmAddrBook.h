@@ -18,7 +18,7 @@ class TAddrBookForm : public QDialog
 public:
     static constexpr int HelpContext = 7;
 
-    TAddrBookForm(TDMod &dataModule, QWidget *parent = nullptr);
+    explicit TAddrBookForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TAddrBookForm() override;
 
     QTableView *DBGrid1 = nullptr;
@@ -35,9 +35,6 @@ public slots:
     void btnDeleteClick();
     void btnCancelClick();
     void RecipEditKeyUp(int key, Qt::KeyboardModifiers modifiers);
-
-signals:
-    void helpRequested(int context);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -6,11 +6,8 @@
 #include "frmDMod.h"
 
 #include <QEvent>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TCmtyNamesForm *CmtyNamesForm = nullptr;
@@ -34,32 +31,26 @@ TCmtyNamesForm::TCmtyNamesForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("CmtyNamesForm"));
     setWindowTitle(QStringLiteral("Community Names"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
 
     auto *layout = new QVBoxLayout(this);
     ReadDBEdit = addEdit(layout, QStringLiteral("Read Community"), "ReadDBEdit", this);
     WriteDBEdit = addEdit(layout, QStringLiteral("Write Community"), "WriteDBEdit", this);
     TrapDBEdit = addEdit(layout, QStringLiteral("Trap Community"), "TrapDBEdit", this);
 
-    auto *buttons = new QHBoxLayout;
-    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Help);
+    BitBtn1 = box->button(QDialogButtonBox::Ok);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setText(QStringLiteral("OK"));
     BitBtn1->setDefault(true);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
+    btnHelp = box->button(QDialogButtonBox::Help);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setAutoDefault(false);
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(btnHelp);
-    layout->addLayout(buttons);
+    btnHelp->setText(QStringLiteral("&Help"));
 
+    // OK stores the row before the dialog goes.
+    disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(BitBtn1, &QPushButton::clicked, this, &TCmtyNamesForm::BitBtn1Click);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
-
-    connect(this, &TCmtyNamesForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
-    adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
     CmtyNamesForm = this;
 }
 

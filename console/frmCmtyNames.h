@@ -34,9 +34,6 @@ public slots:
     // No Cancel, no close box: Escape and close requests do nothing.
     void reject() override;
 
-signals:
-    void helpRequested(int context);
-
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -7,11 +7,8 @@
 #include "frmAddrBook.h"
 #include "frmDMod.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TEMailConfigForm *EMailConfigForm = nullptr;
@@ -23,7 +20,7 @@ TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
 {
     setObjectName(QStringLiteral("EMailConfigForm"));
     setWindowTitle(QStringLiteral("EMail Configuration"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
     // No Cancel button: Escape must neither close nor store.
     DialogChrome::ignoreEscape(this);
 
@@ -44,11 +41,8 @@ TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
 
     connect(btnAddrBook, &QPushButton::clicked, this, &TEMailConfigForm::btnAddrBookClick);
 
-    connect(this, &TEMailConfigForm::helpRequested, this, [this] { DialogChrome::requestHelp(this); });
     DBEdit1->bind(m_dataModule.SMTPServers, QStringLiteral("MailServer"));
-    adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
     EMailConfigForm = this;
 }
 
@@ -79,15 +73,6 @@ void TEMailConfigForm::done(int result)
     // Every way out (close box, Escape) passes here.
     FormClose();
     QDialog::done(result);
-}
-
-void TEMailConfigForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        emit helpRequested(HelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void MainMenuEMailClick(QWidget *owner, TDMod &dataModule)

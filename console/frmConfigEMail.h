@@ -15,7 +15,7 @@ class TEMailConfigForm : public QDialog
 public:
     static constexpr int HelpContext = 14;
 
-    TEMailConfigForm(TDMod &dataModule, QWidget *parent = nullptr);
+    explicit TEMailConfigForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TEMailConfigForm() override;
 
     DataLineEdit *DBEdit1 = nullptr;
@@ -25,12 +25,6 @@ public:
 
 public slots:
     void btnAddrBookClick();
-
-signals:
-    void helpRequested(int context);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TDMod &m_dataModule;

@@ -5,15 +5,14 @@
 #include "DatasetModel.h"
 #include "DialogChrome.h"
 #include "Prompter.h"
+#include "DialogChrome.h"
 #include "frmDMod.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -64,8 +63,7 @@ TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
 
     connect(btnDelete, &QPushButton::clicked, this, &TDeleteProfileForm::btnDeleteClick);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
 
     bindToProfiles();
     DeleteProfileForm = this;
@@ -146,7 +144,7 @@ void TDeleteProfileForm::gridRowChanged(int row, int previous)
 
 void TDeleteProfileForm::abandonPendingEdit()
 {
-    Dataset *profiles = profilesDataset();
+    Dataset *profiles = m_dataModule.Profiles;
     if (profiles && (profiles->state() == Dataset::State::Edit || profiles->state() == Dataset::State::Insert))
         profiles->cancel();
     datasetMoved();

@@ -14,7 +14,7 @@ class TDeleteProfileForm : public QDialog
 {
     Q_OBJECT
 public:
-    TDeleteProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
+    explicit TDeleteProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TDeleteProfileForm() override;
 
     QTableView *DBGrid1 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "MainWindowContext.h"
 #include "Dataset.h"
+#include "DialogChrome.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -74,20 +75,19 @@ TFilterForm::TFilterForm(Dataset &printers, MainWindowContext &window, QAction *
     FilterChoice->button(Name)->setChecked(true);
     layout->addWidget(FilterGroup);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    btnOK = box->button(QDialogButtonBox::Ok);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setText(QStringLiteral("OK"));
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = box->button(QDialogButtonBox::Cancel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setText(QStringLiteral("Cancel"));
     btnCancel->setAutoDefault(false);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
 
+    // OK sets the filter, then closes.
+    disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(btnOK, &QPushButton::clicked, this, &TFilterForm::btnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFilterForm::reject);
 }
 
 TFilterForm::~TFilterForm() = default;

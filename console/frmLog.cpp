@@ -1,15 +1,14 @@
 #include "frmLog.h"
 
 #include "MainWindowContext.h"
+#include "DialogChrome.h"
 #include "Prompter.h"
 
 #include <QAction>
 #include <QDir>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -25,8 +24,7 @@ TLogForm::TLogForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Vantrel Log"));
     setSizeGripEnabled(true);
     resize(512, 399);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
 
     LogMemo = new QPlainTextEdit(this);
     LogMemo->setObjectName(QStringLiteral("LogMemo"));

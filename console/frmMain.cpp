@@ -297,6 +297,7 @@ void TMainForm::buildStatusBar()
     MainStatusBar = new StatusPanels(this);
     MainStatusBar->setObjectName(QStringLiteral("MainStatusBar"));
     MainStatusBar->setFixedHeight(19);
+    // In the order of MainStatusPanel.
     MainStatusBar->addTextPanel(150, QStringLiteral("Idle"));
     MainStatusBar->addGaugePanel(100, 0);
     MainStatusBar->addTextPanel(225, QStringLiteral("No Filter"));
@@ -525,17 +526,17 @@ QString TMainForm::fromName() const
 
 void TMainForm::setStateText(const QString &text)
 {
-    MainStatusBar->setPanelText(0, text);
+    MainStatusBar->setPanelText(StatePanel, text);
 }
 
 void TMainForm::setProgress(int percent)
 {
-    MainStatusBar->setGauge(1, percent);
+    MainStatusBar->setGauge(GaugePanel, percent);
 }
 
 void TMainForm::setFilterText(const QString &text)
 {
-    MainStatusBar->setPanelText(2, text);
+    MainStatusBar->setPanelText(FilterPanel, text);
 }
 
 void TMainForm::setMainEnabled(bool enabled)

@@ -45,6 +45,13 @@ public:
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
+    // The panels of MainStatusBar, left to right.
+    enum MainStatusPanel : int {
+        StatePanel = 0,
+        GaugePanel = 1,
+        FilterPanel = 2,
+    };
+
     // --- state ---------------------------------------------------------------
     QString FromName;
     bool PrinterChanged = false;

@@ -13,12 +13,10 @@
 #include "frmDMod.h"
 
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -40,7 +38,7 @@ TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
 {
     setObjectName(QStringLiteral("ProfileForm"));
     setWindowTitle(QStringLiteral("Profile Information"));
-    setProperty("helpContext", HelpContext);
+    DialogChrome::setHelpContext(this, HelpContext);
 
     auto *nameLabel = new QLabel(QStringLiteral("Profile Name"), this);
     ProNameEdit = new DataLineEdit(this);
@@ -53,36 +51,32 @@ TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
     DescMemo->setTabChangesFocus(true);
     descLabel->setBuddy(DescMemo);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setAutoDefault(false);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnHelp);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(nameLabel);
     layout->addWidget(ProNameEdit);
     layout->addWidget(descLabel);
     layout->addWidget(DescMemo);
-    layout->addLayout(buttons);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(
+        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    btnOK = box->button(QDialogButtonBox::Ok);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setText(QStringLiteral("OK"));
+    btnOK->setDefault(true);
+    btnCancel = box->button(QDialogButtonBox::Cancel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setText(QStringLiteral("Cancel"));
+    btnCancel->setAutoDefault(false);
+    btnHelp = box->button(QDialogButtonBox::Help);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setText(QStringLiteral("&Help"));
     resize(360, 240);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    // Cancel drops the pending row first.
+    disconnect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(btnCancel, &QPushButton::clicked, this, &TProfileForm::btnCancelClick);
-    connect(btnHelp, &QPushButton::clicked, this, [this] { emit helpRequested(HelpContext); });
     connect(DescMemo, &QPlainTextEdit::textChanged, this, &TProfileForm::onDescChanged);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    DialogChrome::centre(this);
 
     ProfileForm = this;
     FormCreate();
@@ -157,15 +151,6 @@ void TProfileForm::done(int result)
     QDialog::done(result);
 }
 
-void TProfileForm::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_F1) {
-        emit helpRequested(HelpContext);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window,
                             ProfileService &profiles)
 {
@@ -173,8 +158,6 @@ void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext
         return;
 
     auto form = std::make_unique<TProfileForm>(dataModule, owner);
-    QObject::connect(form.get(), &TProfileForm::helpRequested, form.get(),
-                     [dialog = form.get()] { DialogChrome::requestHelp(dialog); });
     Dataset *printer = dataModule.PrinterInfo;
     const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
                                  .arg(printer->value(QStringLiteral("IPAddr")).toString(),

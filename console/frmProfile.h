@@ -18,7 +18,7 @@ class TProfileForm : public QDialog
 public:
     static constexpr int HelpContext = 11;
 
-    TProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
+    explicit TProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TProfileForm() override;
 
     DataLineEdit *ProNameEdit = nullptr;
@@ -32,12 +32,6 @@ public:
     bool FormCloseQuery(int result);
 
     void done(int result) override;
-
-signals:
-    void helpRequested(int context);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TDMod &m_dataModule;

@@ -12,7 +12,7 @@ class TRecipSelectForm : public QDialog
 {
     Q_OBJECT
 public:
-    TRecipSelectForm(TDMod &dataModule, QWidget *parent = nullptr);
+    explicit TRecipSelectForm(TDMod &dataModule, QWidget *parent = nullptr);
     ~TRecipSelectForm() override;
 
     QListWidget *RecipList = nullptr;

@@ -233,7 +233,7 @@ TEST_F(AddrBookFormTest, OpensWithTheCursorInTheNameEdit)
             addEntry(QStringLiteral("Ann Ops"), QStringLiteral("ann@example.org"));
             reopenBook();
         }
-        TAddrBookForm form;
+        TAddrBookForm form(*m_dmod);
         ASSERT_TRUE(activate(&form));
         EXPECT_EQ(QApplication::focusWidget(), form.RecipEdit);
     }

@@ -1,6 +1,7 @@
 #include "EMailConfigFixture.h"
 
 #include "DataLineEdit.h"
+#include "HelpRecorder.h"
 #include "SnmpTrap.h"
 #include "TrapHandler.h"
 #include "frmCmtyNames.h"
@@ -132,10 +133,9 @@ TEST_F(CmtyNamesFormTest, ChangedTrapCommunityDecidesTheNextTrap)
 
 TEST_F(CmtyNamesFormTest, HelpButtonAsksForContextTen)
 {
+    HelpRecorder help{TCmtyNamesForm::HelpContext};
     TCmtyNamesForm form;
     form.setDataModule(*m_dmod);
-    QSignalSpy help(&form, &TCmtyNamesForm::helpRequested);
     form.btnHelp->click();
-    ASSERT_EQ(help.count(), 1);
-    EXPECT_EQ(help.at(0).at(0).toInt(), 10);
+    EXPECT_EQ(help.shown, QStringList{QStringLiteral("topic10.html")});
 }

@@ -1,6 +1,7 @@
 #include "EMailConfigFixture.h"
 
 #include "DataLineEdit.h"
+#include "HelpRecorder.h"
 #include "MailThread.h"
 #include "SmtpServer.h"
 #include "SnmpTrap.h"
@@ -140,10 +141,9 @@ TEST_F(EMailConfigFormTest, AddressBookButtonOpensTheBookModally)
 
 TEST_F(EMailConfigFormTest, F1AsksForContextFourteen)
 {
+    HelpRecorder help{TEMailConfigForm::HelpContext};
     TEMailConfigForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
-    QSignalSpy help(&form, &TEMailConfigForm::helpRequested);
     QTest::keyClick(form.DBEdit1, Qt::Key_F1);
-    ASSERT_EQ(help.count(), 1);
-    EXPECT_EQ(help.at(0).at(0).toInt(), 14);
+    EXPECT_EQ(help.shown, QStringList{QStringLiteral("topic14.html")});
 }

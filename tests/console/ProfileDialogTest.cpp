@@ -378,7 +378,7 @@ TEST_F(ProfileDialogTest, EscapeInTheGridAbandonsTheEditAndNeverClosesTheDialog)
         openAfterEscapes = form->isVisible();
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
     EXPECT_TRUE(openAfterEscapes);
     EXPECT_EQ(shownAfterEscape, QStringLiteral("Line A"));
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
@@ -392,7 +392,7 @@ TEST_F(ProfileDialogTest, TheGridsDeleteQuestionDefaultsToCancel)
         QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         form->close();
     });
-    Delete1Click(m_owner.get());
+    Delete1Click(m_owner.get(), *m_dmod);
     ASSERT_EQ(m_prompter.shown().size(), 1);
     EXPECT_EQ(m_prompter.shown().first().defaultButton, Prompter::Cancel);
 }

@@ -1,5 +1,5 @@
 #include "Dataset.h"
-#include "HelpRouter.h"
+#include "HelpRecorder.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -8,13 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,26 +20,6 @@
 
 namespace {
 
-// The console's help router over a folder with the editor's topic, keeping
-// the pages it was asked to show.
-struct HelpRecorder
-{
-    HelpRecorder()
-    {
-        for (const char *page : {"index.html", "keywords.html", "topic25.html"}) {
-            QFile file(dir.filePath(QLatin1String(page)));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("<html></html>");
-        }
-        router = std::make_unique<HelpRouter>(dir.filePath(QStringLiteral("index.html")));
-        router->openPage = [this](const QUrl &page) { pages << page.fileName(); };
-        router->watchApplication();
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<HelpRouter> router;
-    QStringList pages;
-};
 
 struct AgentRow {
     int b1, b2, b3, b4, port;
@@ -105,7 +83,7 @@ protected:
     ScriptedPrompter m_prompter;
     TempSettings m_settings;
     TempDatabase m_db;
-    HelpRecorder m_help;
+    HelpRecorder m_help{TRelayAgentForm::HelpContext};
     std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TRelayAgentForm> m_form;
 };
@@ -300,7 +278,7 @@ TEST_F(RelayAgentEditor, HelpShowsContext25)
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
     QTest::mouseClick(m_form->btnHelp, Qt::LeftButton);
     QTest::keyClick(m_form->DBGrid1, Qt::Key_F1);
-    EXPECT_EQ(m_help.pages, QStringList({"topic25.html", "topic25.html"}));
+    EXPECT_EQ(m_help.shown, QStringList({"topic25.html", "topic25.html"}));
 }
 
 TEST_F(RelayAgentEditor, MenuCommandShowsItsOwnEditorModallyAndFreesIt)

@@ -1,0 +1,302 @@
+// Writes a picture of the main window and of each dialog, filled from a
+// simulated fleet on loopback, into a folder for reviewers to look at:
+//
+//   vantrel-screenshots [folder]      (default: ./screenshots)
+//
+// Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise,
+// in a temporary folder with fresh databases and settings of its own. Every
+// box the console would show is answered with its most cautious button and
+// its text printed on stderr.
+
+#include "Application.h"
+#include "Dataset.h"
+#include "FleetSimulator.h"
+#include "Locate.h"
+#include "PrinterStatus.h"
+#include "RepeatTimer.h"
+#include "ProgramObjects.h"
+#include "Prompter.h"
+#include "SelectionPanel.h"
+#include "frmAddrBook.h"
+#include "frmCmtyNames.h"
+#include "frmConfigEMail.h"
+#include "frmDeleteProfile.h"
+#include "frmFilter.h"
+#include "frmLog.h"
+#include "frmMain.h"
+#include "frmProfile.h"
+#include "frmRecipSelect.h"
+#include "frmRelayAgent.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <functional>
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// Answers every box without a person: No, Cancel or OK, in that order of
+// preference, so nothing is deleted and no further window opens.
+class CautiousPrompter : public Prompter
+{
+public:
+    int message(Kind, const QString &text, int buttons, const QString &, Button) override
+    {
+        err() << "box: " << QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'))
+              << Qt::endl;
+        for (int button : {No, Cancel, Ok})
+            if (buttons & button)
+                return button;
+        return Ok;
+    }
+    bool inputQuery(const QString &, const QString &, QString &) override { return false; }
+    QString openFileName(const FileDialog &) override { return QString(); }
+    QString saveFileName(const FileDialog &) override { return QString(); }
+};
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void settle()
+{
+    // Layouts, polish and paint requests of a window just shown.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool makeDatabase(const QString &file, const QStringList &scripts)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {file});
+    if (!sqlite.waitForStarted())
+        return false;
+    for (const QString &script : scripts) {
+        QFile sql(QDir(QStringLiteral(VANTREL_SQL_DIR)).filePath(script));
+        if (!sql.open(QIODevice::ReadOnly))
+            return false;
+        sqlite.write(sql.readAll());
+        sqlite.write("\n");
+    }
+    sqlite.closeWriteChannel();
+    return sqlite.waitForFinished() && sqlite.exitCode() == 0;
+}
+
+// A loopback port nothing listens on: the relay agent there fails, which
+// gives the error log real lines.
+quint16 closedTcpPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+class Camera
+{
+public:
+    explicit Camera(const QString &folder)
+        : m_folder(folder)
+    {
+    }
+
+    bool take(QWidget *widget, const QString &name)
+    {
+        settle();
+        const QString path = m_folder.filePath(name + QStringLiteral(".png"));
+        const bool saved = widget->grab().save(path);
+        err() << (saved ? "wrote " : "could not write ") << path << Qt::endl;
+        m_failed = m_failed || !saved;
+        return saved;
+    }
+
+    // Shows a dialog without its modal loop, takes it and puts it away.
+    void takeDialog(QDialog *dialog, const QString &name)
+    {
+        dialog->show();
+        take(dialog, name);
+        dialog->reject();
+        dialog->hide();
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    QDir m_folder;
+    bool m_failed = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantrel"));
+    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"))
+                               .absolutePath();
+    if (!QDir().mkpath(folder)) {
+        err() << "cannot create " << folder << Qt::endl;
+        return 1;
+    }
+
+    QTemporaryDir work;
+    if (!work.isValid()
+        || !makeDatabase(work.filePath(QStringLiteral("Vantrel.mdb")),
+                         {QStringLiteral("vantrel_schema.sql"), QStringLiteral("vantrel_seed.sql")})
+        || !makeDatabase(work.filePath(QStringLiteral("Reports.mdb")),
+                         {QStringLiteral("reports_schema.sql"), QStringLiteral("reports_seed.sql")})) {
+        err() << "cannot make the databases (is sqlite3 installed?)" << Qt::endl;
+        return 1;
+    }
+    QDir::setCurrent(work.path());
+
+    // The demo fleet: mostly ready, one printer for every other status.
+    FleetSimulator::Options options;
+    options.count = 25;
+    FleetSimulator fleet(options);
+    QString error;
+    if (!fleet.start(&error)) {
+        err() << "simulator: " << error << Qt::endl;
+        return 1;
+    }
+    const QList<QPair<int, const char *>> statuses = {
+        {2, "000004"}, {6, "000008"}, {10, "000100"}, {14, "001000"}, {18, "010000"}, {22, "100000"},
+    };
+    for (const auto &[index, octets] : statuses)
+        fleet.printer(index)->setStatus(QByteArray::fromHex(octets));
+
+    const QString settingsFile = work.filePath(QStringLiteral("vantrel.ini"));
+    {
+        QFile ini(settingsFile);
+        if (!ini.open(QIODevice::WriteOnly))
+            return 1;
+        QTextStream(&ini) << "[Network]\nSnmpPort=" << fleet.port() << "\nTrapPort=" << freeUdpPort()
+                          << "\nBroadcastAddress=" << fleet.locateAddress() << "\n[Main]\nAppCaption=vantrel\n";
+    }
+    qputenv("VANTREL_SETTINGS", settingsFile.toLocal8Bit());
+    QProcess::execute(QStringLiteral("sqlite3"),
+                      {work.filePath(QStringLiteral("Vantrel.mdb")),
+                       QStringLiteral("INSERT INTO tblRelayAgents (Byte1, Byte2, Byte3, Byte4, Port, Description) "
+                                      "VALUES (127, 0, 0, 1, %1, 'Agent that is down');")
+                           .arg(closedTcpPort())});
+
+    CautiousPrompter prompter;
+    Prompter::install(&prompter);
+    ProgramObjects objects;
+    TDMod::Options dataOptions;
+    dataOptions.quitOnTerminate = false;
+    if (!objects.create(dataOptions, &error)) {
+        err() << error << Qt::endl;
+        return 1;
+    }
+    TMainForm *form = objects.mainForm();
+    bool shown = false;
+    QObject::connect(form, &TMainForm::formShown, [&shown] { shown = true; });
+    form->show();
+    waitFor([&] { return shown; }, 5000);
+
+    // A locate fills the inventory; a short window is enough on loopback.
+    bool located = false;
+    QObject::connect(form->locate(), &Locate::locateFinished, [&located] { located = true; });
+    form->LocateTimerEvent->setInterval(100);
+    form->Locate1->trigger();
+    if (!waitFor([&] { return located; }, 10000))
+        err() << "the locate did not end" << Qt::endl;
+    if (form->btnFilter->isChecked())
+        form->btnFilter->trigger();
+    int answered = 0;
+    QObject::connect(form->printerStatus(), &PrinterStatus::statusStored, [&answered] { ++answered; });
+    form->UpdateStatus1->trigger();
+    waitFor([&] { return answered >= options.count; }, 5000);
+    // A current row past the first ten shows the indicator column at work.
+    if (Dataset *printers = objects.dataModule()->PrinterInfo; printers && printers->recordCount() > 12)
+        printers->moveTo(12);
+
+    Camera camera(folder);
+    camera.take(form, QStringLiteral("main"));
+    form->btnProfile->trigger();
+    camera.take(form, QStringLiteral("main-profile-panel"));
+    form->selectionPanel()->btnClose->click();
+    form->selectionPanel()->MainMenuUploadClick();
+    camera.take(form, QStringLiteral("main-upload-panel"));
+    form->selectionPanel()->btnClose->click();
+    form->GridPopupMenu->popup(form->PrinterInfoGrid->mapToGlobal(QPoint(40, 60)));
+    camera.take(form->GridPopupMenu, QStringLiteral("grid-popup"));
+    form->GridPopupMenu->hide();
+
+    camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
+    {
+        TProfileForm profile(form);
+        camera.takeDialog(&profile, QStringLiteral("profile"));
+    }
+    {
+        TDeleteProfileForm deleteProfile(form);
+        camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
+    }
+    {
+        TEMailConfigForm mail(form);
+        camera.takeDialog(&mail, QStringLiteral("email-configuration"));
+    }
+    {
+        TAddrBookForm book(form);
+        camera.takeDialog(&book, QStringLiteral("address-book"));
+    }
+    {
+        TRecipSelectForm recipients(form);
+        camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
+    }
+    {
+        TFilterForm filter(form->btnFilter, form);
+        camera.takeDialog(&filter, QStringLiteral("filter"));
+        if (form->btnFilter->isChecked())
+            form->btnFilter->trigger();
+    }
+    camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
+
+    TLogForm *log = objects.logForm();
+    log->show();
+    camera.take(log, QStringLiteral("log"));
+    log->MemoPopupMenu->popup(log->LogMemo->mapToGlobal(QPoint(40, 40)));
+    camera.take(log->MemoPopupMenu, QStringLiteral("log-popup"));
+    log->MemoPopupMenu->hide();
+    log->hide();
+
+    Prompter::install(nullptr);
+    objects.destroy();
+    fleet.stop();
+    return camera.failed() ? 1 : 0;
+}
