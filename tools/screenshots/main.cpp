@@ -259,28 +259,29 @@ int main(int argc, char **argv)
     form->GridPopupMenu->hide();
 
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
+    TDMod &data = *objects.dataModule();
     {
-        TProfileForm profile(form);
+        TProfileForm profile(data, form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(form);
+        TDeleteProfileForm deleteProfile(data, form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(form);
+        TEMailConfigForm mail(data, form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(form);
+        TAddrBookForm book(data, form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(form);
+        TRecipSelectForm recipients(data, form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(form->btnFilter, form);
+        TFilterForm filter(*data.PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
