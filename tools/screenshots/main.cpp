@@ -12,6 +12,7 @@
 #include "Dataset.h"
 #include "FleetSimulator.h"
 #include "Locate.h"
+#include "PrinterDialogSnmp.h"
 #include "PrinterStatus.h"
 #include "RepeatTimer.h"
 #include "ProgramObjects.h"
@@ -27,11 +28,13 @@
 #include "frmProfile.h"
 #include "frmRecipSelect.h"
 #include "frmRelayAgent.h"
+#include "frmSetup.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -285,6 +288,20 @@ int main(int argc, char **argv)
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
+    }
+    {
+        // The current printer's setup, each page once the printer's answer is in.
+        PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
+        TSetupForm setup(data, snmp, form);
+        setup.show();
+        waitFor([&setup] { return !setup.InchCountLabel->text().endsWith(QLatin1String("xxxx")); }, 5000);
+        const char *const pages[] = {"setup-general", "setup-tcpip", "setup-snmp", "setup-printer", "setup-email"};
+        for (int page = 0; page < 5; ++page) {
+            setup.SetupPageControl->setCurrentIndex(page);
+            camera.take(&setup, QLatin1String(pages[page]));
+        }
+        setup.reject();
+        setup.hide();
     }
     camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
 
