@@ -290,6 +290,7 @@ int main(int argc, char **argv)
     }
     {
         // The current printer's setup, each page once the printer's answer is in.
+        TDMod &data = *objects.dataModule();
         PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
         TSetupForm setup(data, snmp, form);
         setup.show();
