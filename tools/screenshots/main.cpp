@@ -12,6 +12,7 @@
 #include "Dataset.h"
 #include "FleetSimulator.h"
 #include "Locate.h"
+#include "PrinterDialogSnmp.h"
 #include "PrinterStatus.h"
 #include "RepeatTimer.h"
 #include "ProgramObjects.h"
@@ -28,6 +29,7 @@
 #include "frmProfile.h"
 #include "frmRecipSelect.h"
 #include "frmRelayAgent.h"
+#include "frmSetup.h"
 #include "frmTelnet.h"
 #include "frmTqxEditor.h"
 
@@ -35,6 +37,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -288,6 +291,20 @@ int main(int argc, char **argv)
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
+    }
+    {
+        // The current printer's setup, each page once the printer's answer is in.
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        TSetupForm setup(dataModule, snmp, form);
+        setup.show();
+        waitFor([&setup] { return !setup.InchCountLabel->text().endsWith(QLatin1String("xxxx")); }, 5000);
+        const char *const pages[] = {"setup-general", "setup-tcpip", "setup-snmp", "setup-printer", "setup-email"};
+        for (int page = 0; page < 5; ++page) {
+            setup.SetupPageControl->setCurrentIndex(page);
+            camera.take(&setup, QLatin1String(pages[page]));
+        }
+        setup.reject();
+        setup.hide();
     }
     camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
     {
