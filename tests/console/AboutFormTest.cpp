@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibrary>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +60,14 @@ struct AboutRig
     QTemporaryDir dir;
 };
 
+// The version the report library reports about itself.
+QString libraryOwnVersion()
+{
+    QLibrary library(QStringLiteral(VANTREL_BIN_DIR "/libReports.so"));
+    auto version = reinterpret_cast<const char *(*)()>(library.resolve("ReportsVersion"));
+    return version ? QString::fromUtf8(version()) : QString();
+}
+
 QString shippedText()
 {
     QFile file(QStringLiteral(VANTREL_SOURCE_DIR "/resources/about.txt"));
@@ -84,7 +93,8 @@ TEST(AboutForm, WithoutTheAboutGroupNoLinksShowAndTheGroupIsCreated)
     EXPECT_EQ(form.Memo1->toPlainText().trimmed(), shippedText().trimmed());
     EXPECT_FALSE(shippedText().isEmpty());
     EXPECT_EQ(form.VersionLabel->text(), QStringLiteral(VANTREL_VERSION));
-    EXPECT_EQ(form.RVersionLabel->text(), QStringLiteral(VANTREL_VERSION));
+    ASSERT_FALSE(libraryOwnVersion().isEmpty());
+    EXPECT_EQ(form.RVersionLabel->text(), libraryOwnVersion());
     EXPECT_FALSE(form.CopyrightLabel->text().isEmpty());
     EXPECT_EQ(form.btnSysInfo->text(), QStringLiteral("&System Info..."));
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
@@ -166,7 +176,7 @@ TEST(AboutForm, APreReleaseBuildMarksOnlyTheProgramVersion)
         form.show();
         const QString version = QStringLiteral(VANTREL_VERSION);
         EXPECT_EQ(form.VersionLabel->text(), preRelease ? version + QStringLiteral(" Beta") : version);
-        EXPECT_EQ(form.RVersionLabel->text(), version);
+        EXPECT_EQ(form.RVersionLabel->text(), libraryOwnVersion());
     }
 }
 
