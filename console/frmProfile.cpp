@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -93,6 +94,8 @@ void TProfileForm::FormCreate()
         return;
     profiles->append();
     ProNameEdit->bind(profiles, QStringLiteral("ProfileName"));
+    // Showing the value is no edit: an untouched description stays NULL.
+    const QSignalBlocker quiet(DescMemo);
     DescMemo->setPlainText(profiles->value(QStringLiteral("Desc")).toString());
 }
 

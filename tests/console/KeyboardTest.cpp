@@ -292,3 +292,20 @@ TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
     EXPECT_TRUE(fromLocate.escapeClosed);
     EXPECT_TRUE(rig.form->isEnabled());
 }
+
+TEST(Keyboard, TheGridsPopUpOpensFromTheKeyboard)
+{
+    // Refresh and Find Printer are in no other menu.
+    MainWindowRig rig;
+    rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.0.1.1"));
+    rig.start(false);
+    rig.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    rig.form->PrinterInfoGrid->setFocus();
+    QTest::keyClick(rig.form->PrinterInfoGrid, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == rig.form->GridPopupMenu; }));
+    QSignalSpy find(rig.form->FindPrinter1, &QAction::triggered);
+    QTest::keyClick(rig.form->GridPopupMenu, Qt::Key_F);
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_EQ(rig.prompter.inputPrompts(), QStringList{QStringLiteral("Enter the IP Address of the printer.")});
+}
