@@ -537,7 +537,7 @@ TEST_F(SetupFormTest, HelpShowsTheActivePagesTopic)
     }
     HelpRouter router(dir.filePath(QStringLiteral("index.html")));
     QStringList pages;
-    router.openPage = [&pages](const QUrl &page) { pages << page.fileName(); };
+    QObject::connect(&router, &HelpRouter::pageOpened, [&pages](const QUrl &page) { pages << page.fileName(); });
     router.watchApplication();
 
     createDialog(0);
