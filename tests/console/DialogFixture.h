@@ -61,7 +61,9 @@ protected:
             file.write("<html></html>");
         }
         m_help = std::make_unique<HelpRouter>(m_appDir.filePath(QStringLiteral("index.html")));
-        m_help->openPage = [this](const QUrl &page) { m_helpPages << page.fileName(); };
+        m_help->setShowsWindow(false);
+        QObject::connect(m_help.get(), &HelpRouter::pageOpened,
+                         [this](const QUrl &page) { m_helpPages << page.fileName(); });
         m_help->watchApplication();
     }
 
