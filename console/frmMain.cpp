@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "Application.h"
+#include "CompactRepair.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DialogChrome.h"
@@ -11,6 +12,8 @@
 #include "PrinterGrid.h"
 #include "PrinterGridModel.h"
 #include "PrinterList.h"
+#include "PrinterListBox.h"
+#include "FileNameEdit.h"
 #include "PrinterStatus.h"
 #include "Prompter.h"
 #include "RelayAgents.h"
@@ -26,7 +29,9 @@
 #include "SnmpTrapListener.h"
 #include "StatusPanels.h"
 #include "TrapHandler.h"
+#include "UploadScheduler.h"
 #include "VersionInfo.h"
+#include "frmAbout.h"
 #include "frmCalibration.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
@@ -35,7 +40,13 @@
 #include "frmLog.h"
 #include "frmMemory.h"
 #include "frmRelayAgent.h"
+#include "frmReports.h"
+#include "frmSchedule.h"
 #include "frmSetup.h"
+#include "frmTelnet.h"
+#include "frmTqxEditor.h"
+#include "frmUpload.h"
+#include "frmViewSch.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -430,12 +441,27 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     connect(m_selectionPanel, &::SelectionPanel::applyRequested, this, [this](int profileId, const QStringList &addresses) {
         Application::guarded([&] { m_profileService->ApplyProfile(profileId, addresses); });
     });
-    connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this,
-            [this](const QFileInfo &file) { UploadFileInfo = file; });
+    connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this, [this](const QFileInfo &file) {
+        UploadFileInfo = file;
+        openUpload(file);
+    });
     connect(m_selectionPanel, &::SelectionPanel::helpContextChanged, this,
             [this](int context) { DialogChrome::setHelpContext(this, context); });
-    // Advanced > Upload waits for the upload dialog.
     for (QAction *action : {Apply1, btnProfile, MenuCreateProfile, Delete1})
+        action->setEnabled(true);
+
+    // Firmware upload, now or on the schedule.
+    m_uploadScheduler = new UploadScheduler(*SchTimer, *mmSchEnabled, ScheduleDate, ScheduleFileName,
+                                            *m_selectionPanel, this);
+    connect(SchTimer, &QTimer::timeout, m_uploadScheduler, &UploadScheduler::SchTimerTimer);
+    connect(m_selectionPanel, &::SelectionPanel::scheduleRequested, this, [this] {
+        Application::guarded([this] {
+            TScheduleForm form(*m_uploadScheduler, m_selectionPanel->SelectedList->entries(),
+                               m_selectionPanel->FilenameEdit->text(), this);
+            form.exec();
+        });
+    });
+    for (QAction *action : {MainMenuUpload, mmSchEnabled, mmViewSch})
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
@@ -446,6 +472,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
+    MainMenuReports->setEnabled(true);
     for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
         action->setEnabled(true);
 
@@ -456,6 +483,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
                             MainMenuRelayAgent})
+        action->setEnabled(true);
+    for (QAction *action : {Compact1, mmTQXEditor, mmTelnet, About1})
         action->setEnabled(true);
 }
 
@@ -813,6 +842,39 @@ void TMainForm::MainMenuUploadClick()
     Application::guarded([this] { m_selectionPanel->MainMenuUploadClick(); });
 }
 
+void TMainForm::openUpload(const QFileInfo &file)
+{
+    if (!m_dataModule || !m_uploadScheduler)
+        return;
+    // The scheduled check holds back while this runs.
+    m_uploadScheduler->setUploadRunning(true);
+    Application::guarded([&] {
+        TUploadForm form(*m_dataModule, m_selectionPanel->SelectedList->entries(), file, this);
+        form.exec();
+    });
+    m_uploadScheduler->setUploadRunning(false);
+}
+
+void TMainForm::mmSchEnabledClick()
+{
+    if (m_uploadScheduler)
+        m_uploadScheduler->mmSchEnabledClick();
+}
+
+void TMainForm::mmViewSchClick()
+{
+    if (ScheduleDate == 0) {
+        Prompter::current().message(Prompter::Kind::Information, QStringLiteral("Nothing Scheduled."), Prompter::Ok);
+        return;
+    }
+    if (!m_uploadScheduler)
+        return;
+    Application::guarded([this] {
+        TViewSchForm form(*m_uploadScheduler, this);
+        form.exec();
+    });
+}
+
 void TMainForm::MenuPrinterSetupClick()
 {
     if (NoPrintersGuard())
@@ -820,13 +882,14 @@ void TMainForm::MenuPrinterSetupClick()
     Application::guarded([this] {
         // Declared first, the dialog's manager outlives the dialog, whose
         // destruction may still send the restart request through it.
-        PrinterDialogSnmp snmp(*DMod->PrinterInfo, *DMod->CmtyNamesTable);
-        TSetupForm form(*DMod, snmp, this);
+        TDMod &data = *m_dataModule;
+        PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
+        TSetupForm form(data, snmp, this);
         connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
         Application::guarded([&form] { form.exec(); });
         // The inventory takes the new name and location from the printer's answer.
         if (PrinterChanged)
-            m_conversation->SendIdentityRequest(DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString());
+            m_conversation->SendIdentityRequest(data.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
     });
 }
 
@@ -841,9 +904,6 @@ void TMainForm::MenuPriterDiagnosticsClick()
             NoPrintersGuard();
     });
 }
-
-void TMainForm::mmSchEnabledClick() {}
-void TMainForm::mmViewSchClick() {}
 
 void TMainForm::CalibrateIndex1Click()
 {
@@ -882,8 +942,58 @@ void TMainForm::MainMenuRelayAgentClick()
     if (m_dataModule)
         ::MainMenuRelayAgentClick(this, *m_dataModule);
 }
-void TMainForm::Compact1Click() {}
-void TMainForm::MainMenuReportsClick() {}
-void TMainForm::mmTQXEditorClick() {}
-void TMainForm::mmTelnetClick() {}
-void TMainForm::About1Click() {}
+void TMainForm::Compact1Click()
+{
+    if (!m_dataModule)
+        return;
+    setMainEnabled(false);
+    CompactRepair compact(*m_dataModule);
+    connect(&compact, &CompactRepair::stateText, this, &TMainForm::setStateText);
+    connect(&compact, &CompactRepair::progress, this, &TMainForm::setProgress);
+    const CompactRepair::Outcome outcome = compact.run();
+    if (outcome.reopened) {
+        bindPrinterGrid();
+        UpdateStatus1Click();
+    }
+    setMainEnabled(true);
+    setProgress(0);
+    setStateText(QStringLiteral("Idle"));
+    if (!outcome.error.isEmpty())
+        Prompter::error(outcome.error);
+}
+
+void TMainForm::MainMenuReportsClick()
+{
+    if (m_dataModule)
+        Application::guarded([this] { ::MainMenuReportsClick(this, *m_dataModule, ReportsLibrary::runReport()); });
+}
+
+// A tool window on the current printer, shown modally and freed.
+template<typename Form>
+static void execPrinterTool(QWidget *owner, TDMod *dataModule)
+{
+    if (!dataModule)
+        return;
+    Application::guarded([owner, dataModule] {
+        Form form(*dataModule->PrinterInfo, owner);
+        form.exec();
+    });
+}
+
+void TMainForm::mmTQXEditorClick()
+{
+    execPrinterTool<TTqxEditorForm>(this, m_dataModule);
+}
+
+void TMainForm::mmTelnetClick()
+{
+    execPrinterTool<TTelnetForm>(this, m_dataModule);
+}
+
+void TMainForm::About1Click()
+{
+    Application::guarded([this] {
+        TAboutForm form(AppDir, this);
+        form.exec();
+    });
+}

@@ -29,6 +29,7 @@ class RelayAgents;
 class SelectionPanel;
 class SnmpConversation;
 class TrapHandler;
+class UploadScheduler;
 class SnmpManager;
 class SnmpTrapListener;
 class StatusPanels;
@@ -153,6 +154,7 @@ public:
     ProfileService *profileService() const { return m_profileService; }
     TrapHandler *trapHandler() const { return m_trapHandler; }
     ::SelectionPanel *selectionPanel() const { return m_selectionPanel; }
+    UploadScheduler *uploadScheduler() const { return m_uploadScheduler; }
 
     // Whether minimising hides the window (leaving the tray icon), as it does
     // when the desktop has a notification area.
@@ -239,6 +241,8 @@ private:
     void startTrapListener();
     void readRegistry();
     void writeSchedule();
+    // The upload dialog over the panel's printers, modal.
+    void openUpload(const QFileInfo &file);
 
     QPointer<TDMod> m_dataModule;
     QHash<QString, QAction *> m_commands;
@@ -255,6 +259,7 @@ private:
     ProfileService *m_profileService = nullptr;
     TrapHandler *m_trapHandler = nullptr;
     ::SelectionPanel *m_selectionPanel = nullptr;
+    UploadScheduler *m_uploadScheduler = nullptr;
     int m_gridColumnCount = -1;
     bool m_followingDataset = false;
     bool m_firstShowDone = false;

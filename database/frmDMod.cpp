@@ -269,6 +269,25 @@ void TDMod::ProfilesBeforeDelete(Dataset &dataset)
         PrinterInfo->requery();
 }
 
+void TDMod::ClearUploadErrors()
+{
+    // An empty table needs no write; a commit can cost the GUI thread a disk flush.
+    if (!PrintersDB->select(QLatin1String(SqlTexts::AnyUploadError)).isEmpty())
+        PrintersDB->execute(QLatin1String(SqlTexts::ClearUploadErrors));
+    if (UploadErrors->isOpen())
+        UploadErrors->requery();
+}
+
+void TDMod::AddUploadError(const QString &address, const QString &fileName, const QString &errorText,
+                           const QString &errorTime)
+{
+    // The column sizes of tblUploadErrors.
+    PrintersDB->execute(QLatin1String(SqlTexts::InsertUploadError),
+                        {address.left(15), fileName.left(255), errorText.left(50), errorTime.left(50)});
+    if (UploadErrors->isOpen())
+        UploadErrors->requery();
+}
+
 void TDMod::ParamsTableAfterScroll(Dataset &dataset)
 {
     const QString field = QStringLiteral("ParamValue");

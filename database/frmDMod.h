@@ -89,6 +89,13 @@ public:
     // Drops the pending recipient; a duplicate becomes "Recipient Already Added!".
     Dataset::ErrorAction BookEOptsADOError(Dataset &dataset, const DbError &error);
 
+    // The failures of the last upload in tblUploadErrors: emptied when a run
+    // starts, one row per failed printer, each text cut to its column's size.
+    // UploadErrors is re-read when open. Throw DbError.
+    void ClearUploadErrors();
+    void AddUploadError(const QString &address, const QString &fileName, const QString &errorText,
+                        const QString &errorTime);
+
     // Applies the pending sections of AppDir/DBUpdates.ini in one transaction.
     bool ApplyDBUpdates();
 

@@ -16,11 +16,12 @@ total=$((local_count + remote_count))
 
 work=$(mktemp -d)
 sim_pid=""
+ftp_pid=""
 cleanup() {
-  if [ -n "$sim_pid" ]; then
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-  fi
+  for pid in $sim_pid $ftp_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,12 +48,17 @@ done
   --relay "127.0.0.1:0=$remote_list" > "$work/sim.out" 2> "$work/sim.err" &
 sim_pid=$!
 
-for _ in $(seq 1 200); do
-  grep -q '^ready control=' "$work/sim.out" 2>/dev/null && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.05
-done
-grep -q '^ready control=' "$work/sim.out" || { echo "demo: simulator did not start:" >&2; cat "$work/sim.err" >&2; exit 1; }
+# Waits up to 10 s for a started helper to print its ready line.
+# Usage: await_ready <pid> <pattern> <output file> <error file> <name>
+await_ready() {
+  for _ in $(seq 1 200); do
+    grep -q "$2" "$3" 2>/dev/null && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -q "$2" "$3" || { echo "demo: $5 did not start:" >&2; cat "$4" >&2; exit 1; }
+}
+await_ready "$sim_pid" '^ready control=' "$work/sim.out" "$work/sim.err" simulator
 
 snmp_port=$(sed -n 's/^snmp=//p' "$work/sim.out")
 locate=$(sed -n 's/^locate=//p' "$work/sim.out")
@@ -61,9 +67,25 @@ relay_port=${relay##*:}
 control=$(sed -n 's/^ready control=//p' "$work/sim.out")
 read -r raw_port lpd_port telnet_port < <(sed -n 's/^raw=\([0-9]*\) lpd=\([0-9]*\) telnet=\([0-9]*\)$/\1 \2 \3/p' "$work/sim.out")
 
+# The printers' FTP servers (pyftpdlib) on their own addresses; printer 5
+# refuses the logon, so a run shows up in tblUploadErrors.
+ftp_password=$(/usr/bin/python3 -c 'import secrets, string; print("".join(secrets.choice(string.ascii_letters) for _ in range(15)))')
+ftp_args=()
+for i in $(seq 1 $total); do
+  ftp_args+=(--address "127.0.1.$i")
+done
+mkdir -p "$work/ftp"
+FTP_PASSWORD="$ftp_password" /usr/bin/python3 "$top/tests/support/ftp_server.py" --root "$work/ftp" \
+  --user Tarveth "${ftp_args[@]}" --refuse 127.0.1.5 > "$work/ftp.out" 2> "$work/ftp.err" < /dev/null &
+ftp_pid=$!
+await_ready "$ftp_pid" '^ready ' "$work/ftp.out" "$work/ftp.err" "FTP servers"
+ftp_port=$(sed -n 's/^ready //p' "$work/ftp.out")
+
 # The console's settings: every port on the simulator, the locate endpoint
 # standing in for the broadcast address.
 settings="$stage/vantrel-demo.ini"
+# It holds the FTP password: for this user only.
+(umask 077; : > "$settings")
 cat > "$settings" <<INI
 [Network]
 SnmpPort=$snmp_port
@@ -72,6 +94,10 @@ BroadcastAddress=${locate%%:*}
 RawPort=$raw_port
 LpdPort=$lpd_port
 TelnetPort=$telnet_port
+FtpPort=$ftp_port
+[Upload]
+FtpUser=Tarveth
+FtpPassword=$ftp_password
 INI
 
 # The relay agent row, once.
@@ -82,6 +108,7 @@ sqlite3 "$stage/Vantrel.mdb" \
 
 echo "demo: $total simulated printers (127.0.1.1-127.0.1.$total), SNMP port $snmp_port, locate $locate"
 echo "demo: relay agent 127.0.0.1:$relay_port reports $remote_list; traps to 127.0.0.1:$trap_port"
+echo "demo: FTP servers on the printers' addresses, port $ftp_port (127.0.1.5 refuses the logon); files land in $work/ftp"
 echo "demo: simulator control port $control (e.g. 'trap 127.0.1.3 3', 'status 127.0.1.5 001000')"
 
 export VANTREL_SETTINGS="$settings"

@@ -68,11 +68,11 @@ protected:
     SelectionPanel *m_panel = nullptr;
 };
 
-TEST_F(SelectionPanelMainFormTest, ProfileCommandsAreLiveAndUploadWaits)
+TEST_F(SelectionPanelMainFormTest, ProfileAndUploadCommandsAreLive)
 {
-    for (QAction *command : {m_form->Apply1, m_form->btnProfile, m_form->MenuCreateProfile, m_form->Delete1})
+    for (QAction *command : {m_form->Apply1, m_form->btnProfile, m_form->MenuCreateProfile, m_form->Delete1,
+                             m_form->MainMenuUpload})
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
-    EXPECT_FALSE(m_form->MainMenuUpload->isEnabled());
     EXPECT_EQ(static_cast<QWidget *>(m_panel), m_form->SelectionPanel);
     EXPECT_TRUE(m_panel->isHidden());
 }
@@ -100,7 +100,7 @@ TEST_F(SelectionPanelMainFormTest, TheOpenPanelSwitchesOffTheCommandsItNames)
     EXPECT_TRUE(m_form->MainMenuProfile->menuAction()->isEnabled());
     EXPECT_EQ(m_form->btnLocatePrinter->isEnabled(), locateBefore);
     EXPECT_EQ(m_form->btnSetup->isEnabled(), setupBefore);
-    EXPECT_FALSE(m_form->MainMenuUpload->isEnabled());
+    EXPECT_TRUE(m_form->MainMenuUpload->isEnabled());
 }
 
 TEST_F(SelectionPanelMainFormTest, OkAppliesTheChosenProfileThroughTheMainWindow)

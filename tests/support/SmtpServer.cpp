@@ -1,5 +1,7 @@
 #include "SmtpServer.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -77,13 +79,7 @@ bool SmtpServer::start()
 
 void SmtpServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();           // SIGTERM to this child's pid only
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    stopChildProcess(m_process);
 }
 
 bool SmtpServer::isRunning() const

@@ -1,0 +1,150 @@
+#include "UploadScheduler.h"
+
+#include "Application.h"
+#include "DateTime.h"
+#include "FileNameEdit.h"
+#include "PrinterListBox.h"
+#include "SelectionPanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <stdexcept>
+
+double ScheduleClock::now() const
+{
+    return nowAsDouble();
+}
+
+UploadScheduler::UploadScheduler(QTimer &timer, QAction &enabled, double &scheduleDate,
+                                 QString &scheduleFileName, SelectionPanel &panel, QObject *parent)
+    : QObject(parent)
+    , m_timer(timer)
+    , m_enabled(enabled)
+    , m_date(scheduleDate)
+    , m_fileName(scheduleFileName)
+    , m_panel(panel)
+{
+}
+
+double UploadScheduler::now() const
+{
+    static const ScheduleClock systemClock;
+    return (m_clock ? m_clock : &systemClock)->now();
+}
+
+void UploadScheduler::schedule(double moment, const QStringList &printers, const QString &fileName)
+{
+    writeList(listFileName(), printers);
+    m_date = moment;
+    m_enabled.setChecked(true);
+    m_timer.start();
+    m_fileName = fileName;
+}
+
+void UploadScheduler::clear()
+{
+    m_timer.stop();
+    m_enabled.setChecked(false);
+    m_fileName.clear();
+    m_date = 0;
+    m_duePending = false;
+}
+
+void UploadScheduler::mmSchEnabledClick()
+{
+    // The action has inverted its check mark already.
+    if (m_enabled.isChecked() && m_date != 0)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+void UploadScheduler::SchTimerTimer()
+{
+    if (!(now() > m_date))
+        return;
+    // Never a second run inside a running one: this one follows when it ends.
+    if (m_uploadRunning) {
+        m_duePending = true;
+        return;
+    }
+    runDue();
+}
+
+void UploadScheduler::setUploadRunning(bool running)
+{
+    m_uploadRunning = running;
+    if (running || !m_duePending)
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_duePending && !m_uploadRunning && m_timer.isActive())
+            SchTimerTimer();
+    }, Qt::QueuedConnection);
+}
+
+void UploadScheduler::runDue()
+{
+    m_duePending = false;
+    m_timer.stop();
+    m_enabled.setChecked(false);
+    emit runStarted();
+    m_panel.setMode(SelectionPanelMode::Upload);
+    m_panel.FilenameEdit->setText(m_fileName);
+    bool found = false;
+    const QStringList printers = readList(listFileName(), &found);
+    if (found) {
+        m_panel.SelectedList->setEntries(printers);
+        Application::guarded([this] { m_panel.btnOKClick(); });
+    }
+    m_panel.setMode(SelectionPanelMode::None);
+    m_date = 0;
+    m_fileName.clear();
+    emit runEnded();
+}
+
+void UploadScheduler::writeList(const QString &path, const QStringList &printers)
+{
+    QByteArray content;
+    for (const QString &printer : printers)
+        content += printer.toLatin1() + "\r\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()
+        || !file.flush()) {
+        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
+    }
+}
+
+QStringList UploadScheduler::readList(const QString &path, bool *found)
+{
+    QFile file(path);
+    const bool open = file.open(QIODevice::ReadOnly);
+    if (found)
+        *found = open;
+    return open ? splitLines(file.readAll()) : QStringList();
+}
+
+QStringList UploadScheduler::splitLines(const QByteArray &content)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < content.size()) {
+        const char c = content.at(i);
+        if (c == '\r' || c == '\n') {
+            lines << QString::fromLatin1(content.mid(start, i - start));
+            if (c == '\r' && i + 1 < content.size() && content.at(i + 1) == '\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < content.size())
+        lines << QString::fromLatin1(content.mid(start));
+    return lines;
+}

@@ -1,0 +1,220 @@
+#include "frmUpload.h"
+
+#include "Application.h"
+#include "DateTime.h"
+#include "DialogChrome.h"
+#include "Prompter.h"
+#include "Settings.h"
+#include "StatusPanels.h"
+#include "frmDMod.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString ErrorsMessage =
+    QStringLiteral("Errors Occured During Upload!\n\n\rSee \"Upload Errors\" Report for Details.");
+const QString CanceledMessage = QStringLiteral("Uploads Canceled!");
+const QString CompleteMessage = QStringLiteral("Uploads Complete!");
+
+constexpr int GaugeWidth = 100;
+constexpr int FileWidth = 225;
+constexpr int ReplyWidth = 50;
+
+} // namespace
+
+TUploadForm::TUploadForm(TDMod &dmod, const QStringList &addresses, const QFileInfo &file, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_dmod(dmod)
+    , m_addresses(addresses)
+    , m_file(file)
+    , m_localFile(file.absoluteFilePath())
+{
+    setObjectName(QStringLiteral("UploadForm"));
+    setWindowTitle(QStringLiteral("Uploading"));
+    setModal(true);
+
+    ProcLabel = new QLabel(QStringLiteral("Uploading To Printer 0 of 0"), this);
+    ProcLabel->setObjectName(QStringLiteral("ProcLabel"));
+    CurrentLabel = new QLabel(QStringLiteral("Current Printer:"), this);
+    CurrentLabel->setObjectName(QStringLiteral("CurrentLabel"));
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Cancel"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setAutoDefault(false);
+
+    UploadStatusBar = new StatusPanels(this);
+    UploadStatusBar->setObjectName(QStringLiteral("UploadStatusBar"));
+    UploadStatusBar->addGaugePanel(GaugeWidth);
+    UploadStatusBar->addTextPanel(FileWidth);
+    UploadStatusBar->addTextPanel(ReplyWidth, QStringLiteral("Idle"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ProcLabel);
+    layout->addWidget(CurrentLabel);
+    layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
+    layout->addWidget(UploadStatusBar);
+    setFixedSize(GaugeWidth + FileWidth + ReplyWidth + 30, 140);
+
+    StartTimer = new QTimer(this);
+    StartTimer->setObjectName(QStringLiteral("StartTimer"));
+    StartTimer->setInterval(StartDelayMs);
+    connect(StartTimer, &QTimer::timeout, this, &TUploadForm::StartTimerTimer);
+    connect(BitBtn1, &QPushButton::clicked, this, &TUploadForm::reject);
+
+    DialogChrome::centre(this);
+    FormCreate();
+}
+
+TUploadForm::~TUploadForm()
+{
+    Application::guarded([this] { FormDestroy(); });
+}
+
+void TUploadForm::FormCreate()
+{
+    if (!m_dmod.UploadErrors->isOpen())
+        m_dmod.UploadErrors->open();
+    StartTimer->start();
+}
+
+void TUploadForm::FormDestroy()
+{
+    m_dmod.UploadErrors->close();
+    delete Ftp;
+}
+
+void TUploadForm::StartTimerTimer()
+{
+    StartTimer->stop();
+    if (!Application::guarded([this] { RunUploads(); })) {
+        // Only Cancel closes the dialog now.
+        m_runBroken = true;
+    }
+}
+
+void TUploadForm::CreateFtp()
+{
+    Ftp = new FtpClient(this);
+    Ftp->setUser(Settings::ftpUser());
+    Ftp->setPassword(Settings::ftpPassword());
+    Ftp->setRemotePort(Settings::ftpPort());
+    connect(Ftp, &FtpClient::endTransfer, this, &TUploadForm::FtpEndTransfer);
+    connect(Ftp, &FtpClient::transfer, this, &TUploadForm::FtpTransfer);
+    connect(Ftp, &FtpClient::piTrail, this, &TUploadForm::FtpPITrail);
+    connect(Ftp, &FtpClient::loggedOn, this, [this] { LoggedOn = true; });
+    connect(Ftp, &FtpClient::finished, this, [this](FtpClient::Outcome outcome, const QString &errorText) {
+        m_sessionOver = true;
+        m_outcome = outcome;
+        m_errorText = errorText;
+        if (m_wait)
+            m_wait->quit();
+    });
+}
+
+void TUploadForm::waitForSession()
+{
+    QEventLoop loop;
+    m_wait = &loop;
+    while (!m_sessionOver && !Cancelled)
+        loop.exec();
+    m_wait = nullptr;
+}
+
+void TUploadForm::RunUploads()
+{
+    m_running = true;
+    emit runStarted();
+    const int count = int(m_addresses.size());
+    m_dmod.ClearUploadErrors();
+    Cancelled = false;
+    CreateFtp();
+    const QString shownPath = UploadStatusBar->fontMetrics().elidedText(m_localFile, Qt::ElideMiddle, FileWidth - 8);
+    for (int i = 0; i < count && !Cancelled; ++i) {
+        const QString &address = m_addresses.at(i);
+        TransferDone = false;
+        LoggedOn = false;
+        UploadStatusBar->setGauge(GaugePanel, 0);
+        UploadStatusBar->setPanelText(FilePanel, shownPath);
+        ProcLabel->setText(QStringLiteral("Uploading To Printer %1 of %2").arg(i + 1).arg(count));
+        CurrentLabel->setText(QStringLiteral("Current Printer: %1").arg(address));
+
+        Ftp->setRemoteHost(address);
+        Ftp->setLocalFile(m_localFile);
+        Ftp->setRemotePath(remoteDirectory());
+        Ftp->setRemoteFile(m_file.fileName());
+        m_sessionOver = false;
+        Ftp->upload();
+        waitForSession();
+        if (Cancelled)
+            break;
+        if (m_outcome != FtpClient::Outcome::Stored) {
+            LogUploadError(m_errorText);
+            // A fresh client for the next printer, whatever state this one is in.
+            delete Ftp;
+            CreateFtp();
+        }
+    }
+
+    QString text;
+    if (!m_dmod.UploadErrors->isEmpty())
+        text = ErrorsMessage;
+    else if (Cancelled)
+        text = CanceledMessage;
+    else
+        text = CompleteMessage;
+    Prompter::current().message(Prompter::Kind::Information, text, Prompter::Ok);
+    m_running = false;
+    emit runEnded();
+    done(Cancelled ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void TUploadForm::LogUploadError(const QString &text)
+{
+    m_dmod.AddUploadError(Ftp->remoteHost(), Ftp->localFile(), text, dateTimeText(QDateTime::currentDateTime()));
+}
+
+void TUploadForm::FtpEndTransfer()
+{
+    TransferDone = true;
+}
+
+void TUploadForm::FtpTransfer(qint64 bytes)
+{
+    const qint64 size = m_file.size();
+    if (size != 0)
+        UploadStatusBar->setGauge(GaugePanel, int(bytes * 100 / size));
+}
+
+void TUploadForm::FtpPITrail(FtpClient::TrailDirection direction, const QString &message)
+{
+    if (direction == FtpClient::TrailDirection::Reply)
+        UploadStatusBar->setPanelText(ReplyPanel, message);
+}
+
+void TUploadForm::reject()
+{
+    BitBtn1Click();
+}
+
+void TUploadForm::BitBtn1Click()
+{
+    if (!m_running || m_runBroken) {
+        // Before the run nobody has been contacted: just close.
+        StartTimer->stop();
+        QDialog::reject();
+        return;
+    }
+    if (Cancelled)
+        return;
+    // The session is one piece, logon included: ending it is the abort.
+    if (Ftp)
+        Ftp->abort();
+    Cancelled = true;
+    if (m_wait)
+        m_wait->quit();
+}

@@ -1,0 +1,208 @@
+#include "FtpClient.h"
+#include "FtpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Served = QStringLiteral("127.0.5.1");
+const QString Refusing = QStringLiteral("127.0.5.2");
+const QString NoDirectory = QStringLiteral("127.0.5.3");
+const QString Stalling = QStringLiteral("127.0.5.4");
+const QString Silent = QStringLiteral("127.0.5.9");   // nothing listens here
+const QString Password = QStringLiteral("FirmwareAccount");
+
+} // namespace
+
+// The FTP client against a real pyftpdlib on loopback.
+class FtpClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FtpServer::Options options;
+        options.addresses = {Served, Refusing, NoDirectory, Stalling};
+        options.refuse = {Refusing};
+        options.noDir = {NoDirectory};
+        options.stall = {Stalling};
+        options.password = Password;
+        ASSERT_TRUE(m_ftp.start(options)) << m_ftp.errorText().toStdString();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    void prepare(FtpClient &client, const QString &host, const QString &localFile, const QString &remoteFile)
+    {
+        client.setUser(QStringLiteral("Tarveth"));
+        client.setPassword(Password);
+        client.setRemoteHost(host);
+        client.setRemotePort(m_ftp.port());
+        client.setLocalFile(localFile);
+        client.setRemotePath(QStringLiteral("/TarvethFirmware/NewFirmware"));
+        client.setRemoteFile(remoteFile);
+    }
+
+    FtpServer m_ftp;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FtpClientTest, StoresTheFileByteForByteWithProgressAndTrail)
+{
+    const QByteArray content = FtpServer::randomContent(700001);
+    const QString path = writeFile(QStringLiteral("fw.bin"), content);
+    FtpClient client;
+    prepare(client, Served, path, QStringLiteral("fw.bin"));
+    QSignalSpy logon(&client, &FtpClient::loggedOn);
+    QSignalSpy progress(&client, &FtpClient::transfer);
+    QSignalSpy trail(&client, &FtpClient::piTrail);
+    QSignalSpy ended(&client, &FtpClient::endTransfer);
+    QSignalSpy finished(&client, &FtpClient::finished);
+
+    client.upload();
+    EXPECT_TRUE(client.isBusy());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Stored);
+    EXPECT_EQ(logon.count(), 1);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(client.isBusy());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toLongLong(), content.size());
+    qint64 previous = -1;
+    for (const auto &call : progress) {
+        EXPECT_GT(call.at(0).toLongLong(), previous);
+        previous = call.at(0).toLongLong();
+    }
+    EXPECT_TRUE(m_ftp.storedFile(Served, QStringLiteral("fw.bin")) == content);
+
+    // The server's replies come as direction 2, the password never at all.
+    QStringList replies;
+    for (const auto &call : trail) {
+        const QString message = call.at(1).toString();
+        EXPECT_FALSE(message.contains(Password)) << message.toStdString();
+        if (call.at(0).value<FtpClient::TrailDirection>() == FtpClient::TrailDirection::Reply)
+            replies << message;
+    }
+    EXPECT_EQ(int(FtpClient::TrailDirection::Reply), 2);
+    EXPECT_TRUE(replies.filter(QRegularExpression(QStringLiteral("^230 "))).size() == 1) << replies.join('|').toStdString();
+    EXPECT_TRUE(replies.filter(QRegularExpression(QStringLiteral("^226 "))).size() == 1) << replies.join('|').toStdString();
+}
+
+TEST_F(FtpClientTest, NamesThatNeedEscapingArriveUnchanged)
+{
+    const QByteArray content("firmware");
+    for (const QString &name : {QStringLiteral("fw #1?.bin"), QStringLiteral("v2 100%;x.bin")}) {
+        const QString path = writeFile(QStringLiteral("local.bin"), content);
+        FtpClient client;
+        prepare(client, Served, path, name);
+        QSignalSpy finished(&client, &FtpClient::finished);
+        client.upload();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Stored) << name.toStdString();
+        EXPECT_TRUE(m_ftp.storedFile(Served, name) == content) << name.toStdString();
+    }
+}
+
+TEST_F(FtpClientTest, FailuresCarryTheReason)
+{
+    const QString path = writeFile(QStringLiteral("fw.bin"), QByteArray(1000, 'x'));
+    struct Case {
+        QString host;
+        QString remoteFile;
+        QString textStart;    // what the error text starts with
+        bool contacts;        // whether the server saw a connection
+    };
+    const Case cases[] = {
+        {Refusing, QStringLiteral("fw.bin"), QStringLiteral("530 "), true},
+        {NoDirectory, QStringLiteral("fw.bin"), QStringLiteral("550 "), true},
+        {Silent, QStringLiteral("fw.bin"), QString(), false},
+        {QStringLiteral("127.0.5.1/../x"), QStringLiteral("fw.bin"), QStringLiteral("Invalid remote host"), false},
+        {QStringLiteral("printer.example"), QStringLiteral("fw.bin"), QStringLiteral("Invalid remote host"), false},
+        {Served, QStringLiteral("fw.bin\r\nDELE x"), QStringLiteral("Invalid remote file name"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host.toStdString() + " " + c.remoteFile.toStdString());
+        FtpClient client;
+        prepare(client, c.host, path, c.remoteFile);
+        QSignalSpy finished(&client, &FtpClient::finished);
+        QSignalSpy ended(&client, &FtpClient::endTransfer);
+        const int eventsBefore = int(m_ftp.events().size());
+        client.upload();
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Failed);
+        const QString text = finished.at(0).at(1).toString();
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(text.startsWith(c.textStart)) << text.toStdString();
+        EXPECT_FALSE(text.contains(Password));
+        EXPECT_EQ(ended.count(), 0);
+        if (!c.contacts) {
+            EXPECT_EQ(m_ftp.events().size(), eventsBefore);
+        }
+    }
+    EXPECT_FALSE(m_ftp.events().filter(QStringLiteral("received")).size() > 0);
+}
+
+TEST_F(FtpClientTest, AbortEndsAStalledTransferAtOnce)
+{
+    const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(300000));
+    FtpClient client;
+    prepare(client, Stalling, path, QStringLiteral("fw.bin"));
+    QSignalSpy finished(&client, &FtpClient::finished);
+    client.upload();
+    ASSERT_TRUE(m_ftp.waitForEvent(QStringLiteral("stall ") + Stalling));
+    EXPECT_TRUE(client.isLoggedOn());
+    QTest::qWait(200);
+    EXPECT_TRUE(finished.isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    client.abort();
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
+    EXPECT_FALSE(client.isBusy());
+    // Nothing of the dropped session follows, and the server never got the whole file.
+    QSignalSpy later(&client, &FtpClient::finished);
+    QSignalSpy progress(&client, &FtpClient::transfer);
+    QTest::qWait(1500);
+    EXPECT_TRUE(later.isEmpty());
+    EXPECT_TRUE(progress.isEmpty());
+    EXPECT_TRUE(m_ftp.events().filter(QStringLiteral("received")).isEmpty());
+
+    // The client serves the next session as usual.
+    const QString other = writeFile(QStringLiteral("next.bin"), QByteArray("next"));
+    prepare(client, Served, other, QStringLiteral("next.bin"));
+    client.upload();
+    ASSERT_TRUE(later.wait(20000));
+    EXPECT_EQ(later.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Stored);
+    EXPECT_EQ(m_ftp.storedFile(Served, QStringLiteral("next.bin")), QByteArray("next"));
+}
+
+TEST_F(FtpClientTest, DestroyingTheClientMidTransferDoesNotWaitForTheServer)
+{
+    const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(300000));
+    QElapsedTimer clock;
+    {
+        FtpClient client;
+        prepare(client, Stalling, path, QStringLiteral("fw.bin"));
+        client.upload();
+        ASSERT_TRUE(m_ftp.waitForEvent(QStringLiteral("stall ") + Stalling));
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 100);
+    QTest::qWait(1200);   // the worker winds down meanwhile, touching nothing of the client
+    EXPECT_TRUE(m_ftp.events().filter(QStringLiteral("received")).isEmpty());
+}

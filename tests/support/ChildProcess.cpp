@@ -1,0 +1,14 @@
+#include "ChildProcess.h"
+
+#include <QProcess>
+
+void stopChildProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}

@@ -1,0 +1,126 @@
+#include "FtpServer.h"
+
+#include "ChildProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+const char *const PythonPath = "/usr/bin/python3";   // Debian's, which sees python3-pyftpdlib
+}
+
+QByteArray FtpServer::randomContent(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+FtpServer::FtpServer()
+{
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readOutput(); });
+}
+
+FtpServer::~FtpServer()
+{
+    stop();
+}
+
+bool FtpServer::start(const Options &options)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    stop();
+    m_port = 0;
+    m_pending.clear();
+    m_events.clear();
+    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tests/support/ftp_server.py"),
+                     QStringLiteral("--root"), m_dir.path(), QStringLiteral("--user"), options.user};
+    if (options.port != 0)
+        args << QStringLiteral("--port") << QString::number(options.port);
+    const std::pair<QString, const QStringList *> lists[] = {
+        {QStringLiteral("--address"), &options.addresses}, {QStringLiteral("--refuse"), &options.refuse},
+        {QStringLiteral("--no-dir"), &options.noDir}, {QStringLiteral("--stall"), &options.stall}};
+    for (const auto &[flag, list] : lists) {
+        for (const QString &address : *list)
+            args << flag << address;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FTP_PASSWORD"), options.password);
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QString::fromLatin1(PythonPath), args);
+    if (!m_process.waitForStarted(10000)) {
+        m_error = m_process.errorString();
+        return false;
+    }
+    QDeadlineTimer deadline(15000);
+    while (m_port == 0 && !deadline.hasExpired() && m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    if (m_port == 0) {
+        m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void FtpServer::stop()
+{
+    stopChildProcess(m_process);
+}
+
+void FtpServer::readOutput()
+{
+    m_pending += m_process.readAllStandardOutput();
+    int end;
+    while ((end = int(m_pending.indexOf('\n'))) >= 0) {
+        const QString line = QString::fromUtf8(m_pending.left(end).trimmed());
+        m_pending.remove(0, end + 1);
+        if (line.startsWith(QLatin1String("ready ")))
+            m_port = quint16(line.mid(6).toUInt());
+        else if (!line.isEmpty())
+            m_events << line;
+    }
+}
+
+QStringList FtpServer::events()
+{
+    readOutput();
+    return m_events;
+}
+
+bool FtpServer::waitForEvent(const QString &event, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!events().contains(event)) {
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+            return events().contains(event);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+bool FtpServer::contacted(const QString &address)
+{
+    return events().contains(QStringLiteral("connect ") + address);
+}
+
+QString FtpServer::firmwareDir(const QString &address) const
+{
+    return m_dir.filePath(address + QStringLiteral("/TarvethFirmware/NewFirmware"));
+}
+
+QByteArray FtpServer::storedFile(const QString &address, const QString &name) const
+{
+    QFile file(firmwareDir(address) + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The printers' FTP servers: Debian's pyftpdlib (tests/support/ftp_server.py)
+// on chosen loopback addresses, all on one free port, started as a direct
+// child and stopped by its pid. Each address keeps its files under its own
+// folder; chosen addresses refuse the logon, lack the firmware directory or
+// stall a transfer. Every event the server reports is kept, in order.
+//
+//   FtpServer ftp;
+//   FtpServer::Options options;
+//   options.addresses = {"127.0.4.1", "127.0.4.2"};
+//   options.refuse = {"127.0.4.1"};
+//   ASSERT_TRUE(ftp.start(options)) << ftp.errorText().toStdString();
+//   ... upload to 127.0.4.2:ftp.port() ...
+//   ftp.storedFile("127.0.4.2", "fw.bin")
+class FtpServer
+{
+public:
+    // Firmware-like content: size random bytes.
+    static QByteArray randomContent(int size);
+
+    struct Options {
+        QStringList addresses;
+        QStringList refuse;   // refuse every logon
+        QStringList noDir;    // no /TarvethFirmware/NewFirmware
+        QStringList stall;    // stop reading after the first chunk of an upload
+        QString user = QStringLiteral("Tarveth");
+        QString password = QStringLiteral("FirmwareAccount");
+        quint16 port = 0;     // 0: any free port
+    };
+
+    FtpServer();
+    ~FtpServer();
+
+    // False (with errorText()) when it does not come up within 15 s.
+    bool start(const Options &options);
+    void stop();
+    quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    QString errorText() const { return m_error; }
+
+    // Event lines so far: "connect A", "login A", "stall A", "received A NAME", "incomplete A NAME".
+    QStringList events();
+    // Whether a line equal to `event` has come, waiting (event loop running) up to timeoutMs.
+    bool waitForEvent(const QString &event, int timeoutMs = 15000);
+    // Whether the printer at this address was connected to at all.
+    bool contacted(const QString &address);
+    // The file stored for the printer at this address, or a null array.
+    QByteArray storedFile(const QString &address, const QString &name) const;
+    QString firmwareDir(const QString &address) const;
+
+private:
+    void readOutput();
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_pending;
+    QStringList m_events;
+    quint16 m_port = 0;
+    QString m_error;
+};

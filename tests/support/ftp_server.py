@@ -1,0 +1,142 @@
+"""The printers' FTP servers for tests, benchmarks and the demo: Debian's
+pyftpdlib listening on chosen loopback addresses, all on one port, each
+address with a home folder of its own that holds /TarvethFirmware/NewFirmware.
+
+Usage: /usr/bin/python3 ftp_server.py --root DIR --user NAME
+           [--port N] --address A [--address B ...]
+           [--refuse A] [--no-dir A] [--stall A]
+The password is taken from the environment variable FTP_PASSWORD, so that it
+never shows in a process list. Files land in DIR/<address>/TarvethFirmware/
+NewFirmware.
+  --refuse A   the server at A refuses every logon
+  --no-dir A   the server at A has no /TarvethFirmware/NewFirmware
+  --stall A    the server at A takes the first chunk of an upload, then stops
+               reading and never ends the transfer
+Prints "ready <port>" once listening, then one line per event:
+"connect <address>", "login <address>", "stall <address>",
+"received <address> <name>" and "incomplete <address> <name>".
+Ends on SIGTERM, or when stdin is a pipe and closes.
+"""
+
+import argparse
+import logging
+import os
+import signal
+import stat
+import sys
+import threading
+
+from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.ioloop import IOLoop
+from pyftpdlib.servers import FTPServer
+
+FIRMWARE_DIR = os.path.join("TarvethFirmware", "NewFirmware")
+
+
+def say(text):
+    print(text, flush=True)
+
+
+class RefusingAuthorizer(DummyAuthorizer):
+    def validate_authentication(self, username, password, handler):
+        raise AuthenticationFailed("Login refused.")
+
+
+class StallingDTPHandler(DTPHandler):
+    """Reads one chunk, then leaves the rest of the upload unread."""
+
+    def handle_read(self):
+        if getattr(self, "_stalled", False):
+            return
+        DTPHandler.handle_read(self)
+        self._stalled = True
+        self.modify_ioloop_events(0)
+        say("stall %s" % self.cmd_channel.socket.getsockname()[0])
+
+    handle_read_event = handle_read
+
+
+def handler_for(address, home, user, password, refuse, stall):
+    authorizer = RefusingAuthorizer() if refuse else DummyAuthorizer()
+    authorizer.add_user(user, password, home, perm="elradfmw")
+
+    class Handler(FTPHandler):
+        def on_connect(self):
+            say("connect %s" % address)
+
+        def on_login(self, username):
+            say("login %s" % address)
+
+        def on_file_received(self, file):
+            say("received %s %s" % (address, os.path.basename(file)))
+
+        def on_incomplete_file_received(self, file):
+            say("incomplete %s %s" % (address, os.path.basename(file)))
+
+    Handler.authorizer = authorizer
+    Handler.banner = "Printer FTP server ready."
+    # pyftpdlib holds a refusal back for 3 s by default; tests need not wait that long.
+    Handler.auth_failed_timeout = 0.2
+    if stall:
+        Handler.dtp_handler = StallingDTPHandler
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--address", action="append", default=[])
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--no-dir", action="append", default=[], dest="no_dir")
+    parser.add_argument("--stall", action="append", default=[])
+    args = parser.parse_args()
+    if not args.address:
+        parser.error("at least one --address")
+    for address in args.address:
+        if not address.startswith("127."):
+            parser.error("loopback addresses only: %s" % address)
+    if args.port and args.port <= 1024:
+        parser.error("ports above 1024 only")
+    password = os.environ.get("FTP_PASSWORD", "")
+
+    logging.basicConfig(level=logging.CRITICAL)
+    ioloop = IOLoop()
+    port = args.port
+    servers = []
+    for address in args.address:
+        home = os.path.join(args.root, address)
+        os.makedirs(home, exist_ok=True)
+        if address not in args.no_dir:
+            os.makedirs(os.path.join(home, FIRMWARE_DIR), exist_ok=True)
+        handler = handler_for(address, home, args.user, password,
+                              address in args.refuse, address in args.stall)
+        server = FTPServer((address, port), handler, ioloop=ioloop)
+        port = server.socket.getsockname()[1]
+        servers.append(server)
+    say("ready %d" % port)
+
+    def stop(*_):
+        ioloop.close()
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+
+    # A runner that dies closes our stdin; do not outlive it.
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        except Exception:
+            pass
+        os._exit(0)
+
+    if stat.S_ISFIFO(os.fstat(0).st_mode):
+        threading.Thread(target=watch_stdin, daemon=True).start()
+    ioloop.loop()
+
+
+if __name__ == "__main__":
+    main()
