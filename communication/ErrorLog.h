@@ -18,7 +18,8 @@ public:
 
     static ErrorLog *current();
 
-    // Adds one line at the top; at MaxLines the oldest goes first.
+    // Adds one line at the top; at MaxLines the oldest goes first. A line
+    // break inside it becomes a blank: one log line is one line.
     void AddLogLine(const QString &line);
     void clear();
     // Line 0 is the newest.

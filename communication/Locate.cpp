@@ -11,6 +11,8 @@
 #include "frmDMod.h"
 #include "ErrorLog.h"
 
+#include <QScopeGuard>
+
 Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents,
                RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, QObject *parent)
     : QObject(parent)
@@ -75,6 +77,13 @@ void Locate::LocateTimerEventTimer()
 
 void Locate::finish()
 {
+    m_timerList.setActive(false);
+    // Connects still pending are reported as they close: before the prompt,
+    // so that they are offered with this locate's errors instead of flagging
+    // the next locate.
+    if (m_relayAgents)
+        m_relayAgents->DisconnectRelayAgents();
+
     if (m_window.errorsLogged()) {
         const int answer = Prompter::current().message(Prompter::Kind::Error, EndPromptText,
                                                        Prompter::Yes | Prompter::No);
@@ -83,10 +92,6 @@ void Locate::finish()
     }
     // The box or the log window may have run other handlers meanwhile.
     m_window.setErrorsLogged(false);
-
-    m_timerList.setActive(false);
-    if (m_relayAgents)
-        m_relayAgents->DisconnectRelayAgents();
 
     m_locating = false;
     Dataset *printers = m_dataModule.PrinterInfo;
@@ -102,6 +107,9 @@ void Locate::finish()
     m_window.setStateText(QStringLiteral("Idle"));
     m_window.setFilterText(QStringLiteral("Filtered: New Printers"));
     emit filterButtonDownRequested();
+    // The end is announced also when the re-read fails: what waits for it
+    // (the grid) must not wait for good.
+    auto announce = qScopeGuard([this] { emit locateFinished(); });
     if (printers) {
         // Controls follow the list again even if the re-read fails.
         struct Enable {
@@ -117,5 +125,4 @@ void Locate::finish()
         if (printers->isOpen())
             printers->requery();
     }
-    emit locateFinished();
 }

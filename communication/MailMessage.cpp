@@ -83,11 +83,51 @@ void MailMessage::setFrom(const QString &displayName, const QString &address)
     m_fromAddress = bareAddress(address);
 }
 
+QStringList MailMessage::splitAddressList(const QString &list)
+{
+    // Separators inside a quoted display name or an angle-bracketed address
+    // belong to it ("Doe, John" <j@x>).
+    QStringList out;
+    QString current;
+    bool quoted = false;
+    int angle = 0;
+    auto flush = [&] {
+        const QString piece = current.trimmed();
+        if (!piece.isEmpty())
+            out << piece;
+        current.clear();
+    };
+    const QString text = withoutLineBreaks(list);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < text.size()) {
+            current += c;
+            current += text.at(++i);
+            continue;
+        }
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('<'))
+            ++angle;
+        else if (!quoted && c == QLatin1Char('>') && angle > 0)
+            --angle;
+        else if (!quoted && angle == 0 && (c == QLatin1Char(',') || c == QLatin1Char(';'))) {
+            flush();
+            continue;
+        }
+        current += c;
+    }
+    flush();
+    return out;
+}
+
 void MailMessage::setRecipients(const QStringList &addresses)
 {
+    // An address-book entry may hold an address list of its own: each
+    // address in it is a recipient of its own.
     m_recipients.clear();
     for (const QString &address : addresses)
-        m_recipients << withoutLineBreaks(address).trimmed();
+        m_recipients << splitAddressList(address);
 }
 
 QString MailMessage::recipientText() const

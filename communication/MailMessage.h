@@ -18,6 +18,7 @@ public:
     QString fromAddress() const { return m_fromAddress; }
 
     // Recipients in order; recipientText() joins them with "," and no blank.
+    // Each text may be an address list ("a@x, b@y"): one recipient per address.
     void setRecipients(const QStringList &addresses);
     QStringList recipients() const { return m_recipients; }
     QString recipientText() const;
@@ -37,6 +38,9 @@ public:
     // The bare address of a recipient text ("Name <a@b>" gives "a@b").
     static QString bareAddress(const QString &address);
     static QString withoutLineBreaks(const QString &value);
+    // The addresses of an address list, split at "," and ";" outside quotes
+    // and angle brackets, trimmed, empty pieces left out.
+    static QStringList splitAddressList(const QString &list);
 
 private:
     QString m_fromName;

@@ -2,7 +2,11 @@
 
 #include "Application.h"
 #include "PrinterList.h"
+#include "Dataset.h"
 #include "frmDMod.h"
+
+#include <QHash>
+#include <QVariantList>
 
 #include <QTimer>
 
@@ -71,8 +75,49 @@ void PrinterGridRefresh::flush()
     if (all) {
         RefreshPrinterGrid(m_dataModule);
     } else {
-        for (const QString &id : rows)
-            printers->refreshRow(QStringLiteral("PrinterID"), id);
+        refreshRows(*printers, rows);
     }
     emit flushed();
+}
+
+void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &rows)
+{
+    const QString key = QStringLiteral("PrinterID");
+    // A re-read row keeps its place; the list's order and filter are applied
+    // again when a changed value is one they depend on. The filter may test
+    // any field, so a filtered list is always filtered again.
+    const QStringList sortFields = printers.sortFields();
+    const bool filtered = printers.filtered();
+    QHash<QString, QVariantList> sortValues;
+    auto valuesOf = [&](const QString &id) {
+        QVariantList values;
+        for (const QString &field : sortFields)
+            values << printers.lookup(key, id, field);
+        return values;
+    };
+    if (!filtered && !sortFields.isEmpty())
+        for (const QString &id : rows)
+            sortValues.insert(id, valuesOf(id));
+
+    for (const QString &id : rows)
+        printers.refreshRow(key, id);
+
+    bool reorder = filtered;
+    if (!reorder && !sortFields.isEmpty()) {
+        for (auto it = sortValues.cbegin(); it != sortValues.cend() && !reorder; ++it)
+            reorder = valuesOf(it.key()) != it.value();
+    }
+    if (!reorder)
+        return;
+    const bool hadCurrent = printers.recNo() >= 0;
+    const QVariant current = hadCurrent ? printers.value(key) : QVariant();
+    // One step for the grid: it follows only the final order and position.
+    printers.disableControls();
+    struct Enable {
+        Dataset &dataset;
+        ~Enable() { dataset.enableControls(); }
+    } enable{printers};
+    printers.setSortFields(sortFields);
+    if (!current.isNull())
+        printers.locate(key, current);
 }

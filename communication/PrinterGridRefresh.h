@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+class Dataset;
 class QTimer;
 class TDMod;
 
@@ -40,6 +41,7 @@ signals:
 private:
     void schedule();
     void flushGuarded();
+    void refreshRows(Dataset &printers, const QSet<QString> &rows);
 
     TDMod &m_dataModule;
     QTimer *m_timer;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Database.h"
+#include "DbError.h"
 #include "frmDMod.h"
 
 #include <QTimer>
@@ -39,8 +40,22 @@ void PrinterWriteBatch::commit()
     Database *database = m_database;
     m_database.clear();
     disconnect(m_closing);
-    if (database->isOpen() && database->inTransaction())
+    if (!database->isOpen() || !database->inTransaction())
+        return;
+    try {
         database->commit();
+    } catch (const DbError &) {
+        // A failed commit (the file locked past the busy time-out) leaves the
+        // transaction open: every later write would join it and go with it
+        // when the connection closes. Roll back, so the next batch starts
+        // afresh; the caller reports the commit's error once.
+        try {
+            database->rollback();
+        } catch (const DbError &) {
+            // The connection no longer counts the transaction as open.
+        }
+        throw;
+    }
 }
 
 void PrinterWriteBatch::commitGuarded()

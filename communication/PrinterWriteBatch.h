@@ -26,7 +26,8 @@ public:
     // printer database unless one is open already (someone else's, which
     // the writes then simply join).
     void begin();
-    // Stores what the batch holds now. A database error passes to the caller.
+    // Stores what the batch holds now. When that fails, the batch's writes
+    // are rolled back and the database error passes to the caller.
     void commit();
     bool active() const { return !m_database.isNull(); }
 

@@ -82,8 +82,7 @@ void ProfileService::SendProfileReadRequest()
         manager.setObjCount(count);
         for (int row = 0; row < count; ++row)
             manager.setObjId(row + 1, setables->value(row, QStringLiteral("OID")).toString());
-        m_readAddress = m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString();
-        manager.setRemoteHost(m_readAddress);
+        manager.setRemoteHost(m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
         manager.setCommunity(m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
         manager.setRequestId(SnmpRequestKind::ProfileRead);
         manager.setAction(SnmpManager::ActGet);
@@ -99,9 +98,10 @@ void ProfileService::SendProfileReadRequest()
 
 void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
 {
-    // Only one answer is taken, none after the time-out gave up, and only
-    // from the printer that was asked.
-    if (!m_timeOutTimer.isActive() || sourceAddress != m_readAddress)
+    // Only one answer is taken, none after the time-out gave up. The manager
+    // has already matched it to the read by its wire identifier; a printer
+    // may answer from another of its addresses.
+    if (!m_timeOutTimer.isActive())
         return;
     m_timeOutTimer.stop();
 

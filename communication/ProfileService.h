@@ -86,7 +86,6 @@ private:
     QTimer &m_timeOutTimer;
 
     int m_readProfileId = -1;
-    QString m_readAddress;
 
     int m_applyProfileId = -1;
     QList<ProfileObject> m_applyObjects;

@@ -155,6 +155,15 @@ QDialogButtonBox *addButtonBox(QDialog *dialog, QDialogButtonBox::StandardButton
     return box;
 }
 
+QPushButton *boxButton(QDialogButtonBox *box, QDialogButtonBox::StandardButton which, const char *name,
+                       const QString &caption)
+{
+    QPushButton *button = box->button(which);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    return button;
+}
+
 void ignoreEscape(QDialog *dialog)
 {
     if (dialog->findChild<QObject *>(QLatin1String(EscapeFilterName), Qt::FindDirectChildrenOnly))

@@ -4,6 +4,7 @@
 #include <QEvent>
 
 class QDialog;
+class QPushButton;
 class QWidget;
 
 // What every window of the console shares: its help context (read by F1 and
@@ -30,6 +31,9 @@ void centre(QWidget *window);
 // A box without a rejecting button leaves Escape without effect, as
 // ignoreEscape does.
 QDialogButtonBox *addButtonBox(QDialog *dialog, QDialogButtonBox::StandardButtons buttons);
+// One of the box's buttons, under the dialog's own name and caption.
+QPushButton *boxButton(QDialogButtonBox *box, QDialogButtonBox::StandardButton which, const char *name,
+                       const QString &caption);
 
 // Escape does nothing in a dialog that no Cancel button answers: an edit is
 // not abandoned or stored by it, and the close box stays the way out. A

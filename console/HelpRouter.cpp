@@ -102,9 +102,8 @@ void HelpRouter::run(Command command, int data)
         return;
     }
     const QUrl page = pageFor(command, data);
-    if (openPage)
-        openPage(page);
-    else
+    emit pageOpened(page);
+    if (m_showsWindow)
         showInWindow(page);
 }
 

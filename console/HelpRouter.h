@@ -6,7 +6,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 
 
 // Every help request of the console goes through here: the contents, the
@@ -45,14 +44,18 @@ public:
 
     // The page a command opens.
     QUrl pageFor(Command command, int data) const;
-    // Shows a page; by default in the help window of the console.
-    std::function<void(const QUrl &)> openPage;
+    // Whether opened pages are shown in the help window of the console (the
+    // default); pageOpened is emitted either way.
+    void setShowsWindow(bool shows) { m_showsWindow = shows; }
 
     QTextBrowser *helpWindow() const { return m_window; }
 
     // Answers F1 and the windows' help requests in the whole application
     // with the topic of the active window's help context.
     void watchApplication();
+
+signals:
+    void pageOpened(const QUrl &page);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,4 +70,5 @@ private:
 
     QString m_helpFile;
     QPointer<QTextBrowser> m_window;
+    bool m_showsWindow = true;
 };

@@ -1,5 +1,6 @@
 #include "PrinterCommands.h"
 
+#include "Application.h"
 #include "Dataset.h"
 #include "HelpRouter.h"
 #include "PrinterList.h"
@@ -7,7 +8,13 @@
 #include "PrinterStore.h"
 #include "Prompter.h"
 #include "SnmpConversation.h"
+#include "SnmpError.h"
 #include "frmDMod.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+
+#include <algorithm>
 
 PrinterCommands::PrinterCommands(TDMod &dataModule, SnmpConversation &conversation,
                                  PrinterStatus &status, HelpRouter &help, QObject *parent)
@@ -62,8 +69,31 @@ void PrinterCommands::FindPrinter1Click()
     QString address;
     if (!Prompter::current().inputQuery(FindCaption, FindPrompt, address))
         return;
-    // As typed: the manager refuses what is no address.
-    m_conversation.SendIdentityRequest(address);
+    const QString host = address.trimmed();
+    const bool numeric = std::all_of(host.cbegin(), host.cend(),
+                                     [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+    if (numeric) {
+        // As typed: the manager refuses what is no address.
+        m_conversation.SendIdentityRequest(address);
+        return;
+    }
+    // A name is looked up without holding the window: a slow name server
+    // must not freeze the console.
+    QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
+        Application::guarded([this, &info] { hostFound(info); });
+    });
+}
+
+void PrinterCommands::hostFound(const QHostInfo &info)
+{
+    for (const QHostAddress &candidate : info.addresses()) {
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
+            m_conversation.SendIdentityRequest(candidate.toString());
+            return;
+        }
+    }
+    // The manager's own refusal of a name that gives no IPv4 address.
+    throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
 }
 
 void PrinterCommands::Contents1Click()

@@ -4,6 +4,7 @@
 #include <QString>
 
 class HelpRouter;
+class QHostInfo;
 class PrinterStatus;
 class SnmpConversation;
 class TDMod;
@@ -28,13 +29,15 @@ public:
     void RemoveAll1Click();
     // Status and identity requests for the current printer.
     void Refresh1Click();
-    // Identity request for an address the operator types.
+    // Identity request for an address the operator types; a host name is
+    // resolved in the background and the request follows.
     void FindPrinter1Click();
     void Contents1Click();
     void SearchforHelpOn1Click();
 
 private:
     QString currentAddress() const;
+    void hostFound(const QHostInfo &info);
 
     TDMod &m_dataModule;
     SnmpConversation &m_conversation;

@@ -5,6 +5,7 @@
 #include "PrinterGridModel.h"
 #include "PrinterStatus.h"
 
+#include <QAbstractTableModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -13,6 +14,53 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
+
+namespace {
+
+// A copy of a model's rows and titles as they were when it was taken.
+class HeldRows : public QAbstractTableModel
+{
+public:
+    HeldRows(const QAbstractItemModel &source, QObject *parent)
+        : QAbstractTableModel(parent)
+        , m_rows(source.rowCount())
+        , m_columns(source.columnCount())
+    {
+        m_titles.reserve(m_columns);
+        for (int column = 0; column < m_columns; ++column)
+            m_titles << source.headerData(column, Qt::Horizontal, Qt::DisplayRole);
+        m_values.reserve(qsizetype(m_rows) * m_columns);
+        for (int row = 0; row < m_rows; ++row)
+            for (int column = 0; column < m_columns; ++column)
+                m_values << source.index(row, column).data(Qt::DisplayRole);
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_columns;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return QVariant();
+        return m_values.value(qsizetype(index.row()) * m_columns + index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        return m_titles.value(section);
+    }
+
+private:
+    int m_rows;
+    int m_columns;
+    QVariantList m_titles;
+    QVariantList m_values;
+};
+
+} // namespace
 
 PrinterGridDelegate::PrinterGridDelegate(PrinterGridModel *model, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -156,6 +204,25 @@ void PrinterGrid::PrinterInfoGridDblClick()
     if (m_printers.isOpen() && !m_printers.isEmpty())
         address = m_printers.value(QStringLiteral("IPAddr")).toString();
     m_status->SendStatusRequest(address);
+}
+
+void PrinterGrid::holdRows()
+{
+    QAbstractItemModel *live = m_model->sourceModel();
+    if (m_held || !live)
+        return;
+    m_live = live;
+    m_held = new HeldRows(*live, this);
+    m_model->setSourceModel(m_held);
+}
+
+void PrinterGrid::releaseRows()
+{
+    if (!m_held)
+        return;
+    m_model->setSourceModel(m_live);
+    delete m_held;
+    m_held = nullptr;
 }
 
 bool PrinterGrid::eventFilter(QObject *watched, QEvent *event)

@@ -3,12 +3,14 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
 class Dataset;
 class PrinterGridModel;
 class PrinterStatus;
+class QAbstractItemModel;
 class QPalette;
 class QTableView;
 
@@ -69,6 +71,13 @@ public:
     // A double click anywhere in the grid, titles included.
     void PrinterInfoGridDblClick();
 
+    // While held, the grid shows the rows as they were when the hold began
+    // and does not follow the printer list (a locate window); release shows
+    // the list as it is then.
+    void holdRows();
+    void releaseRows();
+    bool rowsHeld() const { return m_held != nullptr; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -77,4 +86,6 @@ private:
     PrinterGridModel *m_model;
     Dataset &m_printers;
     PrinterStatus *m_status;
+    QAbstractItemModel *m_held = nullptr;
+    QPointer<QAbstractItemModel> m_live;
 };

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -261,14 +262,23 @@ void SelectionPanel::DisableCommands()
         if (!m_enabledBefore.contains(command))
             m_enabledBefore.insert(command, command->isEnabled());
         command->setEnabled(false);
+        // A menu re-enables its own command whenever its window is enabled
+        // again (at the end of a profile apply, say); switched off itself,
+        // it stays off until the panel closes.
+        if (QMenu *menu = command->menu<QMenu *>())
+            menu->setEnabled(false);
     }
 }
 
 void SelectionPanel::EnableCommands()
 {
     for (const QPointer<QAction> &command : std::as_const(m_commands)) {
-        if (command)
-            command->setEnabled(m_enabledBefore.value(command, true));
+        if (!command)
+            continue;
+        const bool enabled = m_enabledBefore.value(command, true);
+        if (QMenu *menu = command->menu<QMenu *>())
+            menu->setEnabled(enabled);
+        command->setEnabled(enabled);
     }
     m_enabledBefore.clear();
 }

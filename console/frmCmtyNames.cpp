@@ -39,13 +39,9 @@ TCmtyNamesForm::TCmtyNamesForm(QWidget *parent)
     TrapDBEdit = addEdit(layout, QStringLiteral("Trap Community"), "TrapDBEdit", this);
 
     QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Help);
-    BitBtn1 = box->button(QDialogButtonBox::Ok);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setText(QStringLiteral("OK"));
+    BitBtn1 = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "BitBtn1", QStringLiteral("OK"));
     BitBtn1->setDefault(true);
-    btnHelp = box->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setText(QStringLiteral("&Help"));
+    btnHelp = DialogChrome::boxButton(box, QDialogButtonBox::Help, "btnHelp", QStringLiteral("&Help"));
 
     // OK stores the row before the dialog goes.
     disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);

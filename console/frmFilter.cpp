@@ -76,13 +76,9 @@ TFilterForm::TFilterForm(Dataset &printers, MainWindowContext &window, QAction *
     layout->addWidget(FilterGroup);
 
     QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    btnOK = box->button(QDialogButtonBox::Ok);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setText(QStringLiteral("OK"));
+    btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
-    btnCancel = box->button(QDialogButtonBox::Cancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setText(QStringLiteral("Cancel"));
+    btnCancel = DialogChrome::boxButton(box, QDialogButtonBox::Cancel, "btnCancel", QStringLiteral("Cancel"));
     btnCancel->setAutoDefault(false);
 
     // OK sets the filter, then closes.

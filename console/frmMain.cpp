@@ -30,10 +30,13 @@
 #include "TrapHandler.h"
 #include "UploadScheduler.h"
 #include "VersionInfo.h"
+#include "frmCalibration.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
 #include "frmDMod.h"
+#include "frmDiagnostics.h"
 #include "frmLog.h"
+#include "frmMemory.h"
 #include "frmRelayAgent.h"
 #include "frmSchedule.h"
 #include "frmSetup.h"
@@ -43,13 +46,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTimer>
@@ -112,6 +115,21 @@ TMainForm::TMainForm(QWidget *parent)
 TMainForm::~TMainForm()
 {
     Application::guarded([this]() { FormDestroy(); });
+    // Children go in creation order, which would free the conversation before
+    // the objects that use it: they go first, then the conversation, while
+    // its manager still lives.
+    delete m_profileService;
+    m_profileService = nullptr;
+    delete m_printerCommands;
+    m_printerCommands = nullptr;
+    delete m_printerGrid;
+    m_printerGrid = nullptr;
+    delete m_locate;
+    m_locate = nullptr;
+    delete m_printerStatus;
+    m_printerStatus = nullptr;
+    delete m_conversation;
+    m_conversation = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -135,8 +153,7 @@ void TMainForm::buildWindow()
 
     const QSize size(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     setFixedSize(size);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    DialogChrome::centre(this);
 }
 
 QAction *TMainForm::addCommand(QMenu *menu, const char *name, const QString &caption,
@@ -277,6 +294,14 @@ void TMainForm::buildGrid()
     connect(PrinterInfoGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(at));
     });
+    // Refresh and Find Printer are only on the pop-up: it opens from the
+    // keyboard too, at the current row, on every platform.
+    auto *popupKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), PrinterInfoGrid);
+    popupKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(popupKey, &QShortcut::activated, this, [this] {
+        const QRect cell = PrinterInfoGrid->visualRect(PrinterInfoGrid->currentIndex());
+        GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint()));
+    });
     layout->addWidget(PrinterInfoGrid, 1);
 
     m_gridModel = new PrinterGridModel(this);
@@ -388,6 +413,12 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         btnFilter->setText(QStringLiteral("Show All"));
     });
     m_printerGrid = new PrinterGrid(PrinterInfoGrid, m_gridModel, *dataModule.PrinterInfo, m_printerStatus, this);
+    // The grid does not follow the printer list until the locate window ends.
+    connect(m_locate, &Locate::locateStarted, m_printerGrid, &PrinterGrid::holdRows);
+    connect(m_locate, &Locate::locateFinished, this, [this, printers = dataModule.PrinterInfo] {
+        m_printerGrid->releaseRows();
+        followPrinterInfo(printers->recNo());
+    });
     m_printerCommands = new PrinterCommands(dataModule, *m_conversation, *m_printerStatus, *m_helpRouter, this);
     m_printerFilter = new PrinterFilter(*dataModule.PrinterInfo, *this, btnFilter, this, this);
     connect(m_printerFilter, &PrinterFilter::printersRefiltered, this, [this] {
@@ -437,6 +468,10 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
     for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
+        action->setEnabled(true);
+
+    // The service dialogs of the current printer.
+    for (QAction *action : {MenuPriterDiagnostics, btnDiagnostics, Diagnostics1, CalibrateIndex1, MemorySettings1})
         action->setEnabled(true);
 
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
@@ -850,9 +885,39 @@ void TMainForm::MenuPrinterSetupClick()
 }
 
 // The handlers below belong to commands that stay disabled until their work is built.
-void TMainForm::MenuPriterDiagnosticsClick() {}
-void TMainForm::CalibrateIndex1Click() {}
-void TMainForm::MemorySettings1Click() {}
+void TMainForm::MenuPriterDiagnosticsClick()
+{
+    Application::guarded([this] {
+        // The dialog's command runs the empty-list guard itself.
+        if (DMod)
+            ::MenuPriterDiagnosticsClick(this, *DMod);
+        else
+            NoPrintersGuard();
+    });
+}
+
+void TMainForm::CalibrateIndex1Click()
+{
+    Application::guarded([this] {
+        // The dialog's command runs the empty-list guard itself.
+        if (DMod)
+            ::CalibrateIndex1Click(this, *DMod, AppDir);
+        else
+            NoPrintersGuard();
+    });
+}
+
+void TMainForm::MemorySettings1Click()
+{
+    Application::guarded([this] {
+        // The dialog's command runs the empty-list guard itself.
+        if (DMod)
+            ::MemorySettings1Click(this, *DMod);
+        else
+            NoPrintersGuard();
+    });
+}
+
 void TMainForm::MainMenuCommunityNameClick()
 {
     ::MainMenuCommunityNameClick();

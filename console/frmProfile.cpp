@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -58,17 +59,11 @@ TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
     layout->addWidget(DescMemo);
     QDialogButtonBox *box = DialogChrome::addButtonBox(
         this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
-    btnOK = box->button(QDialogButtonBox::Ok);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setText(QStringLiteral("OK"));
+    btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
-    btnCancel = box->button(QDialogButtonBox::Cancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setText(QStringLiteral("Cancel"));
+    btnCancel = DialogChrome::boxButton(box, QDialogButtonBox::Cancel, "btnCancel", QStringLiteral("Cancel"));
     btnCancel->setAutoDefault(false);
-    btnHelp = box->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setText(QStringLiteral("&Help"));
+    btnHelp = DialogChrome::boxButton(box, QDialogButtonBox::Help, "btnHelp", QStringLiteral("&Help"));
     resize(360, 240);
 
     // Cancel drops the pending row first.
@@ -99,6 +94,8 @@ void TProfileForm::FormCreate()
         return;
     profiles->append();
     ProNameEdit->bind(profiles, QStringLiteral("ProfileName"));
+    // Showing the value is no edit: an untouched description stays NULL.
+    const QSignalBlocker quiet(DescMemo);
     DescMemo->setPlainText(profiles->value(QStringLiteral("Desc")).toString());
 }
 

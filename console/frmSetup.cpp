@@ -915,7 +915,7 @@ void TSetupForm::refreshEMailChecks()
 
 void TSetupForm::BitBtn1Click()
 {
-    TRecipSelectForm select(this);
+    TRecipSelectForm select(m_dmod, this);
     Application::guarded([&] { select.exec(); });
 }
 

@@ -16,11 +16,8 @@ inline constexpr const char *PrinterList =
     "tblPrinterInfo.FirmwareVersion, tblProfiles.ProfileName, tblPrinterInfo.New\n"
     "FROM tblPrinterInfo LEFT JOIN tblProfiles ON tblProfiles.ProfileID = tblPrinterInfo.ProfileID";
 
-inline constexpr const char *RelayAgents =
-    "SELECT tblRelayAgents.Byte1, tblRelayAgents.Byte2, tblRelayAgents.Byte3, "
-    "tblRelayAgents.Byte4, tblRelayAgents.Port, tblRelayAgents.Description\n"
-    "FROM tblRelayAgents\n"
-    "ORDER BY tblRelayAgents.Byte1, tblRelayAgents.Byte2, tblRelayAgents.Byte3, tblRelayAgents.Byte4";
+// The order of the relay-agent table: by the four address bytes.
+inline constexpr const char *RelayAgentOrder = "Byte1, Byte2, Byte3, Byte4";
 
 // Saved queries with parameters.
 inline constexpr const char *qryProfileSetList =

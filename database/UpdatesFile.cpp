@@ -21,7 +21,8 @@ UpdatesFile UpdatesFile::read(const QString &path)
         return UpdatesFile();
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString()));
-    return parse(QString::fromUtf8(file.readAll()));
+    // The file is 8-bit text: every byte is one character.
+    return parse(QString::fromLatin1(file.readAll()));
 }
 
 UpdatesFile UpdatesFile::parse(const QString &text)
@@ -74,6 +75,9 @@ UpdatesFile UpdatesFile::parse(const QString &text)
         }
         if (entryBytes > MaxNameListBytes)
             throw DbError(QStringLiteral("The entry names of update '%1' exceed %2 bytes.").arg(s.name).arg(MaxNameListBytes));
+        const QString key = recordName(section.name);
+        if (!file.m_byName.contains(key))   // the first section of a name counts
+            file.m_byName.insert(key, file.m_sections.size());
         file.m_sections.append(section);
     }
     return file;
@@ -98,8 +102,6 @@ QStringList UpdatesFile::sectionNames() const
 
 QStringList UpdatesFile::statements(const QString &sectionName) const
 {
-    for (const Section &s : m_sections)
-        if (recordName(s.name) == recordName(sectionName))
-            return s.statements;
-    return {};
+    const auto it = m_byName.constFind(recordName(sectionName));
+    return it == m_byName.constEnd() ? QStringList() : m_sections.at(*it).statements;
 }

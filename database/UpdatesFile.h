@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,4 +40,7 @@ public:
 
 private:
     QList<Section> m_sections;
+    // Record name to the first section of that name: a file of thousands of
+    // updates is looked up once per section.
+    QHash<QString, qsizetype> m_byName;
 };

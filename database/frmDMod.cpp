@@ -141,6 +141,14 @@ void TDMod::build()
 
     AddrBook = make(PrintersDB, "AddrBook");
     AddrBook->setTable(QStringLiteral("tblAddrBook"), QStringLiteral("RecipName"));
+    // A stored entry keeps its place until the next read; the book is shown
+    // in name order, so it is read again at once, staying on that entry.
+    AddrBook->afterPost = [](Dataset &book) {
+        const QVariant key = book.value(QStringLiteral("AddrID"));
+        book.requery();
+        if (!key.isNull())
+            book.locate(QStringLiteral("AddrID"), key);
+    };
 
     EMailOptions = make(PrintersDB, "EMailOptions");
     EMailOptions->setTable(QStringLiteral("tblEMailOptions"));
@@ -177,11 +185,9 @@ void TDMod::build()
     DBUpdatesTable->setTable(QStringLiteral("tblDBUpdates"));
 
     RelayAgentQuery = make(PrintersDB, "RelayAgentQuery");
-    RelayAgentQuery->setQuery(QLatin1String(SqlTexts::RelayAgents));
-    // The table has no key: a row is found by all of its stored values.
-    const QStringList agentColumns = {QStringLiteral("Byte1"), QStringLiteral("Byte2"), QStringLiteral("Byte3"),
-                                      QStringLiteral("Byte4"), QStringLiteral("Port"), QStringLiteral("Description")};
-    RelayAgentQuery->setUpdateTable(QStringLiteral("tblRelayAgents"), agentColumns, agentColumns);
+    // Read ordered by address; stores find the row by its own key, since two
+    // agents may agree in every value.
+    RelayAgentQuery->setTable(QStringLiteral("tblRelayAgents"), QLatin1String(SqlTexts::RelayAgentOrder));
     RelayAgentQuery->addCalculatedField(QStringLiteral("IpAddr"), &TDMod::RelayAgentQueryCalcFields);
     RelayAgentQuery->setFieldOrder({QStringLiteral("Byte1"), QStringLiteral("Byte2"), QStringLiteral("Byte3"),
                                     QStringLiteral("Byte4"), QStringLiteral("IpAddr"), QStringLiteral("Port"),

@@ -116,7 +116,7 @@ const char *find(const CodeText (&table)[N], int code)
 
 } // namespace
 
-QString SignedIntegerText(const QString &s)
+qint64 DecimalValue(const QString &s)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = number.match(s).hasMatch();
@@ -125,6 +125,12 @@ QString SignedIntegerText(const QString &s)
         value = s.toLongLong(&ok, 10);
     if (!ok)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+    return value;
+}
+
+QString SignedIntegerText(const QString &s)
+{
+    const qint64 value = DecimalValue(s);
     return QString::number(static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(value) & 0xFFFFFFFFu)));
 }
 

@@ -5,6 +5,10 @@
 #include <QAbstractSocket>
 #include <QString>
 
+// Decimal text as a 64-bit number. Anything but an optional sign and decimal
+// digits that fit throws ConversionError("'%s' is not a valid integer value").
+qint64 DecimalValue(const QString &s);
+
 // Decimal text read through a 64-bit integer, keeping the low 32 bits as a
 // signed number: "4294967096" -> "-200". Anything but an optional sign and
 // decimal digits throws ConversionError("'%s' is not a valid integer value").

@@ -36,6 +36,43 @@ int StatusPanels::addGaugePanel(int width, int value)
     return m_panels.size() - 1;
 }
 
+int StatusPanels::addMovingGaugePanel(int width)
+{
+    const int index = addGaugePanel(width, 0);
+    m_panels[index].moving = true;
+    setPanelEnabled(index, false);
+    return index;
+}
+
+void StatusPanels::setPanelEnabled(int index, bool enabled)
+{
+    Panel &p = panel(index);
+    p.enabled = enabled;
+    QWidget *widget = p.gauge ? static_cast<QWidget *>(p.gauge) : p.label;
+    widget->setEnabled(enabled);
+    // An empty range makes the bar move; a stopped one shows empty.
+    if (p.moving)
+        p.gauge->setRange(0, enabled ? 0 : 100);
+}
+
+bool StatusPanels::isPanelEnabled(int index) const
+{
+    return panel(index).enabled;
+}
+
+bool StatusPanels::isMoving(int index) const
+{
+    const Panel &p = panel(index);
+    return p.moving && p.enabled;
+}
+
+StatusPanels::Panel &StatusPanels::panel(int index)
+{
+    if (index < 0 || index >= m_panels.size())
+        throw std::out_of_range("status panel index out of range");
+    return m_panels[index];
+}
+
 const StatusPanels::Panel &StatusPanels::panel(int index) const
 {
     if (index < 0 || index >= m_panels.size())

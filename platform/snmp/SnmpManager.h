@@ -34,7 +34,9 @@ public:
 
     // Wire ids remembered at most, the oldest forgotten first.
     static constexpr int RequestTableSize = 65536;
-    static constexpr int DefaultRequestLifetimeMs = 60000;
+    // Answers count whenever they arrive, also long after their request: a
+    // printer behind a slow relay or a busy link may answer minutes late.
+    static constexpr int DefaultRequestLifetimeMs = 15 * 60 * 1000;
 
     explicit SnmpManager(QObject *parent = nullptr);
     ~SnmpManager() override;

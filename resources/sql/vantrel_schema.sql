@@ -24,7 +24,8 @@ CREATE TABLE tblProfiles (
     ProfileID   INTEGER PRIMARY KEY AUTOINCREMENT,
     ProfileName VARCHAR(50) CHECK (length(ProfileName) <= 50),
     "Desc"      TEXT,
-    CONSTRAINT UQ_ProfileName UNIQUE (ProfileName)
+    -- One name regardless of case, as the names are compared as text.
+    CONSTRAINT UQ_ProfileName UNIQUE (ProfileName COLLATE NOCASE)
 );
 
 CREATE TABLE tblProfileDetails (
@@ -92,7 +93,9 @@ CREATE TABLE tblUploadErrors (
     ErrorTime VARCHAR(50)  CHECK (length(ErrorTime) <= 50)
 );
 
+-- Two agents may agree in every value: each row has a key of its own.
 CREATE TABLE tblRelayAgents (
+    AgentID     INTEGER PRIMARY KEY AUTOINCREMENT,
     Byte1       SMALLINT,
     Byte2       SMALLINT,
     Byte3       SMALLINT,

@@ -5,6 +5,7 @@
 #include "Locate.h"
 #include "RelayAgents.h"
 #include "RepeatTimer.h"
+#include "SilentListener.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,28 @@ TEST(Locate, RefusingAgentIsLoggedAndOfferedSilentAgentIsNot)
         EXPECT_EQ(rig.c->prompter.shown().size(), test.logged ? 1 : 0);
         EXPECT_TRUE(rig.relays->RelayPorts().isEmpty());
     }
+}
+
+TEST(Locate, AConnectStillPendingAtTheEndIsOfferedWithThisLocate)
+{
+    LocateRig rig(fleetOf(1));
+    ASSERT_TRUE(rig.started);
+    SilentListener listener;
+    rig.addAgentRow(quint16(listener.port()));
+    // No time-out of its own: the connect is still pending when the window ends.
+    rig.c->settings.setValue(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"), 0);
+    rig.start();
+    rig.c->prompter.answer(Prompter::No);
+
+    ASSERT_TRUE(rig.run());
+
+    ASSERT_EQ(rig.c->log->lines().size(), 1);
+    EXPECT_TRUE(rig.c->log->lines().first().startsWith(QStringLiteral("Relay Agent Error - 127.0.0.1 : ")))
+        << rig.c->log->lines().first().toStdString();
+    ASSERT_EQ(rig.c->prompter.shown().size(), 1);
+    EXPECT_EQ(rig.c->prompter.shown().first().text, QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?"));
+    EXPECT_FALSE(rig.c->window.errorsLogged());
+    EXPECT_TRUE(rig.relays->RelayPorts().isEmpty());
 }
 
 TEST(Locate, LateAnswersAreStillStored)

@@ -112,6 +112,27 @@ TEST(MailMessage, RecipientTextJoinsWithCommaOnly)
     EXPECT_EQ(m.recipientText(), QStringLiteral("one@x,two@x,three@x"));
 }
 
+TEST(MailMessage, AnEntryHoldingAnAddressListGivesOneRecipientPerAddress)
+{
+    const struct {
+        QStringList entries;
+        QStringList recipients;
+    } cases[] = {
+        {{"a@x, b@y"}, {"a@x", "b@y"}},
+        {{"one@x", "a@x,b@y; c@z", "two@x"}, {"one@x", "a@x", "b@y", "c@z", "two@x"}},
+        {{" , a@x ,, "}, {"a@x"}},
+        {{"\"Doe, John\" <j@x>, Ann <a;n@y>"}, {"\"Doe, John\" <j@x>", "Ann <a;n@y>"}},
+        {{"\"Say \\\"hi, there\\\"\" <h@x>,k@x"}, {"\"Say \\\"hi, there\\\"\" <h@x>", "k@x"}},
+        {{"a@x,\r\nb@y"}, {"a@x", "b@y"}},
+    };
+    for (const auto &c : cases) {
+        MailMessage m;
+        m.setRecipients(c.entries);
+        EXPECT_EQ(m.recipients(), c.recipients) << c.entries.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(m.recipientText(), c.recipients.join(QLatin1Char(',')));
+    }
+}
+
 TEST(MailMessage, VeryLongRecipientListIsFoldedAtCommas)
 {
     QStringList many;

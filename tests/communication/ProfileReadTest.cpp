@@ -6,6 +6,13 @@
 #include <QHash>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
+
+#include "WaitUntil.h"
+#include "snmp/BerMessage.h"
+#include "snmp/BerValue.h"
+
+#include <string>
 
 namespace {
 
@@ -197,18 +204,49 @@ TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
     EXPECT_EQ(finished.count(), 1);
 }
 
-TEST_F(ProfileReadTest, AnAnswerFromAnotherAddressIsNotTaken)
+TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestWhateverAddressItComesFrom)
 {
+    // The asked printer answers from another of its addresses: the answer
+    // belongs to the read by its wire identifier alone.
     m_fleet->printer(1)->silent = true;
-    const int id = storeNewProfile(QStringLiteral("Asked the second"));
+    const QList<Setable> objects = setables();
+    ASSERT_FALSE(objects.isEmpty());
+    const int id = storeNewProfile(QStringLiteral("Answered elsewhere"));
     makeCurrent(1);
+    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
     m_service->SendProfileReadRequest();
+    ASSERT_TRUE(waitUntil([&] { return !received(1, GetTag).isEmpty(); }));
+    const RequestRecord request = received(1, GetTag).first();
 
-    // Whatever the slots hold, an answer from a printer that was not asked
-    // neither ends the read nor fills the profile.
-    m_service->ProfileReadAnswer(address(0));
-    EXPECT_TRUE(m_service->readPending());
-    EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfileDetails WHERE ProfileID = ?"), {id}).isEmpty());
-    EXPECT_TRUE(profileOf(0).isNull());
-    EXPECT_TRUE(profileOf(1).isNull());
+    ber::Message answer;
+    answer.community = "public";
+    answer.pdu = ber::TagGetResponse;
+    answer.requestId = request.requestId;
+    for (int i = 0; i < objects.size(); ++i) {
+        ber::VarBind bind;
+        ASSERT_EQ(ber::oidFromText(objects[i].oid.toStdString(), bind.oid), ber::Error::None);
+        bind.type = ber::TagOctetString;
+        bind.value = std::to_string(70 + i);
+        answer.varBinds.push_back(bind);
+    }
+    std::string datagram;
+    ASSERT_EQ(ber::encodeMessage(answer, datagram), ber::Error::None);
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress(address(0)), 0));
+    other.writeDatagram(QByteArray(datagram.data(), qsizetype(datagram.size())), QHostAddress::LocalHost,
+                        m_manager->localPort());
+
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    const QList<QSqlRecord> stored = m_db.select(
+        QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ? ORDER BY OidID"), {id});
+    ASSERT_EQ(stored.size(), objects.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(stored[i].value(0).toInt(), objects[i].oidId);
+        EXPECT_EQ(stored[i].value(1).toString(), QString::number(70 + i));
+    }
+    // The printer at the answering address is the one linked.
+    EXPECT_EQ(profileOf(0).toInt(), id);
+    EXPECT_FALSE(m_service->readPending());
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
 }

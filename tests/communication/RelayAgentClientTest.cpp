@@ -2,6 +2,7 @@
 #include "FakeMainWindow.h"
 #include "RelayAgents.h"
 #include "ScriptedPrompter.h"
+#include "SilentListener.h"
 #include "TcpLineClient.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -18,10 +19,6 @@
 
 #include <memory>
 #include <vector>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -65,36 +62,10 @@ public:
     }
 
 private:
-    QTcpServer m_server;
+    // The peers outlive the server: its sockets still signal into them while
+    // it deletes them.
     std::vector<std::unique_ptr<Peer>> m_peers;
-};
-
-// A listener whose accept queue is full, so that a further connect gets no
-// answer to its SYN at all.
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length), 0);
-        EXPECT_EQ(::listen(m_fd, 0), 0);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_filler.connectToHost(QHostAddress::LocalHost, m_port);
-        EXPECT_TRUE(m_filler.waitForConnected(5000));
-    }
-    ~SilentListener() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    QTcpSocket m_filler;
+    QTcpServer m_server;
 };
 
 // A port on 127.0.0.1 where nothing listens.

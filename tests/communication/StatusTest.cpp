@@ -175,3 +175,64 @@ TEST(PrinterStatusUpdate, StatusRequestFillsTheSharedSlots)
     EXPECT_EQ(snmp.remoteHost(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(snmp.community(), QStringLiteral("public"));
 }
+
+namespace {
+
+QStringList shownKeys(Dataset *printers)
+{
+    QStringList keys;
+    for (int row = 0; row < printers->recordCount(); ++row)
+        keys << printers->value(row, QStringLiteral("PrinterID")).toString();
+    return keys;
+}
+
+} // namespace
+
+TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
+{
+    road::Conversation c;
+    for (int i = 1; i <= 3; ++i)
+        c.db.addPrinter(QStringLiteral("K%1").arg(i), QStringLiteral("10.0.0.%1").arg(i));
+    c.start();
+    PrinterStatus status(*c.conversation);
+    Dataset *printers = c.dmod->PrinterInfo;
+    printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
+    ASSERT_EQ(shownKeys(printers), (QStringList{"K1", "K2", "K3"}));
+    ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K2")));
+
+    const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
+    c.answer(4, {QString::fromLatin1(QByteArray::fromHex("001000")), QStringLiteral("T, D, 1, K3")}, 0, 0,
+             QStringLiteral("10.0.0.3"), oids);   // Head Up
+    c.answer(4, {QString::fromLatin1(QByteArray::fromHex("000004")), QStringLiteral("T, D, 1, K1")}, 0, 0,
+             QStringLiteral("10.0.0.1"), oids);   // Out of Paper
+    ASSERT_TRUE(c.conversation->gridRefresh().pending());
+    QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
+    ASSERT_TRUE(flushed.wait(3000));
+
+    EXPECT_EQ(shownKeys(printers), (QStringList{"K3", "K1", "K2"}));
+    // The current printer is kept.
+    EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QStringLiteral("K2"));
+    EXPECT_EQ(printers->value(0, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Head Up"));
+}
+
+TEST(PrinterGridRefresh, AGridFilteredByNameTakesRenamedPrintersInAndOut)
+{
+    road::Conversation c;
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.1"), QStringLiteral("Line 1"));
+    c.db.addPrinter(QStringLiteral("K2"), QStringLiteral("10.0.0.2"), QStringLiteral("Office"));
+    c.db.addPrinter(QStringLiteral("K3"), QStringLiteral("10.0.0.3"), QStringLiteral("Line 3"));
+    c.start();
+    Dataset *printers = c.dmod->PrinterInfo;
+    printers->setFilter([](const Dataset::Record &record) {
+        return record.value(QStringLiteral("PrinterName")).toString().startsWith(QLatin1String("Line"));
+    });
+    printers->setFiltered(true);
+    ASSERT_EQ(shownKeys(printers), (QStringList{"K1", "K3"}));
+
+    QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
+    c.identity(QStringLiteral("10.0.0.1"), QStringLiteral("Spare"), QString(), QStringLiteral("T, D, 1, K1"));
+    c.identity(QStringLiteral("10.0.0.2"), QStringLiteral("Line 2"), QString(), QStringLiteral("T, D, 1, K2"));
+    ASSERT_TRUE(flushed.wait(3000));
+
+    EXPECT_EQ(shownKeys(printers), (QStringList{"K2", "K3"}));
+}

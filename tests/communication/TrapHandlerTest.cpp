@@ -199,6 +199,22 @@ TEST_F(TrapHandlerTest, OneMailToAllRecipientsInRowOrderWithTheExactBody)
     EXPECT_FALSE(m_dmod->RecipList->isOpen());
 }
 
+TEST_F(TrapHandlerTest, AnAddressBookEntryWithSeveralAddressesReachesEachOfThem)
+{
+    addRecipient(m_opt2, QStringLiteral("desk@example.org, night@example.org"));
+    QSignalSpy finished(m_handler->mailThread(), &SMTPThread::mailFinished);
+    m_handler->TrapsSnmpTrap(makeTrap(Printer2, HeadUp));
+    ASSERT_TRUE(m_smtp.waitForMessages(1));
+    ASSERT_TRUE(waitForSends(finished, 1));
+
+    const QStringList expected = {QStringLiteral("office@example.org"), QStringLiteral("desk@example.org"),
+                                  QStringLiteral("night@example.org")};
+    const SmtpServer::Message mail = m_smtp.messages().at(0);
+    EXPECT_EQ(mail.rcptTos, expected);
+    EXPECT_EQ(QString::fromUtf8(mail.header("To")), expected.join(QLatin1Char(',')));
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
 TEST_F(TrapHandlerTest, EachTrapTypeCarriesItsOwnText)
 {
     const struct {

@@ -90,6 +90,40 @@ TEST_F(AddrBookFormTest, FastEntryKeepsThreeEntriesAndDropsTheTrailingBlankOne)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
+TEST_F(AddrBookFormTest, EntriesAreShownInNameOrderAsTheyAreStored)
+{
+    addEntry(QStringLiteral("Bea"), QStringLiteral("bea@example.org"));
+    reopenBook();
+    TAddrBookForm form(*m_dmod);
+    ASSERT_TRUE(activate(&form));
+    form.btnAdd->click();
+    for (const char *name : {"Dan", "amy", "Cal"})
+        fastEntry(form, QLatin1String(name), QLatin1String(name) + QStringLiteral("@example.org"));
+
+    // Names in the grid, the blank entry the fast entry has ready left out.
+    auto shownNames = [&form] {
+        QStringList names;
+        const int column = shownColumn(form.DBGrid1);
+        for (int row = 0; row < form.DBGrid1->model()->rowCount(); ++row) {
+            const QString name = form.DBGrid1->model()->index(row, column).data().toString();
+            if (!name.isEmpty())
+                names << name;
+        }
+        return names;
+    };
+    EXPECT_EQ(shownNames(), (QStringList{"amy", "Bea", "Cal", "Dan"}));
+
+    // Renaming an entry moves it to its place by name.
+    form.btnCancel->click();
+    ASSERT_TRUE(m_dmod->AddrBook->locate(QStringLiteral("RecipName"), QStringLiteral("amy")));
+    m_dmod->AddrBook->setValue(QStringLiteral("RecipName"), QStringLiteral("Eve"));
+    m_dmod->AddrBook->post();
+    EXPECT_EQ(shownNames(), (QStringList{"Bea", "Cal", "Dan", "Eve"}));
+    EXPECT_EQ(m_dmod->AddrBook->value(QStringLiteral("RecipName")).toString(), QStringLiteral("Eve"));
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 3);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
 TEST_F(AddrBookFormTest, TabRoundGoesThroughTheEditsAndHelpOnly)
 {
     TAddrBookForm form(*m_dmod);

@@ -1,4 +1,5 @@
 #include "DialogChrome.h"
+#include "HelpRecorder.h"
 #include "HelpRouter.h"
 #include "WaitUntil.h"
 
@@ -26,22 +27,7 @@ namespace {
 class DialogChromeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        for (const char *page : {"index.html", "keywords.html", "topic42.html"}) {
-            QFile file(m_dir.filePath(QLatin1String(page)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("<html></html>");
-        }
-        m_router = std::make_unique<HelpRouter>(m_dir.filePath(QStringLiteral("index.html")));
-        m_router->openPage = [this](const QUrl &page) { m_pages << page.fileName(); };
-        m_router->watchApplication();
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<HelpRouter> m_router;
-    QStringList m_pages;
+    HelpRecorder m_help{42};
 };
 
 struct Dialog : QDialog
@@ -68,7 +54,7 @@ TEST_F(DialogChromeTest, HelpButtonAndF1ShowTheWindowsContext)
     dialog.show();
     dialog.box->button(QDialogButtonBox::Help)->click();
     QTest::keyClick(dialog.edit, Qt::Key_F1);
-    EXPECT_EQ(m_pages, QStringList({"topic42.html", "topic42.html"}));
+    EXPECT_EQ(m_help.shown, QStringList({"topic42.html", "topic42.html"}));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.edit->text(), QString());
 }
@@ -79,7 +65,7 @@ TEST_F(DialogChromeTest, AWindowWithoutContextShowsNothing)
     dialog.show();
     dialog.box->button(QDialogButtonBox::Help)->click();
     QTest::keyClick(dialog.edit, Qt::Key_F1);
-    EXPECT_TRUE(m_pages.isEmpty());
+    EXPECT_TRUE(m_help.shown.isEmpty());
 }
 
 TEST_F(DialogChromeTest, ANestedContextWinsOverTheWindows)
@@ -89,7 +75,7 @@ TEST_F(DialogChromeTest, ANestedContextWinsOverTheWindows)
     EXPECT_EQ(DialogChrome::helpContext(dialog.edit), 7);
     EXPECT_EQ(DialogChrome::helpContext(dialog.box), 42);
     QTest::keyClick(dialog.edit, Qt::Key_F1);
-    EXPECT_EQ(m_pages, QStringList({"index.html"}));
+    EXPECT_EQ(m_help.shown, QStringList({"index.html"}));
 }
 
 TEST_F(DialogChromeTest, OkAcceptsAndCancelRejects)
@@ -221,8 +207,8 @@ TEST_F(DialogChromeTest, AWindowShownWhileItsOwnerIsDisabledTakesInput)
 TEST_F(DialogChromeTest, HelpAskedForFromAModalDialogCanBeUsedAtOnceAndOutlivesIt)
 {
     // The pages go to the router's own window this time.
-    m_router->openPage = nullptr;
-    QFile long42(m_dir.filePath(QStringLiteral("topic42.html")));
+    m_help.router->setShowsWindow(true);
+    QFile long42(m_help.dir.filePath(QStringLiteral("topic42.html")));
     ASSERT_TRUE(long42.open(QIODevice::WriteOnly));
     long42.write("<html><body>" + QByteArray("<p>line</p>").repeated(200) + "</body></html>");
     long42.close();
@@ -232,7 +218,7 @@ TEST_F(DialogChromeTest, HelpAskedForFromAModalDialogCanBeUsedAtOnceAndOutlivesI
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QTest::keyClick(dialog->edit, Qt::Key_F1);
-    QPointer<QTextBrowser> help = m_router->helpWindow();
+    QPointer<QTextBrowser> help = m_help.router->helpWindow();
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
 

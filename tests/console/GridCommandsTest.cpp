@@ -4,6 +4,8 @@
 #include "FleetSimulator.h"
 #include "HelpRouter.h"
 #include "PrinterCommands.h"
+#include "SnmpConversation.h"
+#include "SnmpManager.h"
 
 #include <QAction>
 #include <QDir>
@@ -132,6 +134,31 @@ TEST(PrinterGridCommands, RefreshAndFindPrinterSendIdentityRequests)
     EXPECT_TRUE(boxes(rig.prompter).isEmpty());
 }
 
+TEST(PrinterGridCommands, FindPrinterLooksANameUpWithoutHoldingTheWindow)
+{
+    FleetSimulator::Options options;
+    options.count = 1;
+    FleetSimulator fleet(options);
+    ASSERT_TRUE(fleet.start());
+    MainWindowRig rig(fleet.port());
+    rig.start(true);
+    SnmpManager &manager = rig.form->conversation()->manager();
+    const QString hostBefore = manager.remoteHost();
+
+    // "localhost" is the fleet's locate endpoint, where the printer answers too.
+    rig.prompter.answerInput(QStringLiteral("localhost"));
+    rig.form->FindPrinter1->trigger();
+    // The command has returned before any look-up result: nothing is sent yet.
+    EXPECT_EQ(manager.remoteHost(), hostBefore);
+    EXPECT_TRUE(fleet.requests(0).isEmpty());
+
+    QTRY_COMPARE(rig.stored(), 1);
+    EXPECT_EQ(manager.remoteHost(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(rig.db.select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo")).first().value(0).toString(),
+              fleet.printer(0)->identity().serial);
+    EXPECT_TRUE(boxes(rig.prompter).isEmpty());
+}
+
 TEST(PrinterGridCommands, AddressesThatAreNoAddressesAreRefusedWithAnErrorBox)
 {
     MainWindowRig rig;
@@ -163,7 +190,8 @@ TEST(PrinterGridCommands, HelpIsRefusedWithTheBoxUnlessItsPagesAreInstalled)
     rig.start(false);
     HelpRouter *help = rig.form->helpRouter();
     QList<QUrl> opened;
-    help->openPage = [&](const QUrl &page) { opened << page; };
+    help->setShowsWindow(false);
+    QObject::connect(help, &HelpRouter::pageOpened, [&](const QUrl &page) { opened << page; });
     QTemporaryDir pages;
     help->setHelpFile(QDir(pages.path()).filePath(QStringLiteral("index.html")));
 

@@ -65,7 +65,8 @@ public:
         for (int context : {1, 7, 10, 11, 14, 19, 22, 25})
             write(QStringLiteral("topic%1.html").arg(context));
         router->setHelpFile(m_dir.filePath(QStringLiteral("index.html")));
-        router->openPage = [this](const QUrl &page) { opened << page.fileName(); };
+        router->setShowsWindow(false);
+        QObject::connect(router, &HelpRouter::pageOpened, [this](const QUrl &page) { opened << page.fileName(); });
     }
 
     QStringList opened;
@@ -247,7 +248,7 @@ TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
     rig.dmod = rig.db.createDMod();
     rig.form = std::make_unique<TMainForm>();
     // As at program start: the log window belongs to the main window.
-    QPointer<TLogForm> log = new TLogForm(rig.form.get());
+    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.form.get());
     rig.form->bindPrinterGrid();
     rig.form->LocateTimerEvent->setInterval(10);
     log->AddLogLine(QStringLiteral("SNMP Error - 127.0.1.9 : Identity"));
@@ -290,4 +291,21 @@ TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
     EXPECT_TRUE(fromLocate.memoEnabled);
     EXPECT_TRUE(fromLocate.escapeClosed);
     EXPECT_TRUE(rig.form->isEnabled());
+}
+
+TEST(Keyboard, TheGridsPopUpOpensFromTheKeyboard)
+{
+    // Refresh and Find Printer are in no other menu.
+    MainWindowRig rig;
+    rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.0.1.1"));
+    rig.start(false);
+    rig.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    rig.form->PrinterInfoGrid->setFocus();
+    QTest::keyClick(rig.form->PrinterInfoGrid, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == rig.form->GridPopupMenu; }));
+    QSignalSpy find(rig.form->FindPrinter1, &QAction::triggered);
+    QTest::keyClick(rig.form->GridPopupMenu, Qt::Key_F);
+    EXPECT_EQ(find.count(), 1);
+    EXPECT_EQ(rig.prompter.inputPrompts(), QStringList{QStringLiteral("Enter the IP Address of the printer.")});
 }

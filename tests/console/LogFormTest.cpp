@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 
 #include <stdexcept>
 
@@ -70,6 +71,35 @@ TEST_F(LogFormTest, NewestLineFirstAndTheOldestDropsAtTheCap)
     EXPECT_EQ(form.lines().first(), QStringLiteral("line 152"));
     EXPECT_EQ(form.lines().last(), QStringLiteral("line 3"));
     EXPECT_EQ(form.lines(), numbered(3, 152));
+    expectMemoShowsLines();
+}
+
+TEST_F(LogFormTest, LinesHoldingBreaksStayOneLineEachAcrossTheCap)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+    } cases[] = {
+        {"agent said\r\nno route", "agent said no route"},
+        {"lf\nonly", "lf only"},
+        {"cr\ronly", "cr only"},
+        {"two\n\nbreaks\r", "two  breaks "},
+        {"\xe2\x80\xa8separator\xe2\x80\xa9", " separator "},
+    };
+    for (const auto &c : cases)
+        form.AddLogLine(QString::fromUtf8(c.text));
+    fill(TLogForm::MaxLines);
+    // The first cases are gone at the cap, the memo still shows the stored lines.
+    EXPECT_EQ(form.lines(), numbered(1, TLogForm::MaxLines));
+    expectMemoShowsLines();
+    EXPECT_EQ(form.LogMemo->document()->blockCount(), TLogForm::MaxLines);
+
+    for (const auto &c : cases) {
+        form.AddLogLine(QString::fromUtf8(c.text));
+        EXPECT_EQ(form.lines().first(), QString::fromUtf8(c.shown)) << c.text;
+    }
+    EXPECT_EQ(form.lines().size(), TLogForm::MaxLines);
+    EXPECT_EQ(form.LogMemo->document()->blockCount(), TLogForm::MaxLines);
     expectMemoShowsLines();
 }
 

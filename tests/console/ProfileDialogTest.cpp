@@ -221,6 +221,33 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
                           {stored.value(0)}).first().value(0).toInt(), 0);
 }
 
+TEST_F(ProfileDialogTest, NamesDifferingOnlyInCaseAreOneNameAndAnUntouchedDescriptionIsNull)
+{
+    ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(0)));
+    QStringList refusals;
+    whenShown<TProfileForm>(ProfileForm, [&](TProfileForm *form) {
+        for (const char *name : {"line a", "LINE A", "lInE a"}) {
+            typeInto(form->ProNameEdit, QLatin1String(name));
+            form->btnOK->click();
+            refusals << m_prompter.lastText();
+        }
+        typeInto(form->ProNameEdit, QStringLiteral("Line C"));
+        form->btnOK->click();
+    });
+    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
+
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("The profile name \"line a\" is already in use."),
+                                     QStringLiteral("The profile name \"LINE A\" is already in use."),
+                                     QStringLiteral("The profile name \"lInE a\" is already in use.")}));
+    EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line A"), QStringLiteral("Line C")}));
+    const QList<QSqlRecord> stored =
+        m_db.select(QStringLiteral("SELECT \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line C'"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().value(0).isNull()) << stored.first().value(0).toString().toStdString();
+    ASSERT_TRUE(finished.wait(3000));
+}
+
 TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
 {
     whenShown<TProfileForm>(ProfileForm, [](TProfileForm *form) {

@@ -1,3 +1,4 @@
+#include "Application.h"
 #include "Dataset.h"
 #include "HelpRecorder.h"
 #include "ScriptedPrompter.h"
@@ -270,6 +271,63 @@ TEST_F(RelayAgentEditor, ChoosingAnotherRowStoresThePendingEdit)
     EXPECT_EQ(agents().state(), Dataset::State::Edit);
     EXPECT_EQ(agents().recNo(), 1);
     EXPECT_EQ(m_form->DBGrid1->currentIndex().row(), 1);
+}
+
+// Twins: rows that agree in every value the grid shows.
+class RelayAgentTwins : public RelayAgentEditor
+{
+protected:
+    void SetUp() override
+    {
+        addRow(Twin);
+        RelayAgentEditor::SetUp();
+        ASSERT_EQ(agents().recordCount(), 3);
+    }
+    static inline const AgentRow Twin = {10, 0, 0, 1, 4000, "first"};
+};
+
+TEST_F(RelayAgentTwins, RemoveTakesOnlyTheChosenTwin)
+{
+    m_form->DBGrid1->selectRow(1);
+    ASSERT_EQ(m_form->DescEdit->text(), QStringLiteral("first"));
+    QTest::mouseClick(m_form->btnRemove, Qt::LeftButton);
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+    EXPECT_EQ(storedRows(), QList<AgentRow>({Twin, SeedRows[1]}));
+    EXPECT_EQ(m_form->DBGrid1->model()->rowCount(), 2);
+}
+
+TEST_F(RelayAgentTwins, AnEditChangesOnlyTheChosenTwin)
+{
+    m_form->DBGrid1->selectRow(1);
+    retype(m_form->DescEdit, "east");
+    QTest::mouseClick(m_form->btnDone, Qt::LeftButton);
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+    const QList<AgentRow> stored = storedRows();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.count(Twin), 1);
+    EXPECT_EQ(stored.count(AgentRow{10, 0, 0, 1, 4000, "east"}), 1);
+    EXPECT_EQ(stored.count(SeedRows[1]), 1);
+}
+
+TEST_F(RelayAgentTwins, AnAgentAddedAsATwinCanBeEditedAndRemovedOnItsOwn)
+{
+    QTest::mouseClick(m_form->btnAdd, Qt::LeftButton);
+    const QList<QPair<QLineEdit *, const char *>> typed = {
+        {m_form->Byte1Edit, "10"}, {m_form->Byte2Edit, "0"}, {m_form->Byte3Edit, "0"},
+        {m_form->Byte4Edit, "2"}, {m_form->PortEdit, "4001"}, {m_form->DescEdit, "second"}};
+    for (const auto &[edit, text] : typed)
+        QTest::keyClicks(edit, QLatin1String(text));
+    ASSERT_TRUE(Application::guarded([this] { m_form->btnDoneClick(); }));
+    ASSERT_EQ(storedRows().count(SeedRows[1]), 2);
+
+    // The new row, still current, is the one edited and then removed.
+    agents().edit();
+    agents().setValue(QStringLiteral("Port"), 4002);
+    agents().post();
+    EXPECT_EQ(storedRows().count(SeedRows[1]), 1);
+    EXPECT_EQ(storedRows().count(AgentRow{10, 0, 0, 2, 4002, "second"}), 1);
+    agents().remove();
+    EXPECT_EQ(storedRows(), QList<AgentRow>({Twin, Twin, SeedRows[1]}));
 }
 
 TEST_F(RelayAgentEditor, HelpShowsContext25)

@@ -121,6 +121,12 @@ TEST_F(SelectionPanelMainFormTest, OkAppliesTheChosenProfileThroughTheMainWindow
     EXPECT_TRUE(m_form->isEnabled());
     EXPECT_EQ(m_form->MainStatusBar->panelText(0), QStringLiteral("Idle"));
     EXPECT_EQ(m_form->MainStatusBar->gauge(1), 0);
+    // The window is back, but what the open panel switched off stays off.
+    for (QAction *command : panelCommands())
+        EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << command->text().toStdString();
+    for (QMenu *menu : {m_form->MainMenuPrinter, m_form->MainMenuAdvanced, m_form->MainMenuProfile,
+                        m_form->MainMenuDatabase})
+        EXPECT_FALSE(menu->isEnabled()) << menu->title().toStdString();
 
     const QString serial = m_fleet->printer(1)->identity().serial;
     const QVariant warehouse =
@@ -137,4 +143,11 @@ TEST_F(SelectionPanelMainFormTest, OkAppliesTheChosenProfileThroughTheMainWindow
         EXPECT_NE(record.pdu, 0xA3);
     // The panel stays open for another run.
     EXPECT_FALSE(m_panel->isHidden());
+
+    m_panel->btnClose->click();
+    for (QMenu *menu : {m_form->MainMenuPrinter, m_form->MainMenuAdvanced, m_form->MainMenuProfile,
+                        m_form->MainMenuDatabase}) {
+        EXPECT_TRUE(menu->isEnabled()) << menu->title().toStdString();
+        EXPECT_TRUE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
+    }
 }

@@ -537,7 +537,8 @@ TEST_F(SetupFormTest, HelpShowsTheActivePagesTopic)
     }
     HelpRouter router(dir.filePath(QStringLiteral("index.html")));
     QStringList pages;
-    router.openPage = [&pages](const QUrl &page) { pages << page.fileName(); };
+    router.setShowsWindow(false);
+    QObject::connect(&router, &HelpRouter::pageOpened, [&pages](const QUrl &page) { pages << page.fileName(); });
     router.watchApplication();
 
     createDialog(0);

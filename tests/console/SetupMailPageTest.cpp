@@ -1,5 +1,6 @@
 #include "SetupFixture.h"
 
+#include "FakeMainWindow.h"
 #include "MailThread.h"
 #include "PrinterTrapType.h"
 #include "SmtpServer.h"
@@ -278,7 +279,8 @@ TEST_F(SetupMailPageTest, ThePagesChoicesDecideWhichTrapsAreMailed)
     listener.setLocalHost(QStringLiteral("127.0.0.1"));
     listener.setLocalPort(0);
     listener.activate();
-    TrapHandler handler;
+    FakeMainWindow window;
+    TrapHandler handler(*m_dmod, window);
     QObject::connect(&listener, &SnmpTrapListener::trap, &handler, &TrapHandler::TrapsSnmpTrap);
     QSignalSpy finished(handler.mailThread(), &SMTPThread::mailFinished);
     QSignalSpy traps(&listener, &SnmpTrapListener::trap);

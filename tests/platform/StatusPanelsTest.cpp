@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
+
 #include <stdexcept>
 
 TEST(StatusPanels, TextAndGaugePanelsKeepTheirValuesAndWidths)
@@ -27,4 +29,38 @@ TEST(StatusPanels, TextAndGaugePanelsKeepTheirValuesAndWidths)
         EXPECT_EQ(bar.gauge(1), g.out) << g.in;
     }
     EXPECT_THROW(bar.setPanelText(3, QStringLiteral("x")), std::out_of_range);
+}
+
+TEST(StatusPanels, MovingGaugeRunsOnlyWhileEnabled)
+{
+    StatusPanels bar;
+    bar.addTextPanel(150);
+    const int index = bar.addMovingGaugePanel(100);
+    auto *gauge = bar.findChild<QProgressBar *>();
+    ASSERT_NE(gauge, nullptr);
+    // Starts stopped: disabled, with a range that does not animate.
+    EXPECT_FALSE(bar.isPanelEnabled(index));
+    EXPECT_FALSE(bar.isMoving(index));
+    EXPECT_EQ(gauge->maximum(), 100);
+
+    bar.setPanelEnabled(index, true);
+    EXPECT_TRUE(bar.isMoving(index));
+    EXPECT_EQ(gauge->maximum(), 0);
+
+    bar.setPanelEnabled(index, false);
+    EXPECT_FALSE(bar.isMoving(index));
+    EXPECT_EQ(gauge->maximum(), 100);
+
+    // A disabled window around the bar does not stop a running gauge.
+    QWidget window;
+    bar.setParent(&window);
+    bar.setPanelEnabled(index, true);
+    window.setEnabled(false);
+    EXPECT_TRUE(bar.isMoving(index));
+    bar.setParent(nullptr);
+
+    // A plain gauge and a text panel can be switched too, but never move.
+    bar.setPanelEnabled(0, false);
+    EXPECT_FALSE(bar.isPanelEnabled(0));
+    EXPECT_FALSE(bar.isMoving(0));
 }

@@ -363,20 +363,21 @@ TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
 {
     qint64 clock = 1000000;
     manager.setClock([&clock] { return clock; });
-    ASSERT_EQ(manager.requestLifetime(), 60000);
+    const qint64 fifteenMinutes = 15 * 60 * 1000;
+    ASSERT_EQ(manager.requestLifetime(), fifteenMinutes);
 
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message first = agent.request();
     const ber::Message answer = SnmpTestAgent::answerTo(first, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
 
-    clock += 59000; // still remembered after 59 s
+    clock += fifteenMinutes - 1000; // still remembered a second before the end
     agent.reply(answer);
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
     EXPECT_EQ(seen.size(), std::size_t(1));
 
     sendGet(4, {QStringLiteral("1.3.6.1.2.1.1.1.0")});
     const ber::Message second = agent.request();
-    clock += 2000; // the first request is 61 s old now, the second 2 s
+    clock += 2000; // the first request is past its lifetime now, the second 2 s old
     agent.reply(answer);
     agent.reply(SnmpTestAgent::answerTo(second, {{"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "d"}}));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(2); })) << seen.size();

@@ -26,7 +26,9 @@ struct HelpRecorder
                 file.write("<html></html>");
         }
         router = std::make_unique<HelpRouter>(dir.filePath(QStringLiteral("index.html")));
-        router->openPage = [this](const QUrl &page) { shown << page.fileName(); };
+        router->setShowsWindow(false);
+        QObject::connect(router.get(), &HelpRouter::pageOpened,
+                         [this](const QUrl &page) { shown << page.fileName(); });
         router->watchApplication();
     }
 

@@ -259,29 +259,28 @@ int main(int argc, char **argv)
     form->GridPopupMenu->hide();
 
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
-    TDMod &data = *objects.dataModule();
     {
-        TProfileForm profile(data, form);
+        TProfileForm profile(*objects.dataModule(), form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(data, form);
+        TDeleteProfileForm deleteProfile(*objects.dataModule(), form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(data, form);
+        TEMailConfigForm mail(*objects.dataModule(), form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(data, form);
+        TAddrBookForm book(*objects.dataModule(), form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(data, form);
+        TRecipSelectForm recipients(*objects.dataModule(), form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(*data.PrinterInfo, *form, form->btnFilter, form);
+        TFilterForm filter(*objects.dataModule()->PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();

@@ -51,6 +51,10 @@ class QTimer;
 //     Calibrate (…2.2.5.0 = 1, also with the read community) sends trap 4
 //     "Recalibrating" and later 6 "Recalibration Successful" (5
 //     "Recalibration Failed" when calibrationFails), calibrationStepMs apart.
+//   - The top-of-form offset (…2.3.1.21.0) takes writes as adjustments added
+//     to the held offset; the A/D value (…22.0) and the image buffer
+//     (…26.0) are the printer's readings and refuse writes (setValue still
+//     sets them). unsignedIntegers answers INTEGER objects as Gauge32.
 // Traps are SNMP v1 Trap-PDUs from the printer's own address and port:
 // enterprise 1.3.6.1.4.1.5927, agent address the printer's, community its
 // trap community, one binding 1.3.6.1.4.1.5927.2.6.1.0 with the event text.

@@ -13,6 +13,7 @@ constexpr char Ack = 0x00;
 QByteArray LpdSink::Session::feed(const QByteArray &bytes)
 {
     QByteArray replies;
+    job.received += bytes;
     m_buffer += bytes;
     while (!m_buffer.isEmpty() && m_state != Done) {
         if (m_state == Body) {

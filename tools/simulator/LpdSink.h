@@ -24,6 +24,7 @@ struct LpdJob
 {
     QByteArray queue;
     QList<LpdFile> files;
+    QByteArray received;       // every byte of the connection, in order
     bool aborted = false;
     bool closed = false;       // the connection has ended
 };

@@ -89,7 +89,19 @@ Role roleForKey(int key)
 bool writableRole(Role role)
 {
     return role != Role::Description && role != Role::SysObjectId && role != Role::UpTime
-        && role != Role::Status && role != Role::EventText;
+        && role != Role::Status && role != Role::EventText && role != Role::Reading;
+}
+
+// Maker settings that are more than stored values, by their number N.
+Role roleForSetting(int number)
+{
+    switch (number) {
+    case 21: return Role::TofOffset;
+    case 22: // A/D value
+    case 26: // image buffer
+        return Role::Reading;
+    default: return Role::Plain;
+    }
 }
 
 QString typeDefault(std::uint8_t type)
@@ -182,7 +194,7 @@ void ObjectSchema::build(const Catalogue &catalogue, QStringList *warnings)
     add(QLatin1String(EventText), ber::TagOctetString, Role::EventText, 0, QString(), warnings);
     for (const auto &[number, value] : makerSettings())
         add(QLatin1String(SettingsPrefix) + QString::number(number) + QLatin1String(".0"), ber::TagInteger,
-            Role::Plain, 0, value, warnings);
+            roleForSetting(number), 0, value, warnings);
     for (const CatalogueEntry &entry : catalogue.entries()) {
         const QString value = defaultsByKey().value(entry.oidId, typeDefault(std::uint8_t(entry.objectType)));
         add(entry.oid, std::uint8_t(entry.objectType), roleForKey(entry.oidId), entry.oidId, value, warnings);

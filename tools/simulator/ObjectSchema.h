@@ -36,6 +36,8 @@ public:
         TrapAddress,
         TrapsEnabled,
         OwnAddress,     // reads give the printer's own address unless set
+        TofOffset,      // a write adjusts the held top-of-form offset by its value
+        Reading,        // measured by the printer (A/D value, image buffer): read-only
     };
 
     struct Object

@@ -132,6 +132,8 @@ void SimulatedPrinter::value(int index, std::uint8_t &type, std::string &content
     case Role::Restart:
     case Role::Calibrate:
     case Role::SysObjectId:
+    case Role::TofOffset:
+    case Role::Reading:
     case Role::Plain:
         break;
     }
@@ -159,6 +161,15 @@ int SimulatedPrinter::checkSet(int index, std::uint8_t type, const std::string &
 
 int SimulatedPrinter::store(int index, std::uint8_t type, const std::string &content)
 {
+    if (index >= 0) {
+        const ObjectSchema::Object &object = m_schema->at(index);
+        if (object.role == Role::TofOffset || object.role == Role::Reading) {
+            if (type != object.type || ber::validateValue(type, content) != ber::Error::None)
+                return ber::BadValue;
+            m_values[index] = content;
+            return ber::NoError;
+        }
+    }
     const int status = checkSet(index, type, content);
     if (status != ber::NoError)
         return status;
@@ -199,6 +210,16 @@ void SimulatedPrinter::apply(int index, const std::string &content, Outcome &out
             outcome.calibrate = true;
         }
         return;
+    case Role::TofOffset: {
+        // The console sends an adjustment, not a new offset.
+        const auto it = m_values.find(index);
+        const std::string &held = it != m_values.end() ? it->second : object.defaultValue;
+        const quint32 sum = quint32(ber::integerValue(held)) + quint32(ber::integerValue(content));
+        std::string adjusted;
+        ber::encodeInteger(std::int32_t(sum), adjusted);
+        m_values[index] = adjusted;
+        break;
+    }
     default:
         m_values[index] = content;
         break;
@@ -274,6 +295,12 @@ SimulatedPrinter::Outcome SimulatedPrinter::handle(const ber::Message &request, 
         ber::VarBind &out = response.varBinds[i];
         out.oid = m_schema->at(index).oid;
         value(index, out.type, out.value, nowMs);
+        if (unsignedIntegers && out.type == ber::TagInteger) {
+            const auto bits = std::uint32_t(ber::integerValue(out.value));
+            out.value.clear();
+            ber::encodeUnsigned(bits, out.value);
+            out.type = ber::TagGauge;
+        }
     }
     return outcome;
 }

@@ -52,8 +52,9 @@ public:
 
     // Value of the object at schema index `index`, as type and content octets.
     void value(int index, std::uint8_t &type, std::string &content, qint64 nowMs) const;
-    // Stores a value as a write would, without community checks or actions.
-    // Returns the SNMP error status it would give (0 when stored).
+    // Stores a value as a write would, without community checks or actions;
+    // the top-of-form offset and the printer's readings take the value as it
+    // is. Returns the SNMP error status it would give (0 when stored).
     int store(int index, std::uint8_t type, const std::string &content);
 
     // Status octets under the status object (default 00 00 01, "Ready").
@@ -75,6 +76,7 @@ public:
     bool refuse = false;            // answers every request with genErr, index 0
     int slowMs = 0;                 // answers this much later
     bool calibrationFails = false;  // calibration ends with trap 5, not 6
+    bool unsignedIntegers = false;  // answers INTEGER objects as Gauge32 of the same 32 bits, as older firmware does
     bool answersLocate = true;      // false: on another segment, only a relay agent reports it
 
     // Save, restart and calibrate commands taken, and values written since the last save.

@@ -1,0 +1,74 @@
+#include "SpinEdit.h"
+
+#include "ConversionError.h"
+#include "ipwfix.h"
+
+#include <QFocusEvent>
+
+#include <limits>
+
+SpinEdit::SpinEdit(QWidget *parent)
+    : QSpinBox(parent)
+{
+    setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    setValue(0);
+    setAccelerated(true);
+}
+
+void SpinEdit::setBounds(int minimum, int maximum)
+{
+    m_min = minimum;
+    m_max = maximum;
+    m_bounded = true;
+}
+
+void SpinEdit::setMaxValue(int maximum)
+{
+    m_max = maximum;
+    m_bounded = true;
+}
+
+QString SpinEdit::valueText() const
+{
+    return QString::number(value());
+}
+
+int SpinEdit::valueOf(const QString &text)
+{
+    const qint64 number = DecimalValue(text);
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return int(number);
+}
+
+bool SpinEdit::setValueText(const QString &text)
+{
+    try {
+        setValue(valueOf(text));
+        return true;
+    } catch (const ConversionError &) {
+        return false;
+    }
+}
+
+void SpinEdit::enforceBounds()
+{
+    if (!m_bounded)
+        return;
+    // A maximum below the minimum leaves the minimum in force.
+    const int clamped = qMax(m_min, qMin(value(), m_max));
+    if (clamped != value())
+        setValue(clamped);
+}
+
+void SpinEdit::focusInEvent(QFocusEvent *event)
+{
+    QSpinBox::focusInEvent(event);
+    emit entered();
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    QSpinBox::focusOutEvent(event);
+    enforceBounds();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSpinBox>
+#include <QString>
+
+// A number field with up and down buttons whose range is enforced only when
+// the operator leaves it. Until then it holds any whole number it is given,
+// so values read from a printer are shown (and written back) as they came.
+// Without bounds it takes any 32-bit number.
+class SpinEdit : public QSpinBox
+{
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget *parent = nullptr);
+
+    void setBounds(int minimum, int maximum);
+    void setMaxValue(int maximum);
+    int minValue() const { return m_min; }
+    int maxValue() const { return m_max; }
+    bool hasBounds() const { return m_bounded; }
+
+    // The value as text, as it is written to a printer.
+    QString valueText() const;
+    // Takes a whole decimal number; false (and no change) for anything else.
+    bool setValueText(const QString &text);
+    // The number a text stands for, as setValueText reads it. Throws
+    // ConversionError for anything but a whole number that fits.
+    static int valueOf(const QString &text);
+
+    // Brings the value into the bounds, as leaving the field does.
+    void enforceBounds();
+
+signals:
+    // The field received the focus.
+    void entered();
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    int m_min = 0;
+    int m_max = 0;
+    bool m_bounded = false;
+};

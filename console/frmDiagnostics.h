@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class PrinterDialogSnmp;
+class QPushButton;
+class RadioGroup;
+class TDMod;
+
+// The diagnostics dialog: test print, form feed and reset of the current
+// printer, and its report level. Each control names its printer object by a
+// catalogue key (tblOID.OIDID) in its "tag" property; a key missing from the
+// catalogue makes the control do nothing. Every request, the read included,
+// goes with the console's write community.
+class TDiagnosticsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int HelpContext = 2;
+
+    enum CatalogueKey {
+        PrinterResetKey = 9,
+        TestPrintKey = 10,
+        FormFeedKey = 11,
+        ReportLevelKey = 39,
+    };
+    static constexpr const char *TagProperty = "tag";
+
+    // snmp must outlive the dialog.
+    TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent = nullptr);
+    ~TDiagnosticsForm() override;
+
+    QPushButton *btnPrintTest = nullptr;
+    QPushButton *btnFormFeed = nullptr;
+    QPushButton *Button3 = nullptr;
+    RadioGroup *ReportLevelGroup = nullptr;
+    QPushButton *btnHelp = nullptr;
+
+    // The shared handler of the three service buttons.
+    void btnPrintTestClick(QObject *sender);
+    void ReportLevelGroupClick();
+
+public slots:
+    void DiagnosticSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
+                                   const QString &sourceAddress, quint16 sourcePort);
+
+private:
+    struct CatalogueRow
+    {
+        QString oid;
+        int type = 0;
+    };
+
+    void buildWindow();
+    void FormCreate();
+    bool catalogueRow(int key, CatalogueRow &row) const;
+    void showReadLevel();
+
+    TDMod &m_dmod;
+    PrinterDialogSnmp &m_snmp;
+    bool m_showingRead = false;
+};
+
+// The dialog while it is shown, else nullptr.
+extern TDiagnosticsForm *DiagnosticsForm;
+
+// Printer > Diagnostics (also the speed bar and the grid's pop-up): after
+// the empty-list guard, shows the dialog for the current printer.
+void MenuPriterDiagnosticsClick(QWidget *owner, TDMod &dmod);

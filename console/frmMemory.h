@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class PrinterDialogSnmp;
+class QLineEdit;
+class QPushButton;
+class SpinEdit;
+class TDMod;
+
+// The memory dialog: shows how one printer divides its memory and writes the
+// four settable sizes back, followed by the restart command. OK closes at
+// once; whether the printer took the write is not waited for.
+class TMemoryForm : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int HelpContext = 17;
+
+    // The objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
+    enum Setting {
+        ObjectSpace = 7,
+        TextBufferOverflow = 25,
+        ImageBuffer = 26,
+        TextBuffer = 28,
+        EthernetTextBuffer = 38,
+    };
+    static QString settingOid(int number);
+
+    // The overflow buffer leaves this much of the text buffer free.
+    static constexpr int OverflowReserve = 1024;
+    static constexpr int TextBufferMinimum = 4096;
+    static constexpr int OverflowMinimum = 256;
+    static constexpr int BufferMaximum = 65535;
+    static constexpr int ObjectSpaceMaximum = 128;
+
+    // snmp must outlive the dialog.
+    TMemoryForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent = nullptr);
+    ~TMemoryForm() override;
+
+    // The printer of the read; the write goes there too.
+    QString TargetIP;
+
+    SpinEdit *ObjSpaceEdit = nullptr;
+    SpinEdit *TxtBufferEdit = nullptr;
+    SpinEdit *TxtBufferOvfEdit = nullptr;
+    SpinEdit *EthTxtBufferEdit = nullptr;
+    QLineEdit *ImageBufferEdit = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QPushButton *btnHelp = nullptr;
+
+    void SendMemoryRead();
+    void TxtBufferOvfEditEnter();
+    void btnOkClick();
+
+public slots:
+    void MemorySnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
+                               const QString &sourceAddress, quint16 sourcePort);
+
+private:
+    void buildWindow();
+    void FormCreate();
+    void applyReadAnswer();
+
+    TDMod &m_dmod;
+    PrinterDialogSnmp &m_snmp;
+};
+
+// Advanced > Printer Memory: after the empty-list guard, shows the dialog for
+// the current printer.
+void MemorySettings1Click(QWidget *owner, TDMod &dmod);

@@ -1,0 +1,494 @@
+#include "frmCalibration.h"
+
+#include "CalibrationMonitor.h"
+#include "DialogFixture.h"
+#include "RadioGroup.h"
+#include "SpinEdit.h"
+
+#include "LpdSink.h"
+#include "PrinterDialogSnmp.h"
+#include "RepeatTimer.h"
+#include "SnmpManager.h"
+#include "StatusPanels.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace {
+
+QString setting(int number)
+{
+    return TCalibrationForm::settingOid(number);
+}
+
+const QStringList ReadOids = {setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
+                              setting(22), setting(24), setting(23), setting(21), setting(33)};
+
+class CalibrationFormTest : public DialogFixture
+{
+protected:
+    std::unique_ptr<TCalibrationForm> openForm()
+    {
+        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        auto form = std::make_unique<TCalibrationForm>(*m_dmod, *m_snmp, appDir());
+        // The 40 one-second ticks, made short: the wait's logic stays as it is.
+        form->StatusCheckEvent->setInterval(10);
+        return form;
+    }
+
+    // Waits for the dialog's read and its answer to be shown.
+    void waitForRead(TCalibrationForm &form, int printer = 0)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !form.OffsetValLabel->text().isEmpty(); }))
+            << "no read answer from " << m_fleet->address(printer).toStdString();
+    }
+
+    std::unique_ptr<PrinterDialogSnmp> m_snmp;
+};
+
+} // namespace
+
+TEST_F(CalibrationFormTest, CreationReadsTheElevenObjectsAndFillsEveryControl)
+{
+    SimulatedPrinter *printer = m_fleet->printer(0);
+    const struct { int number; const char *value; } values[] = {
+        {8, "0"}, {34, "1"}, {16, "3"}, {17, "41"}, {18, "42"}, {20, "201"}, {22, "777"},
+        {24, "0"}, {23, "2"}, {21, "-5"}, {33, "1"}};
+    for (const auto &v : values)
+        ASSERT_TRUE(m_fleet->setValue(0, setting(v.number), 2, QLatin1String(v.value))) << v.number;
+    printer->unsignedIntegers = true; // the offset arrives as 4294967291
+
+    auto form = openForm();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Calibration - 127.0.1.1 (Press 1)"));
+    EXPECT_EQ(form->TargetIP, QStringLiteral("127.0.1.1"));
+    waitForRead(*form);
+
+    const QList<RequestRecord> requests = m_fleet->requests(0);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].pdu, 0xA0);
+    EXPECT_EQ(requests[0].community, QStringLiteral("public"));
+    EXPECT_EQ(oidsOf(requests[0]), ReadOids);
+
+    EXPECT_FALSE(form->AlignTOFCheck->isChecked());
+    EXPECT_TRUE(form->AutoCalCheck->isChecked());
+    EXPECT_TRUE(form->IdxOnCheck->isChecked());
+    EXPECT_EQ(form->RcvGainEdit->valueText(), QStringLiteral("3"));
+    EXPECT_EQ(form->TransBrightEdit->valueText(), QStringLiteral("41"));
+    EXPECT_EQ(form->RefBrightEdit->valueText(), QStringLiteral("42"));
+    EXPECT_EQ(form->FilterEdit->valueText(), QStringLiteral("201"));
+    EXPECT_EQ(form->ADValueEdit->text(), QStringLiteral("777"));
+    EXPECT_EQ(form->IndexTypeGroup->itemIndex(), 0);
+    EXPECT_EQ(form->IndexModeGroup->itemIndex(), 2);
+    EXPECT_EQ(form->OffsetValLabel->text(), QStringLiteral("-5"));
+    EXPECT_EQ(form->OffsetEdit->valueText(), QStringLiteral("0"));
+    // Filling is no change: Apply and Cancel stay off, and with indexing on
+    // the gap index mode is enabled even though "Bar" was read.
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_FALSE(form->btnCancel->isEnabled());
+    EXPECT_TRUE(form->IndexModeGroup->isEnabled());
+    EXPECT_TRUE(form->CalibPageControl->isTabVisible(form->CalibPageControl->indexOf(form->TOFSheet)));
+    EXPECT_FALSE(form->CalibPageControl->isTabVisible(form->CalibPageControl->indexOf(form->TabSheet3)));
+}
+
+TEST_F(CalibrationFormTest, AnswerObjectsFillTheSameControlsInAnyOrder)
+{
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    struct Bind { QString oid; QString value; };
+    const QList<Bind> forward = {
+        {setting(8), "1"}, {setting(34), "0"}, {setting(16), "1"}, {setting(17), "12"}, {setting(18), "13"},
+        {setting(20), "14"}, {setting(22), "15"}, {setting(24), "1"}, {setting(23), "7"},
+        {setting(21), "4294967291"}, {setting(33), "5"}};
+    QList<Bind> reversed(forward.rbegin(), forward.rend());
+    QList<Bind> mixed = forward.mid(5) + forward.mid(0, 5);
+    // Objects the dialog does not know are skipped.
+    mixed.insert(3, {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.99.0"), QStringLiteral("x")});
+    mixed.insert(0, {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.8"), QStringLiteral("0")});
+
+    for (const QList<Bind> &answer : {forward, reversed, mixed}) {
+        form->IndexTypeGroup->setItemIndex(-1);
+        form->IndexModeGroup->setItemIndex(-1);
+        form->AlignTOFCheck->setChecked(false);
+        form->btnApply->setEnabled(false);
+        SnmpManager &answerSlots = m_snmp->manager();
+        answerSlots.setObjCount(int(answer.size()));
+        for (int i = 0; i < answer.size(); ++i) {
+            answerSlots.setObjId(i + 1, answer[i].oid);
+            answerSlots.setObjType(i + 1, 4);
+            answerSlots.setObjValue(i + 1, answer[i].value);
+        }
+        form->CalSnmpGetResponse(int(DialogRequestKind::Read), QStringLiteral("public"), 0, 0,
+                                 QStringLiteral("127.0.1.1"), 161);
+        EXPECT_TRUE(form->AlignTOFCheck->isChecked());
+        EXPECT_FALSE(form->AutoCalCheck->isChecked());
+        EXPECT_TRUE(form->IdxOnCheck->isChecked());
+        EXPECT_EQ(form->RcvGainEdit->value(), 1);
+        EXPECT_EQ(form->TransBrightEdit->value(), 12);
+        EXPECT_EQ(form->RefBrightEdit->value(), 13);
+        EXPECT_EQ(form->FilterEdit->value(), 14);
+        EXPECT_EQ(form->ADValueEdit->text(), QStringLiteral("15"));
+        EXPECT_EQ(form->IndexTypeGroup->itemIndex(), 1);
+        EXPECT_EQ(form->IndexModeGroup->itemIndex(), 3) << "beyond the last item chooses the last";
+        EXPECT_EQ(form->OffsetValLabel->text(), QStringLiteral("-5"));
+        EXPECT_FALSE(form->btnApply->isEnabled());
+    }
+}
+
+TEST_F(CalibrationFormTest, ValueThatIsNoNumberChangesNothingAndLeavesTheHandlersWorking)
+{
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    SnmpManager &answerSlots = m_snmp->manager();
+    const QStringList oids = {setting(34), setting(24), setting(33), setting(21)};
+    const QStringList values = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("on"), QStringLiteral("3")};
+    answerSlots.setObjCount(4);
+    for (int i = 0; i < 4; ++i) {
+        answerSlots.setObjId(i + 1, oids[i]);
+        answerSlots.setObjType(i + 1, 4);
+        answerSlots.setObjValue(i + 1, values[i]);
+    }
+    form->CalSnmpGetResponse(int(DialogRequestKind::Read), QStringLiteral("public"), 0, 0, QString(), 0);
+
+    // Not half of the answer: nothing of it.
+    EXPECT_FALSE(form->AutoCalCheck->isChecked());
+    EXPECT_EQ(form->IndexTypeGroup->itemIndex(), -1);
+    EXPECT_TRUE(form->OffsetValLabel->text().isEmpty());
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("'on' is not a valid integer value")});
+    // The change handlers run again.
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    form->IdxOnCheck->click();
+    EXPECT_TRUE(form->btnApply->isEnabled());
+    EXPECT_TRUE(form->btnCancel->isEnabled());
+}
+
+TEST_F(CalibrationFormTest, EnablingFollowsTheOperatorsClicks)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    ASSERT_TRUE(form->IdxOnCheck->isChecked());
+    ASSERT_FALSE(form->btnApply->isEnabled());
+
+    form->IndexTypeGroup->button(0)->click(); // Bar
+    EXPECT_FALSE(form->IndexModeGroup->isEnabled());
+    EXPECT_TRUE(form->btnApply->isEnabled());
+    form->IndexTypeGroup->button(1)->click(); // Gap
+    EXPECT_TRUE(form->IndexModeGroup->isEnabled());
+
+    form->btnApply->setEnabled(false);
+    form->btnCancel->setEnabled(false);
+    form->OffsetEdit->setValue(4);
+    EXPECT_TRUE(form->btnApply->isEnabled());
+
+    form->btnApply->setEnabled(false);
+    form->IdxOnCheck->click(); // indexing off
+    for (QWidget *w : std::initializer_list<QWidget *>{form->IndexTypeGroup, form->IndexModeGroup,
+                                                       form->AutoCalCheck, form->btnCalibrate})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(form->CalibPageControl->isTabVisible(form->CalibPageControl->indexOf(form->TOFSheet)));
+    EXPECT_TRUE(form->btnApply->isEnabled());
+}
+
+TEST_F(CalibrationFormTest, ApplyWritesTheSettingsAndReadsAgainThreeSecondsLater)
+{
+    const struct { int number; int value; } values[] = {{8, 0}, {16, 1}, {17, 33}, {18, 44}, {20, 200}, {22, 512}, {21, -5}};
+    for (const auto &v : values)
+        ASSERT_TRUE(m_fleet->setValue(0, setting(v.number), 2, QString::number(v.value)));
+    auto form = openForm();
+    EXPECT_EQ(form->PostSetTimer->interval(), 3000);
+    waitForRead(*form);
+    form->AlignTOFCheck->click();          // on
+    form->IndexModeGroup->button(3)->click();
+    form->OffsetEdit->setValue(3);
+    ASSERT_TRUE(form->btnApply->isEnabled());
+    m_fleet->clearRecords();
+
+    QElapsedTimer clock;
+    clock.start();
+    form->btnApply->click();
+    EXPECT_EQ(form->OffsetEdit->valueText(), QStringLiteral("0")) << "the adjustment is sent once";
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_FALSE(form->btnCancel->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 2; }, 6000));
+    const qint64 elapsed = clock.elapsed();
+    const QList<RequestRecord> requests = m_fleet->requests(0);
+    const RequestRecord &write = requests[0];
+    EXPECT_EQ(write.pdu, 0xA3);
+    EXPECT_EQ(write.community, QStringLiteral("private"));
+    EXPECT_EQ(oidsOf(write), (QStringList{setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
+                                         setting(24), setting(23), setting(21), setting(33), setting(31)}));
+    EXPECT_EQ(valuesOf(write), (QStringList{"1", "1", "1", "33", "44", "200", "1", "3", "3", "1", "1"}));
+    for (const RecordedVarBind &bind : write.varBinds)
+        EXPECT_EQ(bind.type, 2) << bind.oid.toStdString();
+    EXPECT_EQ(requests[1].pdu, 0xA0);
+    EXPECT_EQ(oidsOf(requests[1]), ReadOids);
+    EXPECT_GE(requests[1].elapsedMs - write.elapsedMs, 2900);
+    EXPECT_GE(elapsed, 2900);
+
+    // The printer added the adjustment; the dialog shows what it holds now.
+    ASSERT_TRUE(waitUntil([&] { return form->OffsetValLabel->text() == QStringLiteral("-2"); }));
+    EXPECT_TRUE(form->AlignTOFCheck->isChecked());
+    EXPECT_EQ(form->IndexModeGroup->itemIndex(), 3);
+    EXPECT_FALSE(form->btnApply->isEnabled());
+}
+
+TEST_F(CalibrationFormTest, RadioGroupsWithNothingChosenAreWrittenAsMinusOne)
+{
+    m_fleet->printer(0)->silent = true; // no answer: the controls keep their first state
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+    m_fleet->clearRecords();
+    form->btnApply->setEnabled(true);
+    form->btnApply->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_fleet->requests(0).isEmpty(); }));
+    EXPECT_EQ(valuesOf(m_fleet->requests(0)[0]),
+              (QStringList{"0", "0", "0", "0", "0", "0", "-1", "-1", "0", "0", "1"}));
+}
+
+TEST_F(CalibrationFormTest, ErrorAnswerIsShownAndChangesNoControl)
+{
+    m_fleet->printer(0)->refuse = true;
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return !m_prompter.shown().isEmpty(); }));
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Plain);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"));
+    EXPECT_TRUE(form->OffsetValLabel->text().isEmpty());
+    EXPECT_FALSE(form->IdxOnCheck->isChecked());
+}
+
+namespace {
+struct CalibrationCase {
+    const char *name;
+    bool fails;
+    bool silent;
+    const char *finalText;
+    bool readsAgain;
+};
+} // namespace
+
+class CalibrateNowTest : public CalibrationFormTest, public ::testing::WithParamInterface<CalibrationCase> {};
+
+TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
+{
+    const CalibrationCase &c = GetParam();
+    auto form = openForm();
+    waitForRead(*form);
+    m_fleet->printer(0)->calibrationFails = c.fails;
+    m_fleet->printer(0)->silent = c.silent;
+    form->OffsetEdit->setValue(2); // a pending adjustment goes out first
+    m_fleet->clearRecords();
+    std::vector<int> ticks;
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer, [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    QSignalSpy closed(form.get(), &QDialog::finished);
+
+    form->btnCalibrate->click();
+    EXPECT_TRUE(form->isWaiting());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(form->CalStatusBar->isMoving(1));
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Calibrating"));
+    form->reject(); // no way out while the wait runs
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(form->isWaiting());
+
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QLatin1String(c.finalText));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->CalStatusBar->isMoving(1));
+    EXPECT_EQ(form->CalStatusBarTag, 0);
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_FALSE(form->btnCancel->isEnabled());
+    if (c.silent)
+        EXPECT_EQ(ticks.back(), 40);
+    else
+        EXPECT_LT(ticks.back(), 40);
+
+    // The settings, the command, and a read after a result.
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() >= (c.readsAgain ? 3 : 2); }));
+    const QList<RequestRecord> requests = m_fleet->requests(0);
+    EXPECT_EQ(requests[0].pdu, 0xA3);
+    EXPECT_EQ(requests[0].community, QStringLiteral("private"));
+    EXPECT_EQ(requests[0].varBinds.size(), 11);
+    EXPECT_EQ(requests[0].varBinds[8].value, QStringLiteral("2"));
+    EXPECT_EQ(requests[1].pdu, 0xA3);
+    EXPECT_EQ(requests[1].community, QStringLiteral("public")) << "the calibrate command goes with the read community";
+    EXPECT_EQ(oidsOf(requests[1]), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0")});
+    EXPECT_EQ(valuesOf(requests[1]), QStringList{QStringLiteral("1")});
+    if (c.readsAgain) {
+        EXPECT_EQ(requests[2].pdu, 0xA0);
+        EXPECT_EQ(oidsOf(requests[2]), ReadOids);
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(m_fleet->requests(0).size(), c.readsAgain ? 3 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, CalibrateNowTest,
+    ::testing::Values(CalibrationCase{"Success", false, false, "Recalibration Successful", true},
+                      CalibrationCase{"Failure", true, false, "Recalibration Failed", true},
+                      CalibrationCase{"SilentPrinter", false, true, "Operation Timed Out: Printer Not Responding", false}),
+    [](const ::testing::TestParamInfo<CalibrationCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationFormTest, EverySecondCalibrationWaitsAFreshCount)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    std::vector<int> ticks;
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer, [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+
+    // First a result ends the wait early...
+    form->btnCalibrate->click();
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+    ASSERT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Recalibration Successful"));
+    ASSERT_LT(ticks.back(), 40);
+
+    // ...then a printer that stays silent is waited for the full 40 ticks.
+    m_fleet->printer(0)->silent = true;
+    ticks.clear();
+    form->btnCalibrate->click();
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+    EXPECT_EQ(ticks.front(), 1);
+    EXPECT_EQ(ticks.back(), 40);
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Operation Timed Out: Printer Not Responding"));
+
+    // And once more after the time-out.
+    ticks.clear();
+    form->btnCalibrate->click();
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+    EXPECT_EQ(ticks.size(), 40u);
+}
+
+TEST_F(CalibrationFormTest, ResultThatCameBeforeTheWaitEndsItAtTheFirstTick)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    m_fleet->printer(0)->silent = true;
+    ASSERT_TRUE(m_fleet->sendTrap(0, 5, 6, QStringLiteral("Recalibration Failed")));
+    ASSERT_TRUE(waitUntil([&] { return form->CalStatusBarTag == 5; }));
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Recalibration Failed"));
+
+    std::vector<int> ticks;
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer, [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    m_fleet->clearRecords();
+    form->btnCalibrate->click();
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }));
+    EXPECT_EQ(ticks, std::vector<int>{1});
+    EXPECT_EQ(form->CalStatusBarTag, 0);
+    // The read after the result goes out (the printer does not answer it).
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 3; }));
+    EXPECT_EQ(m_fleet->requests(0)[2].pdu, 0xA0);
+}
+
+TEST_F(CalibrationFormTest, TrapsOfOtherPrintersOrWithoutADialogChangeNothing)
+{
+    {
+        auto form = openForm();
+        waitForRead(*form);
+        form->CalStatusBar->setPanelText(0, QStringLiteral("before"));
+        const struct { int printer; int type; } traps[] = {{1, 6}, {1, 5}, {1, 4}};
+        for (const auto &t : traps)
+            ASSERT_TRUE(m_fleet->sendTrap(t.printer, t.type, 6, QStringLiteral("other printer")));
+        // A trap of our printer afterwards shows the others were handled and ignored.
+        ASSERT_TRUE(m_fleet->sendTrap(0, 4, 6, QStringLiteral("Recalibrating")));
+        ASSERT_TRUE(waitUntil([&] { return form->CalStatusBar->panelText(0) == QStringLiteral("Recalibrating"); }));
+        EXPECT_EQ(form->CalStatusBarTag, 0) << "type 4 sets no end mark";
+        EXPECT_EQ(m_trapHandler->acceptedCount(), 4u);
+        EXPECT_EQ(CalibrationMonitor::current(), form.get());
+        EXPECT_EQ(CalibrationForm, form.get());
+    }
+    EXPECT_EQ(CalibrationMonitor::current(), nullptr);
+    EXPECT_EQ(CalibrationForm, nullptr);
+    const quint64 before = m_trapHandler->acceptedCount();
+    ASSERT_TRUE(m_fleet->sendTrap(0, 6, 6, QStringLiteral("Recalibration Successful")));
+    ASSERT_TRUE(waitUntil([&] { return m_trapHandler->acceptedCount() == before + 1; }));
+}
+
+TEST_F(CalibrationFormTest, HelpShowsTheActivePagesTopic)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    form->btnHelp->click();
+    form->CalibPageControl->setCurrentWidget(form->TOFSheet);
+    form->btnHelp->click();
+    EXPECT_EQ(m_helpPages, (QStringList{QStringLiteral("topic15.html"), QStringLiteral("topic8.html")}));
+}
+
+// --- the sample print ---------------------------------------------------------------
+
+namespace {
+struct SampleCase {
+    const char *name;
+    QByteArray content;
+};
+} // namespace
+
+class SamplePrintTest : public CalibrationFormTest, public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(SamplePrintTest, SendsTheJobByteForByteAndCloses)
+{
+    const QByteArray content = GetParam().content;
+    writeSample(content);
+    auto form = openForm();
+    waitForRead(*form);
+    LpdSink *sink = m_fleet->lpdSink(0);
+    ASSERT_NE(sink, nullptr);
+    form->Button2->click();
+    ASSERT_TRUE(waitUntil([&] { return !sink->jobs().isEmpty() && sink->jobs().last().closed; }));
+    ASSERT_EQ(sink->jobs().size(), 1);
+    const LpdJob job = sink->jobs().first();
+    QByteArray expected("\x02raw\n");
+    if (!content.isEmpty())
+        expected += '\x03' + QByteArray::number(content.size()) + " dfa001Bogus.txt\n" + content + QByteArray(1, '\0');
+    EXPECT_EQ(job.received, expected);
+    EXPECT_EQ(job.queue, QByteArray("raw"));
+    EXPECT_EQ(job.files.size(), content.isEmpty() ? 0 : 1);
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, SamplePrintTest,
+    ::testing::Values(SampleCase{"TenBytes", QByteArray("0123456789")},
+                      SampleCase{"AnyByteValues", QByteArray("\x00\x01\n\xff\x00tail\x03", 10)},
+                      SampleCase{"Empty", QByteArray()}),
+    [](const ::testing::TestParamInfo<SampleCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationFormTest, SamplePrintWithoutTheFileNamesItsPath)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    form->Button2->click();
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.lastText(), appDir() + QStringLiteral("toftest.txt not found"));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_fleet->lpdSink(0)->jobs().isEmpty());
+}
+
+TEST_F(CalibrationFormTest, SamplePrintToAClosedPortShowsTheConnectionError)
+{
+    writeSample("0123456789");
+    // A port that surely has no listener: bind one, note it, close it.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress(QStringLiteral("127.0.1.1")), 0));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    m_settings.setValue(QStringLiteral("Network"), QStringLiteral("LpdPort"), closed);
+
+    auto form = openForm();
+    waitForRead(*form);
+    form->Button2->click();
+    ASSERT_TRUE(waitUntil([&] { return !m_prompter.shown().isEmpty(); }));
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Error <10061> [10061] Connection refused."));
+    EXPECT_TRUE(m_fleet->lpdSink(0)->jobs().isEmpty());
+}

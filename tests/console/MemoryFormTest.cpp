@@ -1,0 +1,190 @@
+#include "frmMemory.h"
+
+#include "DialogFixture.h"
+#include "SpinEdit.h"
+
+#include "PrinterDialogSnmp.h"
+#include "SnmpManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString memory(int number)
+{
+    return TMemoryForm::settingOid(number);
+}
+
+const QString RestartOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0");
+
+class MemoryFormTest : public DialogFixture
+{
+protected:
+    std::unique_ptr<TMemoryForm> openForm()
+    {
+        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        return std::make_unique<TMemoryForm>(*m_dmod, *m_snmp);
+    }
+
+    void setValues(const QList<QPair<int, int>> &values)
+    {
+        for (const auto &[number, value] : values)
+            ASSERT_TRUE(m_fleet->setValue(0, memory(number), 2, QString::number(value))) << number;
+    }
+
+    static void focus(SpinEdit *edit, QEvent::Type type)
+    {
+        QFocusEvent event(type, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &event);
+    }
+
+    std::unique_ptr<PrinterDialogSnmp> m_snmp;
+};
+
+} // namespace
+
+TEST_F(MemoryFormTest, CreationReadsTheFiveObjectsAndFillsTheEdits)
+{
+    setValues({{7, 100}, {28, 8192}, {25, 2048}, {38, 6000}, {26, 131072}});
+    auto form = openForm();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Memory Allocation - 127.0.1.1 (Press 1)"));
+    ASSERT_TRUE(waitUntil([&] { return !form->ImageBufferEdit->text().isEmpty(); }));
+    const QList<RequestRecord> requests = m_fleet->requests(0);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].pdu, 0xA0);
+    EXPECT_EQ(requests[0].community, QStringLiteral("public"));
+    EXPECT_EQ(oidsOf(requests[0]), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
+
+    const struct { SpinEdit *edit; const char *value; const char *hint; } edits[] = {
+        {form->ObjSpaceEdit, "100", "Unit of Measure: Kilobytes"},
+        {form->TxtBufferEdit, "8192", "Unit of Measure: Bytes"},
+        {form->TxtBufferOvfEdit, "2048", "Unit of Measure: Bytes"},
+        {form->EthTxtBufferEdit, "6000", "Unit of Measure: Bytes"},
+    };
+    for (const auto &e : edits) {
+        EXPECT_EQ(e.edit->valueText(), QLatin1String(e.value)) << e.edit->objectName().toStdString();
+        EXPECT_EQ(e.edit->toolTip(), QLatin1String(e.hint)) << e.edit->objectName().toStdString();
+    }
+    EXPECT_EQ(form->ImageBufferEdit->text(), QStringLiteral("131072"));
+    EXPECT_EQ(form->ImageBufferEdit->toolTip(), QStringLiteral("Unit of Measure: Bytes"));
+    EXPECT_TRUE(form->ImageBufferEdit->isReadOnly());
+    EXPECT_EQ(form->btnOk->toolTip(), QStringLiteral("Save To Printer"));
+}
+
+TEST_F(MemoryFormTest, AnswerObjectsFillTheSameEditsInAnyOrder)
+{
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    using Bind = QPair<QString, QString>;
+    const QList<Bind> forward = {{memory(7), "1"}, {memory(28), "5000"}, {memory(25), "300"},
+                                 {memory(38), "4100"}, {memory(26), "9"}};
+    QList<Bind> reversed(forward.rbegin(), forward.rend());
+    QList<Bind> mixed = {forward[2], {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.27.0"), "77"}, forward[4],
+                         forward[0], forward[3], forward[1]};
+    for (const QList<Bind> &answer : {forward, reversed, mixed}) {
+        form->ObjSpaceEdit->setValue(0);
+        form->ImageBufferEdit->clear();
+        SnmpManager &answerSlots = m_snmp->manager();
+        answerSlots.setObjCount(int(answer.size()));
+        for (int i = 0; i < answer.size(); ++i) {
+            answerSlots.setObjId(i + 1, answer[i].first);
+            answerSlots.setObjType(i + 1, 2);
+            answerSlots.setObjValue(i + 1, answer[i].second);
+        }
+        form->MemorySnmpGetResponse(int(DialogRequestKind::Read), QString(), 0, 0, QString(), 0);
+        EXPECT_EQ(form->ObjSpaceEdit->value(), 1);
+        EXPECT_EQ(form->TxtBufferEdit->value(), 5000);
+        EXPECT_EQ(form->TxtBufferOvfEdit->value(), 300);
+        EXPECT_EQ(form->EthTxtBufferEdit->value(), 4100);
+        EXPECT_EQ(form->ImageBufferEdit->text(), QStringLiteral("9"));
+    }
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(MemoryFormTest, EnteringTheOverflowEditCapsItBelowTheTextBuffer)
+{
+    setValues({{28, 8192}, {25, 8000}});
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return form->TxtBufferEdit->value() == 8192; }));
+    EXPECT_EQ(form->TxtBufferOvfEdit->value(), 8000) << "the range is checked on leaving, not on reading";
+
+    focus(form->TxtBufferOvfEdit, QEvent::FocusIn);
+    EXPECT_EQ(form->TxtBufferOvfEdit->maxValue(), 7168);
+    EXPECT_EQ(form->TxtBufferOvfEdit->minValue(), 256);
+    EXPECT_EQ(form->TxtBufferOvfEdit->value(), 8000);
+    focus(form->TxtBufferOvfEdit, QEvent::FocusOut);
+    EXPECT_EQ(form->TxtBufferOvfEdit->value(), 7168);
+
+    // A text buffer changed afterwards leaves the overflow as it was left...
+    form->TxtBufferEdit->setValue(4096);
+    EXPECT_EQ(form->TxtBufferOvfEdit->value(), 7168);
+    EXPECT_EQ(form->TxtBufferOvfEdit->maxValue(), 7168);
+    // ...until the overflow edit is entered and left again.
+    focus(form->TxtBufferOvfEdit, QEvent::FocusIn);
+    focus(form->TxtBufferOvfEdit, QEvent::FocusOut);
+    EXPECT_EQ(form->TxtBufferOvfEdit->value(), 3072);
+
+    // Every edit is brought into its range when left.
+    const struct { SpinEdit *edit; int typed; int left; } cases[] = {
+        {form->ObjSpaceEdit, 500, 128}, {form->ObjSpaceEdit, -3, 0}, {form->TxtBufferEdit, 70000, 65535},
+        {form->EthTxtBufferEdit, 100, 4096}, {form->TxtBufferOvfEdit, 10, 256}};
+    for (const auto &c : cases) {
+        c.edit->setValue(c.typed);
+        focus(c.edit, QEvent::FocusOut);
+        EXPECT_EQ(c.edit->value(), c.left) << c.edit->objectName().toStdString() << " " << c.typed;
+    }
+}
+
+TEST_F(MemoryFormTest, OkWritesTheFourSizesAndTheRestartAndClosesAtOnce)
+{
+    for (bool refuse : {false, true}) {
+        m_fleet->printer(0)->refuse = false;
+        setValues({{7, 64}, {28, 8192}, {25, 1024}, {38, 8192}, {26, 262144}});
+        auto form = openForm();
+        ASSERT_TRUE(waitUntil([&] { return !form->ImageBufferEdit->text().isEmpty(); }));
+        m_fleet->printer(0)->refuse = refuse;
+        m_fleet->clearRecords();
+        form->TxtBufferEdit->setValue(16384);
+        form->btnOk->click();
+        EXPECT_EQ(form->result(), int(QDialog::Accepted)) << refuse;
+        ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+        const RequestRecord write = m_fleet->requests(0)[0];
+        EXPECT_EQ(write.pdu, 0xA3);
+        EXPECT_EQ(write.community, QStringLiteral("private"));
+        EXPECT_EQ(oidsOf(write), (QStringList{memory(7), memory(28), memory(25), memory(38), RestartOID}));
+        EXPECT_EQ(valuesOf(write), (QStringList{"64", "16384", "1024", "8192", "1"}));
+        for (const RecordedVarBind &bind : write.varBinds)
+            EXPECT_EQ(bind.type, 2);
+        // The printer's answer, an error or not, is not waited for nor shown.
+        QTest::qWait(100);
+        EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+        EXPECT_EQ(m_fleet->printer(0)->restartCount(), 1) << refuse;
+    }
+}
+
+TEST_F(MemoryFormTest, ErrorAnswerToTheReadIsShownAndCancelSendsNothing)
+{
+    m_fleet->printer(0)->refuse = true;
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return !m_prompter.shown().isEmpty(); }));
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Plain);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"));
+    EXPECT_EQ(form->ObjSpaceEdit->valueText(), QStringLiteral("0"));
+    EXPECT_TRUE(form->ImageBufferEdit->text().isEmpty());
+    form->btnCancel->click();
+    EXPECT_EQ(form->result(), int(QDialog::Rejected));
+    QTest::qWait(50);
+    EXPECT_EQ(m_fleet->requests(0).size(), 1);
+}
+
+TEST_F(MemoryFormTest, HelpShowsTheDialogsTopic)
+{
+    auto form = openForm();
+    form->btnHelp->click();
+    EXPECT_EQ(m_helpPages, QStringList{QStringLiteral("topic17.html")});
+}
