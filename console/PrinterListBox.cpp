@@ -70,7 +70,8 @@ void PrinterListBox::selectRows(const QList<int> &rows)
 
 bool PrinterListBox::accepts(QObject *source) const
 {
-    return source && source != this && onDragOver && onDragOver(source);
+    const auto *list = qobject_cast<const PrinterListBox *>(source);
+    return list && list != this && m_acceptedTag != 0 && list->tag() == m_acceptedTag;
 }
 
 void PrinterListBox::dragEnterEvent(QDragEnterEvent *event)
@@ -102,6 +103,5 @@ void PrinterListBox::dropEvent(QDropEvent *event)
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (onDragDrop)
-        onDragDrop(source);
+    emit dropped(source);
 }

@@ -3,11 +3,10 @@
 #include <QListWidget>
 #include <QStringList>
 
-#include <functional>
-
 // A list box of printer addresses whose entries can be dragged to another
-// list box. Whether a drop is taken, and what it does, is up to the owner:
-// the list itself never moves or removes entries on a drop.
+// list box. It takes drops only from the list of the tag it is told; what a
+// drop does is up to the owner: the list itself never moves or removes
+// entries on a drop.
 class PrinterListBox : public QListWidget
 {
     Q_OBJECT
@@ -27,10 +26,14 @@ public:
     // Selects the entries at these 0-based rows (others are unselected).
     void selectRows(const QList<int> &rows);
 
-    // Asked while a drag from `source` hovers; true accepts it.
-    std::function<bool(QObject *source)> onDragOver;
-    // A drop from `source` that onDragOver accepted.
-    std::function<void(QObject *source)> onDragDrop;
+    // Drops are taken from the list box of this tag; 0, the default, takes none.
+    void setAcceptedTag(int tag) { m_acceptedTag = tag; }
+    // Whether a drag from `source` may be dropped here.
+    bool accepts(QObject *source) const;
+
+signals:
+    // A drop from `source` that the list accepted.
+    void dropped(QObject *source);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -38,7 +41,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    bool accepts(QObject *source) const;
-
     int m_tag;
+    int m_acceptedTag = 0;
 };

@@ -131,10 +131,10 @@ void SelectionPanel::buildControls()
     connect(btnMoveSelectedToAvailable, &QToolButton::clicked, this, &SelectionPanel::btnMoveSelectedToAvailableClick);
     connect(btnMoveAllToAvailable, &QToolButton::clicked, this, &SelectionPanel::btnMoveAllToAvailableClick);
 
-    SelectedList->onDragOver = [this](QObject *source) { return SelectedListDragOver(source); };
-    SelectedList->onDragDrop = [this](QObject *source) { SelectedListDragDrop(source); };
-    AvailableList->onDragOver = [this](QObject *source) { return AvailableListDragOver(source); };
-    AvailableList->onDragDrop = [this](QObject *source) { AvailableListDragDrop(source); };
+    SelectedList->setAcceptedTag(AvailableTag);
+    AvailableList->setAcceptedTag(SelectedTag);
+    connect(SelectedList, &PrinterListBox::dropped, this, &SelectionPanel::SelectedListDragDrop);
+    connect(AvailableList, &PrinterListBox::dropped, this, &SelectionPanel::AvailableListDragDrop);
 
     connect(ProfileCombo, &ProfileLookupCombo::valueChanged, this, &SelectionPanel::ProfileComboChange);
     connect(FilenameEdit, &FileNameEdit::textChanged, this, &SelectionPanel::FilenameEditChange);
@@ -367,8 +367,7 @@ void SelectionPanel::btnMoveAllToAvailableClick()
 
 bool SelectionPanel::SelectedListDragOver(QObject *source) const
 {
-    const auto *list = qobject_cast<const PrinterListBox *>(source);
-    return list && list->tag() == AvailableTag;
+    return SelectedList->accepts(source);
 }
 
 void SelectionPanel::SelectedListDragDrop(QObject *source)
@@ -379,8 +378,7 @@ void SelectionPanel::SelectedListDragDrop(QObject *source)
 
 bool SelectionPanel::AvailableListDragOver(QObject *source) const
 {
-    const auto *list = qobject_cast<const PrinterListBox *>(source);
-    return list && list->tag() == SelectedTag;
+    return AvailableList->accepts(source);
 }
 
 void SelectionPanel::AvailableListDragDrop(QObject *source)

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -310,6 +311,16 @@ void TCalibrationForm::reject()
     if (isWaiting())
         return;
     QDialog::reject();
+}
+
+void TCalibrationForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is the Cancel button's key: nothing while Cancel is off.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !btnCancel->isEnabled()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TCalibrationForm::closeEvent(QCloseEvent *event)

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "Application.h"
+#include "CompactRepair.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DialogChrome.h"
@@ -30,6 +31,7 @@
 #include "TrapHandler.h"
 #include "UploadScheduler.h"
 #include "VersionInfo.h"
+#include "frmAbout.h"
 #include "frmCalibration.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
@@ -38,8 +40,11 @@
 #include "frmLog.h"
 #include "frmMemory.h"
 #include "frmRelayAgent.h"
+#include "frmReports.h"
 #include "frmSchedule.h"
 #include "frmSetup.h"
+#include "frmTelnet.h"
+#include "frmTqxEditor.h"
 #include "frmUpload.h"
 #include "frmViewSch.h"
 
@@ -467,6 +472,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
+    MainMenuReports->setEnabled(true);
     for (QAction *action : {MenuPrinterSetup, btnSetup, Setup1})
         action->setEnabled(true);
 
@@ -477,6 +483,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
                             Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
                             MainMenuRelayAgent})
+        action->setEnabled(true);
+    for (QAction *action : {Compact1, mmTQXEditor, mmTelnet, About1})
         action->setEnabled(true);
 }
 
@@ -874,13 +882,14 @@ void TMainForm::MenuPrinterSetupClick()
     Application::guarded([this] {
         // Declared first, the dialog's manager outlives the dialog, whose
         // destruction may still send the restart request through it.
-        PrinterDialogSnmp snmp(*DMod->PrinterInfo, *DMod->CmtyNamesTable);
-        TSetupForm form(*DMod, snmp, this);
+        TDMod &data = *m_dataModule;
+        PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
+        TSetupForm form(data, snmp, this);
         connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
         Application::guarded([&form] { form.exec(); });
         // The inventory takes the new name and location from the printer's answer.
         if (PrinterChanged)
-            m_conversation->SendIdentityRequest(DMod->PrinterInfo->value(QStringLiteral("IPAddr")).toString());
+            m_conversation->SendIdentityRequest(data.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
     });
 }
 
@@ -934,8 +943,58 @@ void TMainForm::MainMenuRelayAgentClick()
     if (m_dataModule)
         ::MainMenuRelayAgentClick(this, *m_dataModule);
 }
-void TMainForm::Compact1Click() {}
-void TMainForm::MainMenuReportsClick() {}
-void TMainForm::mmTQXEditorClick() {}
-void TMainForm::mmTelnetClick() {}
-void TMainForm::About1Click() {}
+void TMainForm::Compact1Click()
+{
+    if (!m_dataModule)
+        return;
+    setMainEnabled(false);
+    CompactRepair compact(*m_dataModule);
+    connect(&compact, &CompactRepair::stateText, this, &TMainForm::setStateText);
+    connect(&compact, &CompactRepair::progress, this, &TMainForm::setProgress);
+    const CompactRepair::Outcome outcome = compact.run();
+    if (outcome.reopened) {
+        bindPrinterGrid();
+        UpdateStatus1Click();
+    }
+    setMainEnabled(true);
+    setProgress(0);
+    setStateText(QStringLiteral("Idle"));
+    if (!outcome.error.isEmpty())
+        Prompter::error(outcome.error);
+}
+
+void TMainForm::MainMenuReportsClick()
+{
+    if (m_dataModule)
+        Application::guarded([this] { ::MainMenuReportsClick(this, *m_dataModule, ReportsLibrary::runReport()); });
+}
+
+// A tool window on the current printer, shown modally and freed.
+template<typename Form>
+static void execPrinterTool(QWidget *owner, TDMod *dataModule)
+{
+    if (!dataModule)
+        return;
+    Application::guarded([owner, dataModule] {
+        Form form(*dataModule->PrinterInfo, owner);
+        form.exec();
+    });
+}
+
+void TMainForm::mmTQXEditorClick()
+{
+    execPrinterTool<TTqxEditorForm>(this, m_dataModule);
+}
+
+void TMainForm::mmTelnetClick()
+{
+    execPrinterTool<TTelnetForm>(this, m_dataModule);
+}
+
+void TMainForm::About1Click()
+{
+    Application::guarded([this] {
+        TAboutForm form(AppDir, this);
+        form.exec();
+    });
+}

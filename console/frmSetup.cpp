@@ -338,6 +338,7 @@ void TSetupForm::buildPrinterPage()
     numbers->addRow(QStringLiteral("Printed Width"), WidthSpinEdit);
     grid->addLayout(numbers, 2, 0, 1, 2);
     grid->addWidget(AutoCutCheck, 2, 2, Qt::AlignTop);
+    grid->setRowStretch(3, 1);
 }
 
 void TSetupForm::buildEMailPage()

@@ -66,4 +66,27 @@ inline constexpr const char *DBUpdatesProbe = "UPDATE tblDBUpdates SET xyz = 12"
 inline constexpr const char *CreateDBUpdates =
     "CREATE TABLE tblDBUpdates (UpdateName VARCHAR(11) CONSTRAINT PK_UpdateName PRIMARY KEY)";
 
+// The report library's datasets, read on a connection of its own.
+// The printer list with every printer once, whether it has a profile or not;
+// a NULL address byte gives an empty piece of IPAddr.
+inline constexpr const char *ReportPrinterList =
+    "SELECT tblPrinterInfo.PrinterID, tblPrinterInfo.IPByte1, tblPrinterInfo.IPByte2, "
+    "tblPrinterInfo.IPByte3, tblPrinterInfo.IPByte4, tblPrinterInfo.PrinterName, "
+    "tblPrinterInfo.PrinterLocation, tblPrinterInfo.PrinterType, tblPrinterInfo.FirmwareVersion, "
+    "tblProfiles.ProfileName, tblPrinterInfo.New, "
+    "COALESCE(CAST(tblPrinterInfo.IPByte1 AS TEXT), '') || '.' || COALESCE(CAST(tblPrinterInfo.IPByte2 AS TEXT), '') "
+    "|| '.' || COALESCE(CAST(tblPrinterInfo.IPByte3 AS TEXT), '') || '.' || COALESCE(CAST(tblPrinterInfo.IPByte4 AS TEXT), '') AS IPAddr\n"
+    "FROM tblPrinterInfo LEFT JOIN tblProfiles ON tblProfiles.ProfileID = tblPrinterInfo.ProfileID";
+
+inline constexpr const char *ReportProfileListDetailed =
+    "SELECT ProfileName, \"Desc\", OIDDesc, ProfileValue FROM qryProfileListDetailed";
+
+// :Prefix is a LIKE pattern whose "%", "_" and backslash are escaped with a backslash.
+inline constexpr const char *ReportProfileListDetailedByPrefix =
+    "SELECT ProfileName, \"Desc\", OIDDesc, ProfileValue FROM qryProfileListDetailed "
+    "WHERE ProfileName LIKE :Prefix ESCAPE '\\'";
+
+inline constexpr const char *ReportUploadErrors =
+    "SELECT IPAddr, FileName, ErrorMsg, ErrorTime FROM tblUploadErrors";
+
 } // namespace SqlTexts

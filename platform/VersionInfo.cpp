@@ -13,6 +13,11 @@ QString programVersion()
     return QStringLiteral(VANTREL_VERSION);
 }
 
+QString legalCopyright()
+{
+    return QStringLiteral("Copyright \u00a9 2026 Tarveth. All rights reserved.");
+}
+
 bool isPreRelease()
 {
     if (g_preReleaseOverride >= 0)

@@ -7,6 +7,8 @@ namespace VersionInfo {
 
 // The program's version text, e.g. "1.0.0".
 QString programVersion();
+// The program's legal copyright text.
+QString legalCopyright();
 // True for a build marked pre-release.
 bool isPreRelease();
 // Lets a test run the program's pre-release paths; -1 returns to the build's flag.

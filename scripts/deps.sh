@@ -13,6 +13,8 @@ packages=(
   python3 python3-aiosmtpd python3-pyftpdlib
   libsqlite3-dev
   snmptrapd
+  poppler-utils fonts-liberation
+  busybox-static
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "FakeMainWindow.h"
+#include "FakeMainWindow.h"
 #include "FleetSimulator.h"
 #include "PrinterDialogSnmp.h"
 #include "ScriptedPrompter.h"

@@ -413,6 +413,25 @@ TEST_F(CalibrationFormTest, TrapsOfOtherPrintersOrWithoutADialogChangeNothing)
     ASSERT_TRUE(waitUntil([&] { return m_trapHandler->acceptedCount() == before + 1; }));
 }
 
+TEST_F(CalibrationFormTest, EscapeClosesOnlyWhileCancelIsOn)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    form->show();
+    QSignalSpy closed(form.get(), &QDialog::finished);
+    QTest::keyClick(form->OffsetEdit, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(form->isVisible());
+
+    form->AutoCalCheck->click(); // a change: Cancel answers now
+    ASSERT_TRUE(form->btnCancel->isEnabled());
+    QTest::keyClick(form->OffsetEdit, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(form->result(), int(QDialog::Rejected));
+    QTest::qWait(30);
+    EXPECT_EQ(m_fleet->requests(0).size(), 1) << "closing sends nothing";
+}
+
 TEST_F(CalibrationFormTest, HelpShowsTheActivePagesTopic)
 {
     auto form = openForm();
@@ -420,7 +439,7 @@ TEST_F(CalibrationFormTest, HelpShowsTheActivePagesTopic)
     form->btnHelp->click();
     form->CalibPageControl->setCurrentWidget(form->TOFSheet);
     form->btnHelp->click();
-    EXPECT_EQ(m_helpPages, (QStringList{QStringLiteral("topic15.html"), QStringLiteral("topic8.html")}));
+    EXPECT_EQ(m_help.shown, (QStringList{QStringLiteral("topic15.html"), QStringLiteral("topic8.html")}));
 }
 
 // --- the sample print ---------------------------------------------------------------

@@ -131,5 +131,5 @@ TEST_F(DiagnosticsFormTest, ErrorAnswersAreIgnoredAndHelpShowsTheTopic)
     EXPECT_EQ(form->ReportLevelGroup->itemIndex(), -1);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     form->btnHelp->click();
-    EXPECT_EQ(m_helpPages, QStringList{QStringLiteral("topic2.html")});
+    EXPECT_EQ(m_help.shown, QStringList{QStringLiteral("topic2.html")});
 }

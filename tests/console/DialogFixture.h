@@ -7,7 +7,7 @@
 
 #include "FakeMainWindow.h"
 #include "FleetSimulator.h"
-#include "HelpRouter.h"
+#include "HelpRecorder.h"
 #include "ScriptedPrompter.h"
 #include "SnmpTrapListener.h"
 #include "TempDatabase.h"
@@ -52,23 +52,10 @@ protected:
         m_dmod = m_db.createDMod();
         m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window);
         QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
-
-        // Help pages of the dialogs' contexts, so that help requests open them.
-        for (const char *page : {"index.html", "keywords.html", "topic2.html", "topic8.html", "topic15.html",
-                                 "topic17.html"}) {
-            QFile file(m_appDir.filePath(QLatin1String(page)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("<html></html>");
-        }
-        m_help = std::make_unique<HelpRouter>(m_appDir.filePath(QStringLiteral("index.html")));
-        m_help->setShowsWindow(false);
-        QObject::connect(m_help.get(), &HelpRouter::pageOpened, [this](const QUrl &page) { m_helpPages << page.fileName(); });
-        m_help->watchApplication();
     }
 
     void TearDown() override
     {
-        m_help.reset();
         m_trapHandler.reset();
         m_dmod.reset();
         m_fleet.reset();
@@ -110,6 +97,6 @@ protected:
     std::unique_ptr<FleetSimulator> m_fleet;
     TempDatabase m_db;
     std::unique_ptr<TDMod> m_dmod;
-    std::unique_ptr<HelpRouter> m_help;
-    QStringList m_helpPages;
+    // The help topics of the dialogs' contexts.
+    HelpRecorder m_help{2, 8, 15, 17};
 };

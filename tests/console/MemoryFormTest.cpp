@@ -186,5 +186,5 @@ TEST_F(MemoryFormTest, HelpShowsTheDialogsTopic)
 {
     auto form = openForm();
     form->btnHelp->click();
-    EXPECT_EQ(m_helpPages, QStringList{QStringLiteral("topic17.html")});
+    EXPECT_EQ(m_help.shown, QStringList{QStringLiteral("topic17.html")});
 }

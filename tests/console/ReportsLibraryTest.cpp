@@ -62,5 +62,6 @@ TEST_F(ReportsLibraryTest, BuiltLibraryBindsAndTellsItsVersion)
     ReportsLibrary::runReport()(0, params);
     ReportsLibrary::runReport()(4, {});
     EXPECT_EQ(params, QStringList{QStringLiteral("ignored")});
-    EXPECT_EQ(VersionInfo::libraryVersion(ReportsLibrary::boundPath()), VersionInfo::programVersion());
+    // The library carries a version of its own, apart from the program's.
+    EXPECT_EQ(VersionInfo::libraryVersion(ReportsLibrary::boundPath()), QStringLiteral("0.1.0.0"));
 }

@@ -1,19 +1,17 @@
 #include "SetupFixture.h"
 
-#include "HelpRouter.h"
+#include "HelpRecorder.h"
 #include "RadioGroup.h"
 #include "SnmpConversation.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 using setup::GetTag;
 using setup::SetTag;
@@ -526,21 +524,7 @@ TEST_F(SetupFormTest, ShortDescriptionsAndBadNumbersSpoilOnlyTheirOwnControls)
 
 TEST_F(SetupFormTest, HelpShowsTheActivePagesTopic)
 {
-    QTemporaryDir dir;
-    for (int context : {3, 4, 5, 6, 13}) {
-        QFile page(dir.filePath(QStringLiteral("topic%1.html").arg(context)));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    }
-    for (const char *name : {"index.html", "keywords.html"}) {
-        QFile page(dir.filePath(QLatin1String(name)));
-        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    }
-    HelpRouter router(dir.filePath(QStringLiteral("index.html")));
-    QStringList pages;
-    router.setShowsWindow(false);
-    QObject::connect(&router, &HelpRouter::pageOpened, [&pages](const QUrl &page) { pages << page.fileName(); });
-    router.watchApplication();
-
+    HelpRecorder help({3, 4, 5, 6, 13});
     createDialog(0);
     const QStringList captions = {QStringLiteral("General"), QStringLiteral("TCP/IP"), QStringLiteral("SNMP"),
                                   QStringLiteral("Printer"), QStringLiteral("EMail")};
@@ -550,14 +534,14 @@ TEST_F(SetupFormTest, HelpShowsTheActivePagesTopic)
         m_form->SetupPageControl->setCurrentIndex(i);
         m_form->btnHelp->click();
     }
-    EXPECT_EQ(pages, QStringList({QStringLiteral("topic5.html"), QStringLiteral("topic3.html"),
-                                  QStringLiteral("topic4.html"), QStringLiteral("topic6.html"),
-                                  QStringLiteral("topic13.html")}));
+    EXPECT_EQ(help.shown, QStringList({QStringLiteral("topic5.html"), QStringLiteral("topic3.html"),
+                                       QStringLiteral("topic4.html"), QStringLiteral("topic6.html"),
+                                       QStringLiteral("topic13.html")}));
     // F1 in a page's control shows that page's topic too.
-    pages.clear();
+    help.shown.clear();
     m_form->SetupPageControl->setCurrentIndex(TSetupForm::TcpIpPage);
     QTest::keyClick(m_form->IPEdit, Qt::Key_F1);
-    EXPECT_EQ(pages, QStringList({QStringLiteral("topic3.html")}));
+    EXPECT_EQ(help.shown, QStringList({QStringLiteral("topic3.html")}));
 }
 
 TEST_F(SetupFormTest, AWriteAnswerFromAnUnknownAddressClearsNoProfile)

@@ -89,6 +89,20 @@ QList<QSqlRecord> TempDatabase::select(const QString &sql, const QVariantList &p
                           [&](Database &db) { return db.select(sql, params); });
 }
 
+QStringList TempDatabase::rowTexts(const QStringList &queries) const
+{
+    QStringList rows;
+    for (const QString &sql : queries) {
+        for (const QSqlRecord &record : select(sql)) {
+            QStringList fields;
+            for (int i = 0; i < record.count(); ++i)
+                fields << record.value(i).toString();
+            rows << fields.join(QLatin1Char('|'));
+        }
+    }
+    return rows;
+}
+
 void TempDatabase::addPrinter(const QString &printerId, const QString &address, const QString &name,
                               const QString &location, const QString &status, const QString &type,
                               const QString &firmware) const

@@ -4,6 +4,7 @@
 
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 
@@ -46,6 +47,9 @@ public:
     // connection. Throws DbError.
     int execute(const QString &sql, const QVariantList &params = {}, bool reports = false) const;
     QList<QSqlRecord> select(const QString &sql, const QVariantList &params = {}, bool reports = false) const;
+    // The rows of each query in turn, a row's values as text joined with "|":
+    // for comparing table contents before and after.
+    QStringList rowTexts(const QStringList &queries) const;
 
     // One printer row; address is dotted IPv4 text.
     void addPrinter(const QString &printerId, const QString &address,

@@ -12,11 +12,13 @@
 #include "Dataset.h"
 #include "FleetSimulator.h"
 #include "Locate.h"
+#include "PrinterDialogSnmp.h"
 #include "PrinterStatus.h"
 #include "RepeatTimer.h"
 #include "ProgramObjects.h"
 #include "Prompter.h"
 #include "SelectionPanel.h"
+#include "frmAbout.h"
 #include "frmAddrBook.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
@@ -27,11 +29,15 @@
 #include "frmProfile.h"
 #include "frmRecipSelect.h"
 #include "frmRelayAgent.h"
+#include "frmSetup.h"
+#include "frmTelnet.h"
+#include "frmTqxEditor.h"
 
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -258,34 +264,62 @@ int main(int argc, char **argv)
     camera.take(form->GridPopupMenu, QStringLiteral("grid-popup"));
     form->GridPopupMenu->hide();
 
+    TDMod &dataModule = *objects.dataModule();
     camera.takeDialog(objects.cmtyNamesForm(), QStringLiteral("community-names"));
     {
-        TProfileForm profile(*objects.dataModule(), form);
+        TProfileForm profile(dataModule, form);
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(*objects.dataModule(), form);
+        TDeleteProfileForm deleteProfile(dataModule, form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
-        TEMailConfigForm mail(*objects.dataModule(), form);
+        TEMailConfigForm mail(dataModule, form);
         camera.takeDialog(&mail, QStringLiteral("email-configuration"));
     }
     {
-        TAddrBookForm book(*objects.dataModule(), form);
+        TAddrBookForm book(dataModule, form);
         camera.takeDialog(&book, QStringLiteral("address-book"));
     }
     {
-        TRecipSelectForm recipients(*objects.dataModule(), form);
+        TRecipSelectForm recipients(dataModule, form);
         camera.takeDialog(&recipients, QStringLiteral("recipient-selection"));
     }
     {
-        TFilterForm filter(*objects.dataModule()->PrinterInfo, *form, form->btnFilter, form);
+        TFilterForm filter(*dataModule.PrinterInfo, *form, form->btnFilter, form);
         camera.takeDialog(&filter, QStringLiteral("filter"));
         if (form->btnFilter->isChecked())
             form->btnFilter->trigger();
     }
+    {
+        // The current printer's setup, each page once the printer's answer is in.
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        TSetupForm setup(dataModule, snmp, form);
+        setup.show();
+        waitFor([&setup] { return !setup.InchCountLabel->text().endsWith(QLatin1String("xxxx")); }, 5000);
+        const char *const pages[] = {"setup-general", "setup-tcpip", "setup-snmp", "setup-printer", "setup-email"};
+        for (int page = 0; page < 5; ++page) {
+            setup.SetupPageControl->setCurrentIndex(page);
+            camera.take(&setup, QLatin1String(pages[page]));
+        }
+        setup.reject();
+        setup.hide();
+    }
     camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
+    {
+        TTqxEditorForm editor(*dataModule.PrinterInfo, form);
+        editor.EditMemo->setPlainText(QStringLiteral("^XA\n^FO50,50^ADN,36,20^FDvantrel^FS\n^XZ"));
+        camera.takeDialog(&editor, QStringLiteral("tqx-editor"));
+    }
+    {
+        TTelnetForm telnet(*dataModule.PrinterInfo, form);
+        camera.takeDialog(&telnet, QStringLiteral("telnet"));
+    }
+    {
+        TAboutForm about(form->AppDir, form);
+        camera.takeDialog(&about, QStringLiteral("about"));
+    }
 
     TLogForm *log = objects.logForm();
     log->show();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+class QAction;
+class QPlainTextEdit;
+class QTcpSocket;
+class QToolBar;
+class StatusPanels;
+
+// An editor for the printers' command language: text is written here, saved
+// to and loaded from text files, and sent to the raw print port of the
+// current printer. A send runs in the background; the status bar follows it.
+class TTqxEditorForm : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int HelpContext = 23;
+
+    // Panels of TqxStatusBar.
+    enum Panel { PrinterPanel = 0, FilePanel = 1, SendPanel = 2 };
+
+    // The target is the current printer of `printers`, taken once; an empty
+    // or closed list gives an empty address, whose send fails.
+    explicit TTqxEditorForm(const Dataset &printers, QWidget *parent = nullptr);
+    ~TTqxEditorForm() override;
+
+    QToolBar *ToolBar1 = nullptr;
+    QAction *btnOpen = nullptr;
+    QAction *btnSave = nullptr;
+    QAction *btnPrint = nullptr;
+    QAction *ToolButton2 = nullptr;
+    QPlainTextEdit *EditMemo = nullptr;
+    StatusPanels *TqxStatusBar = nullptr;
+    QTcpSocket *Rtel = nullptr;
+
+    QString target() const { return m_target; }
+    // The file last opened or saved; empty while untitled.
+    QString fileName() const { return m_fileName; }
+    bool isSending() const { return m_sending; }
+
+    // The bytes a send writes: every line of the text followed by CR LF, the
+    // empty line after a final line break left out.
+    static QByteArray sendBytes(const QString &text);
+
+public slots:
+    void btnOpenClick();
+    void btnSaveClick();
+    void btnPrintClick();
+    void ToolButton2Click();
+
+signals:
+    // A send has ended, with "Data Sent" or with its error box shown.
+    void sendFinished(bool sent);
+
+protected:
+    // Escape does not close the window: it has no Cancel button.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormCreate(const Dataset &printers);
+    void setFileName(const QString &path);
+    void setSendState(const QString &text);
+    void sendConnected();
+    void sendDisconnected();
+    void sendFailed();
+
+    QString m_target;
+    QString m_fileName;
+    QByteArray m_pending;
+    bool m_sending = false;
+};

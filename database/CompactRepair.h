@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TDMod;
+
+// Database > Compact/Repair on the data module's printer database: the
+// database is closed, a compacted copy is written beside it as "new.mdb" and
+// renamed over it in one step, and the data module is set up again. A failure
+// at any step leaves the old database in place and opens it again, so the
+// console is never left without its database.
+class CompactRepair : public QObject
+{
+    Q_OBJECT
+public:
+    // The copy's name, in the folder of the printer database.
+    static constexpr const char *CopyName = "new.mdb";
+
+    struct Outcome {
+        // The data module was set up again: the status refresh may follow.
+        bool reopened = false;
+        // An error for the standard error box once the command has ended;
+        // empty when none (the replacement's own boxes are shown at once).
+        QString error;
+    };
+
+    explicit CompactRepair(TDMod &dmod, QObject *parent = nullptr);
+
+    // Runs on the calling thread; the caller disables and enables the window.
+    Outcome run();
+
+    QString databasePath() const;
+    QString copyPath() const;
+
+signals:
+    void stateText(const QString &text);
+    void progress(int percent);
+
+private:
+    bool replaceDatabase();
+
+    TDMod &m_dmod;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ReportEngine.h"
+#include "ReportsExport.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPrinter;
+class QScrollArea;
+
+// One page of a report at a zoom; only the page in view is painted, so a
+// report of a thousand pages opens as fast as one of a single page.
+class ReportPageView : public QWidget
+{
+    Q_OBJECT
+public:
+    ReportPageView(const Report::Document &document, QWidget *parent = nullptr);
+
+    void setPage(int page);
+    int page() const { return m_page; }
+    // Screen pixels per inch of paper.
+    void setPixelsPerInch(qreal pixels);
+    qreal pixelsPerInch() const { return m_pixelsPerInch; }
+    QSizeF paperInches() const;
+
+signals:
+    void pagePainted(int page);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const Report::Document &m_document;
+    int m_page = 0;
+    qreal m_pixelsPerInch = 96;
+};
+
+// The report's preview window, "Print Preview": zoom (fit, 100 %, page
+// width), first, previous, next and last page, printer set-up, print, and
+// save through the export filters. It blocks no other window, so a caller's
+// dialog stays usable and may open a second preview while this one waits.
+class REPORTS_EXPORT ReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Zoom { Fit, Actual, PageWidth };
+    enum class Format { Text, Csv, Html, Pdf };
+
+    explicit ReportPreview(const Report::Document &document, QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    // Shows a preview of document and returns when it has been closed,
+    // running the event loop meanwhile.
+    static void run(const Report::Document &document);
+
+    int currentPage() const;      // 0-based
+    int pageCount() const;
+    Zoom zoom() const { return m_zoom; }
+    qreal pixelsPerInch() const;
+    void setZoom(Zoom zoom);
+    void showPage(int page);
+    // Writes the report in format to fileName; throws std::runtime_error.
+    void saveAs(const QString &fileName, Format format) const;
+    // The file-dialog filters of the save command, in Format order.
+    static QStringList saveFilters();
+
+    QAction *ZoomToFit = nullptr;
+    QAction *ZoomTo100 = nullptr;
+    QAction *ZoomToWidth = nullptr;
+    QAction *FirstPage = nullptr;
+    QAction *PreviousPage = nullptr;
+    QAction *NextPage = nullptr;
+    QAction *LastPage = nullptr;
+    QAction *PrintSetup = nullptr;
+    QAction *PrintReport = nullptr;
+    QAction *SaveReport = nullptr;
+    QAction *ClosePreview = nullptr;
+
+signals:
+    void pagePainted(int page);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyZoom();
+    void updateControls();
+    QPrinter &printer();
+    void printSetup();
+    void print();
+    void save();
+
+    const Report::Document &m_document;
+    ReportPageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    Zoom m_zoom = Zoom::Actual;
+    std::unique_ptr<QPrinter> m_printer;
+};

@@ -1,0 +1,55 @@
+#include "frmDetailedProfileList.h"
+
+#include "SqlTexts.h"
+
+using namespace Report;
+
+TDetailedProfileListForm::TDetailedProfileListForm(TCoreForm &core)
+    : TReportForm(core)
+{
+    openDataset(SqlTexts::ReportProfileListDetailed);
+}
+
+QString TDetailedProfileListForm::likePrefix(const QString &prefix)
+{
+    QString pattern;
+    pattern.reserve(prefix.size() + 2);
+    for (const QChar c : prefix) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return pattern + QLatin1Char('%');
+}
+
+void TDetailedProfileListForm::filterByProfilePrefix(const QString &prefix)
+{
+    closeDataset();
+    openDataset(SqlTexts::ReportProfileListDetailedByPrefix, {{QStringLiteral("Prefix"), likePrefix(prefix)}});
+}
+
+Definition TDetailedProfileListForm::definition() const
+{
+    const TextStyle plain{10};
+
+    Definition d;
+    d.title = QStringLiteral("Detailed Profile List");
+    d.groupColumn = QStringLiteral("ProfileName");
+
+    Element description = Element::field(2.07, QStringLiteral("Desc"), TextStyle{13});
+    description.wrapWidth = 4.98;
+    description.richText = true;
+
+    Band header{BandKind::GroupHeader, 0.67, {Element::field(0.33, QStringLiteral("ProfileName"), plain), description}};
+    header.repeatOnNewPage = true;
+
+    d.bands = {
+        {BandKind::Title, 0.57, {Element::label(2.53, d.title, TextStyle{12, false, false, Qt::blue})}},
+        header,
+        {BandKind::Detail, 0.33, {
+            Element::field(1.20, QStringLiteral("OIDDesc"), plain),
+            Element::field(2.73, QStringLiteral("ProfileValue"), plain)}},
+        pageFooterBand(0.14, 6.59),
+    };
+    return d;
+}

@@ -1,0 +1,249 @@
+#include "Dataset.h"
+#include "ScriptedPrompter.h"
+#include "TempDatabase.h"
+#include "TempSettings.h"
+#include "WaitUntil.h"
+#include "frmDMod.h"
+#include "frmMain.h"
+#include "frmReports.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+struct Run {
+    int report;
+    QStringList params;
+};
+QList<Run> g_runs;
+
+// Stands in for the report library's RunReport: records what it was handed.
+void recordRun(int reportNumber, const QStringList &params)
+{
+    g_runs.append({reportNumber, params});
+}
+
+// Stands in for a run whose database cannot be opened.
+void failingRun(int, const QStringList &)
+{
+    throw std::runtime_error("Could not open file '/x/Vantrel.mdb': unable to open database file");
+}
+
+class ReportsFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_runs.clear();
+        m_dmod = m_db.createDMod();
+    }
+    void TearDown() override { m_dmod.reset(); }
+
+    void addParam(int id, int report, int seq, const QString &name, const QString &value, bool required = false,
+                  const QString &hint = QString())
+    {
+        m_db.execute(QStringLiteral("INSERT INTO tblParams (ParamID, ReportID, ParamSeq, ParamName, ParamNameUsr, "
+                                    "ParamValue, ParamMask, ParamRequired, ParamHint) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"),
+                     {id, report, seq, name, name, value, required ? 1 : 0, hint}, true);
+    }
+
+    QString storedValue(int paramId) const
+    {
+        return m_db.select(QStringLiteral("SELECT ParamValue FROM tblParams WHERE ParamID = ?"), {paramId}, true)
+            .value(0).value(0).toString();
+    }
+
+    static void choose(TReportsForm &form, const QString &name)
+    {
+        QAbstractItemModel *model = form.ReportsList->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, form.ReportsList->modelColumn());
+            if (index.data().toString() == name) {
+                form.ReportsList->setCurrentIndex(index);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no report " << qPrintable(name);
+    }
+
+    static void leave(QLineEdit *edit)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
+
+    ScriptedPrompter m_prompter;
+    TempSettings m_settings;
+    TempDatabase m_db;
+    std::unique_ptr<TDMod> m_dmod;
+};
+
+} // namespace
+
+TEST_F(ReportsFormTest, ListsTheCatalogueByNameAndShowsTheChosenReportsNotesAndParameters)
+{
+    TReportsForm form(*m_dmod, recordRun);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Report Selection"));
+    EXPECT_EQ(form.btnRunReport->text(), QStringLiteral("&Run Report"));
+    QStringList names;
+    for (int row = 0; row < form.ReportsList->model()->rowCount(); ++row)
+        names << form.ReportsList->model()->index(row, form.ReportsList->modelColumn()).data().toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Basic Printer List"), QStringLiteral("Detailed Profile List"),
+                                  QStringLiteral("Upload Errors")}));
+    // The first report has no parameters: the grid is hidden, the hint bar stays.
+    EXPECT_TRUE(form.DescMemo->toPlainText().startsWith(QStringLiteral("Every printer of the inventory")));
+    EXPECT_TRUE(form.ParamCtrlGrid->isHidden());
+    EXPECT_FALSE(form.ParamStatusBar->isHidden());
+
+    choose(form, QStringLiteral("Detailed Profile List"));
+    EXPECT_EQ(m_dmod->ReportsTable->value(QStringLiteral("ReportID")).toInt(), 2);
+    EXPECT_TRUE(form.DescMemo->toPlainText().startsWith(QStringLiteral("The settings stored in each profile")));
+    EXPECT_FALSE(form.ParamCtrlGrid->isHidden());
+    ASSERT_EQ(form.paramLabels().size(), 1);
+    EXPECT_EQ(form.paramLabels().first()->text(), QStringLiteral("Profile Name Starts With"));
+    EXPECT_EQ(form.hintText(), QStringLiteral("Hint: Leave empty to list every profile"));
+
+    choose(form, QStringLiteral("Upload Errors"));
+    EXPECT_TRUE(form.ParamCtrlGrid->isHidden());
+    EXPECT_TRUE(form.paramEdits().isEmpty());
+}
+
+TEST_F(ReportsFormTest, RunHandsTheValuesOnInParamSeqOrder)
+{
+    addParam(10, 3, 2, QStringLiteral("Second"), QStringLiteral("B value"), false, QStringLiteral("second hint"));
+    addParam(11, 3, 1, QStringLiteral("First"), QStringLiteral("A value"), false, QStringLiteral("first hint"));
+    addParam(12, 3, 3, QStringLiteral("Third"), QString());
+    TReportsForm form(*m_dmod, recordRun);
+
+    form.btnRunReport->click();
+    choose(form, QStringLiteral("Upload Errors"));
+    EXPECT_EQ(form.paramLabels().size(), 3);
+    // The second panel is made current, as clicking into it does.
+    m_dmod->ParamsTable->moveTo(1);
+    form.btnRunReport->click();
+
+    ASSERT_EQ(g_runs.size(), 2);
+    EXPECT_EQ(g_runs.at(0).report, 1);
+    EXPECT_TRUE(g_runs.at(0).params.isEmpty());
+    EXPECT_EQ(g_runs.at(1).report, 3);
+    EXPECT_EQ(g_runs.at(1).params, (QStringList{QStringLiteral("A value"), QStringLiteral("B value"), QString()}));
+    // After a run the first parameter is current again, with its hint.
+    EXPECT_EQ(m_dmod->ParamsTable->recNo(), 0);
+    EXPECT_EQ(form.hintText(), QStringLiteral("Hint: first hint"));
+}
+
+TEST_F(ReportsFormTest, TypedValueIsStoredBeforeTheRunAndOfferedNextTime)
+{
+    {
+        TReportsForm form(*m_dmod, recordRun);
+        choose(form, QStringLiteral("Detailed Profile List"));
+        ASSERT_EQ(form.paramEdits().size(), 1);
+        QTest::keyClicks(form.paramEdits().first(), QStringLiteral("Lab'1"));
+        form.btnRunReport->click();
+        ASSERT_EQ(g_runs.size(), 1);
+        EXPECT_EQ(g_runs.first().report, 2);
+        EXPECT_EQ(g_runs.first().params, QStringList{QStringLiteral("Lab'1")});
+        EXPECT_EQ(storedValue(1), QStringLiteral("Lab'1"));
+    }
+    TReportsForm again(*m_dmod, recordRun);
+    choose(again, QStringLiteral("Detailed Profile List"));
+    ASSERT_EQ(again.paramEdits().size(), 1);
+    EXPECT_EQ(again.paramEdits().first()->text(), QStringLiteral("Lab'1"));
+}
+
+TEST_F(ReportsFormTest, LeavingARequiredValueEmptyIsRefusedWithItsOwnBox)
+{
+    m_db.execute(QStringLiteral("UPDATE tblParams SET ParamRequired = 1, ParamValue = 'old' WHERE ParamID = 1"), {}, true);
+    TReportsForm form(*m_dmod, recordRun);
+    choose(form, QStringLiteral("Detailed Profile List"));
+    QLineEdit *edit = form.paramEdits().value(0);
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    leave(edit);
+
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("This parameter is required, Please enter a value!"));
+    EXPECT_EQ(m_dmod->ParamsTable->state(), Dataset::State::Edit);
+    EXPECT_EQ(storedValue(1), QStringLiteral("old"));
+
+    // Corrected, it is stored without another box.
+    QTest::keyClicks(edit, QStringLiteral("new"));
+    leave(edit);
+    EXPECT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_dmod->ParamsTable->state(), Dataset::State::Browse);
+    EXPECT_EQ(storedValue(1), QStringLiteral("new"));
+}
+
+TEST_F(ReportsFormTest, RunErrorReachesTheStandardErrorBoxAndTheDialogStays)
+{
+    TReportsForm form(*m_dmod, failingRun);
+    form.show();
+    form.btnRunReport->click();
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Could not open file '/x/Vantrel.mdb': unable to open database file"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(m_dmod->ReportsTable->isOpen());
+}
+
+TEST_F(ReportsFormTest, EmptyCatalogueRunsReportZero)
+{
+    m_db.execute(QStringLiteral("DELETE FROM tblReports"), {}, true);
+    TReportsForm form(*m_dmod, recordRun);
+    form.btnRunReport->click();
+    ASSERT_EQ(g_runs.size(), 1);
+    EXPECT_EQ(g_runs.first().report, 0);
+    EXPECT_TRUE(g_runs.first().params.isEmpty());
+}
+
+TEST_F(ReportsFormTest, TablesAndTheGlobalLiveExactlyAsLongAsTheDialog)
+{
+    EXPECT_EQ(ReportsForm, nullptr);
+    {
+        TReportsForm form(*m_dmod, recordRun);
+        EXPECT_EQ(ReportsForm, &form);
+        EXPECT_TRUE(m_dmod->ReportsTable->isOpen());
+        EXPECT_TRUE(m_dmod->ParamsTable->isOpen());
+    }
+    EXPECT_EQ(ReportsForm, nullptr);
+    EXPECT_FALSE(m_dmod->ReportsTable->isOpen());
+    EXPECT_FALSE(m_dmod->ParamsTable->isOpen());
+}
+
+TEST_F(ReportsFormTest, DatabaseMenuOpensTheDialogModallyAndFreesIt)
+{
+    TMainForm main;
+    ASSERT_TRUE(main.MainMenuReports->isEnabled());
+    EXPECT_EQ(main.MainMenuReports->text(), QStringLiteral("&Reports"));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = waitUntil([] { return ReportsForm && ReportsForm->isVisible(); });
+        if (ReportsForm) {
+            EXPECT_TRUE(ReportsForm->isModal());
+            EXPECT_EQ(ReportsForm->parentWidget(), &main);
+            ReportsForm->BitBtn1->click();
+        }
+    });
+    main.MainMenuReports->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ReportsForm, nullptr);
+    EXPECT_FALSE(m_dmod->ReportsTable->isOpen());
+}
