@@ -926,6 +926,7 @@ void TMainForm::MemorySettings1Click()
             NoPrintersGuard();
     });
 }
+
 void TMainForm::MainMenuCommunityNameClick()
 {
     ::MainMenuCommunityNameClick();
