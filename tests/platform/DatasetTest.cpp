@@ -5,6 +5,7 @@
 #include <QDataWidgetMapper>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,19 @@ protected:
         for (int i = 0; i < ds.recordCount(); ++i)
             out << ds.value(i, field).toString();
         return out;
+    }
+
+    // Descriptors this process holds on the fixture file: a connection that
+    // failed to close keeps its own.
+    int descriptorsOnFile() const
+    {
+        const QString target = QFileInfo(m_file).canonicalFilePath();
+        int count = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
+                ++count;
+        return count;
     }
 
     QTemporaryDir m_dir;
@@ -479,6 +493,19 @@ TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets)
         EXPECT_EQ(e.text(), Database::closedDatabaseText());
     }
     EXPECT_THROW(people.requery(), DbError);
+}
+
+// A read that fails part-way (integer overflow at the third row, after the
+// statement was prepared) must not leave its statement behind: the connection could then not close.
+TEST_F(DatasetTest, AFailedFirstReadLetsTheConnectionClose)
+{
+    ASSERT_GT(descriptorsOnFile(), 0);
+    Dataset overflow(&m_db, QStringLiteral("overflow"));
+    overflow.setQuery(QStringLiteral("SELECT name, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE 0 END AS x FROM people ORDER BY id"));
+    EXPECT_THROW(overflow.open(), DbError);
+    EXPECT_FALSE(overflow.isOpen());
+    m_db.close();
+    EXPECT_EQ(descriptorsOnFile(), 0);
 }
 
 } // namespace
