@@ -508,4 +508,27 @@ TEST_F(DatasetTest, AFailedFirstReadLetsTheConnectionClose)
     EXPECT_EQ(descriptorsOnFile(), 0);
 }
 
+// A re-read keeps the calculated fields of rows it finds unchanged; a value
+// that became NULL (number or text) or stopped being NULL is a change.
+TEST_F(DatasetTest, RequeryRecalculatesRowsWhoseValuesTurnedNull)
+{
+    Dataset people(&m_db, QStringLiteral("people"));
+    people.setTable(QStringLiteral("people"), QStringLiteral("id"));
+    people.addCalculatedField(QStringLiteral("where"), [](const Dataset::Record &r) {
+        const QVariant age = r.value(QStringLiteral("age")), city = r.value(QStringLiteral("city"));
+        return QStringLiteral("%1@%2").arg(age.isNull() ? QStringLiteral("?") : age.toString(),
+                                          city.isNull() ? QStringLiteral("?") : city.toString());
+    });
+    people.open();
+    EXPECT_EQ(column(people, QStringLiteral("where")),
+              (QStringList{"10@Paris", "9@Oslo", "?@Paris", "100@Rome", "9@Oslo"}));
+
+    otherConnection(QStringLiteral("UPDATE people SET age = NULL WHERE id = 1"));   // number to NULL
+    otherConnection(QStringLiteral("UPDATE people SET city = NULL WHERE id = 2"));  // text to NULL
+    otherConnection(QStringLiteral("UPDATE people SET age = 7 WHERE id = 3"));      // NULL to number
+    people.requery();
+    EXPECT_EQ(column(people, QStringLiteral("where")),
+              (QStringList{"?@Paris", "9@?", "7@Paris", "100@Rome", "9@Oslo"}));
+}
+
 } // namespace
