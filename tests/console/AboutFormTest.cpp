@@ -84,7 +84,8 @@ TEST(AboutForm, WithoutTheAboutGroupNoLinksShowAndTheGroupIsCreated)
     EXPECT_EQ(form.Memo1->toPlainText().trimmed(), shippedText().trimmed());
     EXPECT_FALSE(shippedText().isEmpty());
     EXPECT_EQ(form.VersionLabel->text(), QStringLiteral(VANTREL_VERSION));
-    EXPECT_EQ(form.RVersionLabel->text(), QStringLiteral(VANTREL_VERSION));
+    // The report library's own version, not the program's.
+    EXPECT_EQ(form.RVersionLabel->text(), QStringLiteral("0.1.0.0"));
     EXPECT_FALSE(form.CopyrightLabel->text().isEmpty());
     EXPECT_EQ(form.btnSysInfo->text(), QStringLiteral("&System Info..."));
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
@@ -166,7 +167,7 @@ TEST(AboutForm, APreReleaseBuildMarksOnlyTheProgramVersion)
         form.show();
         const QString version = QStringLiteral(VANTREL_VERSION);
         EXPECT_EQ(form.VersionLabel->text(), preRelease ? version + QStringLiteral(" Beta") : version);
-        EXPECT_EQ(form.RVersionLabel->text(), version);
+        EXPECT_EQ(form.RVersionLabel->text(), QStringLiteral("0.1.0.0"));
     }
 }
 
