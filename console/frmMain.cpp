@@ -893,7 +893,6 @@ void TMainForm::MenuPrinterSetupClick()
     });
 }
 
-// The handlers below belong to commands that stay disabled until their work is built.
 void TMainForm::MenuPriterDiagnosticsClick()
 {
     Application::guarded([this] {
