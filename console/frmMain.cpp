@@ -893,13 +893,12 @@ void TMainForm::MenuPrinterSetupClick()
     });
 }
 
-// The handlers below belong to commands that stay disabled until their work is built.
 void TMainForm::MenuPriterDiagnosticsClick()
 {
     Application::guarded([this] {
         // The dialog's command runs the empty-list guard itself.
-        if (DMod)
-            ::MenuPriterDiagnosticsClick(this, *DMod);
+        if (m_dataModule)
+            ::MenuPriterDiagnosticsClick(this, *m_dataModule);
         else
             NoPrintersGuard();
     });
@@ -909,8 +908,8 @@ void TMainForm::CalibrateIndex1Click()
 {
     Application::guarded([this] {
         // The dialog's command runs the empty-list guard itself.
-        if (DMod)
-            ::CalibrateIndex1Click(this, *DMod, AppDir);
+        if (m_dataModule)
+            ::CalibrateIndex1Click(this, *m_dataModule, AppDir);
         else
             NoPrintersGuard();
     });
@@ -920,12 +919,13 @@ void TMainForm::MemorySettings1Click()
 {
     Application::guarded([this] {
         // The dialog's command runs the empty-list guard itself.
-        if (DMod)
-            ::MemorySettings1Click(this, *DMod);
+        if (m_dataModule)
+            ::MemorySettings1Click(this, *m_dataModule);
         else
             NoPrintersGuard();
     });
 }
+
 void TMainForm::MainMenuCommunityNameClick()
 {
     ::MainMenuCommunityNameClick();

@@ -777,6 +777,9 @@ void Dataset::open()
     try {
         readRows();
     } catch (...) {
+        // Still closed, so close() will not run: a statement left prepared
+        // here would keep the connection from closing.
+        finalizeStatement();
         if (d->model)
             d->model->endDatasetReset();
         throw;

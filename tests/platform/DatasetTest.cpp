@@ -5,6 +5,7 @@
 #include <QDataWidgetMapper>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,19 @@ protected:
         for (int i = 0; i < ds.recordCount(); ++i)
             out << ds.value(i, field).toString();
         return out;
+    }
+
+    // Descriptors this process holds on the fixture file: a connection that
+    // failed to close keeps its own.
+    int descriptorsOnFile() const
+    {
+        const QString target = QFileInfo(m_file).canonicalFilePath();
+        int count = 0;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
+                ++count;
+        return count;
     }
 
     QTemporaryDir m_dir;
@@ -479,6 +493,42 @@ TEST_F(DatasetTest, ClosingTheConnectionClosesItsDatasets)
         EXPECT_EQ(e.text(), Database::closedDatabaseText());
     }
     EXPECT_THROW(people.requery(), DbError);
+}
+
+// A read that fails part-way (integer overflow at the third row, after the
+// statement was prepared) must not leave its statement behind: the connection could then not close.
+TEST_F(DatasetTest, AFailedFirstReadLetsTheConnectionClose)
+{
+    ASSERT_GT(descriptorsOnFile(), 0);
+    Dataset overflow(&m_db, QStringLiteral("overflow"));
+    overflow.setQuery(QStringLiteral("SELECT name, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE 0 END AS x FROM people ORDER BY id"));
+    EXPECT_THROW(overflow.open(), DbError);
+    EXPECT_FALSE(overflow.isOpen());
+    m_db.close();
+    EXPECT_EQ(descriptorsOnFile(), 0);
+}
+
+// A re-read keeps the calculated fields of rows it finds unchanged; a value
+// that became NULL (number or text) or stopped being NULL is a change.
+TEST_F(DatasetTest, RequeryRecalculatesRowsWhoseValuesTurnedNull)
+{
+    Dataset people(&m_db, QStringLiteral("people"));
+    people.setTable(QStringLiteral("people"), QStringLiteral("id"));
+    people.addCalculatedField(QStringLiteral("where"), [](const Dataset::Record &r) {
+        const QVariant age = r.value(QStringLiteral("age")), city = r.value(QStringLiteral("city"));
+        return QStringLiteral("%1@%2").arg(age.isNull() ? QStringLiteral("?") : age.toString(),
+                                          city.isNull() ? QStringLiteral("?") : city.toString());
+    });
+    people.open();
+    EXPECT_EQ(column(people, QStringLiteral("where")),
+              (QStringList{"10@Paris", "9@Oslo", "?@Paris", "100@Rome", "9@Oslo"}));
+
+    otherConnection(QStringLiteral("UPDATE people SET age = NULL WHERE id = 1"));   // number to NULL
+    otherConnection(QStringLiteral("UPDATE people SET city = NULL WHERE id = 2"));  // text to NULL
+    otherConnection(QStringLiteral("UPDATE people SET age = 7 WHERE id = 3"));      // NULL to number
+    people.requery();
+    EXPECT_EQ(column(people, QStringLiteral("where")),
+              (QStringList{"?@Paris", "9@?", "7@Paris", "100@Rome", "9@Oslo"}));
 }
 
 } // namespace
