@@ -893,37 +893,34 @@ void TMainForm::MenuPrinterSetupClick()
     });
 }
 
+namespace {
+// The service dialogs' commands run the empty-list guard themselves; without
+// a data module there are no printers either.
+template<typename Command>
+void runServiceCommand(TMainForm *window, TDMod *dataModule, Command command)
+{
+    Application::guarded([&] {
+        if (dataModule)
+            command(*dataModule);
+        else
+            window->NoPrintersGuard();
+    });
+}
+} // namespace
+
 void TMainForm::MenuPriterDiagnosticsClick()
 {
-    Application::guarded([this] {
-        // The dialog's command runs the empty-list guard itself.
-        if (m_dataModule)
-            ::MenuPriterDiagnosticsClick(this, *m_dataModule);
-        else
-            NoPrintersGuard();
-    });
+    runServiceCommand(this, m_dataModule, [this](TDMod &data) { ::MenuPriterDiagnosticsClick(this, data); });
 }
 
 void TMainForm::CalibrateIndex1Click()
 {
-    Application::guarded([this] {
-        // The dialog's command runs the empty-list guard itself.
-        if (m_dataModule)
-            ::CalibrateIndex1Click(this, *m_dataModule, AppDir);
-        else
-            NoPrintersGuard();
-    });
+    runServiceCommand(this, m_dataModule, [this](TDMod &data) { ::CalibrateIndex1Click(this, data, AppDir); });
 }
 
 void TMainForm::MemorySettings1Click()
 {
-    Application::guarded([this] {
-        // The dialog's command runs the empty-list guard itself.
-        if (m_dataModule)
-            ::MemorySettings1Click(this, *m_dataModule);
-        else
-            NoPrintersGuard();
-    });
+    runServiceCommand(this, m_dataModule, [this](TDMod &data) { ::MemorySettings1Click(this, data); });
 }
 
 void TMainForm::MainMenuCommunityNameClick()
