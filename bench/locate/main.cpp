@@ -74,12 +74,17 @@ LocateRun locateOnce(int printers)
     // was kept from the window's ticks.
     QElapsedTimer sinceBeat;
     qint64 stallMaxMs = 0;
+    qint64 stallEndMs = 0;
+    QElapsedTimer clock;
     QTimer beat;
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        stallMaxMs = qMax(stallMaxMs, sinceBeat.restart());
+        const qint64 gap = sinceBeat.restart();
+        if (gap > stallMaxMs) {
+            stallMaxMs = gap;
+            stallEndMs = clock.elapsed();
+        }
     });
-    QElapsedTimer clock;
     clock.start();
     form.btnLocatePrinter->trigger();
     sinceBeat.start();
@@ -95,9 +100,9 @@ LocateRun locateOnce(int printers)
     const int stored = console.database().select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE New <> 0"))
                            .first().value(0).toInt();
     const int shown = form.printerGridModel()->rowCount();
-    std::fprintf(stderr, "locate over %d: stored %d, shown %d, window %.0f ms, longest event-loop stall %lld ms, "
+    std::fprintf(stderr, "locate over %d: stored %d, shown %d, window %.0f ms, longest event-loop stall %lld ms (ending %lld ms after the press), "
                  "udp receive-buffer drops %lld, boxes: %s\n",
-                 printers, stored, shown, run.windowMs, static_cast<long long>(stallMaxMs),
+                 printers, stored, shown, run.windowMs, static_cast<long long>(stallMaxMs), static_cast<long long>(stallEndMs),
                  static_cast<long long>(droppedAfter - droppedBefore),
                  qPrintable(console.prompter().texts().join(QLatin1Char('|'))));
     console.fleet().stop();
