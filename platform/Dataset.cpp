@@ -874,6 +874,26 @@ void Dataset::append()
         d->returnRaw = saved;
 }
 
+void Dataset::dropRow(int raw, int pos)
+{
+    if (pos >= 0) {
+        if (d->model)
+            d->model->beginRowRemove(pos);
+        d->visible.removeAt(pos);
+    }
+    eraseRaw(raw);
+    if (pos >= 0 && d->model)
+        d->model->endRowRemove();
+}
+
+void Dataset::announceRemoved(int pos)
+{
+    if (m_disableCount == 0)
+        emit rowRemoved(pos);
+    else
+        d->pendingReset = true;
+}
+
 void Dataset::eraseRaw(int raw)
 {
     d->rows.removeAt(raw);
@@ -902,22 +922,12 @@ void Dataset::cancel()
         return;
     const int raw = d->editRaw;
     const int pos = int(d->visible.indexOf(raw));
-    if (d->model && pos >= 0)
-        d->model->beginRowRemove(pos);
-    if (pos >= 0)
-        d->visible.removeAt(pos);
-    eraseRaw(raw);
-    if (d->model && pos >= 0)
-        d->model->endRowRemove();
+    dropRow(raw, pos);
     d->editRaw = -1;
     m_state = State::Browse;
     emit stateChanged(m_state);
-    if (pos >= 0) {
-        if (m_disableCount == 0)
-            emit rowRemoved(pos);
-        else
-            d->pendingReset = true;
-    }
+    if (pos >= 0)
+        announceRemoved(pos);
     int back = d->returnRaw >= 0 ? visiblePos(d->returnRaw) : -1;
     if (back < 0)
         back = d->visible.isEmpty() ? -1 : std::clamp(pos, 0, int(d->visible.size()) - 1);
@@ -1035,16 +1045,8 @@ void Dataset::remove()
             return;
         throw;
     }
-    if (d->model)
-        d->model->beginRowRemove(pos);
-    d->visible.removeAt(pos);
-    eraseRaw(raw);
-    if (d->model)
-        d->model->endRowRemove();
-    if (m_disableCount == 0)
-        emit rowRemoved(pos);
-    else
-        d->pendingReset = true;
+    dropRow(raw, pos);
+    announceRemoved(pos);
     const int count = int(d->visible.size());
     m_eof = count == 0 || pos >= count;
     m_bof = count == 0;
@@ -1129,20 +1131,9 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
     }
     if (raw >= 0) {
         const int pos = visiblePos(raw);
+        dropRow(raw, pos);
         if (pos >= 0) {
-            if (d->model)
-                d->model->beginRowRemove(pos);
-            d->visible.removeAt(pos);
-            d->keys.forgetPositions();
-        }
-        eraseRaw(raw);
-        if (pos >= 0) {
-            if (d->model)
-                d->model->endRowRemove();
-            if (m_disableCount == 0)
-                emit rowRemoved(pos);
-            else
-                d->pendingReset = true;
+            announceRemoved(pos);
             const int count = int(d->visible.size());
             if (pos < m_current) {
                 --m_current;

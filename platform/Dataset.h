@@ -205,6 +205,10 @@ private:
     int findRaw(int field, const QVariant &key) const;
     int visiblePos(int raw) const;
     void eraseRaw(int raw);
+    // Takes a row out of the rows and, when shown at pos (>= 0), out of the
+    // view and the model.
+    void dropRow(int raw, int pos);
+    void announceRemoved(int pos);   // rowRemoved now, or a reset once controls are enabled
     void storeNewRow(const QStringList &names, const QVariantList &values);
     QString m_name;
     Database *m_database;

@@ -34,30 +34,16 @@ void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
         sqlite3_bind_null(statement, index);
         return;
     }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (DatasetValues::isIntegral(value)) {
         sqlite3_bind_int64(statement, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    } else if (DatasetValues::isNumeric(value)) {
         sqlite3_bind_double(statement, index, value.toDouble());
-        break;
-    case QMetaType::QByteArray: {
+    } else if (value.typeId() == QMetaType::QByteArray) {
         const QByteArray bytes = value.toByteArray();
         sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
+    } else {
         const QString text = value.toString();
         sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-        break;
-    }
     }
 }
 

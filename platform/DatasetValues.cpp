@@ -2,15 +2,6 @@
 
 namespace DatasetValues {
 
-namespace {
-
-bool isIntegral(const QVariant &v)
-{
-    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-}
-
-} // namespace
-
 bool isNumeric(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -27,6 +18,11 @@ bool isNumeric(const QVariant &v)
     default:
         return false;
     }
+}
+
+bool isIntegral(const QVariant &v)
+{
+    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
 }
 
 QString keyText(const QVariant &v)
