@@ -13,6 +13,7 @@
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
 #include "SnmpConversation.h"
+#include "WaitUntil.h"
 #include "frmDMod.h"
 #include "frmMain.h"
 
@@ -29,20 +30,6 @@
 namespace {
 
 constexpr int Printers = 10000;
-
-// Runs the event loop until done() holds or the time is up.
-template<typename Done>
-bool waitUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 double residentMegabytes()
 {
