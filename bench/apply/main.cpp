@@ -14,9 +14,9 @@
 // by design (about 250 s for 1,000).
 // Options: --printers N (1000).
 
+#include "FakeMainWindow.h"
 #include "FleetThread.h"
 #include "Percentile.h"
-#include "BenchWindow.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     qputenv("VANTREL_SETTINGS", settingsDir.filePath(QStringLiteral("vantrel.ini")).toLocal8Bit());
     ScriptedPrompter prompter;
-    BenchWindow window;
+    FakeMainWindow window;
 
     FleetThread fleetThread;
     QStringList addresses;

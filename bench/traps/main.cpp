@@ -9,7 +9,7 @@
 // while traps are lost (at most four tries).
 // Options: --seconds S (10), --printers N (250), --rate R (traps per second).
 
-#include "BenchWindow.h"
+#include "FakeMainWindow.h"
 #include "FleetThread.h"
 #include "ScriptedPrompter.h"
 #include "SnmpTrapListener.h"
@@ -63,7 +63,7 @@ int main(int argc, char **argv)
                               "SELECT PrinterID, 0, 1, 1, 1, 1, 1, 1, 1, 1 FROM tblPrinterInfo"));
     std::unique_ptr<TDMod> dmod = db.createDMod();
 
-    BenchWindow window;
+    FakeMainWindow window;
     TrapHandler handler(*dmod, window);
     SnmpTrapListener listener;
     listener.setLocalHost(QStringLiteral("127.0.0.1"));

@@ -65,14 +65,14 @@ TEST_F(ProfileApplyTest, WritesEachPrinterInListOrderOnTheBeat)
     QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     m_service->ApplyProfile(id, addresses);
-    EXPECT_FALSE(m_window.enabled);
+    EXPECT_FALSE(m_window.enabled());
     EXPECT_EQ(m_window.state(), QStringLiteral("Applying Profiles"));
     EXPECT_TRUE(m_service->applying());
 
     ASSERT_TRUE(finished.wait(3000));
-    EXPECT_TRUE(m_window.enabled);
+    EXPECT_TRUE(m_window.enabled());
     EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
-    EXPECT_EQ(m_window.gauge, (QList<int>{33, 66, 100, 0}));
+    EXPECT_EQ(m_window.progress, (QList<int>{33, 66, 100, 0}));
     EXPECT_FALSE(m_service->applying());
     EXPECT_FALSE(m_timerList->isActive());
 
@@ -149,8 +149,8 @@ TEST_F(ProfileApplyTest, AnEmptySelectionSendsNothing)
     QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
     m_service->ApplyProfile(id, {});
     EXPECT_FALSE(m_service->applying());
-    EXPECT_TRUE(m_window.enabled);
-    EXPECT_TRUE(m_window.enabledChanges.isEmpty());
+    EXPECT_TRUE(m_window.enabled());
+    EXPECT_TRUE(m_window.mainEnabled.isEmpty());
     EXPECT_FALSE(finished.wait(400));
     for (int index : {0, 1, 2})
         EXPECT_TRUE(m_fleet->requests(index).isEmpty());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FleetSimulator.h"
-#include "MainWindowContext.h"
+#include "FakeMainWindow.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -20,31 +20,6 @@
 
 #include <memory>
 #include <utility>
-
-// Records what the profile work shows in the main window.
-class RecordingWindow : public MainWindowContext
-{
-public:
-    bool errorsLogged() const override { return logged; }
-    void setErrorsLogged(bool value) override { logged = value; }
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &text) override { states.append(text); }
-    void setProgress(int percent) override { gauge.append(percent); }
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool value) override
-    {
-        enabled = value;
-        enabledChanges.append(value);
-    }
-
-    QString state() const { return states.isEmpty() ? QString() : states.last(); }
-
-    bool logged = false;
-    bool enabled = true;
-    QStringList states;
-    QList<int> gauge;
-    QList<bool> enabledChanges;
-};
 
 // A fleet of simulated printers, each stored in a temporary database at its
 // loopback address, and the profile service on a main manager of its own.
@@ -139,7 +114,7 @@ protected:
     ScriptedPrompter m_prompter;
     TempSettings m_settings;
     TempDatabase m_db;
-    RecordingWindow m_window;
+    FakeMainWindow m_window;
     TLogForm m_log;
     std::unique_ptr<FleetSimulator> m_fleet;
     std::unique_ptr<TDMod> m_dmod;

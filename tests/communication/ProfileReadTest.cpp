@@ -104,9 +104,9 @@ TEST_F(ProfileReadTest, StoresEveryProfileSettableValueAndLinksThePrinter)
     ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId(1)));
     EXPECT_EQ(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("From the second"));
     EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
-    EXPECT_TRUE(m_window.gauge.contains(100));
-    EXPECT_EQ(m_window.gauge.last(), 0);
-    EXPECT_TRUE(m_window.enabled);
+    EXPECT_TRUE(m_window.progress.contains(100));
+    EXPECT_EQ(m_window.progress.last(), 0);
+    EXPECT_TRUE(m_window.enabled());
     EXPECT_FALSE(m_service->readPending());
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
@@ -165,7 +165,7 @@ TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
     EXPECT_EQ(profileCount(), before);
     EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfiles WHERE ProfileID = ?"), {id}).isEmpty());
     EXPECT_FALSE(m_dmod->Profiles->locate(QStringLiteral("ProfileID"), id));
-    EXPECT_TRUE(m_window.enabled);
+    EXPECT_TRUE(m_window.enabled());
     EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
     EXPECT_EQ(profileOf(0).toInt(), kept);
     EXPECT_TRUE(profileOf(1).isNull());

@@ -1,10 +1,9 @@
 #pragma once
 
-// Shared pieces of the locate, identity and status tests: a recording main
-// window, a foreign SNMP device and the set-up of a conversation over a
-// temporary database.
+// Shared pieces of the locate, identity and status tests: a foreign SNMP
+// device and the set-up of a conversation over a temporary database.
 
-#include "MainWindowContext.h"
+#include "FakeMainWindow.h"
 #include "PrinterWriteBatch.h"
 #include "ScriptedPrompter.h"
 #include "SnmpConversation.h"
@@ -24,31 +23,6 @@
 #include <memory>
 
 namespace road {
-
-// Records what the communication classes do to the main window.
-class RecordingWindow : public MainWindowContext
-{
-public:
-
-    bool errorsLogged() const override { return m_errorsLogged; }
-    void setErrorsLogged(bool logged) override { m_errorsLogged = logged; }
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &text) override { stateTexts << text; }
-    void setProgress(int percent) override { progress << percent; }
-    void setFilterText(const QString &text) override { filterText = text; }
-    void setMainEnabled(bool enabled) override { mainEnabled << enabled; }
-    void showErrorLog() override { ++errorLogShows; }
-
-    QStringList stateTexts;
-    QList<int> progress;
-    QString filterText;
-    QList<bool> mainEnabled;
-
-    int errorLogShows = 0;
-
-private:
-    bool m_errorsLogged = false;
-};
 
 // An SNMP agent of another maker: answers every get with its own
 // sysObjectID and a description that would otherwise pass for a printer's.
@@ -168,7 +142,7 @@ struct Conversation
 
     TempSettings settings;
     ScriptedPrompter prompter;
-    RecordingWindow window;
+    FakeMainWindow window;
     TempDatabase db;
     std::unique_ptr<TDMod> dmod;
     std::unique_ptr<TLogForm> log;

@@ -1,7 +1,7 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
+#include "FakeMainWindow.h"
 #include "MailThread.h"
-#include "MainWindowContext.h"
 #include "ScriptedPrompter.h"
 #include "SmtpServer.h"
 #include "SnmpTrap.h"
@@ -20,18 +20,6 @@
 #include "SnmpTrapListener.h"
 
 namespace {
-class FakeMainWindow : public MainWindowContext
-{
-public:
-    bool errorsLogged() const override { return false; }
-    void setErrorsLogged(bool) override {}
-    QString fromName() const override { return QStringLiteral("Vantrel Console"); }
-    void setStateText(const QString &) override {}
-    void setProgress(int) override {}
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool) override {}
-};
-
 class FakeCalibration : public CalibrationMonitor
 {
 public:
@@ -91,6 +79,7 @@ protected:
             addRecipient(m_opt1, QString::fromLatin1(who));
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
         m_dmod = m_db.createDMod();
+        m_mainWindow.senderName = QStringLiteral("Vantrel Console");
         m_handler = std::make_unique<TrapHandler>(*m_dmod, m_mainWindow);
     }
 

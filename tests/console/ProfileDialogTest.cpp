@@ -1,6 +1,6 @@
 #include "DataLineEdit.h"
+#include "FakeMainWindow.h"
 #include "FleetSimulator.h"
-#include "MainWindowContext.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -33,21 +33,6 @@
 
 namespace {
 
-class WindowState : public MainWindowContext
-{
-public:
-    bool errorsLogged() const override { return false; }
-    void setErrorsLogged(bool) override {}
-    QString fromName() const override { return QString(); }
-    void setStateText(const QString &text) override { state = text; }
-    void setProgress(int) override {}
-    void setFilterText(const QString &) override {}
-    void setMainEnabled(bool value) override { enabled = value; }
-
-    QString state = QStringLiteral("Idle");
-    bool enabled = true;
-};
-
 // Runs `step` inside the modal loop of the dialog that `current` names, once
 // it is shown. The step must close the dialog.
 template<typename Dialog>
@@ -79,6 +64,7 @@ class ProfileDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_window.startState = QStringLiteral("Idle");   // as the main window starts
         FleetSimulator::Options options;
         options.count = 2;
         m_fleet = std::make_unique<FleetSimulator>(options);
@@ -137,7 +123,7 @@ protected:
     ScriptedPrompter m_prompter;
     TempSettings m_settings;
     TempDatabase m_db;
-    WindowState m_window;
+    FakeMainWindow m_window;
     std::unique_ptr<FleetSimulator> m_fleet;
     std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<SnmpManager> m_manager;
@@ -164,7 +150,7 @@ TEST_F(ProfileDialogTest, DecliningTheConfirmationChangesNothing)
     EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
     EXPECT_EQ(ProfileForm, nullptr);
     EXPECT_EQ(requestCount(), 0);
-    EXPECT_TRUE(m_window.enabled);
+    EXPECT_TRUE(m_window.enabled());
 }
 
 TEST_F(ProfileDialogTest, TheCloseBoxStoresNothingAndSendsNothing)
@@ -180,8 +166,8 @@ TEST_F(ProfileDialogTest, TheCloseBoxStoresNothingAndSendsNothing)
     EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
     EXPECT_EQ(requestCount(), 0);
     EXPECT_FALSE(m_service->readPending());
-    EXPECT_TRUE(m_window.enabled);
-    EXPECT_EQ(m_window.state, QStringLiteral("Idle"));
+    EXPECT_TRUE(m_window.enabled());
+    EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
 }
 
 TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
@@ -210,12 +196,12 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
 
     // The read is under way and the window waits for it.
     EXPECT_TRUE(m_service->readPending());
-    EXPECT_FALSE(m_window.enabled);
-    EXPECT_EQ(m_window.state, QStringLiteral("Creating Profile"));
+    EXPECT_FALSE(m_window.enabled());
+    EXPECT_EQ(m_window.state(), QStringLiteral("Creating Profile"));
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_TRUE(finished.first().first().toBool());
-    EXPECT_TRUE(m_window.enabled);
-    EXPECT_EQ(m_window.state, QStringLiteral("Idle"));
+    EXPECT_TRUE(m_window.enabled());
+    EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
     EXPECT_EQ(profileOf(0).toInt(), stored.value(0).toInt());
     EXPECT_GT(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"),
                           {stored.value(0)}).first().value(0).toInt(), 0);
@@ -262,7 +248,7 @@ TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
     EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
     EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
     EXPECT_EQ(requestCount(), 0);
-    EXPECT_TRUE(m_window.enabled);
+    EXPECT_TRUE(m_window.enabled());
 }
 
 TEST_F(ProfileDialogTest, CreateStopsAtAnEmptyPrinterGrid)

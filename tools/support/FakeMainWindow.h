@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// A main window for tests of what reports to it: keeps what it was told.
+// A main window for what reports to one, in tests and benchmarks: keeps
+// everything it was told, in order.
 class FakeMainWindow : public MainWindowContext
 {
 public:
@@ -20,7 +21,13 @@ public:
     void showErrorLog() override { ++errorLogShows; }
     void showHelpContext(int context) override { helpContexts << context; }
 
+    // The state text shown now: the last one set, else startState.
+    QString state() const { return stateTexts.isEmpty() ? startState : stateTexts.last(); }
+    // Whether the window is enabled now; it starts enabled.
+    bool enabled() const { return mainEnabled.isEmpty() || mainEnabled.last(); }
+
     QString senderName;
+    QString startState;
     QStringList stateTexts;
     QList<int> progress;
     QString filterText;
