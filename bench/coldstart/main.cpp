@@ -27,8 +27,18 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// CLOCK_MONOTONIC in seconds, the clock `perf record -k CLOCK_MONOTONIC`
+// stamps its samples with: the storm's window can be cut out of a profile.
+double monotonicSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 // One word: the control line is split at blanks.
 const QString NewNamePrefix = QStringLiteral("Restored-");
@@ -142,6 +152,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    std::fprintf(stderr, "storm from %.6f\n", monotonicSeconds());
     beat.start();
     control.write(QStringLiteral("coldstart 127.0.0.1:%1 %2 %3\n")
                       .arg(form.TrapsSnmp->localPort())
@@ -156,6 +167,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     beat.stop();
+    std::fprintf(stderr, "storm until %.6f\n", monotonicSeconds());
     const qint64 endNs = storedNs >= 0 ? storedNs : lastIdentifiedNs;
     const int holding = rowsWithNewName(dmod);
 
