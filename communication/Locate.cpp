@@ -61,6 +61,7 @@ void Locate::btnLocatePrinterClick()
     emit gridEnabledChanged(false);
     m_window.setMainEnabled(false);
     m_locating = true;
+    m_conversation.setLocateWindow(true);
     m_timerEvent.setEnabled(true);
     m_timerList.setActive(true);
     emit locateStarted();
@@ -78,6 +79,8 @@ void Locate::LocateTimerEventTimer()
 void Locate::finish()
 {
     m_timerList.setActive(false);
+    // Answers from here on are late ones: they reach the list as they come.
+    m_conversation.setLocateWindow(false);
     // Connects still pending are reported as they close: before the prompt,
     // so that they are offered with this locate's errors instead of flagging
     // the next locate.

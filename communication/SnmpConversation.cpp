@@ -5,7 +5,7 @@
 #include "DbError.h"
 #include "MainWindowContext.h"
 #include "PrinterGridRefresh.h"
-#include "PrinterStore.h"
+#include "PrinterIdentityStore.h"
 #include "PrinterWriteBatch.h"
 #include "Prompter.h"
 #include "Settings.h"
@@ -18,6 +18,17 @@
 #include <QDateTime>
 
 namespace {
+
+PrinterIdentityStore::Identity identityOf(const SnmpConversation::IdentityAnswer &answer)
+{
+    return {answer.key, answer.name, answer.location, answer.type, answer.firmware,
+            {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]}};
+}
+
+QString oneBlankIsEmpty(const QString &text)
+{
+    return text == QLatin1String(" ") ? QString(QLatin1String("")) : text;
+}
 
 const QString DuplicateAddressText =
     QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.");
@@ -37,6 +48,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_manager(m_ownManager.get())
     , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
+    , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
 {
     m_manager->setAgentPort(Settings::snmpPort());
     connectManager();
@@ -50,6 +62,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_manager(&manager)
     , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
+    , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
 {
     connectManager();
 }
@@ -218,7 +231,7 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     m_writeBatch->begin();
     // A filtered grid hides stored printers, so the database says whether the
     // key is known; a known printer is updated, never inserted a second time.
-    const bool known = PrinterStore::isStored(m_dataModule, answer.key);
+    const bool known = m_identityStore->isStored(answer.key);
     // A found printer becomes the current one; a new key is in no row yet.
     if (known && printers->isOpen())
         printers->locate(QStringLiteral("PrinterID"), answer.key);
@@ -235,9 +248,19 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
     Dataset *printers = m_dataModule.PrinterInfo;
     if (!printers->isOpen())
         return;
-    const auto oneBlankIsEmpty = [](const QString &text) {
-        return text == QLatin1String(" ") ? QString(QLatin1String("")) : text;
-    };
+    if (m_locateWindow) {
+        PrinterIdentityStore::Identity identity = identityOf(answer);
+        identity.name = oneBlankIsEmpty(identity.name);
+        identity.location = oneBlankIsEmpty(identity.location);
+        try {
+            m_identityStore->insertNew(identity);
+        } catch (const DbError &error) {
+            reportInsertError(error);
+            return;
+        }
+        emit printerIdentified(answer.key, true);
+        return;
+    }
     try {
         printers->append();
         printers->setValue(QStringLiteral("IPByte1"), answer.ipBytes[0]);
@@ -257,22 +280,27 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
         // while it is open find the printer list usable.
         if (printers->state() == Dataset::State::Insert)
             printers->cancel();
-        m_writeBatch->commit();
-        if (error.text().contains(QLatin1String("duplicate values")))
-            Prompter::error(DuplicateAddressText);
-        else
-            Prompter::error(error.text());
+        reportInsertError(error);
         return;
     }
     emit printerIdentified(answer.key, true);
 }
 
+void SnmpConversation::reportInsertError(const DbError &error)
+{
+    m_writeBatch->commit();
+    if (error.text().contains(QLatin1String("duplicate values")))
+        Prompter::error(DuplicateAddressText);
+    else
+        Prompter::error(error.text());
+}
+
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)
 {
-    PrinterStore::updateIdentity(m_dataModule, answer.key, answer.name, answer.location, answer.type,
-                                 answer.firmware,
-                                 {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]});
-    m_gridRefresh->requestRow(answer.key);
+    m_identityStore->updateIdentity(identityOf(answer));
+    // Within a locate's window the list is re-read whole at its end.
+    if (!m_locateWindow)
+        m_gridRefresh->requestRow(answer.key);
     emit printerIdentified(answer.key, false);
 }
 

@@ -7,7 +7,9 @@
 #include <QString>
 
 class MainWindowContext;
+class DbError;
 class PrinterGridRefresh;
+class PrinterIdentityStore;
 class PrinterWriteBatch;
 class SnmpManager;
 class TDMod;
@@ -68,6 +70,12 @@ public:
     // The transaction that the inventory writes of one burst of answers share.
     PrinterWriteBatch &writeBatch();
 
+    // While a locate's window runs, the printer list neither follows nor
+    // shows the inventory and is re-read whole at its end: identity answers
+    // are then only stored, not also added to the list row by row.
+    void setLocateWindow(bool open) { m_locateWindow = open; }
+    bool locateWindow() const { return m_locateWindow; }
+
     // Get request for sysObjectID, sysName, sysLocation and sysDescr to
     // address (a broadcast address is fine: each printer answers separately).
     void SendIdentityRequest(const QString &address);
@@ -121,6 +129,7 @@ signals:
 private:
     void handleIdentityAnswer(const QString &sourceAddress);
     void insertPrinter(const IdentityAnswer &answer);
+    void reportInsertError(const DbError &error);
     void updatePrinter(const IdentityAnswer &answer);
 
     void connectManager();
@@ -131,4 +140,6 @@ private:
     SnmpManager *m_manager;
     PrinterGridRefresh *m_gridRefresh;
     PrinterWriteBatch *m_writeBatch;
+    std::unique_ptr<PrinterIdentityStore> m_identityStore;
+    bool m_locateWindow = false;
 };

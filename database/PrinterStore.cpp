@@ -13,19 +13,6 @@ QString text(const char *sql)
 }
 } // namespace
 
-bool isStored(TDMod &dmod, const QString &printerId)
-{
-    return !dmod.PrintersDB->select(text(SqlTexts::PrinterStored), {printerId}).isEmpty();
-}
-
-void updateIdentity(TDMod &dmod, const QString &printerId, const QString &name, const QString &location,
-                    const QString &type, const QString &firmware, const IpBytes &address)
-{
-    dmod.PrintersDB->execute(text(SqlTexts::UpdatePrinterIdentity),
-                             {name, location, type, firmware, address[0], address[1], address[2], address[3],
-                              printerId});
-}
-
 void markAllNew(TDMod &dmod, bool isNew)
 {
     dmod.PrintersDB->execute(text(SqlTexts::MarkAllNew), {isNew});

@@ -13,13 +13,6 @@ namespace PrinterStore {
 
 using IpBytes = std::array<int, 4>;
 
-// Whether a printer of this key is stored, whatever the grid's filter shows.
-bool isStored(TDMod &dmod, const QString &printerId);
-
-// What an identity answer says of a stored printer.
-void updateIdentity(TDMod &dmod, const QString &printerId, const QString &name, const QString &location,
-                    const QString &type, const QString &firmware, const IpBytes &address);
-
 // Sets or clears the New mark of every stored printer.
 void markAllNew(TDMod &dmod, bool isNew);
 

@@ -55,6 +55,10 @@ inline constexpr const char *PrinterStored = "SELECT PrinterID FROM tblPrinterIn
 inline constexpr const char *UpdatePrinterIdentity =
     "UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ?, PrinterType = ?, FirmwareVersion = ?, "
     "IPByte1 = ?, IPByte2 = ?, IPByte3 = ?, IPByte4 = ? WHERE PrinterID = ?";
+// A printer an identity answer found for the first time (PrinterIdentityStore).
+inline constexpr const char *InsertNewPrinter =
+    "INSERT INTO tblPrinterInfo (PrinterID, PrinterStatus, IPByte1, IPByte2, IPByte3, IPByte4, PrinterName, "
+    "PrinterLocation, PrinterType, FirmwareVersion, New) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr const char *MarkAllNew = "UPDATE tblPrinterInfo SET New = ?";
 inline constexpr const char *AssignProfileAt =
     "UPDATE tblPrinterInfo SET ProfileID = ? WHERE IPByte1 = ? AND IPByte2 = ? AND IPByte3 = ? AND IPByte4 = ?";

@@ -5,12 +5,17 @@
 //                           k-th printer, the start being the moment the
 //                           apply switched its timer on>
 //   apply_1k_linked: <printers linked to the profile once the answers are in>
+//   apply_1k_p99_lateness_ms: <the 99th percentile (nearest rank) of every set
+//                              request's lateness, beside the largest: one
+//                              scheduling hiccup of a loaded machine does
+//                              not reach it, drift does>
 // and, for reading the figure, the mean lateness, the largest lateness of the
 // console's own ticks and the run's length. The run takes printers x 250 ms
 // by design (about 250 s for 1,000).
 // Options: --printers N (1000).
 
 #include "FleetThread.h"
+#include "Percentile.h"
 #include "BenchWindow.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
@@ -166,6 +171,7 @@ int main(int argc, char **argv)
     meanLate = lateness.empty() ? 0 : meanLate / double(lateness.size());
 
     std::printf("apply_1k_max_drift_ms: %lld\n", static_cast<long long>(maxLate));
+    std::printf("apply_1k_p99_lateness_ms: %lld\n", static_cast<long long>(nearestRankPercentile(lateness, 99)));
     std::printf("apply_1k_linked: %d\n", linked);
     std::printf("apply_1k_mean_lateness_ms: %.1f\n", meanLate);
     std::printf("apply_1k_max_tick_lateness_ms: %lld\n", static_cast<long long>(maxTickLate));

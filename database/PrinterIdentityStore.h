@@ -1,0 +1,55 @@
+#pragma once
+
+#include "PrinterStore.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class Database;
+class QSqlQuery;
+class TDMod;
+
+// The inventory writes of identity answers, with their statements prepared
+// once per connection: a locate brings thousands of answers in a few
+// seconds, and parsing the same three statements for each of them cost more
+// than storing it. The statements are let go before their connection closes
+// and prepared again on the next use. Each call passes a database error to
+// the caller; none re-reads the printer list.
+class PrinterIdentityStore
+{
+public:
+    struct Identity {
+        QString printerId;
+        QString name;
+        QString location;
+        QString type;
+        QString firmware;
+        PrinterStore::IpBytes address = {0, 0, 0, 0};
+    };
+
+    explicit PrinterIdentityStore(TDMod &dataModule);
+    ~PrinterIdentityStore();
+    PrinterIdentityStore(const PrinterIdentityStore &) = delete;
+    PrinterIdentityStore &operator=(const PrinterIdentityStore &) = delete;
+
+    // Whether a printer of this key is stored, whatever the grid's filter shows.
+    bool isStored(const QString &printerId);
+    // A printer seen for the first time: stored with status "Ready", marked new.
+    void insertNew(const Identity &identity);
+    // What an identity answer says of a stored printer; status, profile and
+    // the New mark stay.
+    void updateIdentity(const Identity &identity);
+
+private:
+    struct Statements;
+    Statements &statements();
+    void release();
+
+    TDMod &m_dataModule;
+    QPointer<Database> m_database;
+    QMetaObject::Connection m_closing;
+    std::unique_ptr<Statements> m_statements;
+};
