@@ -103,6 +103,8 @@ void Database::close()
     if (!m_open)
         return;
     emit aboutToClose();
+    // A prepared statement keeps the connection busy: it goes first.
+    m_prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
         if (m_inTransaction)
@@ -139,12 +141,42 @@ void Database::exec(QSqlQuery &query, const QVariantList &params) const
         throw translate(query.lastError());
 }
 
+QSqlQuery &Database::prepared(const QString &sql)
+{
+    const auto found = m_prepared.constFind(sql);
+    if (found != m_prepared.constEnd())
+        return **found;
+    auto query = std::make_shared<QSqlQuery>(handle());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw translate(query->lastError());
+    if (m_prepared.size() >= PreparedLimit)
+        m_prepared.clear();
+    m_prepared.insert(sql, query);
+    return *query;
+}
+
+namespace {
+// Resets a kept statement whatever the run did, so that it holds no lock
+// between runs.
+struct Finisher {
+    QSqlQuery &query;
+    ~Finisher() { query.finish(); }
+};
+} // namespace
+
 int Database::execute(const QString &sql, const QVariantList &params)
 {
     requireOpen();
-    QSqlQuery query(handle());
-    if (!query.prepare(sql))
-        throw translate(query.lastError());
+    if (params.isEmpty()) {
+        QSqlQuery query(handle());
+        if (!query.prepare(sql))
+            throw translate(query.lastError());
+        exec(query, params);
+        return query.numRowsAffected();
+    }
+    QSqlQuery &query = prepared(sql);
+    const Finisher finisher{query};
     exec(query, params);
     return query.numRowsAffected();
 }
@@ -152,17 +184,25 @@ int Database::execute(const QString &sql, const QVariantList &params)
 QList<QSqlRecord> Database::select(const QString &sql, const QVariantList &params)
 {
     requireOpen();
-    QSqlQuery query(handle());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw translate(query.lastError());
-    exec(query, params);
-    QList<QSqlRecord> rows;
-    while (query.next())
-        rows.append(query.record());
-    if (query.lastError().isValid())
-        throw translate(query.lastError());
-    return rows;
+    const auto read = [this](QSqlQuery &query, const QVariantList &values) {
+        exec(query, values);
+        QList<QSqlRecord> rows;
+        while (query.next())
+            rows.append(query.record());
+        if (query.lastError().isValid())
+            throw translate(query.lastError());
+        return rows;
+    };
+    if (params.isEmpty()) {
+        QSqlQuery query(handle());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            throw translate(query.lastError());
+        return read(query, params);
+    }
+    QSqlQuery &query = prepared(sql);
+    const Finisher finisher{query};
+    return read(query, params);
 }
 
 QStringList Database::splitScript(const QString &script)

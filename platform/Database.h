@@ -2,10 +2,13 @@
 
 #include "DbError.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <memory>
 
 class QSqlError;
 class QSqlQuery;
@@ -31,7 +34,10 @@ public:
     QString connectionName() const { return m_connectionName; }
 
     // Runs SQL that returns no rows, binding params positionally (? or :name
-    // in order). Returns the number of rows affected.
+    // in order). Returns the number of rows affected. Statements with values
+    // to bind stay prepared on the connection for the next run of the same
+    // text (select too): a burst of answers runs the same few thousands of
+    // times, and parsing each again cost more than running it.
     int execute(const QString &sql, const QVariantList &params = {});
     // Runs a SELECT and returns its rows.
     QList<QSqlRecord> select(const QString &sql, const QVariantList &params = {});
@@ -59,16 +65,22 @@ public:
     static DbError translate(const QSqlError &error);
     static QString closedDatabaseText();
 
+    // Statements kept prepared at most; past it they are all let go.
+    static constexpr int PreparedLimit = 64;
+
 signals:
     void aboutToClose();
     void opened();
 
 private:
     void requireOpen() const;
+    // The statement for `sql`, prepared now or kept from an earlier run.
+    QSqlQuery &prepared(const QString &sql);
 
     QString m_connectionName;
     QString m_sqlName;      // unique Qt connection name behind connectionName
     QString m_fileName;
     bool m_open = false;
     bool m_inTransaction = false;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };

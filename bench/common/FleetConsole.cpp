@@ -25,6 +25,8 @@ bool FleetConsole::start(int printers)
     m_settings = std::make_unique<TempSettings>();
     m_settings->setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet.port());
     m_settings->setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), QStringLiteral("127.0.0.1"));
+    // Traps on a free port (the main window's listener tells which), not the privileged 162.
+    m_settings->setValue(QStringLiteral("Network"), QStringLiteral("TrapPort"), 0);
     m_db = std::make_unique<TempDatabase>();
     m_dmod = m_db->createDMod();
     m_log = std::make_unique<TLogForm>();

@@ -28,6 +28,7 @@ public:
             return false;
         // "snmp=<port>" and "locate=<address>:<port>" come before the control line.
         const QRegularExpression snmp(QStringLiteral("^snmp=(\\d+)"));
+        const QRegularExpression control(QStringLiteral("^ready control=(\\d+)"));
         while (m_process.state() == QProcess::Running) {
             if (!m_process.canReadLine() && !m_process.waitForReadyRead(60000))
                 return false;
@@ -36,8 +37,11 @@ public:
                 const QRegularExpressionMatch match = snmp.match(line);
                 if (match.hasMatch())
                     m_port = quint16(match.captured(1).toUInt());
-                if (line.startsWith(QLatin1String("locate=")))
+                const QRegularExpressionMatch controlMatch = control.match(line);
+                if (controlMatch.hasMatch()) {
+                    m_controlPort = quint16(controlMatch.captured(1).toUInt());
                     return m_port != 0;
+                }
             }
         }
         return false;
@@ -52,8 +56,11 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    // The line-based control port on 127.0.0.1.
+    quint16 controlPort() const { return m_controlPort; }
 
 private:
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_controlPort = 0;
 };

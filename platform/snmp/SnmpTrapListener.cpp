@@ -5,7 +5,10 @@
 #include "SnmpError.h"
 #include "SnmpSocket.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QPointer>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace
@@ -21,9 +24,13 @@ QString fromStd(const std::string &s)
 SnmpTrapListener::SnmpTrapListener(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
+    , m_sliceTimer(new QTimer(this))
     , m_message(std::make_unique<ber::Message>())
 {
     m_buffer.resize(SnmpSocket::ReceiveBufferBytes);
+    m_sliceTimer->setSingleShot(true);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, &SnmpTrapListener::handleBacklog);
     connect(m_socket, &QUdpSocket::readyRead, this, &SnmpTrapListener::readPending);
     SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
@@ -64,7 +71,10 @@ void SnmpTrapListener::activate()
 
 void SnmpTrapListener::deactivate()
 {
+    // A closed listener delivers nothing more, not even what it had read.
     m_socket->close();
+    m_sliceTimer->stop();
+    m_backlog.clear();
 }
 
 bool SnmpTrapListener::isActive() const
@@ -101,8 +111,33 @@ void SnmpTrapListener::readPending()
 {
     SnmpSocket::drain(m_socket, m_buffer, this,
                       [this](const char *data, qint64 size, const QHostAddress &sender, quint16 port) {
-                          handleDatagram(data, size, sender, port);
+                          if (m_backlog.size() >= std::size_t(BacklogLimit)) {
+                              ++m_droppedBacklog;
+                              return;
+                          }
+                          m_backlog.push_back({QByteArray(data, size), sender, port});
                       });
+    if (!m_sliceTimer->isActive())
+        handleBacklog();
+}
+
+void SnmpTrapListener::handleBacklog()
+{
+    QPointer<SnmpTrapListener> alive(this);
+    QElapsedTimer slice;
+    slice.start();
+    // At least one per slice, however slow the handlers.
+    do {
+        if (m_backlog.empty())
+            return;
+        const Datagram datagram = std::move(m_backlog.front());
+        m_backlog.pop_front();
+        handleDatagram(datagram.bytes.constData(), datagram.bytes.size(), datagram.sender, datagram.port);
+        if (!alive)
+            return;
+    } while (slice.elapsed() < SliceMs);
+    if (!m_backlog.empty())
+        m_sliceTimer->start();
 }
 
 void SnmpTrapListener::handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port)

@@ -4,17 +4,22 @@
 #include "SnmpTrap.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 
+#include <deque>
 #include <memory>
 
-class QHostAddress;
+class QTimer;
 class QUdpSocket;
 namespace ber { struct Message; }
 
 // Receives SNMP v1 traps on a UDP port and raises trap() for each. While
 // the signal runs, the 1-based object accessors hold the trap's variable
 // bindings. Anything that is not a well-formed v1 trap is dropped and counted.
+// Every wake-up empties the socket into a backlog at once, so that a
+// fleet's burst does not overflow the socket, and the backlog is handled in
+// slices of a few milliseconds, so that the event loop keeps running.
 class SnmpTrapListener : public QObject
 {
     Q_OBJECT
@@ -47,16 +52,35 @@ public:
     quint64 droppedMalformed() const { return m_droppedMalformed; }
     quint64 droppedNotTrap() const { return m_droppedNotTrap; }
     quint64 received() const { return m_received; }
+    // Datagrams dropped because the backlog was full.
+    quint64 droppedBacklog() const { return m_droppedBacklog; }
+    // Datagrams read but not handled yet.
+    int backlog() const { return int(m_backlog.size()); }
+
+    // The longest a slice of the backlog runs before the event loop gets a turn.
+    static constexpr int SliceMs = 20;
+    // Datagrams the backlog holds at most: several fleets' worth of traps.
+    static constexpr int BacklogLimit = 200000;
 
 signals:
     void trap(const SnmpTrap &trap);
     void error(int code, const QString &description);
 
 private:
+    struct Datagram
+    {
+        QByteArray bytes;
+        QHostAddress sender;
+        quint16 port = 0;
+    };
+
     void readPending();
+    void handleBacklog();
     void handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port);
 
     QUdpSocket *m_socket;
+    QTimer *m_sliceTimer;
+    std::deque<Datagram> m_backlog;
     quint16 m_localPort = 162;
     QString m_localHost;
     SnmpObjectList m_objects;
@@ -65,4 +89,5 @@ private:
     quint64 m_droppedMalformed = 0;
     quint64 m_droppedNotTrap = 0;
     quint64 m_received = 0;
+    quint64 m_droppedBacklog = 0;
 };

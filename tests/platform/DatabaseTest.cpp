@@ -151,3 +151,71 @@ TEST(DatabaseScript, SplitsAtSemicolonsOutsideQuotesCommentsAndTriggerBodies)
 }
 
 } // namespace
+
+namespace {
+// The name stored under key k, read through a second connection.
+QString nameOnOtherConnection(const QString &file, int key)
+{
+    Database other(QStringLiteral("Other"));
+    other.open(file);
+    const QList<QSqlRecord> rows = other.select(QStringLiteral("SELECT name FROM t WHERE k = ?"), {key});
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+} // namespace
+
+TEST_F(DatabaseTest, StatementsRunAgainWithNewValuesHoldNoLockAndLetTheSchemaChange)
+{
+    Database db(QStringLiteral("PrintersDB"));
+    db.open(m_file);
+    db.executeScript(QStringLiteral("CREATE TABLE t (k INTEGER PRIMARY KEY, name TEXT UNIQUE);\n"
+                                    "INSERT INTO t VALUES (1, 'a');\n"
+                                    "INSERT INTO t VALUES (2, 'b');"));
+    const QString update = QStringLiteral("UPDATE t SET name = ? WHERE k = ?");
+    const QString read = QStringLiteral("SELECT name FROM t WHERE k = ?");
+
+    // The same texts again and again, each run with its own values, a refused
+    // one among them: every run sees its values only.
+    const struct {
+        QString name;
+        int key;
+        int changed;      // -1: refused as a duplicate
+        QString stored;   // name of the key afterwards
+    } runs[] = {
+        {QStringLiteral("x"), 1, 1, QStringLiteral("x")},
+        {QStringLiteral("y"), 2, 1, QStringLiteral("y")},
+        {QStringLiteral("x"), 2, -1, QStringLiteral("y")},
+        {QStringLiteral("z"), 3, 0, QString()},
+        {QStringLiteral("w"), 1, 1, QStringLiteral("w")},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name.toStdString());
+        if (run.changed < 0) {
+            EXPECT_THROW(db.execute(update, {run.name, run.key}), DbError);
+        } else {
+            EXPECT_EQ(db.execute(update, {run.name, run.key}), run.changed);
+        }
+        const QList<QSqlRecord> rows = db.select(read, {run.key});
+        EXPECT_EQ(rows.isEmpty() ? QString() : rows.first().value(0).toString(), run.stored);
+        // Kept between runs, the statements hold no lock: another connection writes.
+        Database other(QStringLiteral("Other"));
+        other.open(m_file);
+        EXPECT_EQ(other.execute(QStringLiteral("UPDATE t SET name = name WHERE k = ?"), {run.key}),
+                  run.stored.isEmpty() ? 0 : 1);
+    }
+    EXPECT_EQ(nameOnOtherConnection(m_file, 2), QStringLiteral("y"));
+
+    // A changed table and a copy of the file are no trouble for kept statements.
+    db.execute(QStringLiteral("ALTER TABLE t ADD COLUMN note TEXT"));
+    EXPECT_EQ(db.execute(update, {QStringLiteral("v"), 2}), 1);
+    EXPECT_EQ(db.select(read, {2}).first().value(0).toString(), QStringLiteral("v"));
+    const QString copy = QDir(m_dir.path()).filePath(QStringLiteral("copy.mdb"));
+    db.execute(QStringLiteral("VACUUM INTO ?"), {copy});
+    EXPECT_EQ(nameOnOtherConnection(copy, 2), QStringLiteral("v"));
+
+    // Closed and opened again, the texts run on the new connection.
+    db.close();
+    EXPECT_THROW(db.execute(update, {QStringLiteral("u"), 2}), DbError);
+    db.open(m_file);
+    EXPECT_EQ(db.execute(update, {QStringLiteral("u"), 2}), 1);
+    EXPECT_EQ(db.select(read, {2}).first().value(0).toString(), QStringLiteral("u"));
+}

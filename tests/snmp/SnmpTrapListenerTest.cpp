@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 using namespace snmptest;
 
 namespace
@@ -176,4 +179,61 @@ TEST(SnmpTrapListenerBind, APortInUseIsRefusedWithTheSocketError)
     }
     EXPECT_FALSE(listener.isActive());
     EXPECT_EQ(listener.localPort(), holder.localPort());
+}
+
+namespace
+{
+// Keeps the thread busy for `ms`, as a handler doing real work would.
+void work(int ms)
+{
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < ms) {
+    }
+}
+} // namespace
+
+TEST_F(SnmpTrapListenerTest, ABurstIsHandledInSlicesWithTheEventLoopRunningBetween)
+{
+    // The handlers take 1 ms a trap; a zero-interval timer counts the loop's turns.
+    QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [] { work(1); });
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    QList<int> turnAtTrap;
+    QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [&] { turnAtTrap << turns; });
+    ticker.start();
+
+    const int burst = 200;
+    std::string bytes;
+    for (int i = 0; i < burst; ++i) {
+        ASSERT_EQ(ber::encodeMessage(makeTrap(i, std::to_string(i)), bytes), ber::Error::None);
+        send(bytes);
+    }
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(burst); }, 20000)) << seen.size();
+    for (int i = 0; i < burst; ++i)
+        ASSERT_EQ(seen[static_cast<std::size_t>(i)].trap.specificType, i);
+    // 200 ms of handling in slices of a few: the loop turned many times in between.
+    EXPECT_GE(turnAtTrap.last() - turnAtTrap.first(), burst / (2 * SnmpTrapListener::SliceMs));
+    EXPECT_EQ(listener.backlog(), 0);
+    EXPECT_EQ(listener.droppedBacklog(), 0u);
+}
+
+TEST_F(SnmpTrapListenerTest, DeactivatingDropsWhatWasReadButNotHandled)
+{
+    QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [this] {
+        work(1);
+        if (seen.size() == 1)
+            listener.deactivate();
+    });
+    std::string bytes;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(ber::encodeMessage(makeTrap(i, std::to_string(i)), bytes), ber::Error::None);
+        send(bytes);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
+    EXPECT_FALSE(waitUntil([&] { return seen.size() > 1; }, 300));
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(listener.backlog(), 0);
 }

@@ -137,3 +137,30 @@ TEST(ControlServer, FloodAnswersWhenItEnds)
     EXPECT_GT(sent, 40);
     EXPECT_EQ(target.collect(sent, 3000).size(), sent);
 }
+
+TEST(ControlServer, ColdStartAnswersWithTheTrapsSent)
+{
+    FleetFixture fixture;
+    SnmpProbe target;
+    FleetSimulator::Options options;
+    options.count = 5;
+    auto fleet = fixture.start(options);
+    ASSERT_TRUE(fleet);
+    ControlServer control(fleet.get());
+    struct Case { QString line; QString answer; };
+    const Case cases[] = {
+        {QStringLiteral("coldstart 127.0.0.1:%1 50 Back-").arg(target.port()), QStringLiteral("5\nok\n")},
+        {QStringLiteral("coldstart 127.0.0.1:%1").arg(target.port()),
+         QStringLiteral("error coldstart needs <host:port> <ms> [name-prefix]\n")},
+        {QStringLiteral("coldstart 10.0.0.1:%1 50").arg(target.port()),
+         QStringLiteral("error coldstart refused (target not on loopback, or a storm runs)\n")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run(control, c.line), c.answer) << c.line.toStdString();
+    const QList<SnmpProbe::Received> traps = target.collect(5, 3000);
+    ASSERT_EQ(traps.size(), 5);
+    for (const SnmpProbe::Received &trap : traps)
+        EXPECT_EQ(trap.message.specificTrap, TrapColdStart);
+    EXPECT_EQ(run(control, QStringLiteral("get %1 %2").arg(fleet->address(2), QLatin1String(SysName))),
+              QStringLiteral("4 Back-S0000003\nok\n"));
+}

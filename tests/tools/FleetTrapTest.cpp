@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -156,4 +157,73 @@ TEST(FleetTraps, FloodCountsWhatItSent)
     for (const SnmpProbe::Received &r : got)
         senders.insert(r.sender.toString());
     EXPECT_EQ(senders.size(), 20) << "every printer takes its turn";
+}
+
+TEST(FleetTraps, ColdStartStormRestartsEveryPrinterOnceWithinTheSpread)
+{
+    struct Case { int spreadMs; QString prefix; qint64 minSpanMs; qint64 maxSpanMs; };
+    const Case cases[] = {
+        {0, QString(), 0, 100},                              // all in one go, names kept
+        {300, QStringLiteral("Restored "), 150, 1300},       // spread out, every printer renamed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.spreadMs);
+        TrapFleet t(40);
+        ASSERT_TRUE(t.fleet);
+        QStringList namesBefore;
+        for (int i = 0; i < t.fleet->count(); ++i)
+            namesBefore << t.fleet->valueText(i, QLatin1String(SysName));
+        QElapsedTimer clock;
+        qint64 first = -1;
+        qint64 last = -1;
+        QObject::connect(t.fleet.get(), &FleetSimulator::restarted, t.fleet.get(), [&](int) {
+            last = clock.elapsed();
+            if (first < 0)
+                first = last;
+        });
+        QSignalSpy finished(t.fleet.get(), &FleetSimulator::stormFinished);
+        clock.start();
+        ASSERT_TRUE(t.fleet->startColdStartStorm(QStringLiteral("127.0.0.1"), t.traps.port(), c.spreadMs, c.prefix));
+        EXPECT_FALSE(t.fleet->startColdStartStorm(QStringLiteral("127.0.0.1"), t.traps.port(), c.spreadMs))
+            << "one storm at a time";
+        ASSERT_TRUE(finished.wait(5000));
+        EXPECT_EQ(finished.at(0).at(0).toULongLong(), 40u);
+        EXPECT_GE(last - first, c.minSpanMs);
+        EXPECT_LE(last - first, c.maxSpanMs);
+
+        const QList<SnmpProbe::Received> got = t.traps.collect(40, 3000);
+        ASSERT_EQ(got.size(), 40);
+        QSet<QString> senders;
+        for (const SnmpProbe::Received &r : got) {
+            const int index = t.fleet->indexOf(r.sender.toString());
+            ASSERT_GE(index, 0);
+            expectMakerTrap(r, t.fleet->address(index), ber::EnterpriseSpecific, TrapColdStart, "Cold Start");
+            senders.insert(r.sender.toString());
+        }
+        EXPECT_EQ(senders.size(), 40) << "one trap per printer";
+        EXPECT_FALSE(t.traps.next(200));
+        for (int i = 0; i < t.fleet->count(); ++i) {
+            const SimulatedPrinter *p = t.fleet->printer(i);
+            EXPECT_EQ(p->restartCount(), 1);
+            const QString expected = c.prefix.isEmpty() ? namesBefore[i] : c.prefix + p->identity().serial;
+            EXPECT_EQ(t.fleet->valueText(i, QLatin1String(SysName)), expected);
+        }
+    }
+}
+
+TEST(FleetTraps, ColdStartStormGoesToLoopbackOnly)
+{
+    TrapFleet t(2);
+    ASSERT_TRUE(t.fleet);
+    struct Case { const char *host; quint16 port; int spreadMs; };
+    const Case refused[] = {
+        {"10.1.2.3", t.traps.port(), 100},
+        {"255.255.255.255", t.traps.port(), 100},
+        {"127.0.0.1", 0, 100},
+        {"127.0.0.1", t.traps.port(), -1},
+    };
+    for (const Case &c : refused)
+        EXPECT_FALSE(t.fleet->startColdStartStorm(QLatin1String(c.host), c.port, c.spreadMs)) << c.host;
+    EXPECT_FALSE(t.traps.next(200));
+    EXPECT_EQ(t.fleet->printer(0)->restartCount(), 0);
 }

@@ -345,6 +345,24 @@ void ControlServer::execute(const QString &line, const std::function<void(const 
         }
         return;
     }
+    if (command == QLatin1String("coldstart")) {
+        QString host;
+        quint16 port = 0;
+        bool okSpread = false;
+        const int spreadMs = args.value(2).toInt(&okSpread);
+        if (!needs(2) || !parseHostPort(args.at(1), host, port) || !okSpread)
+            return error(QStringLiteral("coldstart needs <host:port> <ms> [name-prefix]"));
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(m_fleet, &FleetSimulator::stormFinished, this, [reply, connection](quint64 sent) {
+            QObject::disconnect(*connection);
+            reply(QStringLiteral("%1\nok\n").arg(sent));
+        });
+        if (!m_fleet->startColdStartStorm(host, port, spreadMs, args.value(3))) {
+            disconnect(*connection);
+            return error(QStringLiteral("coldstart refused (target not on loopback, or a storm runs)"));
+        }
+        return;
+    }
     if (command == QLatin1String("quit")) {
         ok();
         emit quitRequested();

@@ -24,6 +24,8 @@ class QTcpSocket;
 //   saves <ip>                     save, restart and calibrate counts
 //   services <ip> | raw <ip> | lpd <ip> | telnet <ip> | relays
 //   clear | flood <host:port> <seconds> [rate] | quit
+//   coldstart <host:port> <ms> [name-prefix]   every printer restarts within ms,
+//                                  answered with the traps sent when done
 class ControlServer : public QObject
 {
     Q_OBJECT

@@ -109,6 +109,9 @@ FleetSimulator::FleetSimulator(const Options &options, QObject *parent)
     m_floodTimer = new QTimer(this);
     m_floodTimer->setInterval(0);
     connect(m_floodTimer, &QTimer::timeout, this, &FleetSimulator::floodStep);
+    m_stormTimer = new QTimer(this);
+    m_stormTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_stormTimer, &QTimer::timeout, this, &FleetSimulator::stormStep);
 }
 
 FleetSimulator::~FleetSimulator()
@@ -261,6 +264,7 @@ void FleetSimulator::stop()
     m_running = false;
     m_locateTimer->stop();
     m_floodTimer->stop();
+    m_stormTimer->stop();
     m_locates.clear();
     if (m_udp) {
         // Closed now so the ports are free at once; deleted later, since
@@ -695,5 +699,51 @@ void FleetSimulator::floodStep()
             ++m_floodSent;
             ++m_trapsSent;
         }
+    }
+}
+
+bool FleetSimulator::startColdStartStorm(const QString &host, quint16 port, int spreadMs, const QString &namePrefix)
+{
+    const auto address = AddressPlan::parse(host);
+    if (!m_running || m_stormTimer->isActive() || !address || !AddressPlan::isLoopback(*address) || port == 0
+        || spreadMs < 0)
+        return false;
+    m_stormHost = *address;
+    m_stormPort = port;
+    m_stormSpreadMs = spreadMs;
+    m_stormPrefix = namePrefix;
+    m_stormNext = 0;
+    m_stormSent = 0;
+    m_stormStart = now();
+    m_stormTimer->setInterval(spreadMs > 0 ? 1 : 0);
+    m_stormTimer->start();
+    return true;
+}
+
+void FleetSimulator::stormStep()
+{
+    // Printers due by now on an even spread; the last ones at spreadMs.
+    const qint64 elapsed = now() - m_stormStart;
+    const int due = m_stormSpreadMs > 0 && elapsed < m_stormSpreadMs
+        ? int(qint64(count()) * (elapsed + 1) / (m_stormSpreadMs + 1))
+        : count();
+    for (; m_stormNext < due; ++m_stormNext) {
+        const int index = m_stormNext;
+        SimulatedPrinter *p = m_printers[size_t(index)].get();
+        if (!m_stormPrefix.isEmpty())
+            p->setName(m_stormPrefix + p->identity().serial);
+        p->restarted(now());
+        const QString event = eventText(PrinterObjects::TrapColdStart);
+        p->setLastEvent(event);
+        const QByteArray trap = encodeTrap(index, m_options.coldStartGeneric, PrinterObjects::TrapColdStart, event);
+        if (sendFrom(index, m_stormHost, m_stormPort, trap.toStdString())) {
+            ++m_stormSent;
+            ++m_trapsSent;
+        }
+        emit restarted(index);
+    }
+    if (m_stormNext >= count() && m_stormTimer->isActive()) {
+        m_stormTimer->stop();
+        emit stormFinished(m_stormSent);
     }
 }

@@ -192,6 +192,14 @@ public:
     // target is not on loopback or a flood runs.
     bool startFlood(const QString &host, quint16 port, double seconds, double ratePerSecond = 0);
 
+    // A power restore: every printer restarts and sends its cold-start trap
+    // to host:port, the traps spread evenly over `spreadMs` (0: all in one
+    // go), then stormFinished with the number sent. With a `namePrefix`,
+    // each printer is first renamed to the prefix followed by its serial,
+    // so that a re-read identity can be told from the stored one. False
+    // when the target is not on loopback or a storm runs.
+    bool startColdStartStorm(const QString &host, quint16 port, int spreadMs, const QString &namePrefix = QString());
+
     // Datagrams that could not be decoded as SNMP v1 requests.
     quint64 malformed() const { return m_malformed; }
     quint64 answersSent() const { return m_answersSent; }
@@ -202,6 +210,7 @@ signals:
     void restarted(int index);
     void locateAnswered(int answers);
     void floodFinished(quint64 sent);
+    void stormFinished(quint64 sent);
 
 private:
     struct Services
@@ -229,6 +238,7 @@ private:
     QByteArray encodeTrap(int index, int generic, int specific, const QString &text) const;
     bool sendFrom(int index, quint32 to, quint16 port, const std::string &bytes);
     void floodStep();
+    void stormStep();
     qint64 now() const { return m_clock.elapsed(); }
 
     Options m_options;
@@ -268,4 +278,13 @@ private:
     quint64 m_floodSent = 0;
     int m_floodNext = 0;
     std::vector<std::string> m_floodTraps;
+
+    QTimer *m_stormTimer = nullptr;
+    quint32 m_stormHost = 0;
+    quint16 m_stormPort = 0;
+    qint64 m_stormStart = 0;
+    int m_stormSpreadMs = 0;
+    int m_stormNext = 0;
+    quint64 m_stormSent = 0;
+    QString m_stormPrefix;
 };

@@ -43,6 +43,8 @@ public:
     quint32 address() const { return m_address; }
     QString addressText() const;
     const Identity &identity() const { return m_identity; }
+    // A new sysName, as a printer renamed at its panel while it was off.
+    void setName(const QString &name) { m_identity.name = name; }
     // "<type>, <field>, <firmware>, <serial>"
     QString description() const;
 
