@@ -23,12 +23,20 @@ void PrinterGridRefresh::requestRow(const QString &printerId)
 {
     if (!m_all) {
         m_rows.insert(printerId);
-        if (m_rows.size() > RowRefreshLimit) {
+        if (!rowsAreFew(m_rows.size())) {
             m_all = true;
             m_rows.clear();
         }
     }
     schedule();
+}
+
+bool PrinterGridRefresh::rowsAreFew(qsizetype changed) const
+{
+    if (changed <= RowRefreshLimit)
+        return true;
+    const Dataset *printers = m_dataModule.PrinterInfo;
+    return printers->isOpen() && changed * RowRefreshShare <= printers->recordCount();
 }
 
 void PrinterGridRefresh::requestAll()

@@ -11,15 +11,20 @@ class TDMod;
 // Gathers the re-reads of the printer list that answers ask for and does
 // them once at the end of the event-loop turn: a burst of thousands of
 // answers then costs a few re-reads instead of one full re-read per answer.
-// A handful of changed printers is re-read row by row; more, or a request
-// for everything, re-reads the whole list once. The current printer is kept.
+// Changed printers are re-read row by row as long as they are a small share
+// of the list; more, or a request for everything, re-reads the whole list
+// once. The current printer is kept.
 class PrinterGridRefresh : public QObject
 {
     Q_OBJECT
 
 public:
-    // Above this many changed printers one full re-read is cheaper.
+    // Up to this many changed printers are always re-read row by row.
     static constexpr int RowRefreshLimit = 64;
+    // Past the limit, row by row as long as the changed printers are at most
+    // this share (1/n) of the list: a row re-read costs a few rows of a full
+    // read, and a full re-read also makes the grid lay out every row anew.
+    static constexpr int RowRefreshShare = 4;
     // While the list is being edited the re-read waits this long and retries.
     static constexpr int EditRetryMs = 200;
 
@@ -42,6 +47,7 @@ private:
     void schedule();
     void flushGuarded();
     void refreshRows(Dataset &printers, const QSet<QString> &rows);
+    bool rowsAreFew(qsizetype changed) const;
 
     TDMod &m_dataModule;
     QTimer *m_timer;

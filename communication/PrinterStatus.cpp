@@ -4,6 +4,7 @@
 #include "ChConvert.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
+#include "PrinterStatusStore.h"
 #include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
@@ -33,6 +34,7 @@ PrinterStatus::PrinterStatus(SnmpConversation &conversation, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
+    , m_store(std::make_unique<PrinterStatusStore>(m_dataModule))
 {
     connect(&m_conversation, &SnmpConversation::statusAnswer, this, &PrinterStatus::StoreStatus);
 }
@@ -111,9 +113,7 @@ void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOc
     const std::optional<QString> text = statusText(statusOctets);
     if (text) {
         m_conversation.writeBatch().begin();
-        m_dataModule.StatusUpdate->setParameter(QStringLiteral("UpdValue"), *text);
-        m_dataModule.StatusUpdate->setParameter(QStringLiteral("PrinterID"), key);
-        m_dataModule.StatusUpdate->execute();
+        m_store->store(key, *text);
         emit statusStored(key, *text);
     }
     m_conversation.gridRefresh().requestRow(key);

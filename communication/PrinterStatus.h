@@ -5,8 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class PrinterStatusStore;
 class SnmpConversation;
 class TDMod;
 
@@ -55,6 +57,7 @@ private:
 
     SnmpConversation &m_conversation;
     TDMod &m_dataModule;
+    std::unique_ptr<PrinterStatusStore> m_store;
     QStringList m_queue;
     int m_next = 0;
     bool m_sending = false;

@@ -882,14 +882,14 @@ void TMainForm::MenuPrinterSetupClick()
     Application::guarded([this] {
         // Declared first, the dialog's manager outlives the dialog, whose
         // destruction may still send the restart request through it.
-        TDMod &data = *m_dataModule;
-        PrinterDialogSnmp snmp(*data.PrinterInfo, *data.CmtyNamesTable);
-        TSetupForm form(data, snmp, this);
+        TDMod &dataModule = *m_dataModule;
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        TSetupForm form(dataModule, snmp, this);
         connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
         Application::guarded([&form] { form.exec(); });
         // The inventory takes the new name and location from the printer's answer.
         if (PrinterChanged)
-            m_conversation->SendIdentityRequest(data.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
+            m_conversation->SendIdentityRequest(dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
     });
 }
 
@@ -910,17 +910,17 @@ void runServiceCommand(TMainForm *window, TDMod *dataModule, Command command)
 
 void TMainForm::MenuPriterDiagnosticsClick()
 {
-    runServiceCommand(this, m_dataModule, [this](TDMod &data) { ::MenuPriterDiagnosticsClick(this, data); });
+    runServiceCommand(this, m_dataModule, [this](TDMod &dmod) { ::MenuPriterDiagnosticsClick(this, dmod); });
 }
 
 void TMainForm::CalibrateIndex1Click()
 {
-    runServiceCommand(this, m_dataModule, [this](TDMod &data) { ::CalibrateIndex1Click(this, data, AppDir); });
+    runServiceCommand(this, m_dataModule, [this](TDMod &dmod) { ::CalibrateIndex1Click(this, dmod, AppDir); });
 }
 
 void TMainForm::MemorySettings1Click()
 {
-    runServiceCommand(this, m_dataModule, [this](TDMod &data) { ::MemorySettings1Click(this, data); });
+    runServiceCommand(this, m_dataModule, [this](TDMod &dmod) { ::MemorySettings1Click(this, dmod); });
 }
 
 void TMainForm::MainMenuCommunityNameClick()

@@ -75,7 +75,7 @@ for i in $(seq 1 $total); do
   ftp_args+=(--address "127.0.1.$i")
 done
 mkdir -p "$work/ftp"
-FTP_PASSWORD="$ftp_password" /usr/bin/python3 "$top/tests/support/ftp_server.py" --root "$work/ftp" \
+FTP_PASSWORD="$ftp_password" /usr/bin/python3 "$top/tools/support/ftp_server.py" --root "$work/ftp" \
   --user Tarveth "${ftp_args[@]}" --refuse 127.0.1.5 > "$work/ftp.out" 2> "$work/ftp.err" < /dev/null &
 ftp_pid=$!
 await_ready "$ftp_pid" '^ready ' "$work/ftp.out" "$work/ftp.err" "FTP servers"

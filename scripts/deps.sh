@@ -4,17 +4,25 @@
 set -euo pipefail
 
 packages=(
+  # The build: compiler, CMake, Qt (QSQLITE driver included), SQLite for the
+  # datasets' bulk reads, libcurl for mail and FTP, libtelnet for the telnet
+  # window; the sqlite3 shell makes the staged databases (run.sh).
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
-  libcurl4-openssl-dev libtelnet-dev sqlite3
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev sqlite3
+  libcurl4-openssl-dev libtelnet-dev
+  # The tests: GoogleTest; clang and its runtimes for the BER fuzzer; net-snmp's
+  # tools, agent and trap daemon as outside peers; the mail and FTP servers;
+  # busybox's telnetd; pdftotext to read printed reports, with the metric twin
+  # of the reports' Arial so pages break alike everywhere.
+  libgtest-dev
   clang libclang-rt-14-dev
-  snmp snmpd libsnmp-dev
+  snmp snmpd snmptrapd
   python3 python3-aiosmtpd python3-pyftpdlib
-  libsqlite3-dev
-  snmptrapd
-  poppler-utils fonts-liberation
   busybox-static
+  poppler-utils fonts-liberation
+  # Benchmarks: net-snmp's library to compare the codec with (bench_reports
+  # compares the CSV export with the sqlite3 shell above).
+  libsnmp-dev
 )
 
 missing=()

@@ -2,6 +2,11 @@
 // separate process) fills the inventory, every printer is shown, then the
 // Status command runs until every printer's answer is stored and shown in
 // the grid. Prints the time of the update and the console's resident memory.
+// Beside it, against the same fleet in the same run, the wire alone: one get
+// of the same two objects to every printer through a manager of its own, so
+// that the ratio of the two compares like with like on a machine of any load.
+// With VANTREL_BENCH_MARKS set, the CLOCK_MONOTONIC instants the status
+// update starts and ends go to stderr (for `perf report --time`).
 
 #include "BenchEnvironment.h"
 #include "Dataset.h"
@@ -12,7 +17,9 @@
 #include "PrinterStatus.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
+#include "PrinterObjects.h"
 #include "SnmpConversation.h"
+#include "SnmpManager.h"
 #include "frmDMod.h"
 #include "frmMain.h"
 
@@ -21,10 +28,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QSqlRecord>
 #include <QTableView>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -68,6 +78,60 @@ int shownWith(TMainForm &form, const QString &status)
     return count;
 }
 
+// Seconds on CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps with.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct RoundTrips {
+    double ms = 0;
+    int lost = 0;
+};
+
+// One get of the status octets and the description to every address, back to
+// back in bursts as the status update sends them, until every printer has
+// answered or none has for `quietMs`.
+RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int quietMs)
+{
+    SnmpManager manager;
+    manager.setAgentPort(port);
+    QSet<QString> answered;
+    QElapsedTimer clock;
+    qint64 lastAnswerNs = 0;
+    QObject::connect(&manager, &SnmpManager::response, &manager,
+                     [&](int, const QString &, int, int, const QString &source, quint16) {
+                         answered.insert(source);
+                         lastAnswerNs = clock.nsecsElapsed();
+                     });
+    clock.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = -1;
+    int next = 0;
+    while (answered.size() < addresses.size() && quiet.elapsed() < quietMs) {
+        for (const int end = qMin(int(addresses.size()), next + burst); next < end; ++next) {
+            manager.setObjCount(2);
+            manager.setObjId(1, QLatin1String(PrinterObjects::Status));
+            manager.setObjId(2, QLatin1String(PrinterObjects::SysDescr));
+            manager.setRemoteHost(addresses.at(next));
+            manager.setCommunity(QStringLiteral("public"));
+            manager.setRequestId(4);
+            manager.setAction(SnmpManager::ActGet);
+        }
+        QCoreApplication::processEvents(next < addresses.size() ? QEventLoop::AllEvents
+                                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        20);
+        if (answered.size() != seen) {
+            seen = int(answered.size());
+            quiet.restart();
+        }
+    }
+    return {lastAnswerNs / 1e6, int(addresses.size() - answered.size())};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -96,6 +160,14 @@ int main(int argc, char **argv)
     form.PrinterInfoGrid->selectRow(Printers / 2);
     const QString current = printers->value(QStringLiteral("PrinterID")).toString();
 
+    QStringList addresses;
+    for (int row = 0; row < printers->recordCount(); ++row)
+        addresses << printers->value(row, QStringLiteral("IPAddr")).toString();
+    const RoundTrips wire = roundTrips(console.fleet().port(), addresses, PrinterStatus::RequestBurst, 3000);
+
+    const bool marks = qEnvironmentVariableIsSet("VANTREL_BENCH_MARKS");
+    if (marks)
+        std::fprintf(stderr, "status_start_monotonic: %.6f\n", monotonicSeconds());
     int stored = 0;
     QObject::connect(form.printerStatus(), &PrinterStatus::statusStored, [&stored] { ++stored; });
     QElapsedTimer clock;
@@ -106,14 +178,19 @@ int main(int argc, char **argv)
             && form.printerStatus()->pendingRequests() == 0;
     }, 60000);
     const double ms = clock.nsecsElapsed() / 1e6;
+    if (marks)
+        std::fprintf(stderr, "status_end_monotonic: %.6f\n", monotonicSeconds());
     const int ready = shownWith(form, QStringLiteral("Ready"));
     const double rss = residentMegabytes();
 
     std::printf("status_10k_ms: %.0f ms\n", ms);
     std::printf("status_10k_rss_mb: %.1f MB\n", rss);
+    std::printf("roundtrip_10k_same_run_ms: %.0f ms\n", wire.ms);
+    std::printf("roundtrip_10k_same_run_lost: %d\n", wire.lost);
+    std::printf("status_10k_vs_roundtrip: %.2f\n", wire.ms > 0 ? ms / wire.ms : 0.0);
     std::fprintf(stderr, "stored %d, shown Ready %d, current kept %s, boxes: %s\n", stored, ready,
                  printers->value(QStringLiteral("PrinterID")).toString() == current ? "yes" : "no",
                  qPrintable(console.prompter().texts().join(QLatin1Char('|'))));
     console.fleet().stop();
-    return done && ready == Printers ? 0 : 1;
+    return done && ready == Printers && wire.lost == 0 ? 0 : 1;
 }

@@ -184,7 +184,7 @@ TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
 INSTANTIATE_TEST_SUITE_P(ProfileRead, ProfileReadTimeOutTest,
                          ::testing::Values(SilentCase{"LateAnswer", false, 4700},
                                            SilentCase{"ErrorAnswer", true, 0}),
-                         [](const ::testing::TestParamInfo<SilentCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SilentCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
 {

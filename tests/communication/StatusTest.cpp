@@ -1,6 +1,7 @@
 #include "RoadFixture.h"
 
 #include "Dataset.h"
+#include "DatasetModel.h"
 #include "FleetSimulator.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterStatus.h"
@@ -235,4 +236,79 @@ TEST(PrinterGridRefresh, AGridFilteredByNameTakesRenamedPrintersInAndOut)
     ASSERT_TRUE(flushed.wait(3000));
 
     EXPECT_EQ(shownKeys(printers), (QStringList{"K2", "K3"}));
+}
+
+TEST(PrinterGridRefresh, ABurstOfAnswersShowsEveryStatusAndResetsTheGridOnlyForALargeShare)
+{
+    struct Case {
+        int printers;
+        int answered;      // P00001.. answer in one turn
+        int gridResets;    // 0: the changed rows were re-read one by one
+    };
+    const Case cases[] = {
+        {100, 40, 0},
+        {1000, 200, 0},
+        {400, 200, 1},
+    };
+    const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
+    const QByteArray octets[] = {QByteArray::fromHex("000001"), QByteArray::fromHex("000004"),
+                                 QByteArray::fromHex("001000")};
+    const QString texts[] = {QStringLiteral("Ready"), QStringLiteral("Out of Paper"), QStringLiteral("Head Up")};
+    const auto keyOf = [](int n) { return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')); };
+
+    for (const Case &test : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 of %2").arg(test.answered).arg(test.printers).toStdString());
+        road::Conversation c;
+        c.db.addPrinters(test.printers);
+        c.start();
+        PrinterStatus status(*c.conversation);
+        QSignalSpy stored(&status, &PrinterStatus::statusStored);
+        Dataset *printers = c.dmod->PrinterInfo;
+        ASSERT_EQ(printers->recordCount(), test.printers);
+        const QString current = keyOf(7);
+        ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), current));
+        QSignalSpy resets(printers->model(), &QAbstractItemModel::modelReset);
+
+        QHash<QString, QString> expected;
+        const int failing = test.answered / 2;
+        for (int n = 1; n <= test.answered; ++n) {
+            const QString key = keyOf(n);
+            const QString answer = QString::fromLatin1(octets[n % 3]);
+            if (n == failing) {
+                // An error answer in the middle of the burst stores nothing.
+                c.answer(4, {answer, QStringLiteral("T, D, 1, %1").arg(key)}, 2, 1,
+                         QStringLiteral("10.0.0.%1").arg(n % 256), oids);
+                continue;
+            }
+            c.answer(4, {answer, QStringLiteral("T, D, 1, %1").arg(key)}, 0, 0,
+                     QStringLiteral("10.0.0.%1").arg(n % 256), oids);
+            expected.insert(key, texts[n % 3]);
+        }
+        // A late second answer of the first printer: the last word counts.
+        c.answer(4, {QString::fromLatin1(QByteArray::fromHex("08")), QStringLiteral("T, D, 1, %1").arg(keyOf(1))}, 0,
+                 0, QStringLiteral("10.0.0.1"), oids);
+        expected.insert(keyOf(1), QStringLiteral("Out of Ribbon"));
+        EXPECT_EQ(stored.size(), test.answered);
+
+        ASSERT_TRUE(c.conversation->gridRefresh().pending());
+        QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
+        ASSERT_TRUE(flushed.wait(3000));
+
+        EXPECT_EQ(resets.size(), test.gridResets);
+        EXPECT_EQ(printers->recordCount(), test.printers);
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), current);
+        int mismatches = 0;
+        for (int row = 0; row < printers->recordCount(); ++row) {
+            const QString key = printers->value(row, QStringLiteral("PrinterID")).toString();
+            const QString want = expected.value(key, QStringLiteral("Unknown"));
+            const QString shown = printers->value(row, QStringLiteral("PrinterStatus")).toString();
+            if (shown != want && ++mismatches <= 3)
+                ADD_FAILURE() << key.toStdString() << " shows " << shown.toStdString() << ", not " << want.toStdString();
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(c.column(keyOf(1), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Ribbon"));
+        EXPECT_EQ(c.column(keyOf(failing), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+        EXPECT_EQ(c.column(keyOf(test.answered), QStringLiteral("PrinterStatus")).toString(),
+                  texts[test.answered % 3]);
+    }
 }

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CalibrationCase{"Success", false, false, "Recalibration Successful", true},
                       CalibrationCase{"Failure", true, false, "Recalibration Failed", true},
                       CalibrationCase{"SilentPrinter", false, true, "Operation Timed Out: Printer Not Responding", false}),
-    [](const ::testing::TestParamInfo<CalibrationCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CalibrationCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CalibrationFormTest, EverySecondCalibrationWaitsAFreshCount)
 {
@@ -479,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SampleCase{"TenBytes", QByteArray("0123456789")},
                       SampleCase{"AnyByteValues", QByteArray("\x00\x01\n\xff\x00tail\x03", 10)},
                       SampleCase{"Empty", QByteArray()}),
-    [](const ::testing::TestParamInfo<SampleCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SampleCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CalibrationFormTest, SamplePrintWithoutTheFileNamesItsPath)
 {

@@ -223,7 +223,7 @@ TEST(Keyboard, TabLeavesTheRelayAgentsGridAndArrowsMoveInsideIt)
     int rowAfterDown = -1;
     whenModal([](QWidget *w) { return w == RelayAgentForm; }, [&](QWidget *dialog) {
         QTableView *grid = RelayAgentForm->DBGrid1;
-        QTest::qWaitForWindowActive(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
         rowAfterDown = grid->currentIndex().row();

@@ -375,7 +375,7 @@ TEST_F(ProfileDialogTest, EscapeInTheGridAbandonsTheEditAndNeverClosesTheDialog)
     QString shownAfterEscape;
     whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
         QTableView *grid = form->DBGrid1;
-        QTest::qWaitForWindowActive(form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
         grid->setFocus();
         const QModelIndex cell = grid->currentIndex();
         // Escape while typing: the editor drops the text.

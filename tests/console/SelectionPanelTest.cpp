@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"AllToAvailable", true, {}, &SelectionPanel::btnMoveAllToAvailableClick, {}, {0, 1, 2, 3}},
         MoveCase{"DropOnSelected", false, {3, 0}, nullptr, {1, 2}, {0, 3}},
         MoveCase{"DropOnAvailable", true, {1}, nullptr, {0, 2, 3}, {1}}),
-    [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MoveCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(SelectionPanelTest, ArrowButtonsAreWiredToTheirMoves)
 {

@@ -16,8 +16,9 @@ TEST(SpinEdit, TakesWholeNumbersThatFitAndRefusesTheRest)
         edit.setValue(5);
         EXPECT_EQ(edit.setValueText(QLatin1String(c.text)), c.taken) << c.text;
         EXPECT_EQ(edit.value(), c.taken ? c.value : 5) << c.text;
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_THROW(SpinEdit::valueOf(QLatin1String(c.text)), ConversionError) << c.text;
+        }
     }
 }
 

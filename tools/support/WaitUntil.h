@@ -6,7 +6,7 @@
 // Runs the event loop until `condition` holds or `timeoutMs` have passed and
 // returns whether it holds. QtTest's QTRY_* macros report to QtTest, which a
 // GoogleTest run never reads (a failing QTRY_COMPARE just returns from the
-// test), so tests assert on this instead:
+// test), so tests assert on this instead; benchmarks wait with it too:
 //
 //   ASSERT_TRUE(waitUntil([&] { return spy.count() == 2; }));
 template<typename Condition>

@@ -40,7 +40,7 @@ bool FtpServer::start(const Options &options)
     m_port = 0;
     m_pending.clear();
     m_events.clear();
-    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tests/support/ftp_server.py"),
+    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tools/support/ftp_server.py"),
                      QStringLiteral("--root"), m_dir.path(), QStringLiteral("--user"), options.user};
     if (options.port != 0)
         args << QStringLiteral("--port") << QString::number(options.port);

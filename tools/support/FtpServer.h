@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The printers' FTP servers: Debian's pyftpdlib (tests/support/ftp_server.py)
+// The printers' FTP servers: Debian's pyftpdlib (tools/support/ftp_server.py)
 // on chosen loopback addresses, all on one free port, started as a direct
 // child and stopped by its pid. Each address keeps its files under its own
 // folder; chosen addresses refuse the logon, lack the firmware directory or

@@ -1,0 +1,73 @@
+#include "Database.h"
+#include "DbError.h"
+#include "PrinterStatusStore.h"
+#include "TempDatabase.h"
+#include "frmDMod.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString storedStatus(const TempDatabase &db, const QString &printerId)
+{
+    const QList<QSqlRecord> rows =
+        db.select(QStringLiteral("SELECT PrinterStatus FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId});
+    return rows.isEmpty() ? QString() : rows.first().value(0).toString();
+}
+
+} // namespace
+
+TEST(PrinterStatusStore, StoresTheTextOfTheKeyOnlyAndCountsTheRowChanged)
+{
+    TempDatabase db;
+    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"));
+    db.addPrinter(QStringLiteral("SN2"), QStringLiteral("10.0.0.2"), QString(), QString(), QStringLiteral("Head Up"));
+    std::unique_ptr<TDMod> dmod = db.createDMod();
+    PrinterStatusStore store(*dmod);
+
+    struct Case {
+        const char *key;
+        const char *status;
+        int changed;
+        const char *sn1;   // what the rows hold afterwards
+        const char *sn2;
+    };
+    // The data module marked every printer "Unknown" when it opened.
+    const Case cases[] = {
+        {"SN1", "Out of Paper", 1, "Out of Paper", "Unknown"},
+        {"SN2", "Ready", 1, "Out of Paper", "Ready"},
+        {"SN1", "Head Up", 1, "Head Up", "Ready"},
+        {"nobody", "Ready", 0, "Head Up", "Ready"},
+        {"SN2", "Printer Status: Unknown", 1, "Head Up", "Printer Status: Unknown"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(std::string(test.key) + " " + test.status);
+        EXPECT_EQ(store.store(QString::fromLatin1(test.key), QString::fromLatin1(test.status)), test.changed);
+        EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QString::fromLatin1(test.sn1));
+        EXPECT_EQ(storedStatus(db, QStringLiteral("SN2")), QString::fromLatin1(test.sn2));
+    }
+}
+
+TEST(PrinterStatusStore, AClosedDatabaseIsAnErrorAndAReopenedOneIsWrittenAgain)
+{
+    TempDatabase db;
+    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"));
+    std::unique_ptr<TDMod> dmod = db.createDMod();
+    PrinterStatusStore store(*dmod);
+    ASSERT_EQ(store.store(QStringLiteral("SN1"), QStringLiteral("Head Up")), 1);
+
+    // The prepared statement must not keep the connection from closing.
+    dmod->PrintersDB->close();
+    EXPECT_FALSE(dmod->PrintersDB->isOpen());
+    try {
+        store.store(QStringLiteral("SN1"), QStringLiteral("Ready"));
+        ADD_FAILURE() << "a closed database was written";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.text(), Database::closedDatabaseText());
+    }
+    EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QStringLiteral("Head Up"));
+
+    dmod->PrintersDB->open(db.printersFile());
+    EXPECT_EQ(store.store(QStringLiteral("SN1"), QStringLiteral("Out of Ribbon")), 1);
+    EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QStringLiteral("Out of Ribbon"));
+}
