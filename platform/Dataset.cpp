@@ -1,195 +1,22 @@
 #include "Dataset.h"
 
 #include "Database.h"
+#include "DatasetKeyIndex.h"
 #include "DatasetModel.h"
+#include "DatasetReader.h"
+#include "DatasetSource.h"
+#include "DatasetValues.h"
+#include "DatasetWriter.h"
 
 #include <QPointer>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
-#include <memory>
-
-#include <sqlite3.h>
 
 namespace {
-
-const QString RowidColumn = QStringLiteral("__rowid");
-
-// Searches by value build a hash over the field only once the field has been
-// searched a few times since its values last changed: one lookup after a
-// re-read is cheaper as a scan, a stream of them (status answers, detail
-// links) as a hash.
-constexpr int ScansBeforeIndex = 2;
 
 QString closedDatasetText()
 {
     return QStringLiteral("Cannot perform this operation on a closed dataset");
-}
-
-QString quoted(const QString &identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isIntegral(const QVariant &v)
-{
-    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-}
-
-// A text form under which equal values meet in a hash: numbers by value,
-// texts as they are. Null values have no key.
-QString keyText(const QVariant &v)
-{
-    if (isIntegral(v))
-        return QString::number(v.toLongLong());
-    if (isNumeric(v)) {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)))
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    return v.toString();
-}
-
-bool sameValue(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs = Qt::CaseSensitive)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (isNumeric(a) && isNumeric(b)) {
-        if (isIntegral(a) && isIntegral(b))
-            return a.toLongLong() == b.toLongLong();
-        return a.toDouble() == b.toDouble();
-    }
-    if (isNumeric(a) != isNumeric(b) && cs == Qt::CaseSensitive)
-        return keyText(a) == keyText(b);
-    return keyText(a).compare(keyText(b), cs) == 0;
-}
-
-bool identical(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return sameValue(a, b) && keyText(a) == keyText(b);
-}
-
-// Ascending order: nulls first, numbers by value, texts without regard to case.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    const bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumeric(a) && isNumeric(b)) {
-        if (isIntegral(a) && isIntegral(b)) {
-            const qint64 x = a.toLongLong(), y = b.toLongLong();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
-        return QString::compare(*static_cast<const QString *>(a.constData()),
-                                *static_cast<const QString *>(b.constData()), Qt::CaseInsensitive);
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
-
-// The SQLite connection behind a QSQLITE database; null for other drivers.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-DbError sqliteError(sqlite3 *handle)
-{
-    return Database::translate(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
-                                         QSqlError::StatementError,
-                                         QString::number(sqlite3_extended_errcode(handle))));
-}
-
-void bindSqlite(sqlite3_stmt *stmt, int index, const QVariant &value)
-{
-    if (value.isNull()) {
-        sqlite3_bind_null(stmt, index);
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        sqlite3_bind_int64(stmt, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(stmt, index, value.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QString text = value.toString();
-        sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-        break;
-    }
-    }
-}
-
-QVariant sqliteValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
-        return QVariant(QString(text, sqlite3_column_bytes16(stmt, column) / 2));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-bool isBooleanType(const char *declared)
-{
-    return declared && (qstricmp(declared, "BOOLEAN") == 0 || qstricmp(declared, "BOOL") == 0);
 }
 
 QString stripStatementEnd(QString sql)
@@ -202,51 +29,35 @@ QString stripStatementEnd(QString sql)
 
 } // namespace
 
-struct Dataset::Row
-{
-    QVector<QVariant> v;   // base fields, then calculated fields
-    qint64 rowid = -1;
-};
-
 struct Dataset::Impl
 {
-    enum class Source { None, Table, Query };
     enum class Kind { Base, Calc, Lookup };
     struct CalcDef { QString name; Calculation fn; };
     struct LookupDef { QString name; QPointer<Dataset> source; QString keyField, sourceKey, resultField; };
     struct FieldRef { QString name; Kind kind; int storage; };
-    struct KeyIndex { bool valid = false; int scans = 0; QHash<QString, QVector<int>> raws; };
+
+    explicit Impl(Database *database) : db(database) {}
 
     QPointer<Database> db;
-    Source source = Source::None;
-    QString table;
-    QString orderBy;
-    QString sql;
-    QHash<QString, QVariant> params;
-    QString updateTable;
-    QStringList keyFields;
-    QStringList writableFields;
-    bool isView = false;
+    DatasetSource source;
+    DatasetReader reader{source};
+    DatasetWriter writer{source};
 
     QVector<CalcDef> calcs;
     QVector<LookupDef> lookups;
     QStringList declaredOrder;
 
-    QStringList baseNames;
-    QVector<bool> baseIsBool;
+    DatasetColumns columns;           // of the last read
     QVector<FieldRef> fields;         // in fieldNames() order
     QHash<QString, int> fieldByName;  // lower-case name -> position in fields
-    QVector<int> baseColumns;         // base field -> column of the read query
-    int rowidColumn = -1;
+    QHash<QString, int> fieldExact;   // as declared
 
-    QVector<Row> rows;                // read order
+    QVector<DatasetRow> rows;         // read order
     QVector<int> visible;             // raw indexes in view order
-    mutable QVector<int> posOfRaw;
-    mutable bool posValid = false;
-    mutable QHash<int, KeyIndex> keyIndexes;   // by position in fields
+    DatasetKeyIndex keys{rows};
 
     int editRaw = -1;
-    Row original;
+    DatasetRow original;
     QVector<bool> modified;
     int returnRaw = -1;               // the record current before an insert
 
@@ -268,17 +79,7 @@ struct Dataset::Impl
     bool pendingReset = false;
     bool pendingCurrent = false;
 
-    QString readSql;
-    sqlite3 *sqlite = nullptr;             // the connection's handle while open
-    sqlite3_stmt *readStmt = nullptr;      // the bulk read, kept prepared
-    sqlite3_stmt *refreshStmt = nullptr;   // the one-row read of refreshRow
-    std::unique_ptr<QSqlQuery> readQuery;  // the same for drivers other than SQLite
-    std::unique_ptr<QSqlQuery> refreshQuery;
-    QString refreshKey;
-
-    QHash<QString, int> fieldExact;  // as declared
-
-    int baseCount() const { return int(baseNames.size()); }
+    int baseCount() const { return columns.count(); }
     int findField(const QString &name) const
     {
         const auto it = fieldExact.constFind(name);
@@ -286,16 +87,30 @@ struct Dataset::Impl
             return it.value();
         return fieldByName.value(name.toLower(), -1);
     }
+    // Where a field's values sit in DatasetRow::v; -1 for a lookup field,
+    // which is not held (nor searched through the key index).
+    int column(int field) const
+    {
+        if (field < 0)
+            return -1;
+        const FieldRef &f = fields[field];
+        switch (f.kind) {
+        case Kind::Base:
+            return f.storage;
+        case Kind::Calc:
+            return baseCount() + f.storage;
+        case Kind::Lookup:
+            break;
+        }
+        return -1;
+    }
 };
 
 // --- Record -------------------------------------------------------------------
 
 QVariant Dataset::Record::value(const QString &field) const
 {
-    const int fi = m_dataset->fieldIndex(field);
-    if (fi < 0)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_dataset->name(), field));
-    return m_dataset->rawValue(m_raw, fi);
+    return m_dataset->rawValue(m_raw, m_dataset->existingField(field));
 }
 
 // --- construction -------------------------------------------------------------
@@ -304,36 +119,32 @@ Dataset::Dataset(Database *database, const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_database(database)
-    , d(new Impl)
+    , d(std::make_unique<Impl>(database))
 {
-    d->db = database;
     if (database)
         connect(database, &Database::aboutToClose, this, &Dataset::close);
 }
 
 Dataset::~Dataset()
 {
-    finalizeStatement();
     if (d->master)
         d->master->d->details.removeAll(QPointer<Dataset>(this));
-    delete d;
-    d = nullptr;
 }
 
 void Dataset::setTable(const QString &table, const QString &orderBy)
 {
-    d->source = Impl::Source::Table;
-    d->table = table;
-    d->orderBy = orderBy;
-    d->updateTable = table;
-    finalizeStatement();
+    d->source.kind = DatasetSource::Kind::Table;
+    d->source.table = table;
+    d->source.orderBy = orderBy;
+    d->source.updateTable = table;
+    d->reader.reset();
 }
 
 void Dataset::setQuery(const QString &selectSql)
 {
-    d->source = Impl::Source::Query;
-    d->sql = stripStatementEnd(selectSql);
-    finalizeStatement();
+    d->source.kind = DatasetSource::Kind::Query;
+    d->source.sql = stripStatementEnd(selectSql);
+    d->reader.reset();
 }
 
 void Dataset::setParameter(const QString &name, const QVariant &value)
@@ -341,7 +152,7 @@ void Dataset::setParameter(const QString &name, const QVariant &value)
     QString key = name;
     if (key.startsWith(QLatin1Char(':')))
         key.remove(0, 1);
-    d->params.insert(key, value);
+    d->source.params.insert(key, value);
 }
 
 QVariant Dataset::parameter(const QString &name) const
@@ -349,17 +160,16 @@ QVariant Dataset::parameter(const QString &name) const
     QString key = name;
     if (key.startsWith(QLatin1Char(':')))
         key.remove(0, 1);
-    return d->params.value(key);
+    return d->source.params.value(key);
 }
 
 void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields,
                              const QStringList &writableFields)
 {
-    d->updateTable = table;
-    d->keyFields = keyFields;
-    d->writableFields = writableFields;
+    d->source.updateTable = table;
+    d->source.keyFields = keyFields;
+    d->source.writableFields = writableFields;
 }
-
 void Dataset::addCalculatedField(const QString &field, Calculation calculation)
 {
     d->calcs.append({field, std::move(calculation)});
@@ -397,9 +207,9 @@ bool Dataset::fieldRequired(const QString &field) const { return d->required.val
 
 bool Dataset::isReadOnly() const
 {
-    if (d->source == Impl::Source::Table)
-        return d->isView;
-    return d->updateTable.isEmpty();
+    if (d->source.kind == DatasetSource::Kind::Table)
+        return d->source.isView;
+    return d->source.updateTable.isEmpty();
 }
 
 bool Dataset::isFieldWritable(const QString &field) const
@@ -409,9 +219,9 @@ bool Dataset::isFieldWritable(const QString &field) const
     const int fi = d->findField(field);
     if (fi < 0 || d->fields.at(fi).kind != Impl::Kind::Base)
         return false;
-    if (d->source == Impl::Source::Table)
+    if (d->source.kind == DatasetSource::Kind::Table)
         return true;
-    for (const QString &w : d->writableFields)
+    for (const QString &w : std::as_const(d->source.writableFields))
         if (w.compare(d->fields.at(fi).name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -457,43 +267,27 @@ void Dataset::requireWritable() const
         throw DbError(QStringLiteral("Cannot update. Database or object is read-only."));
 }
 
-void Dataset::finalizeStatement()
+DbError Dataset::fieldNotFound(const QString &field) const
 {
-    if (d->readStmt) {
-        sqlite3_finalize(d->readStmt);
-        d->readStmt = nullptr;
-    }
-    if (d->refreshStmt) {
-        sqlite3_finalize(d->refreshStmt);
-        d->refreshStmt = nullptr;
-    }
-    d->sqlite = nullptr;
-    d->refreshKey.clear();
-    d->readQuery.reset();
-    d->refreshQuery.reset();
-    d->readSql.clear();
+    return DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
 }
 
-void Dataset::setupFields(const QStringList &columns, const QVector<bool> &booleans)
+int Dataset::existingField(const QString &field) const
 {
-    QStringList names;
-    QVector<bool> isBool;
-    QVector<int> baseColumns;
-    d->rowidColumn = -1;
-    for (int i = 0; i < columns.size(); ++i) {
-        if (columns.at(i) == RowidColumn) {
-            d->rowidColumn = i;
-            continue;
-        }
-        names << columns.at(i);
-        isBool << booleans.value(i);
-        baseColumns << i;
-    }
-    d->baseColumns = baseColumns;
-    if (names == d->baseNames && isBool == d->baseIsBool && !d->fields.isEmpty())
+    const int fi = d->findField(field);
+    if (fi < 0)
+        throw fieldNotFound(field);
+    return fi;
+}
+
+void Dataset::setupFields(const DatasetColumns &columns)
+{
+    const bool sameFields = columns.names == d->columns.names && columns.booleans == d->columns.booleans
+        && !d->fields.isEmpty();
+    d->columns = columns;
+    if (sameFields)
         return;
-    d->baseNames = names;
-    d->baseIsBool = isBool;
+    const QStringList &names = columns.names;
 
     QVector<Impl::FieldRef> natural;
     for (int i = 0; i < names.size(); ++i)
@@ -525,195 +319,22 @@ void Dataset::setupFields(const QStringList &columns, const QVector<bool> &boole
         d->fieldByName.insert(ordered[i].name.toLower(), i);
         d->fieldExact.insert(ordered[i].name, i);
     }
-    d->keyIndexes.clear();
-}
-
-QString Dataset::readSql()
-{
-    if (!d->readSql.isEmpty())
-        return d->readSql;
-    QString text;
-    if (d->source == Impl::Source::Table) {
-        d->isView = d->db->isView(d->table);
-        text = QStringLiteral("SELECT %1* FROM %2")
-                   .arg(d->isView ? QString() : QStringLiteral("rowid AS %1, ").arg(RowidColumn), quoted(d->table));
-        if (!d->orderBy.isEmpty()) {
-            QStringList terms;
-            for (const QString &f : d->orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                terms << quoted(f.trimmed()) + QStringLiteral(" COLLATE NOCASE");
-            text += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
-        }
-    } else {
-        text = d->sql;
-    }
-    d->readSql = text;
-    return text;
+    d->keys.clear();
 }
 
 void Dataset::readRows()
 {
     if (!d->db || !d->db->isOpen())
         throw DbError(Database::closedDatabaseText());
-    if (d->source == Impl::Source::None)
+    if (d->source.kind == DatasetSource::Kind::None)
         throw DbError(QStringLiteral("%1: Missing SQL property").arg(m_name));
 
-    const QString text = readSql();
-    QVector<Row> rows;
+    setupFields(d->reader.prepare(*d->db));
+    QVector<DatasetRow> rows;
     rows.reserve(std::max<qsizetype>(d->rows.size(), 16));
     QVector<bool> unchanged;   // per new row: same values as the previous read's row there
-
-    if (!d->sqlite)
-        d->sqlite = sqliteHandle(d->db->handle());
-    if (sqlite3 *handle = d->sqlite) {
-        // The bulk read goes straight to SQLite: the same rows and value
-        // types as through QSqlQuery, at a fraction of the cost per value.
-        if (!d->readStmt) {
-            const QString sql = text;
-            if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * 2), &d->readStmt, nullptr) != SQLITE_OK) {
-                const DbError error = sqliteError(handle);
-                sqlite3_finalize(d->readStmt);
-                d->readStmt = nullptr;
-                throw error;
-            }
-        }
-        sqlite3_stmt *stmt = d->readStmt;
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (d->source == Impl::Source::Query) {
-            for (auto it = d->params.cbegin(); it != d->params.cend(); ++it) {
-                const int index = sqlite3_bind_parameter_index(stmt, (QLatin1Char(':') + it.key()).toUtf8().constData());
-                if (index > 0)
-                    bindSqlite(stmt, index, it.value());
-            }
-        }
-        const int columns = sqlite3_column_count(stmt);
-        QStringList names;
-        QVector<bool> booleans;
-        for (int c = 0; c < columns; ++c) {
-            names << QString::fromUtf8(sqlite3_column_name(stmt, c));
-            booleans << isBooleanType(sqlite3_column_decltype(stmt, c));
-        }
-        setupFields(names, booleans);
-        const int nb = d->baseCount();
-        const int width = nb + int(d->calcs.size());
-        // A re-read mostly returns what the previous read held at the same
-        // place: such texts are shared with the previous row instead of being
-        // allocated again, and unchanged rows keep their calculated fields.
-        const QVector<Row> &previous = d->rows;
-        unchanged.reserve(previous.size());
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const qsizetype at = rows.size();
-            const Row *old = at < previous.size() && previous[at].v.size() == width ? &previous[at] : nullptr;
-            bool same = old != nullptr;
-            Row r;
-            r.v.resize(width);
-            for (int i = 0; i < nb; ++i) {
-                const int c = d->baseColumns[i];
-                const QVariant *before = old ? &old->v[i] : nullptr;
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_NULL:
-                    if (before && !before->isNull())
-                        same = false;
-                    break;
-                case SQLITE_INTEGER: {
-                    const qint64 x = sqlite3_column_int64(stmt, c);
-                    if (d->baseIsBool[i]) {
-                        r.v[i] = QVariant(x != 0);
-                        if (same && !(before->typeId() == QMetaType::Bool && before->toBool() == (x != 0)))
-                            same = false;
-                    } else if (before && before->typeId() == QMetaType::LongLong
-                               && *static_cast<const qlonglong *>(before->constData()) == x) {
-                        r.v[i] = *before;
-                    } else {
-                        r.v[i] = QVariant(qlonglong(x));
-                        same = false;
-                    }
-                    break;
-                }
-                case SQLITE_TEXT: {
-                    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
-                    const qsizetype length = sqlite3_column_bytes16(stmt, c) / 2;
-                    if (before && before->typeId() == QMetaType::QString) {
-                        const auto &oldText = *static_cast<const QString *>(before->constData());
-                        if (oldText.size() == length && std::equal(text, text + length, oldText.constData())) {
-                            r.v[i] = *before;
-                            break;
-                        }
-                    }
-                    r.v[i] = QVariant(QString(text, length));
-                    same = false;
-                    break;
-                }
-                default:
-                    r.v[i] = sqliteValue(stmt, c);
-                    if (same && !identical(r.v[i], *before))
-                        same = false;
-                    break;
-                }
-            }
-            if (d->rowidColumn >= 0)
-                r.rowid = sqlite3_column_int64(stmt, d->rowidColumn);
-            if (same && old->rowid != r.rowid)
-                same = false;
-            if (same)
-                for (int k = nb; k < width; ++k)
-                    r.v[k] = old->v[k];
-            unchanged.append(same);
-            rows.append(std::move(r));
-        }
-        if (rc != SQLITE_DONE) {
-            const DbError error = sqliteError(handle);
-            sqlite3_reset(stmt);
-            throw error;
-        }
-        sqlite3_reset(stmt);   // releases the read lock
-    } else {
-        if (!d->readQuery) {
-            auto query = std::make_unique<QSqlQuery>(d->db->handle());
-            query->setForwardOnly(true);
-            if (!query->prepare(text))
-                throw Database::translate(query->lastError());
-            d->readQuery = std::move(query);
-        }
-        QSqlQuery &q = *d->readQuery;
-        if (d->source == Impl::Source::Query)
-            for (auto it = d->params.cbegin(); it != d->params.cend(); ++it)
-                if (d->sql.contains(QLatin1Char(':') + it.key()))
-                    q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec()) {
-            const DbError error = Database::translate(q.lastError());
-            d->readQuery.reset();
-            throw error;
-        }
-        const QSqlRecord record = q.record();
-        QStringList names;
-        QVector<bool> booleans;
-        for (int c = 0; c < record.count(); ++c) {
-            names << record.fieldName(c);
-            booleans << (record.field(c).metaType().id() == QMetaType::Bool);
-        }
-        setupFields(names, booleans);
-        const int nb = d->baseCount();
-        const int width = nb + int(d->calcs.size());
-        while (q.next()) {
-            Row r;
-            r.v.resize(width);
-            for (int i = 0; i < nb; ++i) {
-                QVariant v = q.value(d->baseColumns[i]);
-                if (d->baseIsBool[i] && !v.isNull())
-                    v = QVariant(v.toLongLong() != 0);
-                r.v[i] = std::move(v);
-            }
-            if (d->rowidColumn >= 0)
-                r.rowid = q.value(d->rowidColumn).toLongLong();
-            rows.append(std::move(r));
-        }
-        const QSqlError error = q.lastError();
-        q.finish();
-        if (error.isValid())
-            throw Database::translate(error);
-    }
+    // Unchanged rows keep their calculated fields.
+    d->reader.readAll(d->columns, d->baseCount() + int(d->calcs.size()), d->rows, rows, unchanged);
 
     d->rows.swap(rows);
     if (!d->calcs.isEmpty())
@@ -721,7 +342,7 @@ void Dataset::readRows()
             if (!unchanged.value(raw))
                 computeCalculations(raw);
     d->editRaw = -1;
-    invalidateIndexes();
+    d->keys.clear();
 }
 
 void Dataset::computeCalculations(int raw)
@@ -738,25 +359,18 @@ QVariant Dataset::rawValue(int raw, int field) const
     if (raw < 0 || raw >= d->rows.size() || field < 0 || field >= d->fields.size())
         return QVariant();
     const Impl::FieldRef &f = d->fields[field];
-    switch (f.kind) {
-    case Impl::Kind::Base:
-        return d->rows[raw].v.value(f.storage);
-    case Impl::Kind::Calc:
-        return d->rows[raw].v.value(d->baseCount() + f.storage);
-    case Impl::Kind::Lookup: {
-        const Impl::LookupDef &l = d->lookups[f.storage];
-        if (!l.source || !l.source->isOpen())
-            return QVariant();
-        const int keyField = fieldIndex(l.keyField);
-        if (keyField < 0 || d->fields[keyField].kind == Impl::Kind::Lookup)
-            return QVariant();
-        const QVariant key = rawValue(raw, keyField);
-        if (key.isNull())
-            return QVariant();
-        return l.source->lookup(l.sourceKey, key, l.resultField);
-    }
-    }
-    return QVariant();
+    if (f.kind != Impl::Kind::Lookup)
+        return d->rows[raw].v.value(d->column(field));
+    const Impl::LookupDef &l = d->lookups[f.storage];
+    if (!l.source || !l.source->isOpen())
+        return QVariant();
+    const int keyField = fieldIndex(l.keyField);
+    if (keyField < 0 || d->fields[keyField].kind == Impl::Kind::Lookup)
+        return QVariant();
+    const QVariant key = rawValue(raw, keyField);
+    if (key.isNull())
+        return QVariant();
+    return l.source->lookup(l.sourceKey, key, l.resultField);
 }
 
 QVariant Dataset::valueAt(int row, int field) const
@@ -779,7 +393,7 @@ void Dataset::open()
     } catch (...) {
         // Still closed, so close() will not run: a statement left prepared
         // here would keep the connection from closing.
-        finalizeStatement();
+        d->reader.reset();
         if (d->model)
             d->model->endDatasetReset();
         throw;
@@ -802,8 +416,8 @@ void Dataset::close()
     d->rows.clear();
     d->visible.clear();
     d->editRaw = -1;
-    finalizeStatement();
-    invalidateIndexes();
+    d->reader.reset();
+    d->keys.clear();
     m_state = State::Inactive;
     m_current = -1;
     m_eof = m_bof = true;
@@ -812,7 +426,6 @@ void Dataset::close()
     emit stateChanged(m_state);
     notifyReset();
 }
-
 void Dataset::requery()
 {
     requireOpen();
@@ -853,7 +466,7 @@ void Dataset::resetTo(int current, bool notify)
 void Dataset::buildVisible()
 {
     d->visible.clear();
-    d->posValid = false;
+    d->keys.forgetPositions();
     if (m_state == State::Inactive)
         return;
     QVector<int> candidates;
@@ -861,18 +474,13 @@ void Dataset::buildVisible()
         const int mf = d->master->fieldIndex(d->masterField);
         const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
         const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-        d->linkKey = key.isNull() ? QString() : keyText(key);
+        d->linkKey = key.isNull() ? QString() : DatasetValues::keyText(key);
         d->linkValid = true;
         if (key.isNull())
             return;
-        const int df = fieldIndex(d->detailField);
-        if (df < 0)
+        candidates = d->keys.rowsWith(d->column(fieldIndex(d->detailField)), key);
+        if (candidates.isEmpty())
             return;
-        d->keyIndexes[df].scans = ScansBeforeIndex;   // links are followed often: index at once
-        if (findRaw(df, key) < 0)
-            return;
-        candidates = d->keyIndexes[df].raws.value(d->linkKey);
-        std::sort(candidates.begin(), candidates.end());
     } else {
         candidates.resize(d->rows.size());
         for (int i = 0; i < candidates.size(); ++i)
@@ -890,7 +498,7 @@ void Dataset::buildVisible()
 
 void Dataset::sortVisible()
 {
-    d->posValid = false;
+    d->keys.forgetPositions();
     if (d->less) {
         std::stable_sort(d->visible.begin(), d->visible.end(),
                          [this](int a, int b) { return d->less(Record(this, a), Record(this, b)); });
@@ -906,7 +514,7 @@ void Dataset::sortVisible()
     }
     std::stable_sort(d->visible.begin(), d->visible.end(), [this, &keys](int a, int b) {
         for (int fi : keys) {
-            const int c = compareValues(rawValue(a, fi), rawValue(b, fi));
+            const int c = DatasetValues::compare(rawValue(a, fi), rawValue(b, fi));
             if (c != 0)
                 return c < 0;
         }
@@ -966,7 +574,7 @@ void Dataset::followMaster()
     const int mf = d->master->fieldIndex(d->masterField);
     const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
     const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-    const QString text = key.isNull() ? QString() : keyText(key);
+    const QString text = key.isNull() ? QString() : DatasetValues::keyText(key);
     if (d->linkValid && text == d->linkKey && key.isNull() == d->linkKey.isNull())
         return;
     checkBrowseMode();
@@ -1077,107 +685,34 @@ QVariant Dataset::value(const QString &field) const
 
 QVariant Dataset::value(int row, const QString &field) const
 {
-    const int fi = d->findField(field);
-    if (fi < 0) {
-        if (d->fields.isEmpty())
-            return QVariant();
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
-    }
-    return valueAt(row, fi);
+    if (d->fields.isEmpty() && d->findField(field) < 0)
+        return QVariant();
+    return valueAt(row, existingField(field));
 }
 
 // --- searching ----------------------------------------------------------------
 
-void Dataset::invalidateIndexes()
-{
-    d->keyIndexes.clear();
-    d->posValid = false;
-}
-
-void Dataset::invalidateFieldIndex(int field)
-{
-    d->keyIndexes.remove(field);
-}
-
 int Dataset::findRaw(int field, const QVariant &key) const
 {
-    if (key.isNull() || field < 0 || d->fields[field].kind == Impl::Kind::Lookup)
-        return -1;
-    Impl::KeyIndex &index = d->keyIndexes[field];
-    if (!index.valid && ++index.scans <= ScansBeforeIndex) {
-        for (int raw = 0; raw < d->rows.size(); ++raw)
-            if (sameValue(rawValue(raw, field), key))
-                return raw;
-        return -1;
-    }
-    if (!index.valid) {
-        index.raws.clear();
-        index.raws.reserve(d->rows.size());
-        for (int raw = 0; raw < d->rows.size(); ++raw) {
-            const QVariant v = rawValue(raw, field);
-            if (!v.isNull())
-                index.raws[keyText(v)].append(raw);
-        }
-        index.valid = true;
-    }
-    const auto it = index.raws.constFind(keyText(key));
-    if (it == index.raws.cend())
-        return -1;
-    for (int raw : it.value())
-        if (sameValue(rawValue(raw, field), key))
-            return raw;
-    return -1;
+    return d->keys.findRow(d->column(field), key);
 }
 
 int Dataset::visiblePos(int raw) const
 {
-    if (!d->posValid) {
-        d->posOfRaw.fill(-1, d->rows.size());
-        for (int i = 0; i < d->visible.size(); ++i)
-            d->posOfRaw[d->visible[i]] = i;
-        d->posValid = true;
-    }
-    return raw >= 0 && raw < d->posOfRaw.size() ? d->posOfRaw[raw] : -1;
-}
-
-int Dataset::findVisible(int field, const QVariant &key) const
-{
-    if (key.isNull() || field < 0 || d->fields[field].kind == Impl::Kind::Lookup)
-        return -1;
-    const Impl::KeyIndex &index = d->keyIndexes[field];
-    if (!index.valid && index.scans < ScansBeforeIndex) {
-        ++d->keyIndexes[field].scans;
-        for (int i = 0; i < d->visible.size(); ++i)
-            if (sameValue(rawValue(d->visible[i], field), key))
-                return i;
-        return -1;
-    }
-    if (findRaw(field, key) < 0)
-        return -1;
-    int best = -1;
-    for (int raw : d->keyIndexes[field].raws.value(keyText(key))) {
-        if (!sameValue(rawValue(raw, field), key))
-            continue;
-        const int pos = visiblePos(raw);
-        if (pos >= 0 && (best < 0 || pos < best))
-            best = pos;
-    }
-    return best;
+    return d->keys.position(raw, d->visible);
 }
 
 bool Dataset::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs)
 {
     requireOpen();
-    const int fi = d->findField(field);
-    if (fi < 0)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+    const int fi = existingField(field);
     checkBrowseMode();
     int found = -1;
     if (cs == Qt::CaseSensitive && d->fields[fi].kind != Impl::Kind::Lookup && !value.isNull()) {
-        found = findVisible(fi, value);
+        found = d->keys.findVisible(d->column(fi), value, d->visible);
     } else {
         for (int i = 0; i < d->visible.size(); ++i) {
-            if (sameValue(valueAt(i, fi), value, cs)) {
+            if (DatasetValues::same(valueAt(i, fi), value, cs)) {
                 found = i;
                 break;
             }
@@ -1194,11 +729,9 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
 {
     if (!isOpen())
         return QVariant();
-    const int kf = d->findField(keyField);
-    const int rf = d->findField(resultField);
-    if (kf < 0 || rf < 0)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, kf < 0 ? keyField : resultField));
-    const int row = d->fields[kf].kind == Impl::Kind::Lookup ? -1 : findVisible(kf, key);
+    const int kf = existingField(keyField);
+    const int rf = existingField(resultField);
+    const int row = d->keys.findVisible(d->column(kf), key, d->visible);
     return row < 0 ? QVariant() : valueAt(row, rf);
 }
 
@@ -1228,8 +761,7 @@ void Dataset::setSortFields(const QStringList &fields)
 {
     if (!d->fields.isEmpty())
         for (const QString &f : fields)
-            if (d->findField(f) < 0)
-                throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, f));
+            existingField(f);
     if (isOpen())
         checkBrowseMode();
     m_sortFields = fields;
@@ -1270,25 +802,20 @@ void Dataset::edit()
 void Dataset::setValue(const QString &field, const QVariant &value)
 {
     requireOpen();
-    const int fi = d->findField(field);
-    if (fi < 0)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, field));
+    const int fi = existingField(field);
     if (!isFieldWritable(field))
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(d->fields[fi].name));
     if (m_state == State::Browse)
         edit();
     const int storage = d->fields[fi].storage;
-    QVariant v = value;
-    if (d->baseIsBool.value(storage) && !v.isNull())
-        v = QVariant(v.toBool());
-    Row &row = d->rows[d->editRaw];
-    row.v[storage] = v;
+    DatasetRow &row = d->rows[d->editRaw];
+    row.v[storage] = d->columns.booleans.value(storage) ? DatasetValues::boolean(value) : value;
     d->modified[storage] = true;
-    invalidateFieldIndex(fi);
+    d->keys.forget(d->column(fi));
     computeCalculations(d->editRaw);
     for (int i = 0; i < d->fields.size(); ++i)
         if (d->fields[i].kind == Impl::Kind::Calc)
-            invalidateFieldIndex(i);
+            d->keys.forget(d->column(i));
     notifyRowChanged(m_current);
 }
 
@@ -1299,7 +826,7 @@ void Dataset::insert()
     checkBrowseMode();
     const int pos = d->visible.isEmpty() ? 0 : std::max(0, m_current);
     d->returnRaw = m_current >= 0 ? d->visible.value(m_current, -1) : -1;
-    Row row;
+    DatasetRow row;
     row.v.resize(d->baseCount() + d->calcs.size());
     d->modified.fill(false, d->baseCount());
     if (d->master) {
@@ -1315,8 +842,7 @@ void Dataset::insert()
     if (d->model)
         d->model->beginRowInsert(pos);
     d->visible.insert(pos, raw);
-    d->posValid = false;
-    invalidateIndexes();
+    d->keys.clear();
     if (d->model)
         d->model->endRowInsert();
     d->editRaw = raw;
@@ -1358,7 +884,7 @@ void Dataset::eraseRaw(int raw)
         --d->returnRaw;
     else if (d->returnRaw == raw)
         d->returnRaw = -1;
-    invalidateIndexes();
+    d->keys.clear();
 }
 
 void Dataset::cancel()
@@ -1366,7 +892,7 @@ void Dataset::cancel()
     if (m_state == State::Edit) {
         d->rows[d->editRaw] = d->original;
         d->editRaw = -1;
-        invalidateIndexes();
+        d->keys.clear();
         m_state = State::Browse;
         emit stateChanged(m_state);
         notifyRowChanged(m_current);
@@ -1409,33 +935,13 @@ bool Dataset::isModified() const
     return std::any_of(d->modified.cbegin(), d->modified.cend(), [](bool m) { return m; });
 }
 
-// Replaces a row's base values with those of the query's current record.
-void Dataset::applyRowRecord(int raw, const QSqlQuery &query)
-{
-    const QSqlRecord rec = query.record();
-    Row &row = d->rows[raw];
-    for (int i = 0; i < d->baseCount(); ++i) {
-        const int col = rec.indexOf(d->baseNames[i]);
-        if (col < 0)
-            continue;
-        QVariant v = query.value(col);
-        if (d->baseIsBool[i] && !v.isNull())
-            v = QVariant(v.toLongLong() != 0);
-        row.v[i] = std::move(v);
-    }
-    const int rid = rec.indexOf(RowidColumn);
-    if (rid >= 0)
-        row.rowid = query.value(rid).toLongLong();
-    computeCalculations(raw);
-}
-
 void Dataset::post()
 {
     requireOpen();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     const int nb = d->baseCount();
-    Row &row = d->rows[d->editRaw];
+    const DatasetRow &row = d->rows[d->editRaw];
 
     for (auto it = d->required.cbegin(); it != d->required.cend(); ++it) {
         if (!it.value())
@@ -1453,101 +959,19 @@ void Dataset::post()
     for (int i = 0; i < nb; ++i) {
         if (!d->modified.value(i))
             continue;
-        if (m_state == State::Edit && identical(row.v[i], d->original.v[i]))
+        if (m_state == State::Edit && DatasetValues::identical(row.v[i], d->original.v[i]))
             continue;
         if (m_state == State::Insert && row.v[i].isNull())
             continue;
-        names << d->baseNames[i];
+        names << d->columns.names[i];
         values << row.v[i];
     }
 
-    const bool inserting = m_state == State::Insert;
-    // The row's identity in the table: rowid, or the key fields' stored values.
-    auto whereClause = [&](QVariantList &params) {
-        if (d->source == Impl::Source::Table && !d->isView) {
-            params << d->original.rowid;
-            return QStringLiteral("rowid = ?");
-        }
-        QStringList terms;
-        for (const QString &k : std::as_const(d->keyFields)) {
-            const int bi = int(d->baseNames.indexOf(k));
-            const QVariant v = bi >= 0 ? d->original.v[bi] : QVariant();
-            if (v.isNull()) {
-                terms << quoted(k) + QStringLiteral(" IS NULL");
-            } else {
-                terms << quoted(k) + QStringLiteral(" = ?");
-                params << v;
-            }
-        }
-        return terms.join(QStringLiteral(" AND "));
-    };
-
     try {
-        if (!inserting && names.isEmpty()) {
-            // Nothing changed: nothing to store.
-        } else if (inserting) {
-            QString sql;
-            if (names.isEmpty()) {
-                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(d->updateTable));
-            } else {
-                QStringList cols, marks;
-                for (const QString &n : std::as_const(names)) {
-                    cols << quoted(n);
-                    marks << QStringLiteral("?");
-                }
-                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoted(d->updateTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            }
-            QSqlQuery q(d->db->handle());
-            if (!q.prepare(sql))
-                throw Database::translate(q.lastError());
-            d->db->exec(q, values);
-            const qint64 rowid = q.lastInsertId().toLongLong();
-            q.finish();
-            // Read the stored row back: generated keys and column defaults.
-            QSqlQuery back(d->db->handle());
-            back.setForwardOnly(true);
-            bool reread = false;
-            if (d->source == Impl::Source::Table && !d->isView) {
-                back.prepare(QStringLiteral("SELECT rowid AS %1, * FROM %2 WHERE rowid = ?")
-                                 .arg(RowidColumn, quoted(d->table)));
-                back.addBindValue(rowid);
-                reread = true;
-            } else if (!d->keyFields.isEmpty()) {
-                QStringList terms;
-                QVariantList keys;
-                for (const QString &k : std::as_const(d->keyFields)) {
-                    const int bi = int(d->baseNames.indexOf(k));
-                    const QVariant v = bi >= 0 ? row.v[bi] : QVariant();
-                    terms << QStringLiteral("__q.%1 %2").arg(quoted(k), v.isNull() ? QStringLiteral("IS NULL") : QStringLiteral("= :__k%1").arg(keys.size()));
-                    if (!v.isNull())
-                        keys << v;
-                }
-                back.prepare(QStringLiteral("SELECT * FROM (%1) AS __q WHERE %2").arg(d->sql, terms.join(QStringLiteral(" AND "))));
-                for (auto it = d->params.cbegin(); it != d->params.cend(); ++it)
-                    if (d->sql.contains(QLatin1Char(':') + it.key()))
-                        back.bindValue(QLatin1Char(':') + it.key(), it.value());
-                for (int i = 0; i < keys.size(); ++i)
-                    back.bindValue(QStringLiteral(":__k%1").arg(i), keys[i]);
-                reread = true;
-            }
-            if (reread && back.exec() && back.next())
-                applyRowRecord(d->editRaw, back);
-            else if (rowid > 0)
-                d->rows[d->editRaw].rowid = rowid;
-        } else {
-            QStringList sets;
-            for (const QString &n : std::as_const(names))
-                sets << quoted(n) + QStringLiteral(" = ?");
-            QVariantList params = values;
-            const QString where = whereClause(params);
-            const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                    .arg(quoted(d->updateTable), sets.join(QStringLiteral(", ")), where);
-            QSqlQuery q(d->db->handle());
-            if (!q.prepare(sql))
-                throw Database::translate(q.lastError());
-            d->db->exec(q, params);
-        }
+        if (m_state == State::Insert)
+            storeNewRow(names, values);
+        else if (!names.isEmpty())
+            d->writer.update(*d->db, names, values, d->source.identity(d->original, d->columns));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
@@ -1555,12 +979,34 @@ void Dataset::post()
     }
 
     d->editRaw = -1;
-    invalidateIndexes();
+    d->keys.clear();
     m_state = State::Browse;
     emit stateChanged(m_state);
     notifyRowChanged(m_current);
     if (afterPost)
         afterPost(*this);
+}
+
+void Dataset::storeNewRow(const QStringList &names, const QVariantList &values)
+{
+    const qint64 rowid = d->writer.insert(*d->db, names, values);
+    // Read the stored row back: generated keys and column defaults. The row
+    // is stored either way, so a failed read-back only costs those.
+    DatasetRow stored = d->rows[d->editRaw];
+    if (d->source.findsRowsByRowid())
+        stored.rowid = rowid;
+    bool reread = false;
+    try {
+        reread = d->reader.readStored(*d->db, d->columns, stored);
+    } catch (const DbError &) {
+        reread = false;
+    }
+    if (reread) {
+        d->rows[d->editRaw] = stored;
+        computeCalculations(d->editRaw);
+    } else if (rowid > 0) {
+        d->rows[d->editRaw].rowid = rowid;
+    }
 }
 
 void Dataset::remove()
@@ -1583,29 +1029,7 @@ void Dataset::remove()
     const int raw = d->visible[pos];
     d->original = d->rows[raw];
     try {
-        QVariantList params;
-        QString where;
-        if (d->source == Impl::Source::Table && !d->isView) {
-            where = QStringLiteral("rowid = ?");
-            params << d->original.rowid;
-        } else {
-            QStringList terms;
-            for (const QString &k : std::as_const(d->keyFields)) {
-                const int bi = int(d->baseNames.indexOf(k));
-                const QVariant v = bi >= 0 ? d->original.v[bi] : QVariant();
-                if (v.isNull()) {
-                    terms << quoted(k) + QStringLiteral(" IS NULL");
-                } else {
-                    terms << quoted(k) + QStringLiteral(" = ?");
-                    params << v;
-                }
-            }
-            where = terms.join(QStringLiteral(" AND "));
-        }
-        QSqlQuery q(d->db->handle());
-        if (!q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(d->updateTable), where)))
-            throw Database::translate(q.lastError());
-        d->db->exec(q, params);
+        d->writer.remove(*d->db, d->source.identity(d->original, d->columns));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
@@ -1631,133 +1055,41 @@ void Dataset::remove()
 
 int Dataset::execute()
 {
-    if (!d->db || !d->db->isOpen())
+    if (!d->db)
         throw DbError(Database::closedDatabaseText());
-    QSqlQuery q(d->db->handle());
-    if (!q.prepare(d->sql))
-        throw Database::translate(q.lastError());
-    for (auto it = d->params.cbegin(); it != d->params.cend(); ++it)
-        if (d->sql.contains(QLatin1Char(':') + it.key()))
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    d->db->exec(q);
-    return q.numRowsAffected();
+    return d->writer.execute(*d->db);
 }
 
 bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
 {
     requireOpen();
-    const int kf = d->findField(keyField);
-    if (kf < 0 || d->fields[kf].kind != Impl::Kind::Base)
-        throw DbError(QStringLiteral("%1: Field '%2' not found").arg(m_name, keyField));
-    const QString column = d->fields[kf].name;
-    const QString text = d->source == Impl::Source::Table
-        ? QStringLiteral("SELECT %1* FROM %2 WHERE %3 = :__key")
-              .arg(d->isView ? QString() : QStringLiteral("rowid AS %1, ").arg(RowidColumn), quoted(d->table),
-                   quoted(column))
-        : QStringLiteral("SELECT * FROM (%1) AS __q WHERE __q.%2 = :__key").arg(d->sql, quoted(column));
+    const int kf = existingField(keyField);
+    if (d->fields[kf].kind != Impl::Kind::Base)
+        throw fieldNotFound(keyField);
 
     // The row as the database holds it now, in the layout of the bulk read.
-    Row fresh;
+    DatasetRow fresh;
     fresh.v.resize(d->baseCount() + d->calcs.size());
-    bool stored = false;
-    if (!d->sqlite)
-        d->sqlite = sqliteHandle(d->db->handle());
-    if (sqlite3 *handle = d->sqlite) {
-        if (!d->refreshStmt || d->refreshKey != column) {
-            if (d->refreshStmt)
-                sqlite3_finalize(d->refreshStmt);
-            d->refreshStmt = nullptr;
-            if (sqlite3_prepare16_v2(handle, text.utf16(), int(text.size() * 2), &d->refreshStmt, nullptr) != SQLITE_OK) {
-                const DbError error = sqliteError(handle);
-                sqlite3_finalize(d->refreshStmt);
-                d->refreshStmt = nullptr;
-                throw error;
-            }
-            d->refreshKey = column;
-        }
-        sqlite3_stmt *stmt = d->refreshStmt;
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (d->source == Impl::Source::Query) {
-            for (auto it = d->params.cbegin(); it != d->params.cend(); ++it) {
-                const int index = sqlite3_bind_parameter_index(stmt, (QLatin1Char(':') + it.key()).toUtf8().constData());
-                if (index > 0)
-                    bindSqlite(stmt, index, it.value());
-            }
-        }
-        bindSqlite(stmt, sqlite3_bind_parameter_index(stmt, ":__key"), key);
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            stored = true;
-            for (int i = 0; i < d->baseCount(); ++i) {
-                const int c = d->baseColumns[i];
-                if (d->baseIsBool[i] && sqlite3_column_type(stmt, c) != SQLITE_NULL)
-                    fresh.v[i] = QVariant(sqlite3_column_int64(stmt, c) != 0);
-                else
-                    fresh.v[i] = sqliteValue(stmt, c);
-            }
-            if (d->rowidColumn >= 0)
-                fresh.rowid = sqlite3_column_int64(stmt, d->rowidColumn);
-        } else if (rc != SQLITE_DONE) {
-            const DbError error = sqliteError(handle);
-            sqlite3_reset(stmt);
-            throw error;
-        }
-        sqlite3_reset(stmt);
-    } else {
-        if (!d->refreshQuery || d->refreshKey != column) {
-            auto q = std::make_unique<QSqlQuery>(d->db->handle());
-            q->setForwardOnly(true);
-            if (!q->prepare(text))
-                throw Database::translate(q->lastError());
-            d->refreshQuery = std::move(q);
-            d->refreshKey = column;
-        }
-        QSqlQuery &q = *d->refreshQuery;
-        if (d->source == Impl::Source::Query)
-            for (auto it = d->params.cbegin(); it != d->params.cend(); ++it)
-                if (d->sql.contains(QLatin1Char(':') + it.key()))
-                    q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        q.bindValue(QStringLiteral(":__key"), key);
-        if (!q.exec())
-            throw Database::translate(q.lastError());
-        if (q.next()) {
-            stored = true;
-            for (int i = 0; i < d->baseCount(); ++i) {
-                QVariant v = q.value(d->baseColumns[i]);
-                if (d->baseIsBool[i] && !v.isNull())
-                    v = QVariant(v.toLongLong() != 0);
-                fresh.v[i] = std::move(v);
-            }
-            if (d->rowidColumn >= 0)
-                fresh.rowid = q.value(d->rowidColumn).toLongLong();
-        }
-        q.finish();
-    }
+    const bool stored = d->reader.readByKey(*d->db, d->columns, d->fields[kf].name, key, fresh);
 
     const int raw = findRaw(kf, key);
     if (raw >= 0 && raw == d->editRaw)
         return stored;   // the row being edited keeps the operator's values
     const int nb = d->baseCount();
     auto take = [&](int target) {
-        Row &row = d->rows[target];
+        DatasetRow &row = d->rows[target];
         for (int i = 0; i < nb; ++i)
             row.v[i] = fresh.v[i];
         row.rowid = fresh.rowid;
         computeCalculations(target);
     };
     if (stored && raw >= 0) {
-        const Row before = d->rows[raw];
+        const DatasetRow before = d->rows[raw];
         take(raw);
         // Only the indexes over values that changed are stale.
-        for (int f = 0; f < d->fields.size(); ++f) {
-            const Impl::FieldRef &ref = d->fields[f];
-            if (ref.kind == Impl::Kind::Lookup)
-                continue;
-            const int at = ref.kind == Impl::Kind::Base ? ref.storage : nb + ref.storage;
-            if (!identical(before.v.value(at), d->rows[raw].v.value(at)))
-                invalidateFieldIndex(f);
-        }
+        for (int at = 0; at < before.v.size(); ++at)
+            if (!DatasetValues::identical(before.v.value(at), d->rows[raw].v.value(at)))
+                d->keys.forget(at);
         const int pos = visiblePos(raw);
         if (pos >= 0)
             notifyRowChanged(pos);
@@ -1767,12 +1099,12 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
         d->rows.append(fresh);
         const int added = int(d->rows.size()) - 1;
         take(added);
-        invalidateIndexes();
+        d->keys.clear();
         bool show = true;
         if (d->master) {
             const int df = fieldIndex(d->detailField);
             show = d->linkValid && df >= 0 && !d->linkKey.isNull()
-                && keyText(rawValue(added, df)) == d->linkKey;
+                && DatasetValues::keyText(rawValue(added, df)) == d->linkKey;
         }
         if (show && m_filtered && d->filter)
             show = d->filter(Record(this, added));
@@ -1781,7 +1113,7 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
             if (d->model)
                 d->model->beginRowInsert(pos);
             d->visible.append(added);
-            d->posValid = false;
+            d->keys.forgetPositions();
             if (d->model)
                 d->model->endRowInsert();
             if (m_disableCount == 0)
@@ -1801,7 +1133,7 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
             if (d->model)
                 d->model->beginRowRemove(pos);
             d->visible.removeAt(pos);
-            d->posValid = false;
+            d->keys.forgetPositions();
         }
         eraseRaw(raw);
         if (pos >= 0) {

@@ -9,10 +9,11 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class Database;
 class DatasetModel;
-class QSqlQuery;
+struct DatasetColumns;
 
 // A cursor with a current row over a table or a SELECT on one Database, the
 // stand-in for the data-aware datasets the console was designed around. Rows
@@ -180,16 +181,15 @@ private:
     friend class Record;
     friend class DatasetModel;
     struct Impl;
-    struct Row;
     QVariant valueAt(int row, int field) const;
     QVariant rawValue(int raw, int field) const;
     void requireOpen() const;
     void requireWritable() const;
+    DbError fieldNotFound(const QString &field) const;
+    int existingField(const QString &field) const;   // its position; throws when unknown
     void checkBrowseMode();
     void readRows();
-    void setupFields(const QStringList &columns, const QVector<bool> &booleans);
-    QString readSql();
-    void finalizeStatement();
+    void setupFields(const DatasetColumns &columns);
     void computeCalculations(int raw);
     void buildVisible();
     void sortVisible();
@@ -202,13 +202,10 @@ private:
     void notifyReset();
     void notifyRowChanged(int row);
     void followMaster();
-    void invalidateIndexes();
-    void invalidateFieldIndex(int field);
-    int findVisible(int field, const QVariant &key) const;
     int findRaw(int field, const QVariant &key) const;
     int visiblePos(int raw) const;
     void eraseRaw(int raw);
-    void applyRowRecord(int raw, const QSqlQuery &query);
+    void storeNewRow(const QStringList &names, const QVariantList &values);
     QString m_name;
     Database *m_database;
     State m_state = State::Inactive;
@@ -218,5 +215,5 @@ private:
     bool m_filtered = false;
     int m_disableCount = 0;
     QStringList m_sortFields;
-    Impl *d;
+    std::unique_ptr<Impl> d;
 };

@@ -20,6 +20,7 @@
 #include "PrinterObjects.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
+#include "WaitUntil.h"
 #include "frmDMod.h"
 #include "frmMain.h"
 
@@ -39,20 +40,6 @@
 namespace {
 
 constexpr int Printers = 10000;
-
-// Runs the event loop until done() holds or the time is up.
-template<typename Done>
-bool waitUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 double residentMegabytes()
 {

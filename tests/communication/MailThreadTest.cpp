@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "MailThread.h"
 #include "ScriptedPrompter.h"
 #include "SmtpServer.h"
@@ -18,16 +19,6 @@ MailMessage notification(const QString &name, const QStringList &recipients)
     m.setSubject(QStringLiteral("Printer Notification"));
     m.setBodyLines({QStringLiteral("Printer Name: ") + name, QStringLiteral("Message: Head Is Up")});
     return m;
-}
-
-// A loopback port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 const QString FailurePrefix = QStringLiteral("Printer EMail Notification Failed.\n\r");

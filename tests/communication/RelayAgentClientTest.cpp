@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "DateTime.h"
 #include "FakeMainWindow.h"
 #include "RelayAgents.h"
@@ -67,16 +68,6 @@ private:
     std::vector<std::unique_ptr<Peer>> m_peers;
     QTcpServer m_server;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort()
-{
-    QTcpServer server;
-    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
 
 class RelayAgentClient : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 #include "CalibrationMonitor.h"
+#include "ClosedPort.h"
 #include "MailThread.h"
 #include "MainWindowContext.h"
 #include "ScriptedPrompter.h"
@@ -65,15 +66,6 @@ SnmpTrap makeTrap(const QString &agent, int specific, const QString &community =
     text.bytes = "Calibrating media";
     t.objects << text;
     return t;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 const QString Printer1 = QStringLiteral("127.0.1.1");

@@ -1,5 +1,6 @@
 #include "frmTelnet.h"
 
+#include "ClosedPort.h"
 #include "ScriptedPrompter.h"
 #include "TelnetService.h"
 #include "TempDatabase.h"
@@ -20,16 +21,6 @@
 namespace {
 
 const QString Loopback = QStringLiteral("127.0.0.1");
-
-// A loopback port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress(Loopback), 0);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 struct TelnetRig
 {

@@ -531,4 +531,58 @@ TEST_F(DatasetTest, RequeryRecalculatesRowsWhoseValuesTurnedNull)
               (QStringList{"?@Paris", "9@?", "7@Paris", "100@Rome", "9@Oslo"}));
 }
 
+// A query's stores find their row by the key fields' values as read, a NULL
+// by IS NULL; a new row is read back through the query with its parameters
+// (key, defaults); a single row is re-read through the query too.
+TEST_F(DatasetTest, QueryStoresFindTheirRowByKeyValuesNullsIncluded)
+{
+    Dataset q(&m_db, QStringLiteral("q"));
+    q.setQuery(QStringLiteral("SELECT id, name, city, age, active, note FROM people WHERE city <> :Skip ORDER BY id"));
+    q.setParameter(QStringLiteral("Skip"), QStringLiteral("Rome"));
+    q.setUpdateTable(QStringLiteral("people"), {QStringLiteral("city"), QStringLiteral("age")},
+                     {QStringLiteral("name"), QStringLiteral("city"), QStringLiteral("age")});
+    q.open();
+    ASSERT_EQ(column(q, QStringLiteral("name")), (QStringList{"bob", "Alice", "carol", "erin"}));
+
+    // Two Oslo rows of age 9 and two Paris rows: the key picks exactly one.
+    struct Store { QString name; QString newName; QString where; };
+    const Store stores[] = {
+        {QStringLiteral("carol"), QStringLiteral("Carole"), QStringLiteral("city = 'Paris' AND age IS NULL")},
+        {QStringLiteral("bob"), QStringLiteral("Bobby"), QStringLiteral("city = 'Paris' AND age = 10")},
+    };
+    for (const Store &s : stores) {
+        SCOPED_TRACE(s.name.toStdString());
+        ASSERT_TRUE(q.locate(QStringLiteral("name"), s.name));
+        q.setValue(QStringLiteral("name"), s.newName);
+        q.post();
+        const auto rows = m_db.select(QStringLiteral("SELECT name FROM people WHERE ") + s.where);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().value(0).toString(), s.newName);
+    }
+    EXPECT_EQ(m_db.select(QStringLiteral("SELECT count(*) FROM people WHERE name IN ('Alice', 'erin')"))
+                  .first().value(0).toInt(), 2);
+
+    // A new row without an age: read back by city and age IS NULL.
+    q.append();
+    q.setValue(QStringLiteral("name"), QStringLiteral("zoe"));
+    q.setValue(QStringLiteral("city"), QStringLiteral("Nice"));
+    q.post();
+    EXPECT_EQ(q.value(QStringLiteral("id")).toInt(), 6);
+    EXPECT_EQ(q.value(QStringLiteral("note")).toString(), QStringLiteral("none"));
+    EXPECT_EQ(q.value(QStringLiteral("active")).typeId(), QMetaType::Bool);
+    EXPECT_TRUE(q.value(QStringLiteral("active")).toBool());
+
+    q.remove();
+    EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM people WHERE name = 'zoe'")).isEmpty());
+    EXPECT_EQ(m_db.select(QStringLiteral("SELECT count(*) FROM people")).first().value(0).toInt(), 5);
+
+    // One row again, through the query: a row its parameters exclude is gone.
+    otherConnection(QStringLiteral("UPDATE people SET city = 'Bergen' WHERE id = 5"));
+    EXPECT_TRUE(q.refreshRow(QStringLiteral("id"), 5));
+    EXPECT_EQ(q.value(3, QStringLiteral("city")).toString(), QStringLiteral("Bergen"));
+    otherConnection(QStringLiteral("UPDATE people SET city = 'Rome' WHERE id = 2"));
+    EXPECT_FALSE(q.refreshRow(QStringLiteral("id"), 2));
+    EXPECT_EQ(column(q, QStringLiteral("name")), (QStringList{"Bobby", "Carole", "erin"}));
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #include "SnmpManager.h"
-#include "SnmpTestWait.h"
 #include "SnmpTrapListener.h"
+#include "WaitUntil.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,8 +8,6 @@
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
-
-using namespace snmptest;
 
 // net-snmp's own tools and agent, peers that nobody here wrote, against
 // the manager and the trap listener. Everything stays on 127.0.0.1.

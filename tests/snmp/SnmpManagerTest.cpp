@@ -3,7 +3,7 @@
 #include "SnmpManager.h"
 #include "SnmpTestAgent.h"
 #include "SnmpTestData.h"
-#include "SnmpTestWait.h"
+#include "WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTest>

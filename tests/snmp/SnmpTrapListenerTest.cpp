@@ -2,8 +2,8 @@
 #include "SnmpError.h"
 #include "SnmpTestAgent.h"
 #include "SnmpTestData.h"
-#include "SnmpTestWait.h"
 #include "SnmpTrapListener.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 

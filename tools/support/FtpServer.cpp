@@ -1,12 +1,12 @@
 #include "FtpServer.h"
 
 #include "ChildProcess.h"
+#include "WaitUntil.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
-#include <QTest>
 
 namespace {
 const char *const PythonPath = "/usr/bin/python3";   // Debian's, which sees python3-pyftpdlib
@@ -98,13 +98,9 @@ QStringList FtpServer::events()
 
 bool FtpServer::waitForEvent(const QString &event, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!events().contains(event)) {
-        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
-            return events().contains(event);
-        QTest::qWait(5);
-    }
-    return true;
+    return waitUntil([&] { return events().contains(event) || m_process.state() != QProcess::Running; },
+                     timeoutMs)
+        && events().contains(event);
 }
 
 bool FtpServer::contacted(const QString &address)

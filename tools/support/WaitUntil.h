@@ -1,22 +1,33 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTest>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 
 // Runs the event loop until `condition` holds or `timeoutMs` have passed and
-// returns whether it holds. QtTest's QTRY_* macros report to QtTest, which a
-// GoogleTest run never reads (a failing QTRY_COMPARE just returns from the
-// test), so tests assert on this instead; benchmarks wait with it too:
+// returns whether it holds. The condition is checked after every batch of
+// events; a 5 ms tick wakes the loop when nothing else does, so conditions
+// that no event announces are seen too. Objects deleted with deleteLater()
+// go as they would under QTest::qWait.
+//
+// QtTest's QTRY_* macros report to QtTest, which a GoogleTest run never reads
+// (a failing QTRY_COMPARE just returns from the test), so tests assert on
+// this instead; benchmarks wait with it too:
 //
 //   ASSERT_TRUE(waitUntil([&] { return spy.count() == 2; }));
 template<typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = 5000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer tick;
+    tick.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return condition();
-        QTest::qWait(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

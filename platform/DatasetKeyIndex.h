@@ -1,0 +1,48 @@
+#pragma once
+
+#include "DatasetSource.h"
+
+#include <QHash>
+#include <QVector>
+
+// Finds a dataset's rows by the value of one of their columns, and a row's
+// place among the visible rows. Rows are addressed by their place in read
+// order, columns by their place in DatasetRow::v.
+//
+// A column gets a hash only once it has been searched a few times since its
+// values last changed: one search after a re-read is cheaper as a scan, a
+// stream of them (status answers, detail links) as a hash.
+class DatasetKeyIndex
+{
+public:
+    explicit DatasetKeyIndex(const QVector<DatasetRow> &rows);
+
+    // The first row in read order holding key; -1 when none (or key is null).
+    int findRow(int column, const QVariant &key);
+    // The first visible position whose row holds key; -1 when none.
+    int findVisible(int column, const QVariant &key, const QVector<int> &visible);
+    // Every row whose value meets key in the hash, in read order; the column
+    // is indexed at once (links are followed often).
+    QVector<int> rowsWith(int column, const QVariant &key);
+    // The visible position of a row; -1 when it is hidden.
+    int position(int row, const QVector<int> &visible);
+
+    void clear();                  // values or rows changed
+    void forget(int column);       // one column's values changed
+    void forgetPositions();        // the visible rows changed
+
+private:
+    struct Index
+    {
+        bool valid = false;
+        int scans = 0;
+        QHash<QString, QVector<int>> rows;
+    };
+    QVariant valueAt(int row, int column) const;
+    Index &build(int column);
+
+    const QVector<DatasetRow> &m_rows;
+    QHash<int, Index> m_indexes;
+    QVector<int> m_positions;
+    bool m_positionsValid = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "DatasetSource.h"
+
+#include <memory>
+
+class Database;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Reads a dataset's rows straight from the SQLite connection behind the
+// database: the same rows and value types as through QSqlQuery, at a fraction
+// of the cost per value. Statements stay prepared between reads until
+// reset(); every error is thrown as DbError.
+class DatasetReader
+{
+public:
+    explicit DatasetReader(DatasetSource &source);
+    ~DatasetReader();
+
+    // Forgets the prepared statements: the source changed, or the dataset
+    // closed (an open statement keeps the connection from closing).
+    void reset();
+
+    // Prepares the read of every row (a table's kind is looked up first) and
+    // returns its columns.
+    DatasetColumns prepare(Database &db);
+    // Reads every row in the layout prepare() returned, `width` values each.
+    // A re-read mostly returns what the previous read held at the same place:
+    // such texts are shared with the previous row instead of being allocated
+    // again. unchanged tells, per row, whether the previous row there held the
+    // same values.
+    void readAll(const DatasetColumns &columns, int width, const QVector<DatasetRow> &previous,
+                 QVector<DatasetRow> &rows, QVector<bool> &unchanged);
+    // Reads the row whose `column` holds key, as the database holds it now,
+    // into row's base values and rowid; false when there is none.
+    bool readByKey(Database &db, const DatasetColumns &columns, const QString &column,
+                   const QVariant &key, DatasetRow &row);
+    // Reads a row just stored back (generated keys, column defaults), found
+    // as stores find it (its rowid or key fields); false when there is none.
+    bool readStored(Database &db, const DatasetColumns &columns, DatasetRow &row);
+
+private:
+    struct Finalizer
+    {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+    sqlite3 *connection(Database &db);
+    Statement prepareText(sqlite3 *handle, const QString &text);
+    void bind(sqlite3_stmt *statement, const QVariantList &values);
+    QString readText();
+    // The name under which a query is read as a subquery for one row.
+    static QString queryAlias();
+    // The first row `where` finds; the statement is kept for the next read
+    // with the same condition.
+    bool readOne(Database &db, const DatasetColumns &columns, const DatasetWhere &where, DatasetRow &row);
+
+    DatasetSource &m_source;
+    sqlite3 *m_handle = nullptr;   // the connection's handle while prepared
+    Statement m_all;               // every row
+    Statement m_one;               // one row, by m_oneWhere
+    QString m_oneWhere;
+};
