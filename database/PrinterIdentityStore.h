@@ -1,23 +1,17 @@
 #pragma once
 
+#include "PreparedStatements.h"
 #include "PrinterStore.h"
 
-#include <QMetaObject>
-#include <QPointer>
 #include <QString>
 
-#include <memory>
-
-class Database;
-class QSqlQuery;
 class TDMod;
 
-// The inventory writes of identity answers, with their statements prepared
-// once per connection: a locate brings thousands of answers in a few
-// seconds, and parsing the same three statements for each of them cost more
-// than storing it. The statements are let go before their connection closes
-// and prepared again on the next use. Each call passes a database error to
-// the caller; none re-reads the printer list.
+// The inventory writes of identity answers, their statements prepared once
+// per connection: a locate brings thousands of answers in a few seconds, and
+// parsing the same statements for each of them cost more than storing it.
+// Each call passes a database error to the caller; none re-reads the printer
+// list.
 class PrinterIdentityStore
 {
 public:
@@ -31,9 +25,6 @@ public:
     };
 
     explicit PrinterIdentityStore(TDMod &dataModule);
-    ~PrinterIdentityStore();
-    PrinterIdentityStore(const PrinterIdentityStore &) = delete;
-    PrinterIdentityStore &operator=(const PrinterIdentityStore &) = delete;
 
     // Whether a printer of this key is stored, whatever the grid's filter shows.
     bool isStored(const QString &printerId);
@@ -44,12 +35,5 @@ public:
     void updateIdentity(const Identity &identity);
 
 private:
-    struct Statements;
-    Statements &statements();
-    void release();
-
-    TDMod &m_dataModule;
-    QPointer<Database> m_database;
-    QMetaObject::Connection m_closing;
-    std::unique_ptr<Statements> m_statements;
+    PreparedStatements m_statements;
 };

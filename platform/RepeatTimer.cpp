@@ -8,8 +8,8 @@ RepeatTimerEvent::RepeatTimerEvent(RepeatTimerList *list)
     , m_clock(new QTimer(this))
 {
     m_clock->setTimerType(Qt::PreciseTimer);
-    m_clock->setInterval(m_interval);
-    connect(m_clock, &QTimer::timeout, this, &RepeatTimerEvent::tick);
+    m_clock->setSingleShot(true);
+    connect(m_clock, &QTimer::timeout, this, &RepeatTimerEvent::clockDue);
 }
 
 RepeatTimerEvent::~RepeatTimerEvent()
@@ -20,8 +20,8 @@ RepeatTimerEvent::~RepeatTimerEvent()
 
 void RepeatTimerEvent::setInterval(int milliseconds)
 {
+    // A running clock takes the new interval from its next tick on.
     m_interval = qMax(1, milliseconds);
-    m_clock->setInterval(m_interval);
 }
 
 void RepeatTimerEvent::setCycled(bool cycled)
@@ -54,13 +54,32 @@ void RepeatTimerEvent::tick()
     emit timer();
 }
 
+void RepeatTimerEvent::clockDue()
+{
+    tick();
+    // Set after the handler, so that no tick runs inside it (a box it shows);
+    // a handler that stopped or restarted the clock has its way.
+    if (m_clock->isActive() || !(m_enabled && m_list && m_list->isActive()))
+        return;
+    const qint64 now = m_started.elapsed();
+    m_dueMs += m_interval;
+    if (now - m_dueMs > qint64(MaxCatchUpTicks) * m_interval) {
+        m_started.start();
+        m_dueMs = m_interval;
+    }
+    m_clock->start(int(qMax<qint64>(0, m_dueMs - m_started.elapsed())));
+}
+
 void RepeatTimerEvent::updateClock()
 {
     const bool run = m_enabled && m_list && m_list->isActive();
-    if (run && !m_clock->isActive())
-        m_clock->start();
-    else if (!run)
+    if (run && !m_clock->isActive()) {
+        m_started.start();
+        m_dueMs = m_interval;
+        m_clock->start(m_interval);
+    } else if (!run) {
         m_clock->stop();
+    }
 }
 
 RepeatTimerList::RepeatTimerList(QObject *parent)

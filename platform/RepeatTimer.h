@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -11,10 +12,17 @@ class RepeatTimerList;
 // repeat count (below 1 counts as 1) and only then runs its handler, so the
 // handler sees the counts 1 to n. Switching a disabled event on resets the
 // count to 0.
+//
+// The ticks keep a beat: the n-th is due n intervals after the clock started,
+// so a late tick does not move the ones after it. Ticks missed by a hiccup of
+// up to MaxCatchUpTicks intervals follow at once; after a longer pause (the
+// machine suspended) the beat starts again from that moment.
 class RepeatTimerEvent : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int MaxCatchUpTicks = 4;
+
     explicit RepeatTimerEvent(RepeatTimerList *list);
     ~RepeatTimerEvent() override;
 
@@ -40,9 +48,12 @@ signals:
 private:
     friend class RepeatTimerList;
     void updateClock();
+    void clockDue();
 
     RepeatTimerList *m_list;
     QTimer *m_clock;
+    QElapsedTimer m_started;   // the beat's origin
+    qint64 m_dueMs = 0;        // the next tick, from the origin
     int m_interval = 1000;
     bool m_cycled = true;
     int m_repeatCount = 0;

@@ -9,8 +9,9 @@
 //                              request's lateness, beside the largest: one
 //                              scheduling hiccup of a loaded machine does
 //                              not reach it, drift does>
-// and, for reading the figure, the mean lateness, the largest lateness of the
-// console's own ticks and the run's length. The run takes printers x 250 ms
+// and, for reading the figure, the mean lateness, the largest and the 99th
+// percentile lateness of the console's own ticks (the rest is the way to the
+// printer) and the run's length. The run takes printers x 250 ms
 // by design (about 250 s for 1,000).
 // Options: --printers N (1000).
 
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,20 +115,23 @@ int main(int argc, char **argv)
 
     // The console's own beat, as its ticks see it.
     QElapsedTimer beat;
-    qint64 maxTickLate = 0;
+    std::vector<qint64> tickLateness;
     QObject::connect(&service, &ProfileService::setRequestSent, &app, [&](int tick, const QString &) {
-        maxTickLate = std::max(maxTickLate, beat.elapsed() - qint64(tick) * ProfileService::ApplyIntervalMs);
+        tickLateness.push_back(beat.elapsed() - qint64(tick) * ProfileService::ApplyIntervalMs);
     });
-    bool finished = false;
-    QObject::connect(&service, &ProfileService::applyFinished, &app, [&] { finished = true; });
+    // The console's thread sleeps between its ticks, as under the
+    // application's own loop: processEvents with a time limit never waits,
+    // and a thread that spins the loop is the one the scheduler serves last
+    // when its timer is due.
+    QEventLoop applying;
+    QObject::connect(&service, &ProfileService::applyFinished, &applying, &QEventLoop::quit, Qt::QueuedConnection);
 
     // The beat starts when the apply has switched its timer on, at the end
     // of ApplyProfile; the first set request is due one interval later.
     service.ApplyProfile(profileId, addresses);
     const qint64 startWall = QDateTime::currentMSecsSinceEpoch();
     beat.start();
-    while (!finished)
-        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    applying.exec();
     const qint64 runMs = beat.elapsed();
 
     // The answers of the last printers come after the last tick.
@@ -174,7 +179,9 @@ int main(int argc, char **argv)
     std::printf("apply_1k_p99_lateness_ms: %lld\n", static_cast<long long>(nearestRankPercentile(lateness, 99)));
     std::printf("apply_1k_linked: %d\n", linked);
     std::printf("apply_1k_mean_lateness_ms: %.1f\n", meanLate);
+    const qint64 maxTickLate = tickLateness.empty() ? 0 : *std::max_element(tickLateness.begin(), tickLateness.end());
     std::printf("apply_1k_max_tick_lateness_ms: %lld\n", static_cast<long long>(maxTickLate));
+    std::printf("apply_1k_p99_tick_lateness_ms: %lld\n", static_cast<long long>(nearestRankPercentile(tickLateness, 99)));
     std::printf("apply_1k_set_requests: %zu\n", lateness.size());
     std::printf("apply_1k_malformed_sets: %d\n", wrongObjects);
     std::printf("apply_1k_run_ms: %lld\n", static_cast<long long>(runMs));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -135,4 +136,60 @@ TEST(RepeatTimer, HandlerThatStopsTheListEndsTheTicksOfEveryEvent)
     EXPECT_EQ(onceSpy.count(), 1);
     EXPECT_FALSE(stopSpy.wait(60));
     EXPECT_EQ(stopSpy.count(), 1);
+}
+
+// A hold-up of the event loop does not move the ticks after it: the n-th tick
+// stays due n intervals after the start, the missed ones follow at once.
+TEST(RepeatTimer, AHoldUpKeepsTheBeatOfTheTicksAfterIt)
+{
+    constexpr int IntervalMs = 100;
+    constexpr int Ticks = 6;
+    // The handler of the second tick keeps the loop busy for this long.
+    for (int holdMs : {IntervalMs / 4, 2 * IntervalMs + 30, 3 * IntervalMs + 10}) {
+        SCOPED_TRACE(holdMs);
+        RepeatTimerList list;
+        RepeatTimerEvent *event = list.addEvent();
+        event->setInterval(IntervalMs);
+        event->setCycled(false);
+        event->setRepeatCount(Ticks);
+        QElapsedTimer clock;
+        QList<qint64> at;
+        QObject::connect(event, &RepeatTimerEvent::timer, event, [&] {
+            at << clock.elapsed();
+            if (event->count() == 2)
+                QTest::qSleep(holdMs);
+        });
+        clock.start();
+        list.setActive(true);
+        QTRY_COMPARE_WITH_TIMEOUT(at.size(), Ticks, 5000);
+        // A beat restarted after the hold-up would end holdMs later.
+        EXPECT_GE(at.last(), Ticks * IntervalMs);
+        EXPECT_LT(at.last(), Ticks * IntervalMs + IntervalMs / 2);
+        EXPECT_EQ(event->count(), Ticks);
+    }
+}
+
+TEST(RepeatTimer, APauseLongerThanTheCatchUpStartsTheBeatAgain)
+{
+    constexpr int IntervalMs = 50;
+    RepeatTimerList list;
+    RepeatTimerEvent *event = list.addEvent();
+    event->setInterval(IntervalMs);
+    event->setCycled(false);
+    event->setRepeatCount(4);
+    QElapsedTimer clock;
+    QList<qint64> at;
+    const int pauseMs = (RepeatTimerEvent::MaxCatchUpTicks + 3) * IntervalMs;
+    QObject::connect(event, &RepeatTimerEvent::timer, event, [&] {
+        at << clock.elapsed();
+        if (event->count() == 1)
+            QTest::qSleep(pauseMs);
+    });
+    clock.start();
+    list.setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(at.size(), 4, 5000);
+    // No burst of the missed ticks: after the pause they come an interval apart.
+    EXPECT_GE(at[1] - at[0], pauseMs + IntervalMs - 2);
+    for (int i = 2; i < at.size(); ++i)
+        EXPECT_GE(at[i] - at[i - 1], IntervalMs - 2) << i;
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <memory>
+#include <vector>
+
+class Database;
+class QSqlQuery;
+class TDMod;
+
+// Statements on the data module's printer database, each prepared once per
+// connection: answers that come by the thousand would otherwise have the
+// same text parsed again for each. The statements are let go before their
+// connection closes and prepared again on the next use.
+class PreparedStatements
+{
+public:
+    // `texts` are SqlTexts entries; a statement is named by its index.
+    PreparedStatements(TDMod &dataModule, std::vector<const char *> texts);
+    ~PreparedStatements();
+    PreparedStatements(const PreparedStatements &) = delete;
+    PreparedStatements &operator=(const PreparedStatements &) = delete;
+
+    // Runs statement `index` with `values` bound in order and returns it for
+    // reading its rows; the caller finishes it. A closed database or a
+    // failing statement is thrown as DbError.
+    QSqlQuery &run(std::size_t index, const QVariantList &values);
+
+private:
+    void prepareAll(Database &database);
+    void release();
+
+    TDMod &m_dataModule;
+    const std::vector<const char *> m_texts;
+    QPointer<Database> m_database;
+    QMetaObject::Connection m_closing;
+    std::vector<std::unique_ptr<QSqlQuery>> m_queries;
+};
