@@ -38,7 +38,7 @@ QStringList inventory(const Conversation &c)
 
 void prepare(Conversation &c)
 {
-    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.9"), QStringLiteral("Old"),
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.0.9"), QStringLiteral("Old"),
                     QStringLiteral("Old place"), QStringLiteral("Head Up"), QStringLiteral("TX1"),
                     QStringLiteral("0.9"));
     c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET New = 0"));
@@ -82,15 +82,15 @@ TEST(IdentityLocateWindow, AnswersStoreTheSameRowsAsOutsideTheWindow)
         std::vector<Answer> answers;
     };
     const Case cases[] = {
-        {"a new printer", {{"10.0.0.1", "Lab", "Floor 1", "TX200, DT, 1.07, K2"}}},
-        {"one blank name and location", {{"10.0.0.1", " ", " ", " TX3 ,, DT,  3.00 ,  K2 "}}},
-        {"a known printer moved and renamed", {{"10.0.0.10", "New name", "New place", "TX2, DT, 2.0, K1"}}},
-        {"a printer answering twice", {{"10.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"},
-                                       {"10.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"}}},
-        {"a new key at a stored address", {{"10.0.0.9", "Intruder", "", "T, D, 1, K4"},
-                                           {"10.0.0.11", "After", "", "T, D, 1, K5"}}},
-        {"answers that are not a printer's identity", {{"10.0.0.3", "x", "y", "TX500, DT, K6"},
-                                                      {"10.0.0.4", "x", "y", "TX600, DT, 1.0, K7, extra"}}},
+        {"a new printer", {{"127.0.0.1", "Lab", "Floor 1", "TX200, DT, 1.07, K2"}}},
+        {"one blank name and location", {{"127.0.0.1", " ", " ", " TX3 ,, DT,  3.00 ,  K2 "}}},
+        {"a known printer moved and renamed", {{"127.0.0.10", "New name", "New place", "TX2, DT, 2.0, K1"}}},
+        {"a printer answering twice", {{"127.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"},
+                                       {"127.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"}}},
+        {"a new key at a stored address", {{"127.0.0.9", "Intruder", "", "T, D, 1, K4"},
+                                           {"127.0.0.11", "After", "", "T, D, 1, K5"}}},
+        {"answers that are not a printer's identity", {{"127.0.0.3", "x", "y", "TX500, DT, K6"},
+                                                      {"127.0.0.4", "x", "y", "TX600, DT, 1.0, K7, extra"}}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);
@@ -113,7 +113,7 @@ TEST(IdentityLocateWindow, DuplicateAddressWithinTheWindowShowsTheBoxAndLeavesTh
     prepare(c);
     c.conversation->setLocateWindow(true);
 
-    c.identity(QStringLiteral("10.0.0.9"), QStringLiteral("Intruder"), QString(), QStringLiteral("T, D, 1, K2"));
+    c.identity(QStringLiteral("127.0.0.9"), QStringLiteral("Intruder"), QString(), QStringLiteral("T, D, 1, K2"));
 
     EXPECT_EQ(c.prompter.texts(), QStringList{QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.")});
     EXPECT_EQ(c.printerCount(), 1);
@@ -131,15 +131,15 @@ TEST(IdentityLocateWindow, AnswersWithinTheWindowLeaveTheListToItsEndAndLateOnes
     ASSERT_EQ(printers->recordCount(), 1);
 
     c.conversation->setLocateWindow(true);
-    c.identity(QStringLiteral("10.0.0.1"), QStringLiteral("Lab"), QString(), QStringLiteral("TX200, DT, 1.07, K2"));
-    c.identity(QStringLiteral("10.0.0.10"), QStringLiteral("Moved"), QString(), QStringLiteral("TX2, DT, 2.0, K1"));
+    c.identity(QStringLiteral("127.0.0.1"), QStringLiteral("Lab"), QString(), QStringLiteral("TX200, DT, 1.07, K2"));
+    c.identity(QStringLiteral("127.0.0.10"), QStringLiteral("Moved"), QString(), QStringLiteral("TX2, DT, 2.0, K1"));
     EXPECT_EQ(c.printerCount(), 2);
     EXPECT_EQ(printers->recordCount(), 1);
     EXPECT_FALSE(c.conversation->gridRefresh().pending());
 
     // After the window an answer is a late one: it is in the list at once.
     c.conversation->setLocateWindow(false);
-    c.identity(QStringLiteral("10.0.0.3"), QStringLiteral("Late"), QString(), QStringLiteral("TX200, DT, 1.07, K3"));
+    c.identity(QStringLiteral("127.0.0.3"), QStringLiteral("Late"), QString(), QStringLiteral("TX200, DT, 1.07, K3"));
     EXPECT_EQ(printers->recordCount(), 2);
     EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QStringLiteral("K3"));
     EXPECT_EQ(c.printerCount(), 3);
