@@ -113,8 +113,13 @@ void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOc
     const std::optional<QString> text = statusText(statusOctets);
     if (text) {
         m_conversation.writeBatch().begin();
-        m_store->store(key, *text);
+        const bool rowStored = m_store->store(key, *text) > 0;
         emit statusStored(key, *text);
+        if (rowStored) {
+            // Only the status of the row changed, and to what we just wrote.
+            m_conversation.gridRefresh().takeStored(key, QStringLiteral("PrinterStatus"), *text);
+            return;
+        }
     }
     m_conversation.gridRefresh().requestRow(key);
 }

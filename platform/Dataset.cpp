@@ -1062,6 +1062,34 @@ int Dataset::execute()
     return d->writer.execute(*d->db);
 }
 
+bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, const QString &field,
+                              const QVariant &value)
+{
+    requireOpen();
+    const int kf = existingField(keyField);
+    const int vf = existingField(field);
+    if (d->fields[vf].kind != Impl::Kind::Base)
+        throw fieldNotFound(field);
+    const int raw = findRaw(kf, key);
+    if (raw < 0 || raw == d->editRaw)
+        return false;
+    const int at = d->column(vf);
+    if (DatasetValues::identical(d->rows[raw].v.at(at), value))
+        return true;
+    const int nb = d->baseCount();
+    const QVector<QVariant> calculated = d->rows[raw].v.mid(nb);
+    d->rows[raw].v[at] = value;
+    d->keys.forget(at);
+    computeCalculations(raw);
+    for (int i = 0; i < calculated.size(); ++i)
+        if (!DatasetValues::identical(calculated.at(i), d->rows[raw].v.at(nb + i)))
+            d->keys.forget(nb + i);
+    const int pos = visiblePos(raw);
+    if (pos >= 0)
+        notifyRowChanged(pos);
+    return true;
+}
+
 bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
 {
     requireOpen();

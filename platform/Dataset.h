@@ -84,6 +84,12 @@ public:
     // The row keeps its place (filter and sort are applied at the next
     // re-read) and the cursor stays. Returns whether the database holds it.
     bool refreshRow(const QString &keyField, const QVariant &key);
+    // This program just stored `value` in `field` of the row whose keyField
+    // holds key, and nothing else of the row changed: the row takes it
+    // without reading it back (calculations and searches follow). False when
+    // no row has the key, or for the row being edited, which keeps the
+    // operator's values. A field that is not stored is an error.
+    bool takeStoredValue(const QString &keyField, const QVariant &key, const QString &field, const QVariant &value);
     State state() const { return m_state; }
     QStringList fieldNames() const;   // table columns, then calculated and lookup fields
     bool hasField(const QString &field) const;
