@@ -47,6 +47,32 @@ void PrinterGridRefresh::takeStored(const QString &printerId, const QString &fie
     schedule();
 }
 
+void PrinterGridRefresh::takeStoredAll(const QString &field, const QVariant &value, qint64 rowsStored)
+{
+    Dataset *printers = m_dataModule.PrinterInfo;
+    // Stores still to be taken by the rows count as changes the rows do not
+    // match yet, so the dataset refuses and the list is read instead.
+    const bool taken = !m_all && printers->isOpen() && printers->state() == Dataset::State::Browse && [&] {
+        const QString key = QStringLiteral("PrinterID");
+        const QVariant current = printers->recNo() >= 0 ? printers->value(key) : QVariant();
+        // One step for the grid: it follows only the final position.
+        printers->disableControls();
+        struct Enable {
+            Dataset &dataset;
+            ~Enable() { dataset.enableControls(); }
+        } enable{*printers};
+        if (!printers->takeStoredColumn(field, value, rowsStored))
+            return false;
+        if (!current.isNull())
+            printers->locate(key, current);
+        return true;
+    }();
+    if (!taken)
+        requestAll();
+    else
+        schedule();
+}
+
 void PrinterGridRefresh::requestAll()
 {
     m_all = true;

@@ -39,6 +39,11 @@ public:
     // reading the row back. A re-read of the row or of the list asked for
     // in the same turn shows it anyway.
     void takeStored(const QString &printerId, const QString &field, const QVariant &value);
+    // This console just stored `value` in the field of every printer,
+    // rowsStored rows, and nothing else: the list takes it now, without a
+    // re-read, when it provably matches the database otherwise; if not, the
+    // list is re-read at the end of the turn. The current printer is kept.
+    void takeStoredAll(const QString &field, const QVariant &value, qint64 rowsStored);
     // Anything may have changed.
     void requestAll();
 

@@ -131,8 +131,9 @@ void PrinterStatus::UpdateStatus1Click()
     Dataset *ipList = m_dataModule.IPList;
     ipList->open();
     QStringList addresses;
+    int reset = 0;
     try {
-        PrinterStore::resetAllStatus(m_dataModule);
+        reset = PrinterStore::resetAllStatus(m_dataModule);
         for (ipList->first(); !ipList->eof(); ipList->next())
             addresses.append(ipList->value(QStringLiteral("IPAddr")).toString());
     } catch (...) {
@@ -141,7 +142,7 @@ void PrinterStatus::UpdateStatus1Click()
     }
     ipList->close();
     // Every "Unknown" shows, also when no printer answers.
-    m_conversation.gridRefresh().requestAll();
+    m_conversation.gridRefresh().takeStoredAll(QStringLiteral("PrinterStatus"), QStringLiteral("Unknown"), reset);
 
     // A new update replaces what is left of an earlier one.
     m_queue = addresses;

@@ -474,3 +474,96 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
     }
 }
+
+TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged)
+{
+    enum class Before { Nothing, RenamedByAnotherProgram, AddedByAnotherProgram, RenamedHereNotReRead,
+                        AnAnswerNotYetShown };
+    enum class View { Plain, SortedByStatus, FilteredOnStatus };
+    struct Case {
+        const char *name;
+        Before before;        // in the turn of the click, before it
+        View view;
+        bool shownAtOnce;     // the list took the reset without waiting for a re-read
+        QStringList shown;    // after the turn
+        const char *current;
+    };
+    const Case cases[] = {
+        {"nothing else", Before::Nothing, View::Plain, true, {"K1", "K2", "K3"}, "K2"},
+        {"sorted by status", Before::Nothing, View::SortedByStatus, true, {"K1", "K2", "K3"}, "K2"},
+        {"filtered on status", Before::Nothing, View::FilteredOnStatus, true, {"K1", "K2", "K3"}, "K2"},
+        {"renamed by another program", Before::RenamedByAnotherProgram, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
+        {"added by another program", Before::AddedByAnotherProgram, View::SortedByStatus, false,
+         {"K1", "K2", "K3", "K4"}, "K2"},
+        {"renamed here, not re-read", Before::RenamedHereNotReRead, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
+        {"an answer not yet shown", Before::AnAnswerNotYetShown, View::FilteredOnStatus, false, {"K1", "K2", "K3"},
+         "K2"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        FleetSimulator::Options options;
+        options.count = 3;
+        FleetSimulator fleet(options);
+        QString error;
+        ASSERT_TRUE(fleet.start(&error)) << error.toStdString();
+        for (int i = 0; i < 3; ++i)
+            fleet.printer(i)->silent = true;
+        road::Conversation c(fleet.port());
+        for (int i = 0; i < 3; ++i)
+            c.db.addPrinter(QStringLiteral("K%1").arg(i + 1), fleet.address(i), QStringLiteral("Printer %1").arg(i + 1));
+        c.start();
+        // Statuses of an earlier update (the console starts with every one Unknown).
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready' WHERE PrinterID <> 'K3'"));
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up' WHERE PrinterID = 'K3'"));
+        RefreshPrinterGrid(*c.dmod);
+        PrinterStatus status(*c.conversation);
+        Dataset *printers = c.dmod->PrinterInfo;
+        if (test.view == View::SortedByStatus)
+            printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
+        if (test.view == View::FilteredOnStatus) {
+            printers->setFilter([](const Dataset::Record &record) {
+                return record.value(QStringLiteral("PrinterStatus")).toString() != QLatin1String("Head Up");
+            });
+            printers->setFiltered(true);
+        }
+        ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K2")));
+
+        switch (test.before) {
+        case Before::Nothing:
+            break;
+        case Before::RenamedByAnotherProgram:
+            c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Elsewhere' WHERE PrinterID = 'K1'"));
+            break;
+        case Before::AddedByAnotherProgram:
+            c.db.addPrinter(QStringLiteral("K4"), QStringLiteral("127.0.1.4"), QStringLiteral("Printer 4"));
+            break;
+        case Before::RenamedHereNotReRead:
+            c.dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Here' WHERE PrinterID = 'K1'"));
+            break;
+        case Before::AnAnswerNotYetShown:
+            // K3 answers "Ready" in the turn before the click: the click's reset overwrites it.
+            c.answer(4, {QString::fromLatin1(QByteArray::fromHex("000001")), QStringLiteral("T, D, 1, K3")}, 0, 0,
+                     fleet.address(2),
+                     {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)});
+            break;
+        }
+        QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
+        status.UpdateStatus1Click();
+
+        bool allUnknown = printers->recordCount() > 0;
+        for (int row = 0; row < printers->recordCount(); ++row)
+            allUnknown = allUnknown && printers->value(row, QStringLiteral("PrinterStatus")).toString() == QLatin1String("Unknown");
+        EXPECT_EQ(allUnknown, test.shownAtOnce);
+        ASSERT_TRUE(flushed.wait(3000));
+
+        EXPECT_EQ(shownKeys(printers), test.shown);
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
+        for (int row = 0; row < printers->recordCount(); ++row)
+            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown")) << row;
+        const QStringList afterTheTurn = shownRows(printers);
+        RefreshPrinterGrid(*c.dmod);
+        EXPECT_EQ(afterTheTurn, shownRows(printers));
+        for (int i = 0; i < 3; ++i)
+            QTRY_COMPARE(fleet.requests(i).size(), 1);
+    }
+}

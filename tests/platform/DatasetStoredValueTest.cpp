@@ -38,6 +38,21 @@ protected:
         m_units.open();
     }
 
+    // Every field of every row in view order, with its type.
+    QStringList rows() const
+    {
+        QStringList shown;
+        for (int row = 0; row < m_units.recordCount(); ++row) {
+            QStringList values;
+            for (const QString &field : m_units.fieldNames()) {
+                const QVariant value = m_units.value(row, field);
+                values << QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
+            }
+            shown << values.join(QLatin1Char('|'));
+        }
+        return shown;
+    }
+
     QTemporaryDir m_dir;
     Database m_db{QStringLiteral("stored")};
     Dataset m_units{&m_db, QStringLiteral("units")};
@@ -115,4 +130,75 @@ TEST_F(DatasetStoredValueTest, OnlyAStoredFieldTakesAValue)
                      DbError);
     }
     EXPECT_EQ(m_units.value(0, QStringLiteral("label")).toString(), QStringLiteral("U1/Ready"));
+}
+
+TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatabase)
+{
+    enum class Meanwhile { Nothing, ATakenStore, AStoreNotTaken, AnotherConnectionsCommit, APartialStore, Editing };
+    struct Case {
+        const char *name;
+        Meanwhile meanwhile;   // since the last read, before every state is stored
+        bool taken;
+    };
+    const Case cases[] = {
+        {"nothing", Meanwhile::Nothing, true},
+        {"a store the rows took", Meanwhile::ATakenStore, true},
+        {"a store the rows did not take", Meanwhile::AStoreNotTaken, false},
+        {"another connection's commit", Meanwhile::AnotherConnectionsCommit, false},
+        {"a store of some rows only", Meanwhile::APartialStore, false},
+        {"the list being edited", Meanwhile::Editing, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_db.execute(QStringLiteral("UPDATE units SET state = 'Ready', site = 'north'"));
+        m_units.requery();
+        m_units.setSortFields({QStringLiteral("state"), QStringLiteral("code")});
+        ASSERT_TRUE(m_units.locate(QStringLiteral("code"), QStringLiteral("U2")));
+        QString everyState = QStringLiteral("Unknown");
+        switch (test.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::ATakenStore:
+            ASSERT_EQ(m_db.execute(QStringLiteral("UPDATE units SET state = 'Head Up' WHERE code = 'U3'")), 1);
+            ASSERT_TRUE(m_units.takeStoredValue(QStringLiteral("code"), QStringLiteral("U3"), QStringLiteral("state"),
+                                                QStringLiteral("Head Up")));
+            break;
+        case Meanwhile::AStoreNotTaken:
+            m_db.execute(QStringLiteral("UPDATE units SET site = 'west' WHERE code = 'U1'"));
+            break;
+        case Meanwhile::AnotherConnectionsCommit: {
+            Database other(QStringLiteral("other"));
+            other.open(QDir(m_dir.path()).filePath(QStringLiteral("stored.mdb")));
+            other.execute(QStringLiteral("UPDATE units SET site = 'east' WHERE code = 'U2'"));
+            break;
+        }
+        case Meanwhile::APartialStore:
+            everyState = QStringLiteral("Head Up");   // stored below for the north rows only
+            break;
+        case Meanwhile::Editing:
+            m_units.edit();
+            break;
+        }
+        const QStringList before = rows();
+        QSignalSpy resets(m_units.model(), &QAbstractItemModel::modelReset);
+        const QString where = test.meanwhile == Meanwhile::APartialStore ? QStringLiteral(" WHERE code <> 'U2'") : QString();
+        const int stored = m_db.execute(QStringLiteral("UPDATE units SET state = ?") + where, {everyState});
+        if (test.meanwhile == Meanwhile::APartialStore)
+            m_db.execute(QStringLiteral("UPDATE units SET state = 'Head Up' WHERE code = 'U2'"));
+
+        EXPECT_EQ(m_units.takeStoredColumn(QStringLiteral("state"), everyState, stored), test.taken);
+        if (!test.taken) {
+            EXPECT_EQ(rows(), before);   // nothing changed: the caller reads again
+            EXPECT_EQ(resets.count(), 0);
+            if (test.meanwhile == Meanwhile::Editing)
+                m_units.cancel();
+            continue;
+        }
+        EXPECT_EQ(resets.count(), 1);
+        const QStringList taken = rows();
+        EXPECT_EQ(m_units.lookup(QStringLiteral("state"), everyState, QStringLiteral("code")).toString(),
+                  QStringLiteral("U1"));   // searches see the new values
+        m_units.requery();
+        EXPECT_EQ(taken, rows());   // what a read gives, in its order
+    }
 }
