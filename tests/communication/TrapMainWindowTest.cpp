@@ -1,9 +1,7 @@
+#include "ConsoleStack.h"
 #include "ProgramObjects.h"
-#include "ScriptedPrompter.h"
 #include "SmtpServer.h"
 #include "SnmpTrapListener.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "TrapHandler.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
@@ -19,16 +17,6 @@
 #include <QUdpSocket>
 
 namespace {
-TDMod::Options optionsFor(const TempDatabase &db)
-{
-    TDMod::Options options;
-    options.printersFile = db.printersFile();
-    options.reportsFile = db.reportsFile();
-    options.appDir = db.dir();
-    options.quitOnTerminate = false;
-    return options;
-}
-
 // net-snmp's snmptrap, a peer nobody here wrote, sending one v1 trap.
 void sendTrap(quint16 port, const QString &agent, int specific)
 {
@@ -65,15 +53,16 @@ protected:
         m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Hall', 'hall@example.org')"));
         m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) "
                                     "SELECT EMailOptID, (SELECT AddrID FROM tblAddrBook) FROM tblEMailOptions"));
-        ASSERT_TRUE(m_objects.create(optionsFor(m_db)));
+        ASSERT_TRUE(m_objects.create(m_db.dmodOptions()));
         ASSERT_TRUE(MainForm->TrapsSnmp->isActive());
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
+    ConsoleStack m_stack;
+    TempSettings &m_settings = m_stack.settings();
+    ScriptedPrompter &m_prompter = m_stack.prompter();
+    TempDatabase &m_db = m_stack.database();
     QUdpSocket m_agent;
     SmtpServer m_smtp;
-    TempDatabase m_db;
     ProgramObjects m_objects;
 };
 

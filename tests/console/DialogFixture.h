@@ -5,16 +5,11 @@
 // and a trap listener feeding the trap handler as the main window would.
 // The dialogs are built offscreen by the tests themselves.
 
-#include "FakeMainWindow.h"
-#include "FleetSimulator.h"
+#include "ConsoleStack.h"
 #include "HelpRecorder.h"
-#include "ScriptedPrompter.h"
 #include "SnmpTrapListener.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "TrapHandler.h"
 #include "WaitUntil.h"
-#include "frmDMod.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +35,14 @@ protected:
         options.tcpServices = true;
         options.trapPort = m_traps.localPort();
         options.calibrationStepMs = 20;
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
+        m_fleet = m_stack.startFleet(options, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
 
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
+        m_stack.sendTo(m_fleet->port());
         m_settings.setValue(QStringLiteral("Network"), QStringLiteral("LpdPort"), m_fleet->lpdPort());
-        for (int i = 0; i < 2; ++i)
-            m_db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i),
-                            QStringLiteral("Press %1").arg(i + 1));
-        m_dmod = m_db.createDMod();
+        m_stack.storeFleet(QStringLiteral("Press %1"));
+        m_dmod = &m_stack.openDataModule();
         m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window);
         QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
     }
@@ -57,8 +50,7 @@ protected:
     void TearDown() override
     {
         m_trapHandler.reset();
-        m_dmod.reset();
-        m_fleet.reset();
+        m_stack.close();
         m_traps.deactivate();
     }
 
@@ -88,15 +80,16 @@ protected:
         return values;
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
+    ConsoleStack m_stack;
+    TempSettings &m_settings = m_stack.settings();
+    ScriptedPrompter &m_prompter = m_stack.prompter();
+    TempDatabase &m_db = m_stack.database();
+    FakeMainWindow &m_window = m_stack.window();
     QTemporaryDir m_appDir;
     SnmpTrapListener m_traps;
-    FakeMainWindow m_window;
     std::unique_ptr<TrapHandler> m_trapHandler;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
+    FleetSimulator *m_fleet = nullptr;
+    TDMod *m_dmod = nullptr;
     // The help topics of the dialogs' contexts.
     HelpRecorder m_help{2, 8, 15, 17};
 };

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "FakeMainWindow.h"
-#include "ScriptedPrompter.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
+#include "ConsoleStack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +15,12 @@ class EMailConfigFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_dmod = m_db.createDMod();
+        m_dmod = &m_stack.openDataModule();
     }
 
     void TearDown() override
     {
-        m_dmod.reset();
+        m_stack.closeDataModule();
     }
 
     void setSetting(const QString &group, const QString &name, const QVariant &value)
@@ -62,9 +59,10 @@ protected:
             .at(0).value(0).toInt();
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
-    FakeMainWindow m_window;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
+    ConsoleStack m_stack;
+    TempSettings &m_settings = m_stack.settings();
+    ScriptedPrompter &m_prompter = m_stack.prompter();
+    FakeMainWindow &m_window = m_stack.window();
+    TempDatabase &m_db = m_stack.database();
+    TDMod *m_dmod = nullptr;
 };

@@ -4,14 +4,10 @@
 // printers on loopback; the dialog is built offscreen and driven through its
 // controls, boxes are answered by the scripted prompter.
 
-#include "FleetSimulator.h"
+#include "ConsoleStack.h"
 #include "PrinterDialogSnmp.h"
-#include "ScriptedPrompter.h"
 #include "SnmpManager.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "WaitUntil.h"
-#include "frmDMod.h"
 #include "frmSetup.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +29,19 @@ protected:
 
     void SetUp() override
     {
-        FleetSimulator::Options options;
-        options.count = Printers;
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
+        m_fleet = m_stack.startFleet(Printers, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
+        m_stack.sendTo(m_fleet->port());
         for (int i = 0; i < Printers; ++i)
             m_db.addPrinter(printerId(i), m_fleet->address(i), QStringLiteral("Stored %1").arg(i + 1));
-        m_dmod = m_db.createDMod();
+        m_dmod = &m_stack.openDataModule();
     }
 
     void TearDown() override
     {
         closeDialog();
-        m_dmod.reset();
+        m_stack.closeDataModule();
     }
 
     static QString printerId(int index) { return QStringLiteral("S%1").arg(index + 1, 7, 10, QLatin1Char('0')); }
@@ -124,11 +118,12 @@ protected:
         return rows.isEmpty() ? QVariant() : rows.first().value(0);
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
-    TempDatabase m_db;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    std::unique_ptr<TDMod> m_dmod;
+    ConsoleStack m_stack;
+    TempSettings &m_settings = m_stack.settings();
+    ScriptedPrompter &m_prompter = m_stack.prompter();
+    TempDatabase &m_db = m_stack.database();
+    FleetSimulator *m_fleet = nullptr;
+    TDMod *m_dmod = nullptr;
     std::unique_ptr<PrinterDialogSnmp> m_snmp;
     std::unique_ptr<TSetupForm> m_form;
     bool m_printerChanged = false;
