@@ -64,12 +64,12 @@ bool FleetConsole::locateAll(int timeoutMs)
 
 ScriptedPrompter &FleetConsole::prompter() const
 {
-    return m_stack->prompter();
+    return m_stack->prompter;
 }
 
 TempDatabase &FleetConsole::database() const
 {
-    return m_stack->database();
+    return m_stack->db;
 }
 
 TDMod &FleetConsole::dataModule() const

@@ -39,14 +39,13 @@ int main(int argc, char **argv)
 {
     BenchApplication app(argc, argv);
     ConsoleStack stack;
-    TempDatabase &db = stack.database();
-    db.addPrinters(Printers);
+    stack.db.addPrinters(Printers);
 
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
-        const double ms = startOnce(db);
+        const double ms = startOnce(stack.db);
         if (ms < 0) {
-            std::fprintf(stderr, "start-up failed: %s\n", qPrintable(stack.prompter().texts().join(QLatin1Char('|'))));
+            std::fprintf(stderr, "start-up failed: %s\n", qPrintable(stack.prompter.texts().join(QLatin1Char('|'))));
             return 1;
         }
         times.push_back(ms);

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "ConsoleStack.h"
+#include "StackFixture.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
 #include "frmLog.h"
-
-#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QSqlRecord>
@@ -17,7 +15,7 @@
 
 // A fleet of simulated printers, each stored in a temporary database at its
 // loopback address, and the profile service on a main manager of its own.
-class ProfileFixture : public ::testing::Test
+class ProfileFixture : public StackFixture
 {
 protected:
     static constexpr int SetTag = 0xA3;
@@ -43,8 +41,6 @@ protected:
         m_service = &m_stack.openProfileService();
         m_timerList = m_stack.profileTimers();
     }
-
-    void TearDown() override { m_stack.close(); }
 
     // The simulated printer's serial, so identity answers find its row.
     QString printerId(int index) const { return m_fleet->printer(index)->identity().serial; }
@@ -88,13 +84,7 @@ protected:
         return list;
     }
 
-    ConsoleStack m_stack;
-    ScriptedPrompter &m_prompter = m_stack.prompter();
-    TempDatabase &m_db = m_stack.database();
-    FakeMainWindow &m_window = m_stack.window();
     TLogForm &m_log = m_stack.openLog();
-    FleetSimulator *m_fleet = nullptr;
-    TDMod *m_dmod = nullptr;
     SnmpManager *m_manager = nullptr;
     SnmpConversation *m_conversation = nullptr;
     RepeatTimerList *m_timerList = nullptr;

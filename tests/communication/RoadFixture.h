@@ -71,11 +71,11 @@ private:
 
 // A conversation over a fresh temporary database, with a log window, a
 // recording main window and a scripted prompter.
-struct Conversation
+struct Conversation : ConsoleStack
 {
     explicit Conversation(quint16 snmpPort = 1161, const QString &broadcast = QStringLiteral("127.0.0.1"))
     {
-        stack.sendTo(snmpPort);
+        sendTo(snmpPort);
         settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), broadcast);
     }
 
@@ -83,9 +83,9 @@ struct Conversation
     // the database).
     void start()
     {
-        dmod = &stack.openDataModule();
-        log = &stack.openLog();
-        conversation = &stack.openConversation();
+        dmod = &openDataModule();
+        log = &openLog();
+        conversation = &openConversation();
     }
 
     // Puts an answer into the manager's slots and dispatches it, as the
@@ -134,11 +134,6 @@ struct Conversation
         return db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo")).first().value(0).toInt();
     }
 
-    ConsoleStack stack;
-    TempSettings &settings = stack.settings();
-    ScriptedPrompter &prompter = stack.prompter();
-    FakeMainWindow &window = stack.window();
-    TempDatabase &db = stack.database();
     TDMod *dmod = nullptr;
     TLogForm *log = nullptr;
     SnmpConversation *conversation = nullptr;

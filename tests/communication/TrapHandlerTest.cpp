@@ -1,12 +1,9 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
-#include "FakeMainWindow.h"
 #include "MailThread.h"
-#include "ScriptedPrompter.h"
 #include "SmtpServer.h"
 #include "SnmpTrap.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
+#include "StackFixture.h"
 #include "TrapHandler.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +58,7 @@ const QString Printer2 = QStringLiteral("127.0.1.2");
 const QString NoOptions = QStringLiteral("127.0.1.3");
 } // namespace
 
-class TrapHandlerTest : public ::testing::Test
+class TrapHandlerTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -78,15 +75,15 @@ protected:
         for (const char *who : {"first@example.org", "second@example.org", "third@example.org"})
             addRecipient(m_opt1, QString::fromLatin1(who));
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
-        m_dmod = m_db.createDMod();
-        m_mainWindow.senderName = QStringLiteral("Vantrel Console");
-        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_mainWindow);
+        m_dmod = &m_stack.openDataModule();
+        m_window.senderName = QStringLiteral("Vantrel Console");
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window);
     }
 
     void TearDown() override
     {
         m_handler.reset();
-        m_dmod.reset();
+        StackFixture::TearDown();
     }
 
     void setSmtpPort(quint16 port)
@@ -143,12 +140,7 @@ protected:
         ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId));
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
-    FakeMainWindow m_mainWindow;
     SmtpServer m_smtp;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TrapHandler> m_handler;
     int m_opt1 = 0;
     int m_opt2 = 0;

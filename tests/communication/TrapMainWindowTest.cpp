@@ -1,4 +1,4 @@
-#include "ConsoleStack.h"
+#include "StackFixture.h"
 #include "ProgramObjects.h"
 #include "SmtpServer.h"
 #include "SnmpTrapListener.h"
@@ -35,7 +35,7 @@ void sendTrap(quint16 port, const QString &agent, int specific)
 }
 } // namespace
 
-class TrapMainWindowTest : public ::testing::Test
+class TrapMainWindowTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -57,10 +57,6 @@ protected:
         ASSERT_TRUE(MainForm->TrapsSnmp->isActive());
     }
 
-    ConsoleStack m_stack;
-    TempSettings &m_settings = m_stack.settings();
-    ScriptedPrompter &m_prompter = m_stack.prompter();
-    TempDatabase &m_db = m_stack.database();
     QUdpSocket m_agent;
     SmtpServer m_smtp;
     ProgramObjects m_objects;

@@ -5,13 +5,11 @@
 // and a trap listener feeding the trap handler as the main window would.
 // The dialogs are built offscreen by the tests themselves.
 
-#include "ConsoleStack.h"
+#include "StackFixture.h"
 #include "HelpRecorder.h"
 #include "SnmpTrapListener.h"
 #include "TrapHandler.h"
 #include "WaitUntil.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +17,7 @@
 
 #include <memory>
 
-class DialogFixture : public ::testing::Test
+class DialogFixture : public StackFixture
 {
 protected:
     void SetUp() override
@@ -50,7 +48,7 @@ protected:
     void TearDown() override
     {
         m_trapHandler.reset();
-        m_stack.close();
+        StackFixture::TearDown();
         m_traps.deactivate();
     }
 
@@ -80,16 +78,9 @@ protected:
         return values;
     }
 
-    ConsoleStack m_stack;
-    TempSettings &m_settings = m_stack.settings();
-    ScriptedPrompter &m_prompter = m_stack.prompter();
-    TempDatabase &m_db = m_stack.database();
-    FakeMainWindow &m_window = m_stack.window();
     QTemporaryDir m_appDir;
     SnmpTrapListener m_traps;
     std::unique_ptr<TrapHandler> m_trapHandler;
-    FleetSimulator *m_fleet = nullptr;
-    TDMod *m_dmod = nullptr;
     // The help topics of the dialogs' contexts.
     HelpRecorder m_help{2, 8, 15, 17};
 };

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "ConsoleStack.h"
-
-#include <gtest/gtest.h>
+#include "StackFixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -10,17 +8,12 @@
 
 // A temporary printer database with its data module, a temporary settings
 // file and a scripted prompter, for the mail and community dialogs.
-class EMailConfigFixture : public ::testing::Test
+class EMailConfigFixture : public StackFixture
 {
 protected:
     void SetUp() override
     {
         m_dmod = &m_stack.openDataModule();
-    }
-
-    void TearDown() override
-    {
-        m_stack.closeDataModule();
     }
 
     void setSetting(const QString &group, const QString &name, const QVariant &value)
@@ -58,11 +51,4 @@ protected:
         return m_db.select(QStringLiteral("SELECT COUNT(*) FROM testAudit WHERE tableName = ?"), {table})
             .at(0).value(0).toInt();
     }
-
-    ConsoleStack m_stack;
-    TempSettings &m_settings = m_stack.settings();
-    ScriptedPrompter &m_prompter = m_stack.prompter();
-    FakeMainWindow &m_window = m_stack.window();
-    TempDatabase &m_db = m_stack.database();
-    TDMod *m_dmod = nullptr;
 };

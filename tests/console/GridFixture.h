@@ -15,7 +15,7 @@
 
 namespace grid {
 
-struct MainWindowRig
+struct MainWindowRig : ConsoleStack
 {
     // snmpPort 0: a loopback socket of the rig swallows every request.
     explicit MainWindowRig(quint16 snmpPort = 0)
@@ -24,7 +24,7 @@ struct MainWindowRig
             sink.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
             snmpPort = sink.localPort();
         }
-        stack.sendTo(snmpPort, ConsoleStack::Broadcast::Loopback);
+        sendTo(snmpPort, Broadcast::Loopback);
     }
 
     // Requests go to a fleet of this many printers simulated in the rig;
@@ -35,20 +35,20 @@ struct MainWindowRig
     explicit MainWindowRig(OnFleet onFleet)
     {
         QString error;
-        fleet = stack.startFleet(onFleet.printers, &error);
+        fleet = startFleet(onFleet.printers, &error);
         EXPECT_TRUE(fleet) << error.toStdString();
         if (fleet)
-            stack.sendTo(fleet->port(), ConsoleStack::Broadcast::Loopback);
+            sendTo(fleet->port(), Broadcast::Loopback);
     }
 
     // Builds the data module and the window; shown runs the first show.
     void start(bool shown)
     {
-        dmod = &stack.openDataModule();
-        log = &stack.openLog();
-        form = &stack.openMainForm();
+        dmod = &openDataModule();
+        log = &openLog();
+        form = &openMainForm();
         if (shown) {
-            ASSERT_TRUE(stack.showMainForm(5000));
+            ASSERT_TRUE(showMainForm(5000));
         } else {
             form->bindPrinterGrid();
         }
@@ -73,10 +73,6 @@ struct MainWindowRig
     }
 
     QUdpSocket sink;
-    ConsoleStack stack;
-    TempSettings &settings = stack.settings();
-    ScriptedPrompter &prompter = stack.prompter();
-    TempDatabase &db = stack.database();
     TDMod *dmod = nullptr;
     TLogForm *log = nullptr;
     TMainForm *form = nullptr;

@@ -245,8 +245,8 @@ TEST(Keyboard, TabLeavesTheRelayAgentsGridAndArrowsMoveInsideIt)
 TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
 {
     MainWindowRig rig;
-    rig.dmod = &rig.stack.openDataModule();
-    rig.form = &rig.stack.openMainForm();
+    rig.dmod = &rig.openDataModule();
+    rig.form = &rig.openMainForm();
     // As at program start: the log window belongs to the main window.
     QPointer<TLogForm> log = new TLogForm(*rig.form, rig.form);
     rig.form->bindPrinterGrid();

@@ -1,4 +1,4 @@
-#include "ConsoleStack.h"
+#include "StackFixture.h"
 #include "DataLineEdit.h"
 #include "ProfileService.h"
 #include "WaitUntil.h"
@@ -52,7 +52,7 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-class ProfileDialogTest : public ::testing::Test
+class ProfileDialogTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -74,7 +74,7 @@ protected:
     void TearDown() override
     {
         m_owner.reset();
-        m_stack.close();
+        StackFixture::TearDown();
     }
 
     QString serial(int index) const { return m_fleet->printer(index)->identity().serial; }
@@ -98,12 +98,6 @@ protected:
         return int(m_fleet->requests(0).size() + m_fleet->requests(1).size());
     }
 
-    ConsoleStack m_stack;
-    ScriptedPrompter &m_prompter = m_stack.prompter();
-    TempDatabase &m_db = m_stack.database();
-    FakeMainWindow &m_window = m_stack.window();
-    FleetSimulator *m_fleet = nullptr;
-    TDMod *m_dmod = nullptr;
     ProfileService *m_service = nullptr;
     std::unique_ptr<QWidget> m_owner;
 };

@@ -1,4 +1,4 @@
-#include "ConsoleStack.h"
+#include "StackFixture.h"
 #include "PrinterListBox.h"
 #include "ProfileLookupCombo.h"
 #include "ProfileService.h"
@@ -18,7 +18,7 @@
 #include <memory>
 
 // The panel and the profile commands as the main window wires them.
-class SelectionPanelMainFormTest : public ::testing::Test
+class SelectionPanelMainFormTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -38,8 +38,6 @@ protected:
         ASSERT_NE(m_panel, nullptr);
     }
 
-    void TearDown() override { m_stack.close(); }
-
     // The commands the open panel switches off, as the operator sees them.
     QList<QAction *> panelCommands() const
     {
@@ -48,11 +46,7 @@ protected:
                 m_form->MainMenuProfile->menuAction(), m_form->MainMenuDatabase->menuAction()};
     }
 
-    ConsoleStack m_stack;
-    TempDatabase &m_db = m_stack.database();
-    FleetSimulator *m_fleet = nullptr;
     TMainForm *m_form = nullptr;
-    TDMod *m_dmod = nullptr;
     SelectionPanel *m_panel = nullptr;
 };
 

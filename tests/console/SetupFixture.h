@@ -4,13 +4,11 @@
 // printers on loopback; the dialog is built offscreen and driven through its
 // controls, boxes are answered by the scripted prompter.
 
-#include "ConsoleStack.h"
+#include "StackFixture.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpManager.h"
 #include "WaitUntil.h"
 #include "frmSetup.h"
-
-#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QSqlRecord>
@@ -22,7 +20,7 @@ namespace setup {
 constexpr int GetTag = 0xA0;
 constexpr int SetTag = 0xA3;
 
-class SetupFixture : public ::testing::Test
+class SetupFixture : public StackFixture
 {
 protected:
     static constexpr int Printers = 4;
@@ -41,7 +39,7 @@ protected:
     void TearDown() override
     {
         closeDialog();
-        m_stack.closeDataModule();
+        StackFixture::TearDown();
     }
 
     static QString printerId(int index) { return QStringLiteral("S%1").arg(index + 1, 7, 10, QLatin1Char('0')); }
@@ -118,12 +116,6 @@ protected:
         return rows.isEmpty() ? QVariant() : rows.first().value(0);
     }
 
-    ConsoleStack m_stack;
-    TempSettings &m_settings = m_stack.settings();
-    ScriptedPrompter &m_prompter = m_stack.prompter();
-    TempDatabase &m_db = m_stack.database();
-    FleetSimulator *m_fleet = nullptr;
-    TDMod *m_dmod = nullptr;
     std::unique_ptr<PrinterDialogSnmp> m_snmp;
     std::unique_ptr<TSetupForm> m_form;
     bool m_printerChanged = false;

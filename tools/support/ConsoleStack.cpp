@@ -19,9 +19,9 @@ ConsoleStack::~ConsoleStack()
 
 void ConsoleStack::sendTo(quint16 snmpPort, Broadcast broadcast)
 {
-    m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), snmpPort);
+    settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), snmpPort);
     if (broadcast == Broadcast::Loopback)
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), QStringLiteral("127.0.0.1"));
 }
 
 FleetSimulator *ConsoleStack::startFleet(const FleetSimulator::Options &options, QString *error)
@@ -40,14 +40,14 @@ FleetSimulator *ConsoleStack::startFleet(int printers, QString *error)
 void ConsoleStack::storeFleet(const QString &namePattern) const
 {
     for (int i = 0; i < m_fleet->count(); ++i) {
-        m_db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i),
+        db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i),
                         namePattern.isEmpty() ? QString() : namePattern.arg(i + 1));
     }
 }
 
 TDMod &ConsoleStack::openDataModule(TDMod::Options options)
 {
-    m_dmod = m_db.createDMod(std::move(options));
+    m_dmod = db.createDMod(std::move(options));
     return *m_dmod;
 }
 
@@ -71,8 +71,8 @@ SnmpManager &ConsoleStack::openManager(quint16 agentPort)
 
 SnmpConversation &ConsoleStack::openConversation()
 {
-    m_conversation = m_manager ? std::make_unique<SnmpConversation>(*m_dmod, m_window, *m_manager)
-                               : std::make_unique<SnmpConversation>(*m_dmod, m_window);
+    m_conversation = m_manager ? std::make_unique<SnmpConversation>(*m_dmod, window, *m_manager)
+                               : std::make_unique<SnmpConversation>(*m_dmod, window);
     return *m_conversation;
 }
 

@@ -42,11 +42,6 @@ public:
     ConsoleStack(const ConsoleStack &) = delete;
     ConsoleStack &operator=(const ConsoleStack &) = delete;
 
-    ScriptedPrompter &prompter() { return m_prompter; }
-    TempSettings &settings() { return m_settings; }
-    TempDatabase &database() { return m_db; }
-    FakeMainWindow &window() { return m_window; }
-
     // The console sends its SNMP requests to this port (and its broadcasts
     // to loopback when asked).
     void sendTo(quint16 snmpPort, Broadcast broadcast = Broadcast::Default);
@@ -94,11 +89,13 @@ public:
     // Frees every part opened, in reverse order, and stops the fleet.
     void close();
 
+    // The parts there from the start, for the fixture to fill and ask.
+    ScriptedPrompter prompter;
+    TempSettings settings;
+    TempDatabase db;
+    FakeMainWindow window;
+
 private:
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
-    TempDatabase m_db;
-    FakeMainWindow m_window;
     std::unique_ptr<FleetSimulator> m_fleet;
     std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TLogForm> m_log;
