@@ -1,6 +1,7 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
 #include "MailThread.h"
+#include "NetSnmpTrap.h"
 #include "SmtpServer.h"
 #include "SnmpTrap.h"
 #include "StackFixture.h"
@@ -8,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "SnmpTrapListener.h"
@@ -438,21 +437,10 @@ TEST_F(TrapHandlerTest, NetSnmpTrapsReachTheHandlerThroughTheListener)
     QSignalSpy traps(&listener, &SnmpTrapListener::trap);
     QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
 
-    QTemporaryDir snmpState;
     auto sendTrap = [&](const QString &community, const QString &enterprise, int specific) {
-        QProcess snmptrap;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), snmpState.path());
-        env.insert(QStringLiteral("MIBS"), QString());
-        snmptrap.setProcessEnvironment(env);
-        snmptrap.start(QStringLiteral("snmptrap"),
-                       {QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-c"), community,
-                        QStringLiteral("127.0.0.1:%1").arg(listener.localPort()), enterprise, Printer1,
-                        QStringLiteral("6"), QString::number(specific), QStringLiteral("0"),
-                        QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"),
-                        QStringLiteral("Calibration done")});
-        ASSERT_TRUE(snmptrap.waitForFinished(10000));
-        ASSERT_EQ(snmptrap.exitCode(), 0) << snmptrap.readAllStandardError().toStdString();
+        sendNetSnmpTrap(listener.localPort(), community, enterprise, Printer1, specific,
+                        {QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"),
+                         QStringLiteral("Calibration done")});
     };
 
     pointGridAt(QStringLiteral("SN1"));

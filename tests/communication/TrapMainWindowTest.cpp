@@ -1,4 +1,5 @@
 #include "StackFixture.h"
+#include "NetSnmpTrap.h"
 #include "ProgramObjects.h"
 #include "SmtpServer.h"
 #include "SnmpTrapListener.h"
@@ -10,28 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
 namespace {
-// net-snmp's snmptrap, a peer nobody here wrote, sending one v1 trap.
+// A maker trap from net-snmp's snmptrap.
 void sendTrap(quint16 port, const QString &agent, int specific)
 {
-    QTemporaryDir state;
-    QProcess snmptrap;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), state.path());
-    env.insert(QStringLiteral("MIBS"), QString());
-    snmptrap.setProcessEnvironment(env);
-    snmptrap.start(QStringLiteral("snmptrap"),
-                   {QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("public"),
-                    QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("1.3.6.1.4.1.5927"), agent,
-                    QStringLiteral("6"), QString::number(specific), QStringLiteral("0")});
-    ASSERT_TRUE(snmptrap.waitForFinished(10000));
-    ASSERT_EQ(snmptrap.exitCode(), 0) << snmptrap.readAllStandardError().toStdString();
+    sendNetSnmpTrap(port, QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), agent, specific);
 }
 } // namespace
 
