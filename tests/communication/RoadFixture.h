@@ -134,6 +134,7 @@ struct Conversation : ConsoleStack
         return db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo")).first().value(0).toInt();
     }
 
+    // What start() opened, under the names the tests use.
     TDMod *dmod = nullptr;
     TLogForm *log = nullptr;
     SnmpConversation *conversation = nullptr;

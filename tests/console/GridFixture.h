@@ -28,17 +28,17 @@ struct MainWindowRig : ConsoleStack
     }
 
     // Requests go to a fleet of this many printers simulated in the rig;
-    // fleet is null, said as a failure, when it does not come up.
+    // a fleet that does not come up fails the test.
     struct OnFleet {
         int printers;
     };
     explicit MainWindowRig(OnFleet onFleet)
     {
         QString error;
-        fleet = startFleet(onFleet.printers, &error);
-        EXPECT_TRUE(fleet) << error.toStdString();
-        if (fleet)
-            sendTo(fleet->port(), Broadcast::Loopback);
+        const FleetSimulator *started = startFleet(onFleet.printers, &error);
+        EXPECT_TRUE(started) << error.toStdString();
+        if (started)
+            sendTo(started->port(), Broadcast::Loopback);
     }
 
     // Builds the data module and the window; shown runs the first show.
@@ -73,10 +73,10 @@ struct MainWindowRig : ConsoleStack
     }
 
     QUdpSocket sink;
+    // What start() opened, under the names the tests use.
     TDMod *dmod = nullptr;
     TLogForm *log = nullptr;
     TMainForm *form = nullptr;
-    FleetSimulator *fleet = nullptr;
 };
 
 } // namespace grid

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         m_rig = std::make_unique<MainWindowRig>(MainWindowRig::OnFleet{2});
-        m_fleet = m_rig->fleet;
+        m_fleet = m_rig->fleet();
         ASSERT_TRUE(m_fleet);
     }
 

@@ -27,7 +27,9 @@ void ConsoleStack::sendTo(quint16 snmpPort, Broadcast broadcast)
 FleetSimulator *ConsoleStack::startFleet(const FleetSimulator::Options &options, QString *error)
 {
     m_fleet = std::make_unique<FleetSimulator>(options);
-    return m_fleet->start(error) ? m_fleet.get() : nullptr;
+    if (!m_fleet->start(error))
+        m_fleet.reset();
+    return m_fleet.get();
 }
 
 FleetSimulator *ConsoleStack::startFleet(int printers, QString *error)

@@ -47,7 +47,7 @@ public:
     void sendTo(quint16 snmpPort, Broadcast broadcast = Broadcast::Default);
 
     // A fleet simulated in this process; null, with the reason in `error`,
-    // when it does not come up.
+    // when it does not come up (fleet() is null then too).
     FleetSimulator *startFleet(const FleetSimulator::Options &options, QString *error = nullptr);
     // The same for `printers` printers and otherwise default options.
     FleetSimulator *startFleet(int printers, QString *error = nullptr);
