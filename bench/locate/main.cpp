@@ -114,8 +114,8 @@ LocateRun locateOnce(int printers)
 int main(int argc, char **argv)
 {
     BenchApplication app(argc, argv);
-    const int printers = app.argument(QStringLiteral("--printers"), 0);
-    const std::vector<int> fleets = printers > 0 ? std::vector<int>{printers} : std::vector<int>{5000, 20000};
+    const int only = app.argument(QStringLiteral("--printers"), 0);
+    const std::vector<int> fleets = only > 0 ? std::vector<int>{only} : std::vector<int>{5000, 20000};
 
     bool all = true;
     for (int printers : fleets) {
