@@ -26,6 +26,7 @@ void PrinterGridRefresh::requestRow(const QString &printerId)
         if (!rowsAreFew(m_rows.size())) {
             m_all = true;
             m_rows.clear();
+            m_stored.clear();
         }
     }
     schedule();
@@ -39,10 +40,44 @@ bool PrinterGridRefresh::rowsAreFew(qsizetype changed) const
     return printers->isOpen() && changed * RowRefreshShare <= printers->recordCount();
 }
 
+void PrinterGridRefresh::takeStored(const QString &printerId, const QString &field, const QVariant &value)
+{
+    if (!m_all)
+        m_stored[printerId].insert(field, value);
+    schedule();
+}
+
+void PrinterGridRefresh::takeStoredAll(const QString &field, const QVariant &value, qint64 rowsStored)
+{
+    Dataset *printers = m_dataModule.PrinterInfo;
+    // Stores still to be taken by the rows count as changes the rows do not
+    // match yet, so the dataset refuses and the list is read instead.
+    const bool taken = !m_all && printers->isOpen() && printers->state() == Dataset::State::Browse && [&] {
+        const QString key = QStringLiteral("PrinterID");
+        const QVariant current = printers->recNo() >= 0 ? printers->value(key) : QVariant();
+        // One step for the grid: it follows only the final position.
+        printers->disableControls();
+        struct Enable {
+            Dataset &dataset;
+            ~Enable() { dataset.enableControls(); }
+        } enable{*printers};
+        if (!printers->takeStoredColumn(field, value, rowsStored))
+            return false;
+        if (!current.isNull())
+            printers->locate(key, current);
+        return true;
+    }();
+    if (!taken)
+        requestAll();
+    else
+        schedule();
+}
+
 void PrinterGridRefresh::requestAll()
 {
     m_all = true;
     m_rows.clear();
+    m_stored.clear();
     schedule();
 }
 
@@ -75,20 +110,22 @@ void PrinterGridRefresh::flush()
     m_timer->stop();
     const bool all = m_all;
     const QSet<QString> rows = m_rows;
+    const StoredValues stored = m_stored;
     m_scheduled = false;
     m_all = false;
     m_rows.clear();
+    m_stored.clear();
     if (!printers)
         return;
     if (all) {
         RefreshPrinterGrid(m_dataModule);
     } else {
-        refreshRows(*printers, rows);
+        refreshRows(*printers, rows, stored);
     }
     emit flushed();
 }
 
-void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &rows)
+void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &rows, const StoredValues &stored)
 {
     const QString key = QStringLiteral("PrinterID");
     // A re-read row keeps its place; the list's order and filter are applied
@@ -103,12 +140,27 @@ void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &row
             values << printers.lookup(key, id, field);
         return values;
     };
-    if (!filtered && !sortFields.isEmpty())
+    if (!filtered && !sortFields.isEmpty()) {
         for (const QString &id : rows)
             sortValues.insert(id, valuesOf(id));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            sortValues.insert(it.key(), valuesOf(it.key()));
+    }
 
     for (const QString &id : rows)
         printers.refreshRow(key, id);
+    // A row re-read above already holds what was stored in it. A printer the
+    // list does not hold yet is read as a changed row would be.
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (rows.contains(it.key()))
+            continue;
+        for (auto field = it->cbegin(); field != it->cend(); ++field) {
+            if (!printers.takeStoredValue(key, it.key(), field.key(), field.value())) {
+                printers.refreshRow(key, it.key());
+                break;
+            }
+        }
+    }
 
     bool reorder = filtered;
     if (!reorder && !sortFields.isEmpty()) {

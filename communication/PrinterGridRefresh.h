@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 class Dataset;
 class QTimer;
@@ -32,6 +34,16 @@ public:
 
     // The row of this printer changed in the database.
     void requestRow(const QString &printerId);
+    // This console just stored `value` in the field of this printer's row and
+    // nothing else of the row changed: the grid takes the value without
+    // reading the row back. A re-read of the row or of the list asked for
+    // in the same turn shows it anyway.
+    void takeStored(const QString &printerId, const QString &field, const QVariant &value);
+    // This console just stored `value` in the field of every printer,
+    // rowsStored rows, and nothing else: the list takes it now, without a
+    // re-read, when it provably matches the database otherwise; if not, the
+    // list is re-read at the end of the turn. The current printer is kept.
+    void takeStoredAll(const QString &field, const QVariant &value, qint64 rowsStored);
     // Anything may have changed.
     void requestAll();
 
@@ -46,12 +58,14 @@ signals:
 private:
     void schedule();
     void flushGuarded();
-    void refreshRows(Dataset &printers, const QSet<QString> &rows);
+    using StoredValues = QHash<QString, QHash<QString, QVariant>>;   // printer -> field -> value
+    void refreshRows(Dataset &printers, const QSet<QString> &rows, const StoredValues &stored);
     bool rowsAreFew(qsizetype changed) const;
 
     TDMod &m_dataModule;
     QTimer *m_timer;
     QSet<QString> m_rows;
+    StoredValues m_stored;
     bool m_all = false;
     bool m_scheduled = false;
 };

@@ -113,8 +113,13 @@ void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOc
     const std::optional<QString> text = statusText(statusOctets);
     if (text) {
         m_conversation.writeBatch().begin();
-        m_store->store(key, *text);
+        const bool rowStored = m_store->store(key, *text) > 0;
         emit statusStored(key, *text);
+        if (rowStored) {
+            // Only the status of the row changed, and to what we just wrote.
+            m_conversation.gridRefresh().takeStored(key, QStringLiteral("PrinterStatus"), *text);
+            return;
+        }
     }
     m_conversation.gridRefresh().requestRow(key);
 }
@@ -126,8 +131,9 @@ void PrinterStatus::UpdateStatus1Click()
     Dataset *ipList = m_dataModule.IPList;
     ipList->open();
     QStringList addresses;
+    int reset = 0;
     try {
-        PrinterStore::resetAllStatus(m_dataModule);
+        reset = PrinterStore::resetAllStatus(m_dataModule);
         for (ipList->first(); !ipList->eof(); ipList->next())
             addresses.append(ipList->value(QStringLiteral("IPAddr")).toString());
     } catch (...) {
@@ -136,7 +142,7 @@ void PrinterStatus::UpdateStatus1Click()
     }
     ipList->close();
     // Every "Unknown" shows, also when no printer answers.
-    m_conversation.gridRefresh().requestAll();
+    m_conversation.gridRefresh().takeStoredAll(QStringLiteral("PrinterStatus"), QStringLiteral("Unknown"), reset);
 
     // A new update replaces what is left of an earlier one.
     m_queue = addresses;

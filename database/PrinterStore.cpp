@@ -18,9 +18,9 @@ void markAllNew(TDMod &dmod, bool isNew)
     dmod.PrintersDB->execute(text(SqlTexts::MarkAllNew), {isNew});
 }
 
-void resetAllStatus(TDMod &dmod)
+int resetAllStatus(TDMod &dmod)
 {
-    dmod.PrintersDB->execute(text(SqlTexts::ResetAllStatus));
+    return dmod.PrintersDB->execute(text(SqlTexts::ResetAllStatus));
 }
 
 void assignProfile(TDMod &dmod, const IpBytes &address, int profileId)

@@ -16,8 +16,8 @@ using IpBytes = std::array<int, 4>;
 // Sets or clears the New mark of every stored printer.
 void markAllNew(TDMod &dmod, bool isNew);
 
-// Resets every printer's status to "Unknown".
-void resetAllStatus(TDMod &dmod);
+// Resets every printer's status to "Unknown"; returns the printers changed.
+int resetAllStatus(TDMod &dmod);
 
 // Links the printer at this address to the profile.
 void assignProfile(TDMod &dmod, const IpBytes &address, int profileId);

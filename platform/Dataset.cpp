@@ -77,6 +77,10 @@ struct Dataset::Impl
 
     DatasetModel *model = nullptr;
     bool pendingReset = false;
+    // Where the connection stood when the rows last matched the database:
+    // set by a full read, moved on by the stores the rows took; invalid
+    // (changes < 0) when what was read may differ.
+    DatasetReader::Mark matched;
     bool pendingCurrent = false;
 
     int baseCount() const { return columns.count(); }
@@ -138,6 +142,7 @@ void Dataset::setTable(const QString &table, const QString &orderBy)
     d->source.orderBy = orderBy;
     d->source.updateTable = table;
     d->reader.reset();
+    d->matched = {};
 }
 
 void Dataset::setQuery(const QString &selectSql)
@@ -145,6 +150,7 @@ void Dataset::setQuery(const QString &selectSql)
     d->source.kind = DatasetSource::Kind::Query;
     d->source.sql = stripStatementEnd(selectSql);
     d->reader.reset();
+    d->matched = {};
 }
 
 void Dataset::setParameter(const QString &name, const QVariant &value)
@@ -153,6 +159,7 @@ void Dataset::setParameter(const QString &name, const QVariant &value)
     if (key.startsWith(QLatin1Char(':')))
         key.remove(0, 1);
     d->source.params.insert(key, value);
+    d->matched = {};
 }
 
 QVariant Dataset::parameter(const QString &name) const
@@ -343,6 +350,11 @@ void Dataset::readRows()
                 computeCalculations(raw);
     d->editRaw = -1;
     d->keys.clear();
+    try {
+        d->matched = d->reader.mark(*d->db);
+    } catch (const DbError &) {
+        d->matched = {};   // the next store of a whole column reads again
+    }
 }
 
 void Dataset::computeCalculations(int raw)
@@ -417,6 +429,7 @@ void Dataset::close()
     d->visible.clear();
     d->editRaw = -1;
     d->reader.reset();
+    d->matched = {};
     d->keys.clear();
     m_state = State::Inactive;
     m_current = -1;
@@ -1060,6 +1073,75 @@ int Dataset::execute()
     if (!d->db)
         throw DbError(Database::closedDatabaseText());
     return d->writer.execute(*d->db);
+}
+
+bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, const QString &field,
+                              const QVariant &value)
+{
+    requireOpen();
+    const int kf = existingField(keyField);
+    const int vf = existingField(field);
+    if (d->fields[vf].kind != Impl::Kind::Base)
+        throw fieldNotFound(field);
+    const int raw = findRaw(kf, key);
+    if (raw < 0 || raw == d->editRaw)
+        return false;
+    // The store changed this one row, and the rows now hold it too.
+    if (d->matched.changes >= 0)
+        ++d->matched.changes;
+    const int at = d->column(vf);
+    if (DatasetValues::identical(d->rows[raw].v.at(at), value))
+        return true;
+    const int nb = d->baseCount();
+    const QVector<QVariant> calculated = d->rows[raw].v.mid(nb);
+    d->rows[raw].v[at] = value;
+    d->keys.forget(at);
+    computeCalculations(raw);
+    for (int i = 0; i < calculated.size(); ++i)
+        if (!DatasetValues::identical(calculated.at(i), d->rows[raw].v.at(nb + i)))
+            d->keys.forget(nb + i);
+    const int pos = visiblePos(raw);
+    if (pos >= 0)
+        notifyRowChanged(pos);
+    return true;
+}
+
+bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored)
+{
+    requireOpen();
+    const int vf = existingField(field);
+    if (d->fields[vf].kind != Impl::Kind::Base)
+        throw fieldNotFound(field);
+    if (m_state != State::Browse || d->master || d->matched.changes < 0 || rowsStored != d->rows.size())
+        return false;
+    // The rows match the database only if the store is the one change since
+    // they last did; anything else stored meanwhile needs a read.
+    DatasetReader::Mark expected = d->matched;
+    expected.changes += rowsStored;
+    try {
+        if (!(d->reader.mark(*d->db) == expected))
+            return false;
+    } catch (const DbError &) {
+        return false;   // the re-read in its place reports it
+    }
+    d->matched = expected;
+
+    const int at = d->column(vf);
+    for (int raw = 0; raw < d->rows.size(); ++raw) {
+        d->rows[raw].v[at] = value;
+        if (!d->calcs.isEmpty())
+            computeCalculations(raw);
+    }
+    d->keys.clear();
+    // As a re-read would: the list is built again, the cursor goes first.
+    if (d->model)
+        d->model->beginDatasetReset();
+    d->linkValid = false;
+    resetTo(0, false);
+    if (d->model)
+        d->model->endDatasetReset();
+    notifyReset();
+    return true;
 }
 
 bool Dataset::refreshRow(const QString &keyField, const QVariant &key)

@@ -84,6 +84,20 @@ public:
     // The row keeps its place (filter and sort are applied at the next
     // re-read) and the cursor stays. Returns whether the database holds it.
     bool refreshRow(const QString &keyField, const QVariant &key);
+    // This program just stored `value` in `field` of the row whose keyField
+    // holds key, and nothing else of the row changed: the row takes it
+    // without reading it back (calculations and searches follow). False when
+    // no row has the key, or for the row being edited, which keeps the
+    // operator's values. A field that is not stored is an error.
+    bool takeStoredValue(const QString &keyField, const QVariant &key, const QString &field, const QVariant &value);
+    // This program just stored `value` in `field` of every row the dataset
+    // reads, changing rowsStored rows: the rows take it without a re-read
+    // when that is provably what a re-read would give (nothing else was
+    // stored on this connection or committed by another since the rows
+    // last matched the database). The list is then built again and the
+    // cursor goes first, as after requery(). False, changing nothing, when
+    // the rows need a re-read instead. A field that is not stored is an error.
+    bool takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored);
     State state() const { return m_state; }
     QStringList fieldNames() const;   // table columns, then calculated and lookup fields
     bool hasField(const QString &field) const;

@@ -109,6 +109,7 @@ void DatasetReader::reset()
     m_all.reset();
     m_one.reset();
     m_oneWhere.clear();
+    m_version.reset();
     m_handle = nullptr;
 }
 
@@ -308,4 +309,22 @@ bool DatasetReader::readStored(Database &db, const DatasetColumns &columns, Data
     if (identity.text.isEmpty())
         return false;
     return readOne(db, columns, identity, row);
+}
+
+DatasetReader::Mark DatasetReader::mark(Database &db)
+{
+    sqlite3 *handle = connection(db);
+    if (!m_version)
+        m_version = prepareText(handle, QStringLiteral("PRAGMA data_version"));
+    sqlite3_stmt *statement = m_version.get();
+    if (sqlite3_step(statement) != SQLITE_ROW) {
+        const DbError error = sqliteError(handle);
+        sqlite3_reset(statement);
+        throw error;
+    }
+    Mark mark;
+    mark.version = sqlite3_column_int64(statement, 0);
+    sqlite3_reset(statement);
+    mark.changes = sqlite3_total_changes64(handle);
+    return mark;
 }

@@ -40,6 +40,17 @@ public:
     // as stores find it (its rowid or key fields); false when there is none.
     bool readStored(Database &db, const DatasetColumns &columns, DatasetRow &row);
 
+    // Where the connection stands: the rows it changed since it opened and
+    // the version other connections' commits move on. Equal marks at two
+    // moments mean nothing was stored in between.
+    struct Mark
+    {
+        qint64 changes = -1;
+        qint64 version = -1;
+        bool operator==(const Mark &) const = default;
+    };
+    Mark mark(Database &db);
+
 private:
     struct Finalizer
     {
@@ -61,5 +72,6 @@ private:
     sqlite3 *m_handle = nullptr;   // the connection's handle while prepared
     Statement m_all;               // every row
     Statement m_one;               // one row, by m_oneWhere
+    Statement m_version;           // the data version
     QString m_oneWhere;
 };

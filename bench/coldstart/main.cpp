@@ -43,12 +43,6 @@ double monotonicSeconds()
 // One word: the control line is split at blanks.
 const QString NewNamePrefix = QStringLiteral("Restored-");
 
-int argument(const QStringList &args, const QString &name, int fallback)
-{
-    const int at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-}
-
 // Printers whose stored row holds the name the simulator gave them before
 // their trap, read back from the database.
 int rowsWithNewName(TDMod &dmod)
@@ -68,12 +62,9 @@ int rowsWithNewName(TDMod &dmod)
 
 int main(int argc, char **argv)
 {
-    BenchEnvironment environment;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantrel"));
-    const QStringList args = app.arguments();
-    const int printerCount = argument(args, QStringLiteral("--printers"), 10000);
-    const int spreadMs = argument(args, QStringLiteral("--spread"), 1000);
+    BenchApplication app(argc, argv);
+    const int printerCount = app.argument(QStringLiteral("--printers"), 10000);
+    const int spreadMs = app.argument(QStringLiteral("--spread"), 1000);
 
     FleetConsole console;
     if (!console.start(printerCount))
@@ -85,16 +76,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    form.btnLocatePrinter->trigger();
-    if (!waitFor(form.locate(), &Locate::locateFinished, 60000)) {
-        std::fprintf(stderr, "the locate did not end\n");
+    if (!console.locateAll(60000))
         return 1;
-    }
-    form.btnFilter->trigger();
-    if (dmod.PrinterInfo->recordCount() != printerCount) {
-        std::fprintf(stderr, "the locate found %d printers\n", dmod.PrinterInfo->recordCount());
-        return 1;
-    }
     if (rowsWithNewName(dmod) != 0) {
         std::fprintf(stderr, "printers hold the new name before the storm\n");
         return 1;

@@ -11,3 +11,16 @@ BenchEnvironment::BenchEnvironment()
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
 }
+
+BenchApplication::BenchApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("vantrel"));
+}
+
+int BenchApplication::argument(const QString &name, int fallback) const
+{
+    const QStringList args = arguments();
+    const int at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toInt() : fallback;
+}

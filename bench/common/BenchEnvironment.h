@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QEventLoop>
-#include <QObject>
+#include "WaitUntil.h"
+
+#include <QApplication>
 #include <QTemporaryDir>
-#include <QTimer>
 
 // A headless run of the console: the offscreen platform unless one is set,
 // and a private runtime folder when the session has none. Made before the
@@ -17,18 +17,13 @@ private:
     QTemporaryDir m_runtime;
 };
 
-// Runs the event loop until `sender` emits `signal` or the time is up;
-// whether it came.
-template<typename Sender, typename Signal>
-bool waitFor(Sender *sender, Signal signal, int timeoutMs)
+// The application object of a benchmark that runs the console: made after
+// the headless environment, named as the console names itself.
+class BenchApplication : private BenchEnvironment, public QApplication
 {
-    QEventLoop loop;
-    bool arrived = false;
-    QObject::connect(sender, signal, &loop, [&] {
-        arrived = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return arrived;
-}
+public:
+    BenchApplication(int &argc, char **argv);
+
+    // The number after `name` on the command line, else `fallback`.
+    int argument(const QString &name, int fallback) const;
+};

@@ -2,18 +2,19 @@
 
 #include "SimulatorProcess.h"
 
+#include <functional>
 #include <memory>
 
+class ConsoleStack;
 class ScriptedPrompter;
 class TDMod;
 class TempDatabase;
-class TempSettings;
-class TLogForm;
 class TMainForm;
 
 // The console as the fleet benchmarks run it: a simulated fleet in a process
-// of its own on loopback, settings that send to it, a fresh inventory, the
-// data module, the log window and a shown main window.
+// of its own on loopback, and over it the console stack with settings that
+// send to it, a fresh inventory, the data module, the log window and a shown
+// main window.
 class FleetConsole
 {
 public:
@@ -24,19 +25,23 @@ public:
     // stderr, when either does not come up.
     bool start(int printers);
 
+    // Presses Locate and runs the event loop until the locate ends;
+    // `pressed` runs right after the press. False, said on stderr, when the
+    // locate does not end in time.
+    bool locate(int timeoutMs, const std::function<void()> &pressed = {});
+    // A locate over the whole fleet, then every printer shown; false, said
+    // on stderr, unless the grid holds every printer of the fleet.
+    bool locateAll(int timeoutMs);
+
     SimulatorProcess &fleet() { return m_fleet; }
-    ScriptedPrompter &prompter() const { return *m_prompter; }
-    TempDatabase &database() const { return *m_db; }
-    TDMod &dataModule() const { return *m_dmod; }
-    TMainForm &form() const { return *m_form; }
+    ScriptedPrompter &prompter() const;
+    TempDatabase &database() const;
+    TDMod &dataModule() const;
+    TMainForm &form() const;
 
 private:
-    // In the order they come up; they go in reverse, the fleet last.
+    // The fleet comes up first and goes last.
     SimulatorProcess m_fleet;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<TempDatabase> m_db;
-    std::unique_ptr<TDMod> m_dmod;
-    std::unique_ptr<TLogForm> m_log;
-    std::unique_ptr<TMainForm> m_form;
+    int m_printers = 0;
+    std::unique_ptr<ConsoleStack> m_stack;
 };

@@ -86,13 +86,12 @@ LocateRun locateOnce(int printers)
         }
     });
     clock.start();
-    form.btnLocatePrinter->trigger();
-    sinceBeat.start();
-    beat.start();
-    if (!waitFor(form.locate(), &Locate::locateFinished, 30000)) {
-        std::fprintf(stderr, "the locate window did not end\n");
+    const bool ended = console.locate(30000, [&] {
+        sinceBeat.start();
+        beat.start();
+    });
+    if (!ended)
         return run;
-    }
     beat.stop();
     run.windowMs = clock.nsecsElapsed() / 1e6;
     const qint64 droppedAfter = udpReceiveBufferErrors();
@@ -114,15 +113,9 @@ LocateRun locateOnce(int printers)
 
 int main(int argc, char **argv)
 {
-    BenchEnvironment environment;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantrel"));
-
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--printers"));
-    std::vector<int> fleets = {5000, 20000};
-    if (at >= 0 && at + 1 < args.size())
-        fleets = {args.at(at + 1).toInt()};
+    BenchApplication app(argc, argv);
+    const int only = app.argument(QStringLiteral("--printers"), 0);
+    const std::vector<int> fleets = only > 0 ? std::vector<int>{only} : std::vector<int>{5000, 20000};
 
     bool all = true;
     for (int printers : fleets) {

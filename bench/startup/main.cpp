@@ -4,16 +4,11 @@
 // shown and its first-show steps are done. Prints the median of a few runs.
 
 #include "BenchEnvironment.h"
+#include "ConsoleStack.h"
 #include "ProgramObjects.h"
-#include "ScriptedPrompter.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "frmMain.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,22 +21,12 @@ constexpr int Runs = 5;
 
 double startOnce(const TempDatabase &db)
 {
-    TDMod::Options options;
-    options.printersFile = db.printersFile();
-    options.reportsFile = db.reportsFile();
-    options.appDir = db.dir();
-    options.quitOnTerminate = false;
-
     ProgramObjects objects;
     QElapsedTimer clock;
     clock.start();
-    if (!objects.create(options))
+    if (!objects.create(db.dmodOptions()))
         return -1;
-    QEventLoop loop;
-    QObject::connect(objects.mainForm(), &TMainForm::formShown, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    objects.mainForm()->show();
-    loop.exec();
+    waitForSignal(objects.mainForm(), &TMainForm::formShown, 60000, [&] { objects.mainForm()->show(); });
     const double ms = clock.nsecsElapsed() / 1e6;
     if (objects.dataModule()->PrinterInfo->recordCount() != Printers)
         return -1;
@@ -52,20 +37,15 @@ double startOnce(const TempDatabase &db)
 
 int main(int argc, char **argv)
 {
-    BenchEnvironment environment;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantrel"));
-
-    ScriptedPrompter prompter;
-    TempSettings settings;
-    TempDatabase db;
-    db.addPrinters(Printers);
+    BenchApplication app(argc, argv);
+    ConsoleStack stack;
+    stack.db.addPrinters(Printers);
 
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
-        const double ms = startOnce(db);
+        const double ms = startOnce(stack.db);
         if (ms < 0) {
-            std::fprintf(stderr, "start-up failed: %s\n", qPrintable(prompter.texts().join(QLatin1Char('|'))));
+            std::fprintf(stderr, "start-up failed: %s\n", qPrintable(stack.prompter.texts().join(QLatin1Char('|'))));
             return 1;
         }
         times.push_back(ms);

@@ -123,27 +123,16 @@ RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int
 
 int main(int argc, char **argv)
 {
-    BenchEnvironment environment;
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vantrel"));
-
+    BenchApplication app(argc, argv);
     FleetConsole console;
     if (!console.start(Printers))
         return 1;
     TMainForm &form = console.form();
 
     // The inventory comes from a locate; then the grid shows every printer.
-    form.btnLocatePrinter->trigger();
-    if (!waitFor(form.locate(), &Locate::locateFinished, 60000)) {
-        std::fprintf(stderr, "the locate did not end\n");
+    if (!console.locateAll(60000))
         return 1;
-    }
-    form.btnFilter->trigger();
     Dataset *printers = console.dataModule().PrinterInfo;
-    if (printers->recordCount() != Printers) {
-        std::fprintf(stderr, "the locate found %d printers\n", printers->recordCount());
-        return 1;
-    }
     form.PrinterInfoGrid->selectRow(Printers / 2);
     const QString current = printers->value(QStringLiteral("PrinterID")).toString();
 

@@ -236,11 +236,11 @@ TEST(SnmpDispatch, ProfileAnswersReachTheirHandlersOnlyWithoutError)
     QStringList reads;
     QStringList writes;
     QStringList valuesSeen;
-    QObject::connect(c.conversation.get(), &SnmpConversation::profileReadAnswer, [&](const QString &source) {
+    QObject::connect(c.conversation, &SnmpConversation::profileReadAnswer, [&](const QString &source) {
         reads << source;
         valuesSeen << c.conversation->manager().objValue(2);
     });
-    QObject::connect(c.conversation.get(), &SnmpConversation::profileWriteAnswer,
+    QObject::connect(c.conversation, &SnmpConversation::profileWriteAnswer,
                      [&](const QString &source) { writes << source; });
 
     c.answer(2, {QStringLiteral("5"), QStringLiteral("value two")}, 0, 0, QStringLiteral("127.0.1.3"));

@@ -62,7 +62,7 @@ TEST_F(ProfileApplyTest, WritesEachPrinterInListOrderOnTheBeat)
     for (int index : order)
         addresses << address(index);
 
-    QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
+    QSignalSpy finished(m_service, &ProfileService::applyFinished);
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
     m_service->ApplyProfile(id, addresses);
     EXPECT_FALSE(m_window.enabled());
@@ -97,7 +97,7 @@ TEST_F(ProfileApplyTest, AnErrorAnswerLeavesThatPrinterUnlinkedAndTheOthersLinke
     // The middle printer no longer takes the console's write community.
     m_fleet->printer(1)->setCommunities("public", "changed", "public");
 
-    QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
+    QSignalSpy finished(m_service, &ProfileService::applyFinished);
     m_service->ApplyProfile(id, {address(0), address(1), address(2)});
     ASSERT_TRUE(finished.wait(3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return allLinked({0, 2}, id); }, 3000));
@@ -122,7 +122,7 @@ TEST_F(ProfileApplyTest, LateAnswersLinkToTheProfileTheApplyStartedWith)
     for (int index : {0, 1, 2})
         m_fleet->printer(index)->slowMs = 700;
 
-    QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
+    QSignalSpy finished(m_service, &ProfileService::applyFinished);
     m_service->ApplyProfile(first, {address(0), address(1), address(2)});
     ASSERT_TRUE(finished.wait(3000));
     // The apply is over before the printers answer.
@@ -146,7 +146,7 @@ TEST_F(ProfileApplyTest, LateAnswersLinkToTheProfileTheApplyStartedWith)
 TEST_F(ProfileApplyTest, AnEmptySelectionSendsNothing)
 {
     const int id = addProfile(QStringLiteral("Five"), FiveDetails);
-    QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
+    QSignalSpy finished(m_service, &ProfileService::applyFinished);
     m_service->ApplyProfile(id, {});
     EXPECT_FALSE(m_service->applying());
     EXPECT_TRUE(m_window.enabled());
@@ -159,7 +159,7 @@ TEST_F(ProfileApplyTest, AnEmptySelectionSendsNothing)
 TEST_F(ProfileApplyTest, AnswersFromPrintersSentNothingLinkNothing)
 {
     const int id = addProfile(QStringLiteral("Five"), FiveDetails);
-    QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
+    QSignalSpy finished(m_service, &ProfileService::applyFinished);
     m_service->ApplyProfile(id, {address(0)});
     ASSERT_TRUE(finished.wait(3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return allLinked({0}, id); }, 3000));
@@ -209,7 +209,7 @@ protected:
         m_listener->activate();
         m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window);
         QObject::connect(m_listener.get(), &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
-        QObject::connect(m_handler.get(), &TrapHandler::identityRequested, m_conversation.get(),
+        QObject::connect(m_handler.get(), &TrapHandler::identityRequested, m_conversation,
                          [this](const QString &agent) { m_conversation->SendIdentityRequest(agent); });
         m_fleet->setTrapTarget(QStringLiteral("127.0.0.1"), m_listener->localPort());
     }
@@ -235,7 +235,7 @@ TEST_F(ProfileApplyTrapTest, ColdStartTrapsBetweenTheBeatsLeaveTheProfileIntact)
         all << i;
     }
 
-    QSignalSpy finished(m_service.get(), &ProfileService::applyFinished);
+    QSignalSpy finished(m_service, &ProfileService::applyFinished);
     m_service->ApplyProfile(id, addresses);
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return allLinked(all, id); }, 3000));

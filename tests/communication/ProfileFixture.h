@@ -1,29 +1,21 @@
 #pragma once
 
-#include "FleetSimulator.h"
-#include "FakeMainWindow.h"
+#include "StackFixture.h"
 #include "ProfileService.h"
 #include "RepeatTimer.h"
-#include "ScriptedPrompter.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "frmLog.h"
-#include "frmDMod.h"
-
-#include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QSqlRecord>
-#include <QTimer>
 
 #include <memory>
 #include <utility>
 
 // A fleet of simulated printers, each stored in a temporary database at its
 // loopback address, and the profile service on a main manager of its own.
-class ProfileFixture : public ::testing::Test
+class ProfileFixture : public StackFixture
 {
 protected:
     static constexpr int SetTag = 0xA3;
@@ -37,36 +29,17 @@ protected:
         FleetSimulator::Options options;
         options.count = printerCount();
         options.trapPort = fleetTrapPort();
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
-
-        for (int i = 0; i < printerCount(); ++i)
-            m_db.addPrinter(printerId(i), m_fleet->address(i), QStringLiteral("Printer %1").arg(i + 1));
-        m_dmod = m_db.createDMod();
+        m_fleet = m_stack.startFleet(options, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
+        m_stack.storeFleet(QStringLiteral("Printer %1"));
+        m_dmod = &m_stack.openDataModule();
         ASSERT_TRUE(m_dmod->PrinterInfo->isOpen());
 
-        m_manager = std::make_unique<SnmpManager>();
-        m_manager->setAgentPort(m_fleet->port());
-        m_conversation = std::make_unique<SnmpConversation>(*m_dmod, m_window, *m_manager);
-        m_timerList = std::make_unique<RepeatTimerList>();
-        m_timerEvent = m_timerList->addEvent();
-        m_timerEvent->setEnabled(false);
-        m_timeOut = std::make_unique<QTimer>();
-        m_service = std::make_unique<ProfileService>(*m_conversation, *m_timerList, *m_timerEvent, *m_timeOut);
-    }
-
-    void TearDown() override
-    {
-        m_service.reset();
-        m_timeOut.reset();
-        m_timerList.reset();
-        m_conversation.reset();
-        m_manager.reset();
-        m_dmod.reset();
-        if (m_fleet)
-            m_fleet->stop();
-        m_fleet.reset();
+        m_manager = &m_stack.openManager(m_fleet->port());
+        m_conversation = &m_stack.openConversation();
+        m_service = &m_stack.openProfileService();
+        m_timerList = m_stack.profileTimers();
     }
 
     // The simulated printer's serial, so identity answers find its row.
@@ -111,17 +84,9 @@ protected:
         return list;
     }
 
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
-    TempDatabase m_db;
-    FakeMainWindow m_window;
-    TLogForm m_log;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    std::unique_ptr<TDMod> m_dmod;
-    std::unique_ptr<SnmpManager> m_manager;
-    std::unique_ptr<SnmpConversation> m_conversation;
-    std::unique_ptr<RepeatTimerList> m_timerList;
-    RepeatTimerEvent *m_timerEvent = nullptr;
-    std::unique_ptr<QTimer> m_timeOut;
-    std::unique_ptr<ProfileService> m_service;
+    TLogForm &m_log = m_stack.openLog();
+    SnmpManager *m_manager = nullptr;
+    SnmpConversation *m_conversation = nullptr;
+    RepeatTimerList *m_timerList = nullptr;
+    ProfileService *m_service = nullptr;
 };

@@ -73,7 +73,7 @@ TEST_F(ProfileReadTest, StoresEveryProfileSettableValueAndLinksThePrinter)
 
     const int id = storeNewProfile(QStringLiteral("From the second"));
     makeCurrent(1);
-    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
     m_service->SendProfileReadRequest();
     EXPECT_TRUE(m_service->readPending());
     ASSERT_TRUE(finished.wait(3000));
@@ -138,8 +138,8 @@ TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
     const int id = storeNewProfile(QStringLiteral("Never filled"));
     makeCurrent(1);
 
-    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
-    QSignalSpy answers(m_manager.get(), &SnmpManager::response);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
+    QSignalSpy answers(m_manager, &SnmpManager::response);
     m_window.setMainEnabled(false);   // as the Create command leaves it
     QElapsedTimer clock;
     clock.start();
@@ -190,7 +190,7 @@ TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
 {
     const int id = storeNewProfile(QStringLiteral("Once"));
     makeCurrent(0);
-    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
     m_service->SendProfileReadRequest();
     ASSERT_TRUE(finished.wait(3000));
     const int details = m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
@@ -213,7 +213,7 @@ TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestWhateverAddressItComesFrom)
     ASSERT_FALSE(objects.isEmpty());
     const int id = storeNewProfile(QStringLiteral("Answered elsewhere"));
     makeCurrent(1);
-    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
     m_service->SendProfileReadRequest();
     ASSERT_TRUE(waitUntil([&] { return !received(1, GetTag).isEmpty(); }));
     const RequestRecord request = received(1, GetTag).first();

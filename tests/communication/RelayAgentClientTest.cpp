@@ -1,12 +1,9 @@
 #include "ClosedPort.h"
 #include "DateTime.h"
-#include "FakeMainWindow.h"
 #include "RelayAgents.h"
-#include "ScriptedPrompter.h"
 #include "SilentListener.h"
+#include "StackFixture.h"
 #include "TcpLineClient.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "WaitUntil.h"
 #include "frmLog.h"
 
@@ -69,13 +66,13 @@ private:
     QTcpServer m_server;
 };
 
-class RelayAgentClient : public ::testing::Test
+class RelayAgentClient : public StackFixture
 {
 protected:
     void SetUp() override
     {
-        m_dmod = m_db.createDMod();
-        m_log = std::make_unique<TLogForm>();
+        m_dmod = &m_stack.openDataModule();
+        m_log = &m_stack.openLog();
         m_agents = std::make_unique<RelayAgents>(*m_dmod, m_window);
         QObject::connect(m_agents.get(), &RelayAgents::printerReported, [this](const QString &address) {
             takeLogLines();
@@ -97,8 +94,7 @@ protected:
     void TearDown() override
     {
         m_agents.reset();
-        m_log.reset();
-        m_dmod.reset();
+        StackFixture::TearDown();
     }
 
     void addAgent(int b1, int b2, int b3, int b4, int port, const QString &description = QString())
@@ -122,12 +118,7 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return agent.peer(i).received.size() == PublicRequest.size(); }));
     }
 
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
-    TempDatabase m_db;
-    FakeMainWindow m_window;
-    std::unique_ptr<TDMod> m_dmod;
-    std::unique_ptr<TLogForm> m_log;
+    TLogForm *m_log = nullptr;
     std::unique_ptr<RelayAgents> m_agents;
     QStringList m_events;
     int m_logLinesSeen = 0;

@@ -3,14 +3,10 @@
 // Shared pieces of the locate, identity and status tests: a foreign SNMP
 // device and the set-up of a conversation over a temporary database.
 
-#include "FakeMainWindow.h"
+#include "ConsoleStack.h"
 #include "PrinterWriteBatch.h"
-#include "ScriptedPrompter.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
-#include "frmDMod.h"
 #include "frmLog.h"
 #include "snmp/BerMessage.h"
 #include "snmp/BerValue.h"
@@ -19,8 +15,6 @@
 #include <QNetworkDatagram>
 #include <QStringList>
 #include <QUdpSocket>
-
-#include <memory>
 
 namespace road {
 
@@ -77,11 +71,11 @@ private:
 
 // A conversation over a fresh temporary database, with a log window, a
 // recording main window and a scripted prompter.
-struct Conversation
+struct Conversation : ConsoleStack
 {
     explicit Conversation(quint16 snmpPort = 1161, const QString &broadcast = QStringLiteral("127.0.0.1"))
     {
-        settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), snmpPort);
+        sendTo(snmpPort);
         settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), broadcast);
     }
 
@@ -89,9 +83,9 @@ struct Conversation
     // the database).
     void start()
     {
-        dmod = db.createDMod();
-        log = std::make_unique<TLogForm>();
-        conversation = std::make_unique<SnmpConversation>(*dmod, window);
+        dmod = &openDataModule();
+        log = &openLog();
+        conversation = &openConversation();
     }
 
     // Puts an answer into the manager's slots and dispatches it, as the
@@ -140,13 +134,10 @@ struct Conversation
         return db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo")).first().value(0).toInt();
     }
 
-    TempSettings settings;
-    ScriptedPrompter prompter;
-    FakeMainWindow window;
-    TempDatabase db;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TLogForm> log;
-    std::unique_ptr<SnmpConversation> conversation;
+    // What start() opened, under the names the tests use.
+    TDMod *dmod = nullptr;
+    TLogForm *log = nullptr;
+    SnmpConversation *conversation = nullptr;
 };
 
 } // namespace road

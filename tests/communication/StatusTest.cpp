@@ -4,6 +4,7 @@
 #include "DatasetModel.h"
 #include "FleetSimulator.h"
 #include "PrinterGridRefresh.h"
+#include "PrinterList.h"
 #include "PrinterStatus.h"
 
 #include <gtest/gtest.h>
@@ -238,17 +239,63 @@ TEST(PrinterGridRefresh, AGridFilteredByNameTakesRenamedPrintersInAndOut)
     EXPECT_EQ(shownKeys(printers), (QStringList{"K2", "K3"}));
 }
 
-TEST(PrinterGridRefresh, ABurstOfAnswersShowsEveryStatusAndResetsTheGridOnlyForALargeShare)
+TEST(PrinterGridRefresh, ChangedRowsAreReReadOneByOneUnlessTheyAreALargeShare)
 {
     struct Case {
         int printers;
-        int answered;      // P00001.. answer in one turn
+        int changed;       // P00001.. renamed in the database
         int gridResets;    // 0: the changed rows were re-read one by one
     };
     const Case cases[] = {
         {100, 40, 0},
         {1000, 200, 0},
         {400, 200, 1},
+    };
+    const auto keyOf = [](int n) { return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')); };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 of %2").arg(test.changed).arg(test.printers).toStdString());
+        road::Conversation c;
+        c.db.addPrinters(test.printers);
+        c.start();
+        Dataset *printers = c.dmod->PrinterInfo;
+        const QString current = keyOf(test.printers - 3);
+        ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), current));
+        QSignalSpy resets(printers->model(), &QAbstractItemModel::modelReset);
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Renamed ' || PrinterID WHERE PrinterID <= ?"),
+                     {keyOf(test.changed)});
+
+        PrinterGridRefresh &refresh = c.conversation->gridRefresh();
+        for (int n = 1; n <= test.changed; ++n)
+            refresh.requestRow(keyOf(n));
+        QSignalSpy flushed(&refresh, &PrinterGridRefresh::flushed);
+        ASSERT_TRUE(flushed.wait(3000));
+
+        EXPECT_EQ(resets.size(), test.gridResets);
+        EXPECT_EQ(printers->recordCount(), test.printers);
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), current);
+        int mismatches = 0;
+        for (int row = 0; row < printers->recordCount(); ++row) {
+            const QString key = printers->value(row, QStringLiteral("PrinterID")).toString();
+            const int n = key.mid(1).toInt();
+            const QString want = n <= test.changed ? QStringLiteral("Renamed ") + key : QStringLiteral("Printer %1").arg(n);
+            const QString shown = printers->value(row, QStringLiteral("PrinterName")).toString();
+            if (shown != want && ++mismatches <= 3)
+                ADD_FAILURE() << key.toStdString() << " shows " << shown.toStdString() << ", not " << want.toStdString();
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTheGrid)
+{
+    struct Case {
+        int printers;
+        int answered;      // P00001.. answer in one turn
+    };
+    const Case cases[] = {
+        {100, 40},
+        {1000, 200},
+        {400, 400},
     };
     const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
     const QByteArray octets[] = {QByteArray::fromHex("000001"), QByteArray::fromHex("000004"),
@@ -294,7 +341,7 @@ TEST(PrinterGridRefresh, ABurstOfAnswersShowsEveryStatusAndResetsTheGridOnlyForA
         QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
         ASSERT_TRUE(flushed.wait(3000));
 
-        EXPECT_EQ(resets.size(), test.gridResets);
+        EXPECT_EQ(resets.size(), 0);
         EXPECT_EQ(printers->recordCount(), test.printers);
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), current);
         int mismatches = 0;
@@ -310,5 +357,213 @@ TEST(PrinterGridRefresh, ABurstOfAnswersShowsEveryStatusAndResetsTheGridOnlyForA
         EXPECT_EQ(c.column(keyOf(failing), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
         EXPECT_EQ(c.column(keyOf(test.answered), QStringLiteral("PrinterStatus")).toString(),
                   texts[test.answered % 3]);
+    }
+}
+
+namespace {
+
+// Every field of every row shown, in order, with the type the value has.
+QStringList shownRows(Dataset *printers)
+{
+    QStringList rows;
+    const QStringList fields = printers->fieldNames();
+    for (int row = 0; row < printers->recordCount(); ++row) {
+        QStringList values;
+        for (const QString &field : fields) {
+            const QVariant value = printers->value(row, field);
+            values << QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
+        }
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
+{
+    enum class View { Plain, SortedByStatus, FilteredOnReady };
+    enum class Rename { None, BeforeTheStatus, AfterTheStatus };   // K2 answers its identity in the same turn
+    struct Case {
+        const char *name;
+        View view;
+        bool k4AddedAfterTheRead;   // stored after the list was read, then answers
+        Rename rename;
+        QStringList shown;          // after the turn
+        const char *current;        // an identity answer makes its printer current
+    };
+    const Case cases[] = {
+        {"plain", View::Plain, false, Rename::None, {"K1", "K2", "K3"}, "K1"},
+        {"sorted by status", View::SortedByStatus, false, Rename::None, {"K2", "K1", "K3"}, "K1"},
+        {"filtered on status", View::FilteredOnReady, false, Rename::None, {"K1", "K3"}, "K1"},
+        {"a printer the list does not hold", View::Plain, true, Rename::None, {"K1", "K2", "K3", "K4"}, "K1"},
+        {"... sorted by status", View::SortedByStatus, true, Rename::None, {"K2", "K1", "K3", "K4"}, "K1"},
+        {"... filtered on status", View::FilteredOnReady, true, Rename::None, {"K1", "K3", "K4"}, "K1"},
+        {"renamed before its status", View::SortedByStatus, false, Rename::BeforeTheStatus, {"K2", "K1", "K3"}, "K2"},
+        {"renamed after its status", View::FilteredOnReady, false, Rename::AfterTheStatus, {"K1", "K3"}, "K1"},   // K2 is not shown
+    };
+    const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
+    const QHash<QString, QString> answers = {
+        {"K1", QString::fromLatin1(QByteArray::fromHex("000001"))},   // Ready, as before
+        {"K2", QString::fromLatin1(QByteArray::fromHex("000004"))},   // Out of Paper
+        {"K3", QString::fromLatin1(QByteArray::fromHex("000001"))},   // Ready
+        {"K4", QString::fromLatin1(QByteArray::fromHex("000001"))},   // Ready
+    };
+    const QHash<QString, QString> statuses = {
+        {"K1", "Ready"}, {"K2", "Out of Paper"}, {"K3", "Ready"}, {"K4", "Ready"}};
+
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        road::Conversation c;
+        c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.1.1"), QStringLiteral("One"));
+        c.db.addPrinter(QStringLiteral("K2"), QStringLiteral("127.0.1.2"), QStringLiteral("Two"));
+        c.db.addPrinter(QStringLiteral("K3"), QStringLiteral("127.0.1.3"), QStringLiteral("Three"));
+        c.start();
+        // The console starts with every status Unknown; these are from an earlier update.
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready' WHERE PrinterID = 'K1'"));
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up' WHERE PrinterID = 'K3'"));
+        RefreshPrinterGrid(*c.dmod);
+        PrinterStatus status(*c.conversation);
+        Dataset *printers = c.dmod->PrinterInfo;
+        if (test.view == View::SortedByStatus)
+            printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
+        if (test.view == View::FilteredOnReady) {
+            printers->setFilter([](const Dataset::Record &record) {
+                return record.value(QStringLiteral("PrinterStatus")).toString() == QLatin1String("Ready");
+            });
+            printers->setFiltered(true);
+        }
+        ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K1")));
+        if (test.k4AddedAfterTheRead)
+            c.db.addPrinter(QStringLiteral("K4"), QStringLiteral("127.0.1.4"), QStringLiteral("Four"), QString(),
+                            QStringLiteral("Unknown"));
+        ASSERT_FALSE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K4")));
+        ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K1")));
+
+        const auto renameK2 = [&] {
+            c.identity(QStringLiteral("127.0.1.2"), QStringLiteral("Renamed"), QString(), QStringLiteral("T, D, 1, K2"));
+        };
+        QStringList answering = {"K1", "K2", "K3"};
+        if (test.k4AddedAfterTheRead)
+            answering << "K4";
+        for (const QString &key : std::as_const(answering)) {
+            if (key == QLatin1String("K2") && test.rename == Rename::BeforeTheStatus)
+                renameK2();
+            c.answer(4, {answers.value(key), QStringLiteral("T, D, 1, %1").arg(key)}, 0, 0,
+                     QStringLiteral("127.0.1.%1").arg(key.mid(1)), oids);
+            if (key == QLatin1String("K2") && test.rename == Rename::AfterTheStatus)
+                renameK2();
+        }
+        QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
+        ASSERT_TRUE(flushed.wait(3000));
+
+        EXPECT_EQ(shownKeys(printers), test.shown);
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
+        for (int row = 0; row < printers->recordCount(); ++row) {
+            const QString key = printers->value(row, QStringLiteral("PrinterID")).toString();
+            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), statuses.value(key)) << key.toStdString();
+        }
+        if (test.rename != Rename::None) {
+            EXPECT_EQ(c.column(QStringLiteral("K2"), QStringLiteral("PrinterName")).toString(), QStringLiteral("Renamed"));
+        }
+
+        // Every value, of the type a read gives it, where a read of the whole list puts it.
+        const QStringList afterTheTurn = shownRows(printers);
+        RefreshPrinterGrid(*c.dmod);
+        EXPECT_EQ(afterTheTurn, shownRows(printers));
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
+    }
+}
+
+TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged)
+{
+    enum class Before { Nothing, RenamedByAnotherProgram, AddedByAnotherProgram, RenamedHereNotReRead,
+                        AnAnswerNotYetShown };
+    enum class View { Plain, SortedByStatus, FilteredOnStatus };
+    struct Case {
+        const char *name;
+        Before before;        // in the turn of the click, before it
+        View view;
+        bool shownAtOnce;     // the list took the reset without waiting for a re-read
+        QStringList shown;    // after the turn
+        const char *current;
+    };
+    const Case cases[] = {
+        {"nothing else", Before::Nothing, View::Plain, true, {"K1", "K2", "K3"}, "K2"},
+        {"sorted by status", Before::Nothing, View::SortedByStatus, true, {"K1", "K2", "K3"}, "K2"},
+        {"filtered on status", Before::Nothing, View::FilteredOnStatus, true, {"K1", "K2", "K3"}, "K2"},
+        {"renamed by another program", Before::RenamedByAnotherProgram, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
+        {"added by another program", Before::AddedByAnotherProgram, View::SortedByStatus, false,
+         {"K1", "K2", "K3", "K4"}, "K2"},
+        {"renamed here, not re-read", Before::RenamedHereNotReRead, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
+        {"an answer not yet shown", Before::AnAnswerNotYetShown, View::FilteredOnStatus, false, {"K1", "K2", "K3"},
+         "K2"},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        FleetSimulator::Options options;
+        options.count = 3;
+        FleetSimulator fleet(options);
+        QString error;
+        ASSERT_TRUE(fleet.start(&error)) << error.toStdString();
+        for (int i = 0; i < 3; ++i)
+            fleet.printer(i)->silent = true;
+        road::Conversation c(fleet.port());
+        for (int i = 0; i < 3; ++i)
+            c.db.addPrinter(QStringLiteral("K%1").arg(i + 1), fleet.address(i), QStringLiteral("Printer %1").arg(i + 1));
+        c.start();
+        // Statuses of an earlier update (the console starts with every one Unknown).
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready' WHERE PrinterID <> 'K3'"));
+        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up' WHERE PrinterID = 'K3'"));
+        RefreshPrinterGrid(*c.dmod);
+        PrinterStatus status(*c.conversation);
+        Dataset *printers = c.dmod->PrinterInfo;
+        if (test.view == View::SortedByStatus)
+            printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
+        if (test.view == View::FilteredOnStatus) {
+            printers->setFilter([](const Dataset::Record &record) {
+                return record.value(QStringLiteral("PrinterStatus")).toString() != QLatin1String("Head Up");
+            });
+            printers->setFiltered(true);
+        }
+        ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K2")));
+
+        switch (test.before) {
+        case Before::Nothing:
+            break;
+        case Before::RenamedByAnotherProgram:
+            c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Elsewhere' WHERE PrinterID = 'K1'"));
+            break;
+        case Before::AddedByAnotherProgram:
+            c.db.addPrinter(QStringLiteral("K4"), QStringLiteral("127.0.1.4"), QStringLiteral("Printer 4"));
+            break;
+        case Before::RenamedHereNotReRead:
+            c.dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Here' WHERE PrinterID = 'K1'"));
+            break;
+        case Before::AnAnswerNotYetShown:
+            // K3 answers "Ready" in the turn before the click: the click's reset overwrites it.
+            c.answer(4, {QString::fromLatin1(QByteArray::fromHex("000001")), QStringLiteral("T, D, 1, K3")}, 0, 0,
+                     fleet.address(2),
+                     {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)});
+            break;
+        }
+        QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
+        status.UpdateStatus1Click();
+
+        bool allUnknown = printers->recordCount() > 0;
+        for (int row = 0; row < printers->recordCount(); ++row)
+            allUnknown = allUnknown && printers->value(row, QStringLiteral("PrinterStatus")).toString() == QLatin1String("Unknown");
+        EXPECT_EQ(allUnknown, test.shownAtOnce);
+        ASSERT_TRUE(flushed.wait(3000));
+
+        EXPECT_EQ(shownKeys(printers), test.shown);
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
+        for (int row = 0; row < printers->recordCount(); ++row)
+            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown")) << row;
+        const QStringList afterTheTurn = shownRows(printers);
+        RefreshPrinterGrid(*c.dmod);
+        EXPECT_EQ(afterTheTurn, shownRows(printers));
+        for (int i = 0; i < 3; ++i)
+            QTRY_COMPARE(fleet.requests(i).size(), 1);
     }
 }

@@ -1,20 +1,16 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
-#include "FakeMainWindow.h"
 #include "MailThread.h"
-#include "ScriptedPrompter.h"
+#include "NetSnmpTrap.h"
 #include "SmtpServer.h"
 #include "SnmpTrap.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
+#include "StackFixture.h"
 #include "TrapHandler.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "SnmpTrapListener.h"
@@ -61,7 +57,7 @@ const QString Printer2 = QStringLiteral("127.0.1.2");
 const QString NoOptions = QStringLiteral("127.0.1.3");
 } // namespace
 
-class TrapHandlerTest : public ::testing::Test
+class TrapHandlerTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -78,15 +74,15 @@ protected:
         for (const char *who : {"first@example.org", "second@example.org", "third@example.org"})
             addRecipient(m_opt1, QString::fromLatin1(who));
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
-        m_dmod = m_db.createDMod();
-        m_mainWindow.senderName = QStringLiteral("Vantrel Console");
-        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_mainWindow);
+        m_dmod = &m_stack.openDataModule();
+        m_window.senderName = QStringLiteral("Vantrel Console");
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window);
     }
 
     void TearDown() override
     {
         m_handler.reset();
-        m_dmod.reset();
+        StackFixture::TearDown();
     }
 
     void setSmtpPort(quint16 port)
@@ -143,12 +139,7 @@ protected:
         ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId));
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
-    FakeMainWindow m_mainWindow;
     SmtpServer m_smtp;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TrapHandler> m_handler;
     int m_opt1 = 0;
     int m_opt2 = 0;
@@ -518,21 +509,10 @@ TEST_F(TrapHandlerTest, NetSnmpTrapsReachTheHandlerThroughTheListener)
     QSignalSpy traps(&listener, &SnmpTrapListener::trap);
     QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
 
-    QTemporaryDir snmpState;
     auto sendTrap = [&](const QString &community, const QString &enterprise, int specific) {
-        QProcess snmptrap;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), snmpState.path());
-        env.insert(QStringLiteral("MIBS"), QString());
-        snmptrap.setProcessEnvironment(env);
-        snmptrap.start(QStringLiteral("snmptrap"),
-                       {QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-c"), community,
-                        QStringLiteral("127.0.0.1:%1").arg(listener.localPort()), enterprise, Printer1,
-                        QStringLiteral("6"), QString::number(specific), QStringLiteral("0"),
-                        QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"),
-                        QStringLiteral("Calibration done")});
-        ASSERT_TRUE(snmptrap.waitForFinished(10000));
-        ASSERT_EQ(snmptrap.exitCode(), 0) << snmptrap.readAllStandardError().toStdString();
+        sendNetSnmpTrap(listener.localPort(), community, enterprise, Printer1, specific,
+                        {QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"),
+                         QStringLiteral("Calibration done")});
     };
 
     pointGridAt(QStringLiteral("SN1"));

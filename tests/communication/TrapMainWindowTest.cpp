@@ -1,9 +1,8 @@
+#include "StackFixture.h"
+#include "NetSnmpTrap.h"
 #include "ProgramObjects.h"
-#include "ScriptedPrompter.h"
 #include "SmtpServer.h"
 #include "SnmpTrapListener.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "TrapHandler.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
@@ -12,42 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 
 namespace {
-TDMod::Options optionsFor(const TempDatabase &db)
-{
-    TDMod::Options options;
-    options.printersFile = db.printersFile();
-    options.reportsFile = db.reportsFile();
-    options.appDir = db.dir();
-    options.quitOnTerminate = false;
-    return options;
-}
-
-// net-snmp's snmptrap, a peer nobody here wrote, sending one v1 trap.
+// A maker trap from net-snmp's snmptrap.
 void sendTrap(quint16 port, const QString &agent, int specific)
 {
-    QTemporaryDir state;
-    QProcess snmptrap;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), state.path());
-    env.insert(QStringLiteral("MIBS"), QString());
-    snmptrap.setProcessEnvironment(env);
-    snmptrap.start(QStringLiteral("snmptrap"),
-                   {QStringLiteral("-v"), QStringLiteral("1"), QStringLiteral("-c"), QStringLiteral("public"),
-                    QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("1.3.6.1.4.1.5927"), agent,
-                    QStringLiteral("6"), QString::number(specific), QStringLiteral("0")});
-    ASSERT_TRUE(snmptrap.waitForFinished(10000));
-    ASSERT_EQ(snmptrap.exitCode(), 0) << snmptrap.readAllStandardError().toStdString();
+    sendNetSnmpTrap(port, QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), agent, specific);
 }
 } // namespace
 
-class TrapMainWindowTest : public ::testing::Test
+class TrapMainWindowTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -65,15 +41,12 @@ protected:
         m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Hall', 'hall@example.org')"));
         m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) "
                                     "SELECT EMailOptID, (SELECT AddrID FROM tblAddrBook) FROM tblEMailOptions"));
-        ASSERT_TRUE(m_objects.create(optionsFor(m_db)));
+        ASSERT_TRUE(m_objects.create(m_db.dmodOptions()));
         ASSERT_TRUE(MainForm->TrapsSnmp->isActive());
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
     QUdpSocket m_agent;
     SmtpServer m_smtp;
-    TempDatabase m_db;
     ProgramObjects m_objects;
 };
 

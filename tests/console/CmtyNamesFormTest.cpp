@@ -23,7 +23,7 @@ class CmtyNamesFormTest : public EMailConfigFixture
 
 TEST_F(CmtyNamesFormTest, CreatedBeforeTheDataModuleAndBoundWhenShown)
 {
-    m_dmod.reset();
+    m_stack.closeDataModule();
     TCmtyNamesForm form;
     EXPECT_EQ(CmtyNamesForm, &form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Community Names"));
@@ -32,7 +32,7 @@ TEST_F(CmtyNamesFormTest, CreatedBeforeTheDataModuleAndBoundWhenShown)
     for (DataLineEdit *edit : {form.ReadDBEdit, form.WriteDBEdit, form.TrapDBEdit})
         EXPECT_EQ(edit->maxLength(), 255);
 
-    m_dmod = m_db.createDMod();
+    m_dmod = &m_stack.openDataModule();
     form.setDataModule(*m_dmod);
     ASSERT_TRUE(activate(&form));
     EXPECT_EQ(form.ReadDBEdit->text(), storedName(m_db, "ReadName"));

@@ -5,18 +5,11 @@
 // and a trap listener feeding the trap handler as the main window would.
 // The dialogs are built offscreen by the tests themselves.
 
-#include "FakeMainWindow.h"
-#include "FleetSimulator.h"
+#include "StackFixture.h"
 #include "HelpRecorder.h"
-#include "ScriptedPrompter.h"
 #include "SnmpTrapListener.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "TrapHandler.h"
 #include "WaitUntil.h"
-#include "frmDMod.h"
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +17,7 @@
 
 #include <memory>
 
-class DialogFixture : public ::testing::Test
+class DialogFixture : public StackFixture
 {
 protected:
     void SetUp() override
@@ -40,16 +33,14 @@ protected:
         options.tcpServices = true;
         options.trapPort = m_traps.localPort();
         options.calibrationStepMs = 20;
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
+        m_fleet = m_stack.startFleet(options, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
 
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
+        m_stack.sendTo(m_fleet->port());
         m_settings.setValue(QStringLiteral("Network"), QStringLiteral("LpdPort"), m_fleet->lpdPort());
-        for (int i = 0; i < 2; ++i)
-            m_db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i),
-                            QStringLiteral("Press %1").arg(i + 1));
-        m_dmod = m_db.createDMod();
+        m_stack.storeFleet(QStringLiteral("Press %1"));
+        m_dmod = &m_stack.openDataModule();
         m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window);
         QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
     }
@@ -57,8 +48,7 @@ protected:
     void TearDown() override
     {
         m_trapHandler.reset();
-        m_dmod.reset();
-        m_fleet.reset();
+        StackFixture::TearDown();
         m_traps.deactivate();
     }
 
@@ -88,15 +78,9 @@ protected:
         return values;
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
     QTemporaryDir m_appDir;
     SnmpTrapListener m_traps;
-    FakeMainWindow m_window;
     std::unique_ptr<TrapHandler> m_trapHandler;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
     // The help topics of the dialogs' contexts.
     HelpRecorder m_help{2, 8, 15, 17};
 };

@@ -1,11 +1,6 @@
 #pragma once
 
-#include "FakeMainWindow.h"
-#include "ScriptedPrompter.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
-
-#include <gtest/gtest.h>
+#include "StackFixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -13,17 +8,12 @@
 
 // A temporary printer database with its data module, a temporary settings
 // file and a scripted prompter, for the mail and community dialogs.
-class EMailConfigFixture : public ::testing::Test
+class EMailConfigFixture : public StackFixture
 {
 protected:
     void SetUp() override
     {
-        m_dmod = m_db.createDMod();
-    }
-
-    void TearDown() override
-    {
-        m_dmod.reset();
+        m_dmod = &m_stack.openDataModule();
     }
 
     void setSetting(const QString &group, const QString &name, const QVariant &value)
@@ -61,10 +51,4 @@ protected:
         return m_db.select(QStringLiteral("SELECT COUNT(*) FROM testAudit WHERE tableName = ?"), {table})
             .at(0).value(0).toInt();
     }
-
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
-    FakeMainWindow m_window;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
 };

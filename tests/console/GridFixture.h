@@ -4,24 +4,18 @@
 // Printers outside 127.0.0.0/8 may be stored only while the window is never
 // shown: its first show asks every printer for its status.
 
-#include "ScriptedPrompter.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
-#include "frmDMod.h"
+#include "ConsoleStack.h"
 #include "frmLog.h"
 #include "frmMain.h"
 
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
-#include <QSignalSpy>
 #include <QUdpSocket>
-
-#include <memory>
 
 namespace grid {
 
-struct MainWindowRig
+struct MainWindowRig : ConsoleStack
 {
     // snmpPort 0: a loopback socket of the rig swallows every request.
     explicit MainWindowRig(quint16 snmpPort = 0)
@@ -30,20 +24,31 @@ struct MainWindowRig
             sink.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
             snmpPort = sink.localPort();
         }
-        settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), snmpPort);
-        settings.setValue(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), QStringLiteral("127.0.0.1"));
+        sendTo(snmpPort, Broadcast::Loopback);
+    }
+
+    // Requests go to a fleet of this many printers simulated in the rig;
+    // a fleet that does not come up fails the test.
+    struct OnFleet {
+        int printers;
+    };
+    explicit MainWindowRig(OnFleet onFleet)
+    {
+        QString error;
+        const FleetSimulator *started = startFleet(onFleet.printers, &error);
+        EXPECT_TRUE(started) << error.toStdString();
+        if (started)
+            sendTo(started->port(), Broadcast::Loopback);
     }
 
     // Builds the data module and the window; shown runs the first show.
     void start(bool shown)
     {
-        dmod = db.createDMod();
-        log = std::make_unique<TLogForm>();
-        form = std::make_unique<TMainForm>();
+        dmod = &openDataModule();
+        log = &openLog();
+        form = &openMainForm();
         if (shown) {
-            QSignalSpy done(form.get(), &TMainForm::formShown);
-            form->show();
-            ASSERT_TRUE(done.wait(5000));
+            ASSERT_TRUE(showMainForm(5000));
         } else {
             form->bindPrinterGrid();
         }
@@ -68,12 +73,10 @@ struct MainWindowRig
     }
 
     QUdpSocket sink;
-    TempSettings settings;
-    ScriptedPrompter prompter;
-    TempDatabase db;
-    std::unique_ptr<TDMod> dmod;
-    std::unique_ptr<TLogForm> log;
-    std::unique_ptr<TMainForm> form;
+    // What start() opened, under the names the tests use.
+    TDMod *dmod = nullptr;
+    TLogForm *log = nullptr;
+    TMainForm *form = nullptr;
 };
 
 } // namespace grid

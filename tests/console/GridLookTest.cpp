@@ -76,7 +76,7 @@ TEST(GridLook, ColumnsWiderThanTheWindowScrollSideways)
     rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.0.1.1"));
     rig.start(false);
     rig.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.form));
     QTableView *grid = rig.form->PrinterInfoGrid;
     const bool wider = grid->horizontalHeader()->length() > grid->viewport()->width();
     ASSERT_TRUE(wider) << "columns no wider than the window: nothing to scroll";
@@ -91,7 +91,7 @@ TEST(GridLook, TheIndicatorColumnMarksTheCurrentRowAndTitlesStayPlain)
         rig.db.addPrinter(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("127.0.1.%1").arg(i));
     rig.start(false);
     rig.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.form));
     QTableView *grid = rig.form->PrinterInfoGrid;
     auto *indicator = qobject_cast<RowMarkerHeader *>(grid->verticalHeader());
     ASSERT_NE(indicator, nullptr);

@@ -158,9 +158,9 @@ TEST(Keyboard, EveryMenuAndMenuItemHasItsOwnAltLetter)
 
     // Alt and a letter open the menu; the item's letter runs its command.
     rig.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form));
     QSignalSpy status(rig.form->UpdateStatus1, &QAction::triggered);
-    QTest::keyClick(rig.form.get(), Qt::Key_P, Qt::AltModifier);
+    QTest::keyClick(rig.form, Qt::Key_P, Qt::AltModifier);
     ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == rig.form->MainMenuPrinter; }));
     QTest::keyClick(rig.form->MainMenuPrinter, Qt::Key_U);
     EXPECT_EQ(status.count(), 1);
@@ -168,11 +168,11 @@ TEST(Keyboard, EveryMenuAndMenuItemHasItsOwnAltLetter)
                              std::pair{Qt::Key_A, rig.form->MainMenuAdvanced},
                              std::pair{Qt::Key_D, rig.form->MainMenuDatabase},
                              std::pair{Qt::Key_T, rig.form->MainMenuTools}}) {
-        QTest::keyClick(rig.form.get(), key, Qt::AltModifier);
+        QTest::keyClick(rig.form, key, Qt::AltModifier);
         EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }))
             << menu->objectName().toStdString();
         QTest::keyClick(menu, Qt::Key_Escape);
-        QTest::keyClick(rig.form.get(), Qt::Key_Escape);
+        QTest::keyClick(rig.form, Qt::Key_Escape);
     }
 }
 
@@ -182,7 +182,7 @@ TEST(Keyboard, TheFilterToggleHasAKeyOfItsOwn)
     rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.0.1.1"));
     rig.start(false);
     rig.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form));
     whenModal([](QWidget *w) { return w->windowTitle() == QLatin1String("Filter"); },
               [](QWidget *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     QTest::keyClick(rig.form->PrinterInfoGrid, Qt::Key_F, Qt::AltModifier);
@@ -245,10 +245,10 @@ TEST(Keyboard, TabLeavesTheRelayAgentsGridAndArrowsMoveInsideIt)
 TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
 {
     MainWindowRig rig;
-    rig.dmod = rig.db.createDMod();
-    rig.form = std::make_unique<TMainForm>();
+    rig.dmod = &rig.openDataModule();
+    rig.form = &rig.openMainForm();
     // As at program start: the log window belongs to the main window.
-    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.form.get());
+    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.form);
     rig.form->bindPrinterGrid();
     rig.form->LocateTimerEvent->setInterval(10);
     log->AddLogLine(QStringLiteral("SNMP Error - 127.0.1.9 : Identity"));
@@ -300,7 +300,7 @@ TEST(Keyboard, TheGridsPopUpOpensFromTheKeyboard)
     rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.0.1.1"));
     rig.start(false);
     rig.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.form));
     rig.form->PrinterInfoGrid->setFocus();
     QTest::keyClick(rig.form->PrinterInfoGrid, Qt::Key_F10, Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == rig.form->GridPopupMenu; }));

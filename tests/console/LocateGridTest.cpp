@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QSignalSpy>
 #include <QTableView>
 
 using grid::MainWindowRig;

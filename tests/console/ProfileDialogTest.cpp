@@ -1,13 +1,6 @@
+#include "StackFixture.h"
 #include "DataLineEdit.h"
-#include "FakeMainWindow.h"
-#include "FleetSimulator.h"
 #include "ProfileService.h"
-#include "RepeatTimer.h"
-#include "ScriptedPrompter.h"
-#include "SnmpConversation.h"
-#include "SnmpManager.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "WaitUntil.h"
 #include "frmDeleteProfile.h"
 #include "frmProfile.h"
@@ -59,44 +52,29 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-class ProfileDialogTest : public ::testing::Test
+class ProfileDialogTest : public StackFixture
 {
 protected:
     void SetUp() override
     {
         m_window.startState = QStringLiteral("Idle");   // as the main window starts
-        FleetSimulator::Options options;
-        options.count = 2;
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
-        for (int i = 0; i < 2; ++i)
-            m_db.addPrinter(serial(i), m_fleet->address(i), QStringLiteral("Printer %1").arg(i + 1));
+        m_fleet = m_stack.startFleet(2, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
+        m_stack.storeFleet(QStringLiteral("Printer %1"));
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Line A', 'first line')"));
-        m_dmod = m_db.createDMod();
+        m_dmod = &m_stack.openDataModule();
 
-        m_manager = std::make_unique<SnmpManager>();
-        m_manager->setAgentPort(m_fleet->port());
-        m_conversation = std::make_unique<SnmpConversation>(*m_dmod, m_window, *m_manager);
-        m_timers = std::make_unique<RepeatTimerList>();
-        RepeatTimerEvent *event = m_timers->addEvent();
-        event->setEnabled(false);
-        m_timeOut = std::make_unique<QTimer>();
-        m_service = std::make_unique<ProfileService>(*m_conversation, *m_timers, *event, *m_timeOut);
+        m_stack.openManager(m_fleet->port());
+        m_stack.openConversation();
+        m_service = &m_stack.openProfileService();
         m_owner = std::make_unique<QWidget>();
     }
 
     void TearDown() override
     {
         m_owner.reset();
-        m_service.reset();
-        m_timeOut.reset();
-        m_timers.reset();
-        m_conversation.reset();
-        m_manager.reset();
-        m_dmod.reset();
-        if (m_fleet)
-            m_fleet->stop();
+        StackFixture::TearDown();
     }
 
     QString serial(int index) const { return m_fleet->printer(index)->identity().serial; }
@@ -120,17 +98,7 @@ protected:
         return int(m_fleet->requests(0).size() + m_fleet->requests(1).size());
     }
 
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
-    TempDatabase m_db;
-    FakeMainWindow m_window;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    std::unique_ptr<TDMod> m_dmod;
-    std::unique_ptr<SnmpManager> m_manager;
-    std::unique_ptr<SnmpConversation> m_conversation;
-    std::unique_ptr<RepeatTimerList> m_timers;
-    std::unique_ptr<QTimer> m_timeOut;
-    std::unique_ptr<ProfileService> m_service;
+    ProfileService *m_service = nullptr;
     std::unique_ptr<QWidget> m_owner;
 };
 
@@ -185,7 +153,7 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
         typeInto(form->ProNameEdit, QStringLiteral("Line B"));
         form->btnOK->click();
     });
-    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
     MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     EXPECT_TRUE(refusedWhileOpen);
@@ -220,7 +188,7 @@ TEST_F(ProfileDialogTest, NamesDifferingOnlyInCaseAreOneNameAndAnUntouchedDescri
         typeInto(form->ProNameEdit, QStringLiteral("Line C"));
         form->btnOK->click();
     });
-    QSignalSpy finished(m_service.get(), &ProfileService::profileReadFinished);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
     MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
     EXPECT_EQ(refusals, (QStringList{QStringLiteral("The profile name \"line a\" is already in use."),

@@ -15,20 +15,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 
-namespace {
-
-TDMod::Options optionsFor(const TempDatabase &db)
-{
-    TDMod::Options options;
-    options.printersFile = db.printersFile();
-    options.reportsFile = db.reportsFile();
-    options.appDir = db.dir();
-    options.quitOnTerminate = false;
-    return options;
-}
-
-} // namespace
-
 TEST(ProgramObjects, CreatesInStartUpOrderAndDestroysInReverse)
 {
     ScriptedPrompter prompter;
@@ -37,7 +23,7 @@ TEST(ProgramObjects, CreatesInStartUpOrderAndDestroysInReverse)
     QStringList destroyed;
     {
         ProgramObjects objects;
-        ASSERT_TRUE(objects.create(optionsFor(db)));
+        ASSERT_TRUE(objects.create(db.dmodOptions()));
         EXPECT_EQ(MainForm, objects.mainForm());
         EXPECT_EQ(CmtyNamesForm, objects.cmtyNamesForm());
         EXPECT_EQ(DMod, objects.dataModule());
@@ -73,7 +59,7 @@ TEST(ProgramObjects, MissingPrinterDatabaseStopsTheStartWithTheErrorNamingTheFil
     ASSERT_TRUE(QFile::remove(db.printersFile()));
     ProgramObjects objects;
     QString error;
-    EXPECT_FALSE(objects.create(optionsFor(db), &error));
+    EXPECT_FALSE(objects.create(db.dmodOptions(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("Vantrel.mdb"))) << qPrintable(error);
     // The two made before the data module exist; nothing after it was made.
     EXPECT_NE(objects.mainForm(), nullptr);
@@ -95,7 +81,7 @@ TEST(ProgramObjects, PrinterGridShowsItsColumnsUnderTheirTitles)
                   QStringLiteral("Bay 2"));
     db.addPrinter(QStringLiteral("SN200"), QStringLiteral("127.0.1.8"), QStringLiteral("Dock 8"));
     ProgramObjects objects;
-    ASSERT_TRUE(objects.create(optionsFor(db)));
+    ASSERT_TRUE(objects.create(db.dmodOptions()));
     TMainForm *form = objects.mainForm();
     QSignalSpy shown(form, &TMainForm::formShown);
     form->show();
@@ -139,7 +125,7 @@ TEST(ProgramObjects, NoPrintersGuardRefusesAnEmptyGrid)
     TempSettings settings;
     TempDatabase db;
     ProgramObjects objects;
-    ASSERT_TRUE(objects.create(optionsFor(db)));
+    ASSERT_TRUE(objects.create(db.dmodOptions()));
     EXPECT_TRUE(objects.mainForm()->NoPrintersGuard());
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("No printers available to perform this action!")});
 }

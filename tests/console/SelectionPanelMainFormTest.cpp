@@ -1,12 +1,9 @@
-#include "FleetSimulator.h"
+#include "StackFixture.h"
 #include "PrinterListBox.h"
 #include "ProfileLookupCombo.h"
 #include "ProfileService.h"
-#include "ScriptedPrompter.h"
 #include "SelectionPanel.h"
 #include "StatusPanels.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "frmMain.h"
 
 #include <gtest/gtest.h>
@@ -21,34 +18,24 @@
 #include <memory>
 
 // The panel and the profile commands as the main window wires them.
-class SelectionPanelMainFormTest : public ::testing::Test
+class SelectionPanelMainFormTest : public StackFixture
 {
 protected:
     void SetUp() override
     {
-        FleetSimulator::Options options;
-        options.count = 2;
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
-        for (int i = 0; i < 2; ++i)
-            m_db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i));
+        m_fleet = m_stack.startFleet(2, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
+        m_stack.sendTo(m_fleet->port());
+        m_stack.storeFleet(QString());
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Warehouse', '')"));
-        m_form = std::make_unique<TMainForm>();
-        m_dmod = m_db.createDMod();
+        // Built before the data module and handed it afterwards, as the start-up does.
+        m_form = &m_stack.openMainForm();
+        m_dmod = &m_stack.openDataModule();
         m_form->setDataModule(*m_dmod);
         m_form->bindPrinterGrid();
         m_panel = m_form->selectionPanel();
         ASSERT_NE(m_panel, nullptr);
-    }
-
-    void TearDown() override
-    {
-        m_form.reset();
-        m_dmod.reset();
-        if (m_fleet)
-            m_fleet->stop();
     }
 
     // The commands the open panel switches off, as the operator sees them.
@@ -59,12 +46,7 @@ protected:
                 m_form->MainMenuProfile->menuAction(), m_form->MainMenuDatabase->menuAction()};
     }
 
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
-    TempDatabase m_db;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    std::unique_ptr<TMainForm> m_form;
-    std::unique_ptr<TDMod> m_dmod;
+    TMainForm *m_form = nullptr;
     SelectionPanel *m_panel = nullptr;
 };
 

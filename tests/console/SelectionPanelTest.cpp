@@ -1,13 +1,10 @@
 #include "FileNameEdit.h"
 #include "PrinterListBox.h"
 #include "ProfileLookupCombo.h"
-#include "ScriptedPrompter.h"
 #include "SelectionPanel.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
+#include "StackFixture.h"
 
 #include "Dataset.h"
-#include "frmDMod.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +32,7 @@ const QStringList Addresses = {
 
 } // namespace
 
-class SelectionPanelTest : public ::testing::Test
+class SelectionPanelTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -46,7 +43,7 @@ protected:
             m_db.addPrinter(QStringLiteral("SN%1").arg(i + 1), Addresses[i], names[i]);
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Warehouse', '')"));
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('(none)', '')"));
-        m_dmod = m_db.createDMod();
+        m_dmod = &m_stack.openDataModule();
         ASSERT_TRUE(m_dmod->PrinterInfo->isOpen());
         ASSERT_EQ(m_dmod->PrinterInfo->recordCount(), Addresses.size());
 
@@ -72,7 +69,7 @@ protected:
     {
         QDir::setCurrent(m_originalDir);
         m_host.reset();
-        m_dmod.reset();
+        StackFixture::TearDown();
     }
 
     int profileId(const QString &name) const
@@ -92,12 +89,8 @@ protected:
     QStringList available() const { return m_panel->AvailableList->entries(); }
     QStringList selected() const { return m_panel->SelectedList->entries(); }
 
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
-    TempDatabase m_db;
     QTemporaryDir m_appDir;
     QString m_originalDir;
-    std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<QWidget> m_host;
     SelectionPanel *m_panel = nullptr;
     QList<QAction *> m_commands;

@@ -24,12 +24,9 @@ class SetupCommandTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        FleetSimulator::Options options;
-        options.count = 2;
-        m_fleet = std::make_unique<FleetSimulator>(options);
-        QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
-        m_rig = std::make_unique<MainWindowRig>(m_fleet->port());
+        m_rig = std::make_unique<MainWindowRig>(MainWindowRig::OnFleet{2});
+        m_fleet = m_rig->fleet();
+        ASSERT_TRUE(m_fleet);
     }
 
     void addPrinters()
@@ -60,8 +57,8 @@ protected:
         return model->index(grid->currentIndex().row(), column).data().toString();
     }
 
-    std::unique_ptr<FleetSimulator> m_fleet;
     std::unique_ptr<MainWindowRig> m_rig;
+    FleetSimulator *m_fleet = nullptr;
 };
 
 } // namespace
@@ -90,11 +87,11 @@ TEST_F(SetupCommandTest, NameAndLocationChangesAreReadBackIntoTheGridAfterTheDia
         SCOPED_TRACE(test.command);
         m_fleet->clearRecords();
         bool seen = false;
-        QTimer::singleShot(0, m_rig->form.get(), [&] {
+        QTimer::singleShot(0, m_rig->form, [&] {
             auto *form = qobject_cast<TSetupForm *>(QApplication::activeModalWidget());
             if (!form)
                 return;
-            seen = form->parentWidget() == m_rig->form.get();
+            seen = form->parentWidget() == m_rig->form;
             EXPECT_TRUE(waitUntil([form] { return !form->InchCountLabel->text().endsWith(QLatin1String("xxxx")); }));
             if (test.name)
                 form->NameEdit->setText(QString::fromLatin1(test.name));
@@ -139,7 +136,7 @@ TEST_F(SetupCommandTest, WithoutPrintersTheCommandOnlySaysSo)
 {
     m_rig->start(false);
     QWidget *opened = nullptr;
-    QTimer::singleShot(0, m_rig->form.get(), [&] {
+    QTimer::singleShot(0, m_rig->form, [&] {
         opened = QApplication::activeModalWidget();
         if (opened)
             opened->close();

@@ -4,17 +4,11 @@
 // printers on loopback; the dialog is built offscreen and driven through its
 // controls, boxes are answered by the scripted prompter.
 
-#include "FleetSimulator.h"
+#include "StackFixture.h"
 #include "PrinterDialogSnmp.h"
-#include "ScriptedPrompter.h"
 #include "SnmpManager.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
 #include "WaitUntil.h"
-#include "frmDMod.h"
 #include "frmSetup.h"
-
-#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QSqlRecord>
@@ -26,28 +20,26 @@ namespace setup {
 constexpr int GetTag = 0xA0;
 constexpr int SetTag = 0xA3;
 
-class SetupFixture : public ::testing::Test
+class SetupFixture : public StackFixture
 {
 protected:
     static constexpr int Printers = 4;
 
     void SetUp() override
     {
-        FleetSimulator::Options options;
-        options.count = Printers;
-        m_fleet = std::make_unique<FleetSimulator>(options);
         QString error;
-        ASSERT_TRUE(m_fleet->start(&error)) << error.toStdString();
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), m_fleet->port());
+        m_fleet = m_stack.startFleet(Printers, &error);
+        ASSERT_TRUE(m_fleet) << error.toStdString();
+        m_stack.sendTo(m_fleet->port());
         for (int i = 0; i < Printers; ++i)
             m_db.addPrinter(printerId(i), m_fleet->address(i), QStringLiteral("Stored %1").arg(i + 1));
-        m_dmod = m_db.createDMod();
+        m_dmod = &m_stack.openDataModule();
     }
 
     void TearDown() override
     {
         closeDialog();
-        m_dmod.reset();
+        StackFixture::TearDown();
     }
 
     static QString printerId(int index) { return QStringLiteral("S%1").arg(index + 1, 7, 10, QLatin1Char('0')); }
@@ -124,11 +116,6 @@ protected:
         return rows.isEmpty() ? QVariant() : rows.first().value(0);
     }
 
-    TempSettings m_settings;
-    ScriptedPrompter m_prompter;
-    TempDatabase m_db;
-    std::unique_ptr<FleetSimulator> m_fleet;
-    std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<PrinterDialogSnmp> m_snmp;
     std::unique_ptr<TSetupForm> m_form;
     bool m_printerChanged = false;

@@ -433,7 +433,7 @@ TEST_F(SetupFormTest, ANetworkChangeRestartsThePrinterWhenTheDialogGoes)
     for (const Case &test : {Case {"ip", true}, Case {"bootp", false}, Case {"port", true}}) {
         SCOPED_TRACE(test.what);
         m_fleet->clearRecords();
-        QSignalSpy restarted(m_fleet.get(), &FleetSimulator::restarted);
+        QSignalSpy restarted(m_fleet, &FleetSimulator::restarted);
         openDialog(1);
         const QString what = QString::fromLatin1(test.what);
         if (what == QLatin1String("ip"))

@@ -3,10 +3,8 @@
 #include "FileNameEdit.h"
 #include "FtpServer.h"
 #include "PrinterListBox.h"
-#include "ScriptedPrompter.h"
 #include "SelectionPanel.h"
-#include "TempDatabase.h"
-#include "TempSettings.h"
+#include "StackFixture.h"
 #include "UploadScheduler.h"
 #include "WaitUntil.h"
 #include "frmMain.h"
@@ -90,7 +88,7 @@ TEST(UploadListTest, LinesEndAtCrLfOrBoth)
 
 // The schedule through the main window, its dialogs and the upload dialog,
 // against pyftpdlib servers on loopback.
-class UploadScheduleTest : public ::testing::Test
+class UploadScheduleTest : public StackFixture
 {
 protected:
     void SetUp() override
@@ -105,7 +103,7 @@ protected:
         m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SnmpPort"), probe.localPort());
         for (int i = 1; i <= 3; ++i)
             m_db.addPrinter(QStringLiteral("SN%1").arg(i), address(i));
-        m_dmod = m_db.createDMod();
+        m_dmod = &m_stack.openDataModule();
         m_firmware = m_work.filePath(QStringLiteral("fw.bin"));
         QFile file(m_firmware);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -118,7 +116,7 @@ protected:
     void TearDown() override
     {
         m_form.reset();
-        m_dmod.reset();
+        StackFixture::TearDown();
         QDir::setCurrent(m_previousDir);
     }
 
@@ -148,12 +146,8 @@ protected:
         return waitUntil([&] { return spy.count() >= ticks; });
     }
 
-    ScriptedPrompter m_prompter;
-    TempSettings m_settings;
     QTemporaryDir m_work;
     QString m_previousDir;
-    TempDatabase m_db;
-    std::unique_ptr<TDMod> m_dmod;
     std::unique_ptr<TMainForm> m_form;
     TestClock m_clock;
     FtpServer m_ftp;

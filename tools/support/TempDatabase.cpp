@@ -60,6 +60,16 @@ void TempDatabase::writeUpdates(const QString &iniText) const
     file.write(iniText.toUtf8());
 }
 
+TDMod::Options TempDatabase::dmodOptions() const
+{
+    TDMod::Options options;
+    options.printersFile = printersFile();
+    options.reportsFile = reportsFile();
+    options.appDir = dir();
+    options.quitOnTerminate = false;
+    return options;
+}
+
 std::unique_ptr<TDMod> TempDatabase::createDMod(TDMod::Options options) const
 {
     const TDMod::Options defaults;

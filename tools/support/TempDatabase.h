@@ -38,6 +38,10 @@ public:
     // Replaces DBUpdates.ini with this text.
     void writeUpdates(const QString &iniText) const;
 
+    // What a data module on these files is made with: the two files, appDir
+    // = dir() and quitOnTerminate off; no user or password.
+    TDMod::Options dmodOptions() const;
+
     // A data module on these files with appDir = dir() and quitOnTerminate
     // off. Fields of `options` left at their defaults are filled in. Throws
     // DbError like the constructor.

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #include <QTimer>
 
 // Runs the event loop until `condition` holds or `timeoutMs` have passed and
@@ -30,4 +31,32 @@ bool waitUntil(Condition condition, int timeoutMs = 5000)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Runs `start`, then the event loop until `sender` emits `signal` (while
+// `start` runs, too) or `timeoutMs` have passed; whether it came.
+//
+//   waitForSignal(form, &TMainForm::formShown, 5000, [&] { form->show(); });
+template<typename Sender, typename Signal, typename Start>
+bool waitForSignal(Sender *sender, Signal signal, int timeoutMs, Start start)
+{
+    QEventLoop loop;
+    bool arrived = false;
+    QObject::connect(sender, signal, &loop, [&] {
+        arrived = true;
+        loop.quit();
+    });
+    start();
+    if (!arrived) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return arrived;
+}
+
+// The same for a signal that comes of what already happened.
+template<typename Sender, typename Signal>
+bool waitFor(Sender *sender, Signal signal, int timeoutMs)
+{
+    return waitForSignal(sender, signal, timeoutMs, [] {});
 }
