@@ -43,7 +43,7 @@ bool PrinterGridRefresh::rowsAreFew(qsizetype changed) const
 void PrinterGridRefresh::takeStored(const QString &printerId, const QString &field, const QVariant &value)
 {
     if (!m_all)
-        m_stored[printerId].insert(field, value);
+        m_stored[field].insert(printerId, value);
     schedule();
 }
 
@@ -143,21 +143,23 @@ void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &row
     if (!filtered && !sortFields.isEmpty()) {
         for (const QString &id : rows)
             sortValues.insert(id, valuesOf(id));
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            sortValues.insert(it.key(), valuesOf(it.key()));
+        for (const QHash<QString, QVariant> &values : stored)
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                sortValues.insert(it.key(), valuesOf(it.key()));
     }
 
     for (const QString &id : rows)
         printers.refreshRow(key, id);
     // A row re-read above already holds what was stored in it. A printer the
     // list does not hold yet is read as a changed row would be.
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        if (rows.contains(it.key()))
-            continue;
-        for (auto field = it->cbegin(); field != it->cend(); ++field) {
-            if (!printers.takeStoredValue(key, it.key(), field.key(), field.value())) {
+    QSet<QString> readWhole;
+    for (auto field = stored.cbegin(); field != stored.cend(); ++field) {
+        for (auto it = field->cbegin(); it != field->cend(); ++it) {
+            if (rows.contains(it.key()) || readWhole.contains(it.key()))
+                continue;
+            if (!printers.takeStoredValue(key, it.key(), field.key(), it.value())) {
                 printers.refreshRow(key, it.key());
-                break;
+                readWhole.insert(it.key());
             }
         }
     }

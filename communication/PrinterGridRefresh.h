@@ -58,7 +58,8 @@ signals:
 private:
     void schedule();
     void flushGuarded();
-    using StoredValues = QHash<QString, QHash<QString, QVariant>>;   // printer -> field -> value
+    // field -> printer -> value: a burst stores one field of many printers.
+    using StoredValues = QHash<QString, QHash<QString, QVariant>>;
     void refreshRows(Dataset &printers, const QSet<QString> &rows, const StoredValues &stored);
     bool rowsAreFew(qsizetype changed) const;
 

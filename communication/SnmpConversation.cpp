@@ -1,6 +1,7 @@
 #include "SnmpConversation.h"
 
 #include "Application.h"
+#include "CursorFollowHold.h"
 #include "DateTime.h"
 #include "DbError.h"
 #include "MainWindowContext.h"
@@ -49,6 +50,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
     , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
+    , m_cursorHold(new CursorFollowHold(this))
 {
     m_manager->setAgentPort(Settings::snmpPort());
     connectManager();
@@ -63,6 +65,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
     , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
+    , m_cursorHold(new CursorFollowHold(this))
 {
     connectManager();
 }
@@ -232,7 +235,10 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     // A filtered grid hides stored printers, so the database says whether the
     // key is known; a known printer is updated, never inserted a second time.
     const bool known = m_identityStore->isStored(answer.key);
-    // A found printer becomes the current one; a new key is in no row yet.
+    // The answered printer becomes the current one (a new key is in no row
+    // yet); the grid shows where the answers of this turn left the cursor.
+    if (printers->isOpen())
+        m_cursorHold->hold(*printers);
     if (known && printers->isOpen())
         printers->locate(QStringLiteral("PrinterID"), answer.key);
 
@@ -289,6 +295,7 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
 void SnmpConversation::reportInsertError(const DbError &error)
 {
     m_writeBatch->commit();
+    m_cursorHold->release();
     if (error.text().contains(QLatin1String("duplicate values")))
         Prompter::error(DuplicateAddressText);
     else

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class CursorFollowHold;
 class MainWindowContext;
 class DbError;
 class PrinterGridRefresh;
@@ -141,5 +142,6 @@ private:
     PrinterGridRefresh *m_gridRefresh;
     PrinterWriteBatch *m_writeBatch;
     std::unique_ptr<PrinterIdentityStore> m_identityStore;
+    CursorFollowHold *m_cursorHold;
     bool m_locateWindow = false;
 };

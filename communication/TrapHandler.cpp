@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "CalibrationMonitor.h"
+#include "EMailLookupStore.h"
 #include "MailMessage.h"
 #include "MailThread.h"
 #include "MainWindowContext.h"
@@ -11,18 +12,6 @@
 #include "tokenize.h"
 
 namespace {
-// Whatever happens while deciding on a mail, neither lookup stays open.
-struct LookupCloser {
-    TDMod &dataModule;
-    ~LookupCloser()
-    {
-        if (dataModule.RecipList->isOpen())
-            dataModule.RecipList->close();
-        if (dataModule.EMailLookup->isOpen())
-            dataModule.EMailLookup->close();
-    }
-};
-
 const QString MailDomain = QStringLiteral("localhost");
 } // namespace
 
@@ -31,6 +20,7 @@ TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, QObject *
     , m_dataModule(dataModule)
     , m_window(window)
     , m_mailThread(new SMTPThread(this))
+    , m_mailLookup(std::make_unique<EMailLookupStore>(dataModule))
 {
 }
 
@@ -84,38 +74,28 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
     SplitStringInto(agentAddress, QStringLiteral("."), pieces, true);
     if (pieces.size() < 4)
         return;
-    int bytes[4];
+    PrinterStore::IpBytes bytes{};
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        bytes[i] = pieces[i].toInt(&ok);
+        bytes[std::size_t(i)] = pieces[i].toInt(&ok);
         if (!ok)
             return;
     }
 
-    LookupCloser closer{m_dataModule};
-    Dataset *lookup = m_dataModule.EMailLookup;
-    for (int i = 0; i < 4; ++i)
-        lookup->setParameter(QStringLiteral("IPByte%1").arg(i + 1), bytes[i]);
-    lookup->open();
-    if (lookup->isEmpty() || !lookup->value(trapOptionColumn(trapType)).toBool()
-        || !lookup->value(QStringLiteral("EMailEnabled")).toBool())
+    const std::optional<EMailLookupStore::Target> lookup = m_mailLookup->lookup(bytes, trapOptionColumn(trapType));
+    if (!lookup || !lookup->optionOn || !lookup->enabled)
         return;
-
-    Dataset *recipients = m_dataModule.RecipList;
-    recipients->open();
-    if (recipients->isEmpty())
+    const QStringList addresses = m_mailLookup->recipients(lookup->optionsId);
+    if (addresses.isEmpty())
         return;
-    QStringList addresses;
-    for (int row = 0; row < recipients->recordCount(); ++row)
-        addresses << recipients->value(row, QStringLiteral("RecipAddr")).toString();
 
     MailMessage message;
     message.setFrom(m_window.fromName(), agentAddress + QLatin1Char('@') + MailDomain);
     message.setRecipients(addresses);
     message.setSubject(QStringLiteral("Printer Notification"));
     message.setBodyLines({
-        QStringLiteral("Printer Name: ") + lookup->value(QStringLiteral("PrinterName")).toString(),
-        QStringLiteral("Printer Location: ") + lookup->value(QStringLiteral("PrinterLocation")).toString(),
+        QStringLiteral("Printer Name: ") + lookup->printerName,
+        QStringLiteral("Printer Location: ") + lookup->printerLocation,
         QStringLiteral("IP Address: ") + agentAddress,
         QStringLiteral("Message: ") + mailText,
     });

@@ -5,8 +5,11 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 struct SnmpTrap;
 class MainWindowContext;
+class EMailLookupStore;
 class SMTPThread;
 class TDMod;
 
@@ -14,7 +17,8 @@ class TDMod;
 // sent with the console's trap community lead to a notification mail (when the
 // printer's options ask for one), a fresh identity request after a cold start,
 // and the recalibration state of an open calibration dialog. Owned by the main
-// window; keeps no state between traps.
+// window; keeps no state between traps (its look-ups stay prepared, nothing
+// read is kept).
 class TrapHandler : public QObject
 {
     Q_OBJECT
@@ -49,6 +53,7 @@ private:
     TDMod &m_dataModule;
     MainWindowContext &m_window;
     SMTPThread *m_mailThread;
+    std::unique_ptr<EMailLookupStore> m_mailLookup;
     quint64 m_accepted = 0;
     quint64 m_ignored = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "SqliteAction.h"
 #include "frmDMod.h"
 
 #include <QSqlError>
@@ -22,6 +23,7 @@ void PreparedStatements::release()
 {
     QObject::disconnect(m_closing);
     m_queries.clear();
+    m_actions.clear();
     m_database.clear();
 }
 
@@ -37,6 +39,7 @@ void PreparedStatements::prepareAll(Database &database)
         queries.push_back(std::move(query));
     }
     m_queries = std::move(queries);
+    m_actions.resize(m_texts.size());
     m_database = &database;
     // A prepared statement keeps its connection busy: it goes first.
     m_closing = QObject::connect(&database, &Database::aboutToClose, &database, [this] { release(); });
@@ -52,4 +55,17 @@ QSqlQuery &PreparedStatements::run(std::size_t index, const QVariantList &values
     QSqlQuery &query = *m_queries.at(index);
     database->exec(query, values);
     return query;
+}
+
+int PreparedStatements::change(std::size_t index, const QVariantList &values)
+{
+    Database *database = m_dataModule.PrintersDB;
+    if (!database || !database->isOpen())
+        throw DbError(Database::closedDatabaseText());
+    if (m_queries.empty() || m_database != database)
+        prepareAll(*database);
+    std::unique_ptr<SqliteAction> &action = m_actions.at(index);
+    if (!action)
+        action = std::make_unique<SqliteAction>(*database, QString::fromLatin1(m_texts.at(index)));
+    return action->run(values);
 }

@@ -9,6 +9,7 @@
 
 class Database;
 class QSqlQuery;
+class SqliteAction;
 class TDMod;
 
 // Statements on the data module's printer database, each prepared once per
@@ -28,6 +29,9 @@ public:
     // reading its rows; the caller finishes it. A closed database or a
     // failing statement is thrown as DbError.
     QSqlQuery &run(std::size_t index, const QVariantList &values);
+    // Runs action statement `index` (UPDATE, INSERT, DELETE) straight on
+    // SQLite and returns the rows it changed; errors as run() throws them.
+    int change(std::size_t index, const QVariantList &values);
 
 private:
     void prepareAll(Database &database);
@@ -38,4 +42,5 @@ private:
     QPointer<Database> m_database;
     QMetaObject::Connection m_closing;
     std::vector<std::unique_ptr<QSqlQuery>> m_queries;
+    std::vector<std::unique_ptr<SqliteAction>> m_actions;   // by index, prepared on first use
 };

@@ -2,8 +2,6 @@
 
 #include "SqlTexts.h"
 
-#include <QSqlQuery>
-
 PrinterStatusStore::PrinterStatusStore(TDMod &dataModule)
     : m_statements(dataModule, {SqlTexts::qryStatusUpdate})
 {
@@ -12,8 +10,5 @@ PrinterStatusStore::PrinterStatusStore(TDMod &dataModule)
 int PrinterStatusStore::store(const QString &printerId, const QString &status)
 {
     // In the order the statement names them: the text, then the key.
-    QSqlQuery &update = m_statements.run(0, {status, printerId});
-    const int changed = update.numRowsAffected();
-    update.finish();
-    return changed;
+    return m_statements.change(0, {status, printerId});
 }

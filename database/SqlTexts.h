@@ -36,6 +36,10 @@ inline constexpr const char *qryEMailLookup =
     "WHERE tblPrinterInfo.IPByte1 = :IPByte1 AND tblPrinterInfo.IPByte2 = :IPByte2 "
     "AND tblPrinterInfo.IPByte3 = :IPByte3 AND tblPrinterInfo.IPByte4 = :IPByte4";
 
+// Every printer's recipients as RecipList reads them; the mail lookup keeps
+// the rows of one printer in the order read.
+inline constexpr const char *RecipientLinks = "SELECT EMailOptID, RecipAddr FROM qryRecipList";
+
 inline constexpr const char *qryStatusUpdate =
     "UPDATE tblPrinterInfo SET PrinterStatus = :UpdValue WHERE PrinterID = :PrinterID";
 

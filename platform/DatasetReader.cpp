@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DatasetValues.h"
+#include "SqliteAccess.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -9,43 +10,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// The SQLite connection behind a QSQLITE database.
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-DbError sqliteError(sqlite3 *handle)
-{
-    return Database::translate(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
-                                         QSqlError::StatementError,
-                                         QString::number(sqlite3_extended_errcode(handle))));
-}
-
-void bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (value.isNull()) {
-        sqlite3_bind_null(statement, index);
-        return;
-    }
-    if (DatasetValues::isIntegral(value)) {
-        sqlite3_bind_int64(statement, index, value.toLongLong());
-    } else if (DatasetValues::isNumeric(value)) {
-        sqlite3_bind_double(statement, index, value.toDouble());
-    } else if (value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    } else {
-        const QString text = value.toString();
-        sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-    }
-}
 
 // A column's value as the dataset holds it: BOOLEAN columns' integers as
 // booleans, every other value as SQLite typed it.
@@ -118,7 +82,7 @@ sqlite3 *DatasetReader::connection(Database &db)
     if (!db.isOpen())
         throw DbError(Database::closedDatabaseText());
     if (!m_handle)
-        m_handle = sqliteHandle(db.handle());
+        m_handle = SqliteAccess::handle(db.handle());
     if (!m_handle)
         throw DbError(QStringLiteral("The connection is not an SQLite database"));
     return m_handle;
@@ -130,7 +94,7 @@ DatasetReader::Statement DatasetReader::prepareText(sqlite3 *handle, const QStri
     const int rc = sqlite3_prepare16_v2(handle, text.utf16(), int(text.size() * 2), &raw, nullptr);
     Statement statement(raw);
     if (rc != SQLITE_OK)
-        throw sqliteError(handle);
+        throw SqliteAccess::lastError(handle);
     return statement;
 }
 
@@ -145,14 +109,14 @@ void DatasetReader::bind(sqlite3_stmt *statement, const QVariantList &values)
         const char *name = sqlite3_bind_parameter_name(statement, index);
         if (!name) {
             if (positional < values.size())
-                bindValue(statement, index, values.at(positional++));
+                SqliteAccess::bind(statement, index, values.at(positional++));
             continue;
         }
         if (name[0] != ':')
             continue;
         const auto it = m_source.params.constFind(QString::fromUtf8(name + 1));
         if (it != m_source.params.cend())
-            bindValue(statement, index, it.value());
+            SqliteAccess::bind(statement, index, it.value());
     }
 }
 
@@ -259,7 +223,7 @@ void DatasetReader::readAll(const DatasetColumns &columns, int width, const QVec
         rows.append(std::move(r));
     }
     if (rc != SQLITE_DONE) {
-        const DbError error = sqliteError(m_handle);
+        const DbError error = SqliteAccess::lastError(m_handle);
         sqlite3_reset(statement);
         throw error;
     }
@@ -287,7 +251,7 @@ bool DatasetReader::readOne(Database &db, const DatasetColumns &columns, const D
     if (rc == SQLITE_ROW) {
         takeRow(statement, columns, row);
     } else if (rc != SQLITE_DONE) {
-        const DbError error = sqliteError(handle);
+        const DbError error = SqliteAccess::lastError(handle);
         sqlite3_reset(statement);
         throw error;
     }
@@ -318,7 +282,7 @@ DatasetReader::Mark DatasetReader::mark(Database &db)
         m_version = prepareText(handle, QStringLiteral("PRAGMA data_version"));
     sqlite3_stmt *statement = m_version.get();
     if (sqlite3_step(statement) != SQLITE_ROW) {
-        const DbError error = sqliteError(handle);
+        const DbError error = SqliteAccess::lastError(handle);
         sqlite3_reset(statement);
         throw error;
     }

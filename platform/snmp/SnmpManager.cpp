@@ -49,11 +49,11 @@ bool parseDottedIpv4(const QString &text, QHostAddress &address)
 SnmpManager::SnmpManager(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
+    , m_backlog(new DatagramBacklog(m_socket, this))
     , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
     , m_message(std::make_unique<ber::Message>())
 {
-    m_buffer.resize(SnmpSocket::ReceiveBufferBytes);
-    connect(m_socket, &QUdpSocket::readyRead, this, &SnmpManager::readPending);
+    connect(m_backlog, &DatagramBacklog::datagram, this, &SnmpManager::handleDatagram);
     SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
 
@@ -228,6 +228,7 @@ void SnmpManager::activate()
 void SnmpManager::deactivate()
 {
     m_socket->close();
+    m_backlog->clear();
     m_pending.clear();
     m_order.clear();
 }
@@ -291,18 +292,11 @@ void SnmpManager::forgetExpired(qint64 t)
     }
 }
 
-void SnmpManager::readPending()
-{
-    SnmpSocket::drain(m_socket, m_buffer, this,
-                      [this](const char *data, qint64 size, const QHostAddress &sender, quint16 port) {
-                          handleDatagram(data, size, sender, port);
-                      });
-}
-
-void SnmpManager::handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port)
+void SnmpManager::handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port)
 {
     ber::Message &answer = *m_message;
-    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), answer)
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+                           answer)
             != ber::Error::None
         || answer.pdu != ber::TagGetResponse) {
         ++m_droppedMalformed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatagramBacklog.h"
 #include "SnmpObjectList.h"
 
 #include <QByteArray>
@@ -81,6 +82,12 @@ public:
     quint64 droppedUnknown() const { return m_droppedUnknown; }
     quint64 droppedMalformed() const { return m_droppedMalformed; }
     quint64 delivered() const { return m_delivered; }
+    // Answers read off the socket and not handled yet, and those dropped
+    // because that backlog was full. Answers are handled in arrival order in
+    // slices of at most SliceMs, the event loop running between them.
+    int backlog() const { return m_backlog->size(); }
+    quint64 droppedBacklog() const { return m_backlog->dropped(); }
+    static constexpr int SliceMs = DatagramBacklog::SliceMs;
 
     int requestLifetime() const { return m_lifetimeMs; }
     void setRequestLifetime(int milliseconds);
@@ -99,8 +106,7 @@ private:
         qint64 sentAt;
     };
 
-    void readPending();
-    void handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port);
+    void handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port);
     void send(const QByteArray &datagram);
     qint32 nextWireId();
     void remember(qint32 wireId);
@@ -108,6 +114,7 @@ private:
     qint64 now() const;
 
     QUdpSocket *m_socket;
+    DatagramBacklog *m_backlog;
     quint16 m_agentPort = 161;
     QString m_remoteHost;
     QHostAddress m_remoteAddress;
@@ -122,7 +129,6 @@ private:
     std::function<qint64()> m_clock;
 
     std::unique_ptr<ber::Message> m_message;
-    QByteArray m_buffer;
     quint64 m_droppedUnknown = 0;
     quint64 m_droppedMalformed = 0;
     quint64 m_delivered = 0;

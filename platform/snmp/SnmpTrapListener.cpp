@@ -5,10 +5,7 @@
 #include "SnmpError.h"
 #include "SnmpSocket.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
-#include <QPointer>
-#include <QTimer>
 #include <QUdpSocket>
 
 namespace
@@ -24,14 +21,10 @@ QString fromStd(const std::string &s)
 SnmpTrapListener::SnmpTrapListener(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    , m_sliceTimer(new QTimer(this))
+    , m_backlog(new DatagramBacklog(m_socket, this))
     , m_message(std::make_unique<ber::Message>())
 {
-    m_buffer.resize(SnmpSocket::ReceiveBufferBytes);
-    m_sliceTimer->setSingleShot(true);
-    m_sliceTimer->setInterval(0);
-    connect(m_sliceTimer, &QTimer::timeout, this, &SnmpTrapListener::handleBacklog);
-    connect(m_socket, &QUdpSocket::readyRead, this, &SnmpTrapListener::readPending);
+    connect(m_backlog, &DatagramBacklog::datagram, this, &SnmpTrapListener::handleDatagram);
     SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
 
@@ -73,8 +66,7 @@ void SnmpTrapListener::deactivate()
 {
     // A closed listener delivers nothing more, not even what it had read.
     m_socket->close();
-    m_sliceTimer->stop();
-    m_backlog.clear();
+    m_backlog->clear();
 }
 
 bool SnmpTrapListener::isActive() const
@@ -107,43 +99,11 @@ QByteArray SnmpTrapListener::objValueBytes(int index) const
     return m_objects.valueBytes(index);
 }
 
-void SnmpTrapListener::readPending()
-{
-    SnmpSocket::drain(m_socket, m_buffer, this,
-                      [this](const char *data, qint64 size, const QHostAddress &sender, quint16 port) {
-                          if (m_backlog.size() >= std::size_t(BacklogLimit)) {
-                              ++m_droppedBacklog;
-                              return;
-                          }
-                          m_backlog.push_back({QByteArray(data, size), sender, port});
-                      });
-    if (!m_sliceTimer->isActive())
-        handleBacklog();
-}
-
-void SnmpTrapListener::handleBacklog()
-{
-    QPointer<SnmpTrapListener> alive(this);
-    QElapsedTimer slice;
-    slice.start();
-    // At least one per slice, however slow the handlers.
-    do {
-        if (m_backlog.empty())
-            return;
-        const Datagram datagram = std::move(m_backlog.front());
-        m_backlog.pop_front();
-        handleDatagram(datagram.bytes.constData(), datagram.bytes.size(), datagram.sender, datagram.port);
-        if (!alive)
-            return;
-    } while (slice.elapsed() < SliceMs);
-    if (!m_backlog.empty())
-        m_sliceTimer->start();
-}
-
-void SnmpTrapListener::handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port)
+void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port)
 {
     ber::Message &message = *m_message;
-    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), message)
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
+                           message)
         != ber::Error::None) {
         ++m_droppedMalformed;
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatagramBacklog.h"
 #include "SnmpObjectList.h"
 #include "SnmpTrap.h"
 
@@ -7,10 +8,8 @@
 #include <QHostAddress>
 #include <QObject>
 
-#include <deque>
 #include <memory>
 
-class QTimer;
 class QUdpSocket;
 namespace ber { struct Message; }
 
@@ -19,7 +18,8 @@ namespace ber { struct Message; }
 // bindings. Anything that is not a well-formed v1 trap is dropped and counted.
 // Every wake-up empties the socket into a backlog at once, so that a
 // fleet's burst does not overflow the socket, and the backlog is handled in
-// slices of a few milliseconds, so that the event loop keeps running.
+// slices of a few milliseconds, so that the event loop keeps running
+// (DatagramBacklog).
 class SnmpTrapListener : public QObject
 {
     Q_OBJECT
@@ -53,41 +53,29 @@ public:
     quint64 droppedNotTrap() const { return m_droppedNotTrap; }
     quint64 received() const { return m_received; }
     // Datagrams dropped because the backlog was full.
-    quint64 droppedBacklog() const { return m_droppedBacklog; }
+    quint64 droppedBacklog() const { return m_backlog->dropped(); }
     // Datagrams read but not handled yet.
-    int backlog() const { return int(m_backlog.size()); }
+    int backlog() const { return m_backlog->size(); }
 
     // The longest a slice of the backlog runs before the event loop gets a turn.
-    static constexpr int SliceMs = 20;
+    static constexpr int SliceMs = DatagramBacklog::SliceMs;
     // Datagrams the backlog holds at most: several fleets' worth of traps.
-    static constexpr int BacklogLimit = 200000;
+    static constexpr int BacklogLimit = DatagramBacklog::Limit;
 
 signals:
     void trap(const SnmpTrap &trap);
     void error(int code, const QString &description);
 
 private:
-    struct Datagram
-    {
-        QByteArray bytes;
-        QHostAddress sender;
-        quint16 port = 0;
-    };
-
-    void readPending();
-    void handleBacklog();
-    void handleDatagram(const char *data, qint64 size, const QHostAddress &sender, quint16 port);
+    void handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port);
 
     QUdpSocket *m_socket;
-    QTimer *m_sliceTimer;
-    std::deque<Datagram> m_backlog;
+    DatagramBacklog *m_backlog;
     quint16 m_localPort = 162;
     QString m_localHost;
     SnmpObjectList m_objects;
     std::unique_ptr<ber::Message> m_message;
-    QByteArray m_buffer;
     quint64 m_droppedMalformed = 0;
     quint64 m_droppedNotTrap = 0;
     quint64 m_received = 0;
-    quint64 m_droppedBacklog = 0;
 };

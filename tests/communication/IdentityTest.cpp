@@ -285,3 +285,45 @@ TEST(SnmpDispatch, IdentityRequestFillsTheSharedSlotsAndGoesToTheAgentPort)
     ASSERT_EQ(request.varBinds.size(), 4u);
     EXPECT_EQ(ber::oidToText(request.varBinds[1].oid), "1.3.6.1.2.1.1.5.0");
 }
+
+TEST(IdentityAnswer, AnswersOfOneTurnMoveTheCursorAtOnceAndTheGridFollowsOnce)
+{
+    struct Case {
+        const char *name;
+        QStringList keys; // answered in this order, all within one turn
+    };
+    const Case cases[] = {
+        {"one known printer", {QStringLiteral("K2")}},
+        {"three known printers", {QStringLiteral("K1"), QStringLiteral("K3"), QStringLiteral("K2")}},
+        {"back to the first", {QStringLiteral("K3"), QStringLiteral("K1")}},
+        {"a new printer last", {QStringLiteral("K3"), QStringLiteral("K9")}},
+        {"a new printer first", {QStringLiteral("K9"), QStringLiteral("K2")}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        Conversation c;
+        for (int i = 1; i <= 3; ++i)
+            c.db.addPrinter(QStringLiteral("K%1").arg(i), QStringLiteral("127.0.2.%1").arg(i),
+                            QStringLiteral("Old %1").arg(i));
+        c.start();
+        Dataset *printers = c.dmod->PrinterInfo;
+        QSignalSpy followed(printers, &Dataset::currentChanged);
+        for (const QString &key : test.keys) {
+            const QString address = QStringLiteral("127.0.2.%1").arg(key.mid(1));
+            c.identity(address, QStringLiteral("Name ") + key, QStringLiteral("Loc"),
+                       QStringLiteral("TX200, DT, 1.07, ") + key);
+            // Whoever reads the current row meanwhile finds the answered printer.
+            EXPECT_EQ(currentKey(c), key);
+        }
+        EXPECT_EQ(followed.count(), 0);
+
+        // Once the turn is over the grid follows, once, to the last of them.
+        QTRY_COMPARE(followed.count(), 1);
+        QTRY_COMPARE(c.conversation->gridRefresh().pending(), false);
+        EXPECT_EQ(followed.count(), 1);
+        EXPECT_EQ(followed.at(0).at(0).toInt(), printers->recNo());
+        EXPECT_EQ(currentKey(c), test.keys.last());
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterName")).toString(), QStringLiteral("Name ") + test.keys.last());
+        EXPECT_TRUE(c.prompter.shown().isEmpty());
+    }
+}

@@ -317,6 +317,78 @@ TEST_F(TrapHandlerTest, NoMailUnlessEnabledWithOptionAndRecipients)
     EXPECT_EQ(queued.count(), 1);
 }
 
+TEST_F(TrapHandlerTest, EachTrapFindsTheOptionsAndRecipientsAsStoredThen)
+{
+    // Steps in order, each changing what the previous left; a HeadUp trap of
+    // printer 1 follows every step. No recipients expected: no mail.
+    struct Step {
+        const char *name;
+        QStringList sql;
+        const char *agent;
+        QStringList recipients;
+    };
+    const QStringList first3 = {QStringLiteral("first@example.org"), QStringLiteral("second@example.org"),
+                                QStringLiteral("third@example.org")};
+    const Step steps[] = {
+        {"as set up", {}, "127.0.1.1", first3},
+        {"a recipient linked",
+         {QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('late', 'late@example.org')"),
+          QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) SELECT %1, AddrID FROM tblAddrBook "
+                         "WHERE RecipAddr = 'late@example.org'").arg(m_opt1)},
+         "127.0.1.1",
+         first3 + QStringList{QStringLiteral("late@example.org")}},
+        {"a recipient unlinked",
+         {QStringLiteral("DELETE FROM tblBookEOpts WHERE AddrID = (SELECT AddrID FROM tblAddrBook "
+                         "WHERE RecipAddr = 'second@example.org')")},
+         "127.0.1.1",
+         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"), QStringLiteral("late@example.org")}},
+        {"notification switched off", {QStringLiteral("UPDATE tblEMailOptions SET EMailEnabled = 0 WHERE PrinterID = 'SN1'")},
+         "127.0.1.1", {}},
+        {"switched on again", {QStringLiteral("UPDATE tblEMailOptions SET EMailEnabled = 1 WHERE PrinterID = 'SN1'")},
+         "127.0.1.1",
+         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"), QStringLiteral("late@example.org")}},
+        {"the printer moved: its old address",
+         {QStringLiteral("UPDATE tblPrinterInfo SET IPByte4 = 9 WHERE PrinterID = 'SN1'")}, "127.0.1.1", {}},
+        {"the printer moved: its new address", {}, "127.0.1.9",
+         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"), QStringLiteral("late@example.org")}},
+        {"every link gone", {QStringLiteral("DELETE FROM tblBookEOpts")}, "127.0.1.9", {}},
+    };
+    QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
+    int mails = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const QString &sql : step.sql)
+            m_db.execute(sql);
+        m_handler->TrapsSnmpTrap(makeTrap(QString::fromLatin1(step.agent), HeadUp));
+        if (step.recipients.isEmpty()) {
+            EXPECT_EQ(queued.count(), mails);
+            continue;
+        }
+        ++mails;
+        ASSERT_EQ(queued.count(), mails);
+        ASSERT_TRUE(m_smtp.waitForMessages(mails));
+        EXPECT_EQ(m_smtp.messages().at(mails - 1).rcptTos, step.recipients);
+    }
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(TrapHandlerTest, RecipientsFollowTheOrderTheyWereLinkedInNotTheAddressBooks)
+{
+    for (const char *who : {"a@example.org", "b@example.org", "c@example.org"})
+        m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('x', ?)"),
+                     {QString::fromLatin1(who)});
+    // Linked c, a, b: the list reads the links in the order they were made.
+    for (const char *who : {"c@example.org", "a@example.org", "b@example.org"})
+        m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) SELECT ?, AddrID FROM tblAddrBook "
+                                    "WHERE RecipAddr = ?"),
+                     {m_opt2, QString::fromLatin1(who)});
+    m_handler->TrapsSnmpTrap(makeTrap(Printer2, NoPaper));
+    ASSERT_TRUE(m_smtp.waitForMessages(1));
+    const QStringList expected = {QStringLiteral("office@example.org"), QStringLiteral("c@example.org"),
+                                  QStringLiteral("a@example.org"), QStringLiteral("b@example.org")};
+    EXPECT_EQ(m_smtp.messages().at(0).rcptTos, expected);
+}
+
 TEST_F(TrapHandlerTest, RefusedServerShowsTheFailureBoxExactly)
 {
     const quint16 port = closedPort();

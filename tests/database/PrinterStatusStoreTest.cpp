@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "PrinterStatusStore.h"
+#include "SqlTexts.h"
 #include "TempDatabase.h"
 #include "frmDMod.h"
 
@@ -70,4 +71,31 @@ TEST(PrinterStatusStore, AClosedDatabaseIsAnErrorAndAReopenedOneIsWrittenAgain)
     dmod->PrintersDB->open(db.printersFile());
     EXPECT_EQ(store.store(QStringLiteral("SN1"), QStringLiteral("Out of Ribbon")), 1);
     EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QStringLiteral("Out of Ribbon"));
+}
+
+TEST(PrinterStatusStore, ARefusedTextFailsAsTheDatabaseReportsItAndLeavesTheStoreUsable)
+{
+    TempDatabase db;
+    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"));
+    std::unique_ptr<TDMod> dmod = db.createDMod();
+    PrinterStatusStore store(*dmod);
+    const QString tooLong(51, QLatin1Char('x'));   // past the column's 50 characters
+
+    QString reported;
+    try {
+        dmod->PrintersDB->execute(QString::fromLatin1(SqlTexts::qryStatusUpdate), {tooLong, QStringLiteral("SN1")});
+        ADD_FAILURE() << "the database took a text past the column's length";
+    } catch (const DbError &error) {
+        reported = error.text();
+    }
+    ASSERT_FALSE(reported.isEmpty());
+    try {
+        store.store(QStringLiteral("SN1"), tooLong);
+        ADD_FAILURE() << "the store took a text past the column's length";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.text(), reported);
+    }
+    EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QStringLiteral("Unknown"));
+    EXPECT_EQ(store.store(QStringLiteral("SN1"), QStringLiteral("Ready")), 1);
+    EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QStringLiteral("Ready"));
 }

@@ -5,8 +5,10 @@
 #include "SnmpTestData.h"
 #include "WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -489,4 +491,71 @@ TEST_F(SnmpManagerTest, DeactivatingForgetsEveryRequest)
     EXPECT_EQ(seen.size(), std::size_t(1));
     EXPECT_EQ(seen[0].kind, 4);
     EXPECT_EQ(manager.droppedUnknown(), 1u);
+}
+
+namespace
+{
+// Keeps the thread busy for `ms`, as a handler doing real work would.
+void busyFor(int ms)
+{
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < ms) {
+    }
+}
+} // namespace
+
+TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBetween)
+{
+    struct Case {
+        const char *name;
+        int burst;
+        int handlerMs;   // each answer's handling
+        int stopAfter;   // deactivates after this many answers; 0: never
+    };
+    const Case cases[] = {
+        {"quick handlers", 2000, 0, 0},
+        {"slow handlers: many slices", 200, 1, 0},
+        {"deactivated within the burst", 60, 1, 1},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        seen.clear();
+        manager.deactivate();
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+        QList<int> turnAtAnswer;
+        QObject handlers;
+        QObject::connect(&manager, &SnmpManager::response, &handlers, [&] {
+            turnAtAnswer << turns;
+            busyFor(test.handlerMs);
+            if (test.stopAfter > 0 && turnAtAnswer.size() == test.stopAfter)
+                manager.deactivate();
+        });
+
+        sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
+        const ber::Message request = agent.request();
+        // The whole burst waits in the socket before the event loop runs once.
+        for (int i = 0; i < test.burst; ++i)
+            agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
+        ticker.start();
+
+        const int expected = test.stopAfter > 0 ? test.stopAfter : test.burst;
+        ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(expected); }, 20000)) << seen.size();
+        if (test.stopAfter > 0) {
+            EXPECT_FALSE(waitUntil([&] { return seen.size() > std::size_t(expected); }, 300));
+        }
+        ASSERT_EQ(seen.size(), std::size_t(expected));
+        for (int i = 0; i < expected; ++i)
+            ASSERT_EQ(seen[std::size_t(i)].values.value(0), QString::number(i));
+        if (test.handlerMs > 0 && test.stopAfter == 0) {
+            // 200 ms of handling in slices of at most SliceMs: the loop turned between them.
+            EXPECT_GE(turnAtAnswer.last() - turnAtAnswer.first(), test.burst * test.handlerMs / (2 * SnmpManager::SliceMs));
+        }
+        EXPECT_EQ(manager.backlog(), 0);
+        EXPECT_EQ(manager.droppedBacklog(), 0u);
+        EXPECT_EQ(manager.droppedUnknown(), 0u);
+    }
 }
