@@ -128,19 +128,10 @@ void PrinterStatus::UpdateStatus1Click()
 {
     if (NoPrintersGuard(m_dataModule))
         return;
-    Dataset *ipList = m_dataModule.IPList;
-    ipList->open();
-    QStringList addresses;
-    int reset = 0;
-    try {
-        reset = PrinterStore::resetAllStatus(m_dataModule);
-        for (ipList->first(); !ipList->eof(); ipList->next())
-            addresses.append(ipList->value(QStringLiteral("IPAddr")).toString());
-    } catch (...) {
-        ipList->close();
-        throw;
-    }
-    ipList->close();
+    // Read before the reset, as the address list would show them; only the
+    // address is needed, so no dataset is built for thousands of rows.
+    const QStringList addresses = m_store->addresses();
+    const int reset = PrinterStore::resetAllStatus(m_dataModule);
     // Every "Unknown" shows, also when no printer answers.
     m_conversation.gridRefresh().takeStoredAll(QStringLiteral("PrinterStatus"), QStringLiteral("Unknown"), reset);
 

@@ -57,7 +57,7 @@ QSqlQuery &PreparedStatements::run(std::size_t index, const QVariantList &values
     return query;
 }
 
-int PreparedStatements::change(std::size_t index, const QVariantList &values)
+SqliteAction &PreparedStatements::action(std::size_t index)
 {
     Database *database = m_dataModule.PrintersDB;
     if (!database || !database->isOpen())
@@ -67,5 +67,15 @@ int PreparedStatements::change(std::size_t index, const QVariantList &values)
     std::unique_ptr<SqliteAction> &action = m_actions.at(index);
     if (!action)
         action = std::make_unique<SqliteAction>(*database, QString::fromLatin1(m_texts.at(index)));
-    return action->run(values);
+    return *action;
+}
+
+int PreparedStatements::change(std::size_t index, const QVariantList &values)
+{
+    return action(index).run(values);
+}
+
+QStringList PreparedStatements::texts(std::size_t index, const QVariantList &values, const QString &column)
+{
+    return action(index).texts(values, column);
 }

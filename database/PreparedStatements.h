@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -32,8 +33,12 @@ public:
     // Runs action statement `index` (UPDATE, INSERT, DELETE) straight on
     // SQLite and returns the rows it changed; errors as run() throws them.
     int change(std::size_t index, const QVariantList &values);
+    // Runs query `index` straight on SQLite and returns `column` of every
+    // row as text in the order read; errors as run() throws them.
+    QStringList texts(std::size_t index, const QVariantList &values, const QString &column);
 
 private:
+    SqliteAction &action(std::size_t index);
     void prepareAll(Database &database);
     void release();
 

@@ -3,6 +3,7 @@
 #include "PreparedStatements.h"
 
 #include <QString>
+#include <QStringList>
 
 class TDMod;
 
@@ -17,6 +18,9 @@ public:
 
     // The printers changed (0 or 1); a database error passes to the caller.
     int store(const QString &printerId, const QString &status);
+    // Every printer's address in the order the address list shows them; a
+    // database error passes to the caller.
+    QStringList addresses();
 
 private:
     PreparedStatements m_statements;

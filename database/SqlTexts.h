@@ -40,6 +40,10 @@ inline constexpr const char *qryEMailLookup =
 // the rows of one printer in the order read.
 inline constexpr const char *RecipientLinks = "SELECT EMailOptID, RecipAddr FROM qryRecipList";
 
+// Every printer's address, read as the address list dataset reads it, so
+// the rows come in the same order.
+inline constexpr const char *StatusAddresses = "SELECT * FROM \"qryIPList\"";
+
 inline constexpr const char *qryStatusUpdate =
     "UPDATE tblPrinterInfo SET PrinterStatus = :UpdValue WHERE PrinterID = :PrinterID";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 class Database;
@@ -24,8 +25,15 @@ public:
     // Returns the rows changed; a failure is thrown as DbError with the
     // text Database gives the same failure.
     int run(const QVariantList &values);
+    // Runs a query and returns the column named `column` of every row as
+    // text, in the order SQLite gives them; no Dataset is built, for lists
+    // read by the thousand and used once. Errors as run() throws them.
+    QStringList texts(const QVariantList &values, const QString &column);
 
 private:
+    void bindAll(const QVariantList &values);
+    [[noreturn]] void throwFailure();
+
     sqlite3 *m_handle = nullptr;
     sqlite3_stmt *m_statement = nullptr;
 };

@@ -99,3 +99,55 @@ TEST(PrinterStatusStore, ARefusedTextFailsAsTheDatabaseReportsItAndLeavesTheStor
     EXPECT_EQ(store.store(QStringLiteral("SN1"), QStringLiteral("Ready")), 1);
     EXPECT_EQ(storedStatus(db, QStringLiteral("SN1")), QStringLiteral("Ready"));
 }
+
+TEST(PrinterStatusStore, AddressesComeAsTheAddressListReadsThemAndHoldNoRead)
+{
+    struct Case {
+        const char *name;
+        QStringList keys;       // added in this order
+        QStringList addresses;
+        QStringList removed;    // deleted afterwards, leaving gaps in the table
+    };
+    const Case cases[] = {
+        {"one", {"SN1"}, {"10.0.0.1"}, {}},
+        {"keys not in address order",
+         {"SN9", "SN1", "SN5"},
+         {"127.0.3.9", "192.168.10.1", "10.0.0.255"},
+         {}},
+        {"gaps after deletes",
+         {"A", "B", "C", "D", "E"},
+         {"10.1.1.1", "10.1.1.2", "10.1.1.3", "10.1.1.4", "10.1.1.5"},
+         {"B", "D"}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        TempDatabase db;
+        for (int i = 0; i < test.keys.size(); ++i)
+            db.addPrinter(test.keys.at(i), test.addresses.at(i));
+        for (const QString &key : test.removed)
+            db.execute(QStringLiteral("DELETE FROM tblPrinterInfo WHERE PrinterID = ?"), {key});
+        std::unique_ptr<TDMod> dmod = db.createDMod();
+
+        QStringList listed;
+        dmod->IPList->open();
+        for (int i = 0; i < dmod->IPList->recordCount(); ++i)
+            listed << dmod->IPList->value(i, QStringLiteral("IPAddr")).toString();
+        dmod->IPList->close();
+        ASSERT_EQ(listed.size(), test.keys.size() - test.removed.size());
+
+        PrinterStatusStore store(*dmod);
+        EXPECT_EQ(store.addresses(), listed);
+        // Read twice from the one prepared statement: it was finished.
+        EXPECT_EQ(store.addresses(), listed);
+        // No read left open: another connection still writes.
+        EXPECT_EQ(db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up'")), listed.size());
+        dmod->PrintersDB->close();
+        EXPECT_FALSE(dmod->PrintersDB->isOpen());
+        try {
+            store.addresses();
+            ADD_FAILURE() << "a closed database was read";
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.text(), Database::closedDatabaseText());
+        }
+    }
+}
