@@ -94,7 +94,9 @@ void TDMod::build()
                                  QStringLiteral("IPByte4"), QStringLiteral("PrinterName"),
                                  QStringLiteral("PrinterLocation"), QStringLiteral("PrinterType"),
                                  QStringLiteral("FirmwareVersion"), QStringLiteral("New")});
-    PrinterInfo->addCalculatedField(QStringLiteral("IPAddr"), &TDMod::PrinterInfoCalcFields);
+    PrinterInfo->addCalculatedField(QStringLiteral("IPAddr"), &TDMod::PrinterInfoCalcFields,
+                                    {QStringLiteral("IPByte1"), QStringLiteral("IPByte2"), QStringLiteral("IPByte3"),
+                                     QStringLiteral("IPByte4")});
     PrinterInfo->setFieldOrder({QStringLiteral("PrinterID"), QStringLiteral("IPByte1"), QStringLiteral("IPByte2"),
                                 QStringLiteral("IPByte3"), QStringLiteral("IPByte4"), QStringLiteral("PrinterName"),
                                 QStringLiteral("PrinterLocation"), QStringLiteral("PrinterType"),

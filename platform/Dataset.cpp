@@ -32,7 +32,7 @@ QString stripStatementEnd(QString sql)
 struct Dataset::Impl
 {
     enum class Kind { Base, Calc, Lookup };
-    struct CalcDef { QString name; Calculation fn; };
+    struct CalcDef { QString name; Calculation fn; QStringList reads; };   // reads empty: any field
     struct LookupDef { QString name; QPointer<Dataset> source; QString keyField, sourceKey, resultField; };
     struct FieldRef { QString name; Kind kind; int storage; };
 
@@ -179,7 +179,12 @@ void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields,
 }
 void Dataset::addCalculatedField(const QString &field, Calculation calculation)
 {
-    d->calcs.append({field, std::move(calculation)});
+    d->calcs.append({field, std::move(calculation), {}});
+}
+
+void Dataset::addCalculatedField(const QString &field, Calculation calculation, const QStringList &reads)
+{
+    d->calcs.append({field, std::move(calculation), reads});
 }
 
 void Dataset::addLookupField(const QString &field, Dataset *source, const QString &keyField,
@@ -1093,17 +1098,29 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
     if (DatasetValues::identical(d->rows[raw].v.at(at), value))
         return true;
     const int nb = d->baseCount();
-    const QVector<QVariant> calculated = d->rows[raw].v.mid(nb);
     d->rows[raw].v[at] = value;
     d->keys.forget(at);
-    computeCalculations(raw);
-    for (int i = 0; i < calculated.size(); ++i)
-        if (!DatasetValues::identical(calculated.at(i), d->rows[raw].v.at(nb + i)))
+    for (int i : calculationsReading(vf)) {
+        QVariant calculated = d->calcs.at(i).fn(Record(this, raw));
+        if (!DatasetValues::identical(calculated, d->rows[raw].v.at(nb + i)))
             d->keys.forget(nb + i);
+        d->rows[raw].v[nb + i] = std::move(calculated);
+    }
     const int pos = visiblePos(raw);
     if (pos >= 0)
         notifyRowChanged(pos);
     return true;
+}
+
+QVector<int> Dataset::calculationsReading(int field) const
+{
+    QVector<int> reading;
+    for (int i = 0; i < d->calcs.size(); ++i) {
+        const QStringList &reads = d->calcs.at(i).reads;
+        if (reads.isEmpty() || reads.contains(d->fields[field].name, Qt::CaseInsensitive))
+            reading << i;
+    }
+    return reading;
 }
 
 bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored)
@@ -1127,10 +1144,12 @@ bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint
     d->matched = expected;
 
     const int at = d->column(vf);
+    const int nb = d->baseCount();
+    const QVector<int> following = calculationsReading(vf);
     for (int raw = 0; raw < d->rows.size(); ++raw) {
         d->rows[raw].v[at] = value;
-        if (!d->calcs.isEmpty())
-            computeCalculations(raw);
+        for (int i : following)
+            d->rows[raw].v[nb + i] = d->calcs.at(i).fn(Record(this, raw));
     }
     d->keys.clear();
     // As a re-read would: the list is built again, the cursor goes first.

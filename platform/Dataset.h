@@ -66,6 +66,9 @@ public:
                         const QStringList &writableFields);
     // A field computed for each row when read (IPAddr).
     void addCalculatedField(const QString &field, Calculation calculation);
+    // The same for a calculation that reads only `reads`: a value taken into
+    // another field leaves it as it is.
+    void addCalculatedField(const QString &field, Calculation calculation, const QStringList &reads);
     // A field showing resultField of the row of `source` whose sourceKey equals
     // this row's keyField (RecipName of BookEOpts).
     void addLookupField(const QString &field, Dataset *source, const QString &keyField,
@@ -205,6 +208,8 @@ private:
     void readRows();
     void setupFields(const DatasetColumns &columns);
     void computeCalculations(int raw);
+    // The calculated fields (by position) a value taken into this field may change.
+    QVector<int> calculationsReading(int field) const;
     void buildVisible();
     void sortVisible();
     void resetTo(int current, bool notify = true);

@@ -35,6 +35,14 @@ protected:
             return QVariant(record.value(QStringLiteral("code")).toString() + QLatin1Char('/')
                             + record.value(QStringLiteral("state")).toString());
         });
+        // Reads the site only; counts its runs.
+        m_units.addCalculatedField(
+            QStringLiteral("where"),
+            [this](const Dataset::Record &record) {
+                ++m_whereRuns;
+                return QVariant(QStringLiteral("at ") + record.value(QStringLiteral("site")).toString());
+            },
+            {QStringLiteral("Site")});
         m_units.open();
     }
 
@@ -53,6 +61,7 @@ protected:
         return shown;
     }
 
+    int m_whereRuns = 0;
     QTemporaryDir m_dir;
     Database m_db{QStringLiteral("stored")};
     Dataset m_units{&m_db, QStringLiteral("units")};
@@ -200,5 +209,46 @@ TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatab
                   QStringLiteral("U1"));   // searches see the new values
         m_units.requery();
         EXPECT_EQ(taken, rows());   // what a read gives, in its order
+    }
+}
+
+TEST_F(DatasetStoredValueTest, ACalculationReadingOtherFieldsIsNotMadeAgainForATakenValue)
+{
+    struct Case {
+        const char *field;
+        const char *value;
+        bool column;          // every row's value, else U2's
+        int whereRuns;        // runs of the site's calculation
+        const char *u2Where;  // U2's site calculation afterwards
+        const char *u2Label;  // U2's calculation on every field afterwards
+        const char *firstAtU2Where;   // the first row whose site calculation equals U2's
+    };
+    const Case cases[] = {
+        {"state", "Head Up", false, 0, "at south", "U2/Head Up", "U2"},
+        {"site", "west", false, 1, "at west", "U2/Head Up", "U2"},
+        {"state", "Ready", true, 0, "at west", "U2/Ready", "U2"},
+        {"SITE", "east", true, 3, "at east", "U2/Ready", "U1"},   // field names regardless of case
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(std::string(test.field) + " " + test.value);
+        const QString field = QString::fromLatin1(test.field);
+        const QString value = QString::fromLatin1(test.value);
+        const int runsBefore = m_whereRuns;
+        if (test.column) {
+            const int stored = m_db.execute(QStringLiteral("UPDATE units SET %1 = ?").arg(field), {value});
+            ASSERT_TRUE(m_units.takeStoredColumn(field, value, stored));
+        } else {
+            ASSERT_EQ(m_db.execute(QStringLiteral("UPDATE units SET %1 = ? WHERE code = 'U2'").arg(field), {value}), 1);
+            ASSERT_TRUE(m_units.takeStoredValue(QStringLiteral("code"), QStringLiteral("U2"), field, value));
+        }
+        EXPECT_EQ(m_whereRuns - runsBefore, test.whereRuns);
+        ASSERT_TRUE(m_units.locate(QStringLiteral("code"), QStringLiteral("U2")));
+        EXPECT_EQ(m_units.value(QStringLiteral("where")).toString(), QString::fromLatin1(test.u2Where));
+        EXPECT_EQ(m_units.value(QStringLiteral("label")).toString(), QString::fromLatin1(test.u2Label));
+        // Searches by either calculation find the row by its new value.
+        EXPECT_EQ(m_units.lookup(QStringLiteral("where"), QString::fromLatin1(test.u2Where), QStringLiteral("code")).toString(),
+                  QString::fromLatin1(test.firstAtU2Where));
+        EXPECT_EQ(m_units.lookup(QStringLiteral("label"), QString::fromLatin1(test.u2Label), QStringLiteral("code")).toString(),
+                  QStringLiteral("U2"));
     }
 }
