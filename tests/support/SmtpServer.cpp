@@ -2,7 +2,6 @@
 
 #include "ChildProcess.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -10,10 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-
-namespace {
-const char *const PythonPath = "/usr/bin/python3";   // Debian's, which sees python3-aiosmtpd
-}
 
 QByteArray SmtpServer::Message::header(const QByteArray &name) const
 {
@@ -60,21 +55,7 @@ bool SmtpServer::start()
         return false;
     }
     const QString script = QStringLiteral(VANTREL_SOURCE_DIR "/tests/support/smtp_sink.py");
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QString::fromLatin1(PythonPath), {script, m_dir.path()});
-    if (!m_process.waitForStarted(10000)) {
-        m_error = m_process.errorString();
-        return false;
-    }
-    QDeadlineTimer deadline(15000);
-    while (m_port == 0 && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(int(deadline.remainingTime()));
-    if (m_port == 0) {
-        m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
-        stop();
-        return false;
-    }
-    return true;
+    return startPythonServer(m_process, {script, m_dir.path()}, [this] { return m_port != 0; }, m_error);
 }
 
 void SmtpServer::stop()

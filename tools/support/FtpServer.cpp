@@ -3,14 +3,9 @@
 #include "ChildProcess.h"
 #include "WaitUntil.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
-
-namespace {
-const char *const PythonPath = "/usr/bin/python3";   // Debian's, which sees python3-pyftpdlib
-}
 
 QByteArray FtpServer::randomContent(int size)
 {
@@ -54,21 +49,7 @@ bool FtpServer::start(const Options &options)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FTP_PASSWORD"), options.password);
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QString::fromLatin1(PythonPath), args);
-    if (!m_process.waitForStarted(10000)) {
-        m_error = m_process.errorString();
-        return false;
-    }
-    QDeadlineTimer deadline(15000);
-    while (m_port == 0 && !deadline.hasExpired() && m_process.state() == QProcess::Running)
-        m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-    if (m_port == 0) {
-        m_error = QString::fromLocal8Bit(m_process.readAllStandardError());
-        stop();
-        return false;
-    }
-    return true;
+    return startPythonServer(m_process, args, [this] { return m_port != 0; }, m_error);
 }
 
 void FtpServer::stop()
