@@ -27,15 +27,13 @@ bool PrinterIdentityStore::isStored(const QString &printerId)
 void PrinterIdentityStore::insertNew(const Identity &identity)
 {
     const PrinterStore::IpBytes &ip = identity.address;
-    m_statements.run(Insert, {identity.printerId, QStringLiteral("Ready"), ip[0], ip[1], ip[2], ip[3], identity.name,
-                              identity.location, identity.type, identity.firmware, true})
-        .finish();
+    m_statements.change(Insert, {identity.printerId, QStringLiteral("Ready"), ip[0], ip[1], ip[2], ip[3], identity.name,
+                                 identity.location, identity.type, identity.firmware, true});
 }
 
 void PrinterIdentityStore::updateIdentity(const Identity &identity)
 {
     const PrinterStore::IpBytes &ip = identity.address;
-    m_statements.run(Update, {identity.name, identity.location, identity.type, identity.firmware, ip[0], ip[1], ip[2],
-                              ip[3], identity.printerId})
-        .finish();
+    m_statements.change(Update, {identity.name, identity.location, identity.type, identity.firmware, ip[0], ip[1],
+                                 ip[2], ip[3], identity.printerId});
 }
