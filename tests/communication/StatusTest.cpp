@@ -378,11 +378,24 @@ QStringList shownRows(Dataset *printers)
     return rows;
 }
 
+// The printer list as a case shows it: as read, sorted by status, or only the
+// rows `keep` accepts.
+enum class View { Plain, SortedByStatus, Filtered };
+
+void showList(Dataset &printers, View view, Dataset::RowFilter keep)
+{
+    if (view == View::SortedByStatus)
+        printers.setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
+    if (view == View::Filtered) {
+        printers.setFilter(std::move(keep));
+        printers.setFiltered(true);
+    }
+}
+
 } // namespace
 
 TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
 {
-    enum class View { Plain, SortedByStatus, FilteredOnReady };
     enum class Rename { None, BeforeTheStatus, AfterTheStatus };   // K2 answers its identity in the same turn
     struct Case {
         const char *name;
@@ -395,12 +408,12 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
     const Case cases[] = {
         {"plain", View::Plain, false, Rename::None, {"K1", "K2", "K3"}, "K1"},
         {"sorted by status", View::SortedByStatus, false, Rename::None, {"K2", "K1", "K3"}, "K1"},
-        {"filtered on status", View::FilteredOnReady, false, Rename::None, {"K1", "K3"}, "K1"},
+        {"filtered on status", View::Filtered, false, Rename::None, {"K1", "K3"}, "K1"},
         {"a printer the list does not hold", View::Plain, true, Rename::None, {"K1", "K2", "K3", "K4"}, "K1"},
         {"... sorted by status", View::SortedByStatus, true, Rename::None, {"K2", "K1", "K3", "K4"}, "K1"},
-        {"... filtered on status", View::FilteredOnReady, true, Rename::None, {"K1", "K3", "K4"}, "K1"},
+        {"... filtered on status", View::Filtered, true, Rename::None, {"K1", "K3", "K4"}, "K1"},
         {"renamed before its status", View::SortedByStatus, false, Rename::BeforeTheStatus, {"K2", "K1", "K3"}, "K2"},
-        {"renamed after its status", View::FilteredOnReady, false, Rename::AfterTheStatus, {"K1", "K3"}, "K1"},   // K2 is not shown
+        {"renamed after its status", View::Filtered, false, Rename::AfterTheStatus, {"K1", "K3"}, "K1"},   // K2 is not shown
     };
     const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
     const QHash<QString, QString> answers = {
@@ -425,14 +438,9 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
         RefreshPrinterGrid(*c.dmod);
         PrinterStatus status(*c.conversation);
         Dataset *printers = c.dmod->PrinterInfo;
-        if (test.view == View::SortedByStatus)
-            printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
-        if (test.view == View::FilteredOnReady) {
-            printers->setFilter([](const Dataset::Record &record) {
-                return record.value(QStringLiteral("PrinterStatus")).toString() == QLatin1String("Ready");
-            });
-            printers->setFiltered(true);
-        }
+        showList(*printers, test.view, [](const Dataset::Record &record) {
+            return record.value(QStringLiteral("PrinterStatus")).toString() == QLatin1String("Ready");
+        });
         ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K1")));
         if (test.k4AddedAfterTheRead)
             c.db.addPrinter(QStringLiteral("K4"), QStringLiteral("127.0.1.4"), QStringLiteral("Four"), QString(),
@@ -479,7 +487,6 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
 {
     enum class Before { Nothing, RenamedByAnotherProgram, AddedByAnotherProgram, RenamedHereNotReRead,
                         AnAnswerNotYetShown };
-    enum class View { Plain, SortedByStatus, FilteredOnStatus };
     struct Case {
         const char *name;
         Before before;        // in the turn of the click, before it
@@ -491,12 +498,12 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
     const Case cases[] = {
         {"nothing else", Before::Nothing, View::Plain, true, {"K1", "K2", "K3"}, "K2"},
         {"sorted by status", Before::Nothing, View::SortedByStatus, true, {"K1", "K2", "K3"}, "K2"},
-        {"filtered on status", Before::Nothing, View::FilteredOnStatus, true, {"K1", "K2", "K3"}, "K2"},
+        {"filtered on status", Before::Nothing, View::Filtered, true, {"K1", "K2", "K3"}, "K2"},
         {"renamed by another program", Before::RenamedByAnotherProgram, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
         {"added by another program", Before::AddedByAnotherProgram, View::SortedByStatus, false,
          {"K1", "K2", "K3", "K4"}, "K2"},
         {"renamed here, not re-read", Before::RenamedHereNotReRead, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
-        {"an answer not yet shown", Before::AnAnswerNotYetShown, View::FilteredOnStatus, false, {"K1", "K2", "K3"},
+        {"an answer not yet shown", Before::AnAnswerNotYetShown, View::Filtered, false, {"K1", "K2", "K3"},
          "K2"},
     };
     for (const Case &test : cases) {
@@ -518,14 +525,9 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
         RefreshPrinterGrid(*c.dmod);
         PrinterStatus status(*c.conversation);
         Dataset *printers = c.dmod->PrinterInfo;
-        if (test.view == View::SortedByStatus)
-            printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
-        if (test.view == View::FilteredOnStatus) {
-            printers->setFilter([](const Dataset::Record &record) {
-                return record.value(QStringLiteral("PrinterStatus")).toString() != QLatin1String("Head Up");
-            });
-            printers->setFiltered(true);
-        }
+        showList(*printers, test.view, [](const Dataset::Record &record) {
+            return record.value(QStringLiteral("PrinterStatus")).toString() != QLatin1String("Head Up");
+        });
         ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K2")));
 
         switch (test.before) {
