@@ -27,7 +27,6 @@ void DatagramBacklog::clear()
 
 void DatagramBacklog::readSocket()
 {
-
     SnmpSocket::drain(m_socket, m_buffer, this,
                       [this](const char *data, qint64 size, const QHostAddress &sender, quint16 port) {
                           if (m_datagrams.size() >= std::size_t(Limit)) {
@@ -43,7 +42,6 @@ void DatagramBacklog::readSocket()
 
 void DatagramBacklog::handleSlice()
 {
-
     QPointer<DatagramBacklog> alive(this);
     QElapsedTimer slice;
     slice.start();
