@@ -47,7 +47,7 @@ TEST(IdentityAnswer, DescriptionsAreSplitIntoTypeFirmwareAndKey)
     for (const Case &test : cases) {
         SCOPED_TRACE(test.description);
         const int before = c.printerCount();
-        c.identity(QStringLiteral("10.0.0.%1").arg(host++), QStringLiteral("Name"), QStringLiteral("Loc"),
+        c.identity(QStringLiteral("127.0.9.%1").arg(host++), QStringLiteral("Name"), QStringLiteral("Loc"),
                    QString::fromLatin1(test.description));
         if (!test.stored) {
             EXPECT_EQ(c.printerCount(), before);
@@ -72,13 +72,13 @@ TEST(IdentityAnswer, OneBlankNameIsEmptyForNewAndKeptForKnownPrinters)
 {
     Conversation c;
     c.start();
-    c.identity(QStringLiteral("10.0.0.1"), QStringLiteral(" "), QStringLiteral(" "),
+    c.identity(QStringLiteral("127.0.9.1"), QStringLiteral(" "), QStringLiteral(" "),
                QStringLiteral("TX200, DT, 1.07, K1"));
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterName")).toString(), QString());
     EXPECT_FALSE(c.column(QStringLiteral("K1"), QStringLiteral("PrinterName")).isNull());
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterLocation")).toString(), QString());
 
-    c.identity(QStringLiteral("10.0.0.1"), QStringLiteral(" "), QStringLiteral(" "),
+    c.identity(QStringLiteral("127.0.9.1"), QStringLiteral(" "), QStringLiteral(" "),
                QStringLiteral("TX200, DT, 1.07, K1"));
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterName")).toString(), QStringLiteral(" "));
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterLocation")).toString(), QStringLiteral(" "));
@@ -87,8 +87,8 @@ TEST(IdentityAnswer, OneBlankNameIsEmptyForNewAndKeptForKnownPrinters)
 TEST(IdentityAnswer, KnownPrinterIsUpdatedAndKeepsNewProfileAndStatus)
 {
     Conversation c;
-    c.db.addPrinter(QStringLiteral("K0"), QStringLiteral("10.0.0.5"), QStringLiteral("Zero"));
-    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.9"), QStringLiteral("Old"),
+    c.db.addPrinter(QStringLiteral("K0"), QStringLiteral("127.0.9.5"), QStringLiteral("Zero"));
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.9"), QStringLiteral("Old"),
                     QStringLiteral("Old place"), QStringLiteral("Ready"), QStringLiteral("TX1"),
                     QStringLiteral("0.9"));
     c.db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Office', '')"));
@@ -99,7 +99,7 @@ TEST(IdentityAnswer, KnownPrinterIsUpdatedAndKeepsNewProfileAndStatus)
     ASSERT_TRUE(c.dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("K0")));
     const QVariant profile = c.column(QStringLiteral("K1"), QStringLiteral("ProfileID"));
 
-    c.identity(QStringLiteral("10.0.0.10"), QStringLiteral("New name"), QStringLiteral("New place"),
+    c.identity(QStringLiteral("127.0.9.10"), QStringLiteral("New name"), QStringLiteral("New place"),
                QStringLiteral(" TX2 , DT, 2.0 , K1"));
 
     EXPECT_EQ(c.printerCount(), 2);
@@ -115,21 +115,21 @@ TEST(IdentityAnswer, KnownPrinterIsUpdatedAndKeepsNewProfileAndStatus)
     // The grid re-reads once the turn is over and keeps the answering printer.
     QTRY_COMPARE(c.conversation->gridRefresh().pending(), false);
     EXPECT_EQ(currentKey(c), QStringLiteral("K1"));
-    EXPECT_EQ(c.dmod->PrinterInfo->value(QStringLiteral("IPAddr")).toString(), QStringLiteral("10.0.0.10"));
+    EXPECT_EQ(c.dmod->PrinterInfo->value(QStringLiteral("IPAddr")).toString(), QStringLiteral("127.0.9.10"));
     EXPECT_EQ(c.dmod->PrinterInfo->value(QStringLiteral("PrinterName")).toString(), QStringLiteral("New name"));
 }
 
 TEST(IdentityAnswer, KnownPrinterHiddenByTheFilterIsUpdatedNotInsertedAgain)
 {
     Conversation c;
-    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.9"), QStringLiteral("Old"));
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.9"), QStringLiteral("Old"));
     c.start();
     Dataset *printers = c.dmod->PrinterInfo;
     printers->setFilter([](const Dataset::Record &) { return false; });
     printers->setFiltered(true);
     ASSERT_TRUE(printers->isEmpty());
 
-    c.identity(QStringLiteral("10.0.0.9"), QStringLiteral("Renamed"), QString(), QStringLiteral("T, D, 1, K1"));
+    c.identity(QStringLiteral("127.0.9.9"), QStringLiteral("Renamed"), QString(), QStringLiteral("T, D, 1, K1"));
 
     EXPECT_EQ(c.printerCount(), 1);
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterName")).toString(), QStringLiteral("Renamed"));
@@ -139,10 +139,10 @@ TEST(IdentityAnswer, KnownPrinterHiddenByTheFilterIsUpdatedNotInsertedAgain)
 TEST(IdentityAnswer, NewKeyAtAStoredAddressShowsTheDuplicateBoxAndStoresNothing)
 {
     Conversation c;
-    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.9"), QStringLiteral("First"));
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.9"), QStringLiteral("First"));
     c.start();
 
-    c.identity(QStringLiteral("10.0.0.9"), QStringLiteral("Intruder"), QString(), QStringLiteral("T, D, 1, K2"));
+    c.identity(QStringLiteral("127.0.9.9"), QStringLiteral("Intruder"), QString(), QStringLiteral("T, D, 1, K2"));
 
     ASSERT_EQ(c.prompter.shown().size(), 1);
     EXPECT_EQ(c.prompter.shown().first().kind, Prompter::Kind::Error);
@@ -153,7 +153,7 @@ TEST(IdentityAnswer, NewKeyAtAStoredAddressShowsTheDuplicateBoxAndStoresNothing)
     EXPECT_EQ(c.dmod->PrinterInfo->recordCount(), 1);
 
     // The next answer is handled normally.
-    c.identity(QStringLiteral("10.0.0.10"), QStringLiteral("Second"), QString(), QStringLiteral("T, D, 1, K3"));
+    c.identity(QStringLiteral("127.0.9.10"), QStringLiteral("Second"), QString(), QStringLiteral("T, D, 1, K3"));
     EXPECT_EQ(c.printerCount(), 2);
     EXPECT_EQ(c.prompter.shown().size(), 1);
     EXPECT_EQ(c.dmod->PrinterInfo->recordCount(), 2);
