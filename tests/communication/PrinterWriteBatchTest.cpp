@@ -43,7 +43,7 @@ TEST(PrinterWriteBatch, AFailedCommitIsRolledBackReportedOnceAndTheNextBatchStar
     DMod->PrintersDB->execute(QStringLiteral("PRAGMA busy_timeout = 200"));
 
     Reader reader(c.db.printersFile());
-    c.identity(QStringLiteral("10.0.0.1"), QStringLiteral("First"), QString(), QStringLiteral("T, D, 1, K1"));
+    c.identity(QStringLiteral("127.0.9.1"), QStringLiteral("First"), QString(), QStringLiteral("T, D, 1, K1"));
     ASSERT_TRUE(c.conversation->writeBatch().active());
     // The batch commits at the end of the turn and fails on the lock.
     ASSERT_TRUE(waitUntil([&] { return !c.prompter.shown().isEmpty(); }, 5000));
@@ -55,7 +55,7 @@ TEST(PrinterWriteBatch, AFailedCommitIsRolledBackReportedOnceAndTheNextBatchStar
     reader.release();
 
     // The next answer opens a batch of its own, and it is stored.
-    c.identity(QStringLiteral("10.0.0.2"), QStringLiteral("Second"), QString(), QStringLiteral("T, D, 1, K2"));
+    c.identity(QStringLiteral("127.0.9.2"), QStringLiteral("Second"), QString(), QStringLiteral("T, D, 1, K2"));
     EXPECT_TRUE(c.conversation->writeBatch().active());
     c.flush();
     EXPECT_FALSE(DMod->PrintersDB->inTransaction());

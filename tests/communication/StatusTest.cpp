@@ -47,7 +47,7 @@ TEST(PrinterStatusText, LowestSetBitDecides)
 TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
 {
     road::Conversation c;
-    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.1"));
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.1"));
     c.start();
     PrinterStatus status(*c.conversation);
     QSignalSpy stored(&status, &PrinterStatus::statusStored);
@@ -56,23 +56,23 @@ TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
     const QString descrOid = QString::fromLatin1(SnmpObjects::SysDescr);
 
     // Three fields: nothing stored.
-    c.answer(4, {octets, QStringLiteral("T, D, K1")}, 0, 0, QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+    c.answer(4, {octets, QStringLiteral("T, D, K1")}, 0, 0, QStringLiteral("127.0.9.1"), {statusOid, descrOid});
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
     // No bit set: the text stays.
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("0000")), QStringLiteral("T, D, 1, K1")}, 0, 0,
-             QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+             QStringLiteral("127.0.9.1"), {statusOid, descrOid});
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
     // Blanks around the key.
-    c.answer(4, {octets, QStringLiteral("T, D, 1,  K1 ")}, 0, 0, QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+    c.answer(4, {octets, QStringLiteral("T, D, 1,  K1 ")}, 0, 0, QStringLiteral("127.0.9.1"), {statusOid, descrOid});
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
     // An unknown key changes no row.
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("01")), QStringLiteral("T, D, 1, K2")}, 0, 0,
-             QStringLiteral("10.0.0.2"), {statusOid, descrOid});
+             QStringLiteral("127.0.9.2"), {statusOid, descrOid});
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
     EXPECT_EQ(c.printerCount(), 1);
     // An error answer stores nothing.
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("01")), QStringLiteral("T, D, 1, K1")}, 2, 1,
-             QStringLiteral("10.0.0.1"), {statusOid, descrOid});
+             QStringLiteral("127.0.9.1"), {statusOid, descrOid});
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
 
     EXPECT_EQ(stored.size(), 2);
@@ -194,7 +194,7 @@ TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
 {
     road::Conversation c;
     for (int i = 1; i <= 3; ++i)
-        c.db.addPrinter(QStringLiteral("K%1").arg(i), QStringLiteral("10.0.0.%1").arg(i));
+        c.db.addPrinter(QStringLiteral("K%1").arg(i), QStringLiteral("127.0.9.%1").arg(i));
     c.start();
     PrinterStatus status(*c.conversation);
     Dataset *printers = c.dmod->PrinterInfo;
@@ -204,9 +204,9 @@ TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
 
     const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("001000")), QStringLiteral("T, D, 1, K3")}, 0, 0,
-             QStringLiteral("10.0.0.3"), oids);   // Head Up
+             QStringLiteral("127.0.9.3"), oids);   // Head Up
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("000004")), QStringLiteral("T, D, 1, K1")}, 0, 0,
-             QStringLiteral("10.0.0.1"), oids);   // Out of Paper
+             QStringLiteral("127.0.9.1"), oids);   // Out of Paper
     ASSERT_TRUE(c.conversation->gridRefresh().pending());
     QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
     ASSERT_TRUE(flushed.wait(3000));
@@ -220,9 +220,9 @@ TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
 TEST(PrinterGridRefresh, AGridFilteredByNameTakesRenamedPrintersInAndOut)
 {
     road::Conversation c;
-    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.1"), QStringLiteral("Line 1"));
-    c.db.addPrinter(QStringLiteral("K2"), QStringLiteral("10.0.0.2"), QStringLiteral("Office"));
-    c.db.addPrinter(QStringLiteral("K3"), QStringLiteral("10.0.0.3"), QStringLiteral("Line 3"));
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.1"), QStringLiteral("Line 1"));
+    c.db.addPrinter(QStringLiteral("K2"), QStringLiteral("127.0.9.2"), QStringLiteral("Office"));
+    c.db.addPrinter(QStringLiteral("K3"), QStringLiteral("127.0.9.3"), QStringLiteral("Line 3"));
     c.start();
     Dataset *printers = c.dmod->PrinterInfo;
     printers->setFilter([](const Dataset::Record &record) {
@@ -232,8 +232,8 @@ TEST(PrinterGridRefresh, AGridFilteredByNameTakesRenamedPrintersInAndOut)
     ASSERT_EQ(shownKeys(printers), (QStringList{"K1", "K3"}));
 
     QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
-    c.identity(QStringLiteral("10.0.0.1"), QStringLiteral("Spare"), QString(), QStringLiteral("T, D, 1, K1"));
-    c.identity(QStringLiteral("10.0.0.2"), QStringLiteral("Line 2"), QString(), QStringLiteral("T, D, 1, K2"));
+    c.identity(QStringLiteral("127.0.9.1"), QStringLiteral("Spare"), QString(), QStringLiteral("T, D, 1, K1"));
+    c.identity(QStringLiteral("127.0.9.2"), QStringLiteral("Line 2"), QString(), QStringLiteral("T, D, 1, K2"));
     ASSERT_TRUE(flushed.wait(3000));
 
     EXPECT_EQ(shownKeys(printers), (QStringList{"K2", "K3"}));
@@ -324,16 +324,16 @@ TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTh
             if (n == failing) {
                 // An error answer in the middle of the burst stores nothing.
                 c.answer(4, {answer, QStringLiteral("T, D, 1, %1").arg(key)}, 2, 1,
-                         QStringLiteral("10.0.0.%1").arg(n % 256), oids);
+                         QStringLiteral("127.0.9.%1").arg(n % 256), oids);
                 continue;
             }
             c.answer(4, {answer, QStringLiteral("T, D, 1, %1").arg(key)}, 0, 0,
-                     QStringLiteral("10.0.0.%1").arg(n % 256), oids);
+                     QStringLiteral("127.0.9.%1").arg(n % 256), oids);
             expected.insert(key, texts[n % 3]);
         }
         // A late second answer of the first printer: the last word counts.
         c.answer(4, {QString::fromLatin1(QByteArray::fromHex("08")), QStringLiteral("T, D, 1, %1").arg(keyOf(1))}, 0,
-                 0, QStringLiteral("10.0.0.1"), oids);
+                 0, QStringLiteral("127.0.9.1"), oids);
         expected.insert(keyOf(1), QStringLiteral("Out of Ribbon"));
         EXPECT_EQ(stored.size(), test.answered);
 
