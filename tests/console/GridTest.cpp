@@ -35,10 +35,10 @@ TEST(PrinterGridSort, PressedTitlesSortAscendingAndGoToTheFirstRow)
 {
     MainWindowRig rig;
     // Never shown: these addresses must not be asked for their status.
-    rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("10.0.0.10"), QStringLiteral("delta"));
-    rig.db.addPrinter(QStringLiteral("P2"), QStringLiteral("10.0.0.9"), QStringLiteral("alpha"));
-    rig.db.addPrinter(QStringLiteral("P3"), QStringLiteral("9.200.0.1"), QStringLiteral("charlie"));
-    rig.db.addPrinter(QStringLiteral("P4"), QStringLiteral("10.0.0.100"), QStringLiteral("bravo"));
+    rig.db.addPrinter(QStringLiteral("P1"), QStringLiteral("127.10.0.10"), QStringLiteral("delta"));
+    rig.db.addPrinter(QStringLiteral("P2"), QStringLiteral("127.10.0.9"), QStringLiteral("alpha"));
+    rig.db.addPrinter(QStringLiteral("P3"), QStringLiteral("127.9.200.1"), QStringLiteral("charlie"));
+    rig.db.addPrinter(QStringLiteral("P4"), QStringLiteral("127.10.0.100"), QStringLiteral("bravo"));
     rig.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET FirmwareVersion = 'v' || PrinterID"));
     rig.start(false);
 
@@ -47,7 +47,7 @@ TEST(PrinterGridSort, PressedTitlesSortAscendingAndGoToTheFirstRow)
         QStringList order;
     };
     const Case cases[] = {
-        {"IPAddr", {"9.200.0.1", "10.0.0.9", "10.0.0.10", "10.0.0.100"}},
+        {"IPAddr", {"127.9.200.1", "127.10.0.9", "127.10.0.10", "127.10.0.100"}},
         {"PrinterName", {"alpha", "bravo", "charlie", "delta"}},
         {"FirmwareVersion", {"vP1", "vP2", "vP3", "vP4"}},
     };

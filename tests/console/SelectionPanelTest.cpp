@@ -174,7 +174,7 @@ TEST_P(SelectionPanelMoveTest, MovesKeepListOrderAndAppendToTheOtherList)
         std::swap(source, target);
     }
     // The target already holds an entry of its own, so appending shows.
-    const QString resident = QStringLiteral("10.0.0.9");
+    const QString resident = QStringLiteral("127.0.0.9");
     target->appendEntries({resident});
     source->selectRows(c.selectedRows);
 
