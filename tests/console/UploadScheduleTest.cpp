@@ -62,10 +62,10 @@ TEST(UploadListTest, WrittenWithCrLfAfterEveryLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(UploadScheduler::listFileName());
-    UploadScheduler::writeList(path, {QStringLiteral("127.0.7.1"), QStringLiteral("10.1.2.3")});
-    EXPECT_EQ(readAll(path), QByteArray("127.0.7.1\r\n10.1.2.3\r\n"));
-    UploadScheduler::writeList(path, {QStringLiteral("10.9.9.9")});
-    EXPECT_EQ(readAll(path), QByteArray("10.9.9.9\r\n"));
+    UploadScheduler::writeList(path, {QStringLiteral("127.0.7.1"), QStringLiteral("127.1.2.3")});
+    EXPECT_EQ(readAll(path), QByteArray("127.0.7.1\r\n127.1.2.3\r\n"));
+    UploadScheduler::writeList(path, {QStringLiteral("127.9.9.9")});
+    EXPECT_EQ(readAll(path), QByteArray("127.9.9.9\r\n"));
     UploadScheduler::writeList(path, {});
     EXPECT_EQ(readAll(path), QByteArray());
 }
@@ -80,7 +80,7 @@ TEST(UploadListTest, LinesEndAtCrLfOrBoth)
         {"a\n\rb", {"a", "", "b"}},
         {"\r\n", {""}},
         {"", {}},
-        {"10.0.0.1", {"10.0.0.1"}},
+        {"127.0.9.1", {"127.0.9.1"}},
     };
     for (const auto &[content, lines] : cases)
         EXPECT_EQ(UploadScheduler::splitLines(content), lines) << content.toStdString();

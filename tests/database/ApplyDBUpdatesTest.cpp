@@ -86,7 +86,7 @@ TEST(ApplyDBUpdates, AFailureRollsBackEverySectionOfTheRunAndTheNextStartTriesAg
 {
     ScriptedPrompter prompter;
     TempDatabase db;
-    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"), QStringLiteral("One"));
+    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("127.0.9.1"), QStringLiteral("One"));
     const QString good = QStringLiteral("[One]\n1=CREATE TABLE tblA (x INTEGER)\n"
                                         "[Two]\n1=INSERT INTO tblA VALUES (1)\n2=INSERT INTO tblA VALUES (2)\n");
     db.writeUpdates(good + QStringLiteral("[Three]\n1=INSERT INTO tblA VALUES (3)\n2=INSERT INTO tblMissing VALUES (1)\n"));
