@@ -83,6 +83,9 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
     TempDatabase db;
     db.addPrinter(QStringLiteral("SN1"), QStringLiteral("127.0.1.1"));
     std::unique_ptr<TDMod> dmod = db.createDMod();
+    // The waits measured are the batch's own: a commit's disk flush on a
+    // busy machine can take longer than the batch waits.
+    dmod->PrintersDB->execute(QStringLiteral("PRAGMA synchronous = OFF"));
     PrinterWriteBatch batch(*dmod);
     // How long the lateness of a loaded test machine's timers may add.
     constexpr qint64 Slack = 150;
