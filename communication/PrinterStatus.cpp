@@ -1,7 +1,6 @@
 #include "PrinterStatus.h"
 
 #include "Application.h"
-#include "ChConvert.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
 #include "PrinterStatusStore.h"
@@ -10,11 +9,12 @@
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
-#include "tokenize.h"
 
-#include <QBitArray>
 #include <QGuiApplication>
+#include <QStringTokenizer>
 #include <QTimer>
+
+#include <bit>
 
 namespace {
 
@@ -76,17 +76,16 @@ QStringList PrinterStatus::statusTexts()
 
 std::optional<QString> PrinterStatus::statusText(const QByteArray &statusOctets)
 {
-    QBitArray bits;
-    StringToBits(statusOctets, bits);
-    // Positions count from bit 0 of the last octet, so the last set bit of
-    // the array is the lowest position, and the lowest set position decides.
-    std::optional<QString> text;
-    const int size = bits.size();
-    for (int k = 0; k < size; ++k) {
-        if (bits.testBit(k))
-            text = bitText(size - 1 - k);
+    // Positions count from bit 0 of the last octet, and the lowest set
+    // position decides.
+    constexpr int BitsPerOctet = 8;
+    const qsizetype last = statusOctets.size() - 1;
+    for (qsizetype i = last; i >= 0; --i) {
+        const auto octet = static_cast<unsigned char>(statusOctets.at(i));
+        if (octet != 0)
+            return bitText(int(last - i) * BitsPerOctet + std::countr_zero(octet));
     }
-    return text;
+    return std::nullopt;
 }
 
 void PrinterStatus::SendStatusRequest(const QString &address)
@@ -104,11 +103,18 @@ void PrinterStatus::SendStatusRequest(const QString &address)
 void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOctets)
 {
     WaitCursor wait;
-    QStringList pieces;
-    SplitStringInto(descr, QStringLiteral(","), pieces, true);
-    if (pieces.size() != 4)
+    // The description's comma-separated pieces, empty ones left out: exactly
+    // four, the last of them the key.
+    constexpr int Pieces = 4;
+    int count = 0;
+    QStringView last;
+    for (const QStringView piece : qTokenize(descr, u',', Qt::SkipEmptyParts)) {
+        if (++count == Pieces)
+            last = piece;
+    }
+    if (count != Pieces)
         return;
-    const QString key = SnmpConversation::trimmed(pieces.at(3));
+    const QString key = SnmpConversation::trimmed(last.toString());
     // No bit set says nothing about the printer: the text it has stays.
     const std::optional<QString> text = statusText(statusOctets);
     if (text) {

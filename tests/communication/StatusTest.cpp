@@ -81,6 +81,47 @@ TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// The key is the fourth of exactly four comma-separated pieces, empty
+// pieces not counted.
+TEST(PrinterStatusStore, TheKeyIsTheLastOfFourPiecesEmptyOnesLeftOut)
+{
+    road::Conversation c;
+    c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.1"));
+    c.start();
+    PrinterStatus status(*c.conversation);
+    const QString statusOid = QString::fromLatin1(SnmpObjects::StatusOID);
+    const QString descrOid = QString::fromLatin1(SnmpObjects::SysDescr);
+    struct Case {
+        const char *descr;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"T, D, 1, K1", true},
+        {"T,,D, 1, K1", true},
+        {",T, D, 1, K1,,", true},
+        {"T, D, 1, K1, X", false},
+        {"T, D, K1", false},
+        {"T, D, 1, \tK1 \r", true},
+        {"T, D, 1, , K1", false},   // a blank piece is not empty
+        {"", false},
+    };
+    // Each case stores a status the row does not hold yet.
+    const QByteArray octets[] = {QByteArray::fromHex("01"), QByteArray::fromHex("04")};
+    QString expected = QStringLiteral("Unknown");
+    int next = 0;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.descr);
+        const QByteArray sent = octets[next % 2];
+        c.answer(4, {QString::fromLatin1(sent), QString::fromLatin1(test.descr)}, 0, 0, QStringLiteral("127.0.9.1"),
+                 {statusOid, descrOid});
+        if (test.stored) {
+            expected = *PrinterStatus::statusText(sent);
+            ++next;
+        }
+        EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), expected);
+    }
+}
+
 TEST(PrinterStatusUpdate, EveryPrinterIsAskedAndSilentOnesStayUnknown)
 {
     FleetSimulator::Options options;
