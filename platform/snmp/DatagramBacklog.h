@@ -1,10 +1,14 @@
 #pragma once
 
+#include "SnmpSocket.h"
+
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
 
 #include <deque>
+#include <vector>
+
+#include <sys/socket.h>
 
 class QTimer;
 class QUdpSocket;
@@ -27,6 +31,8 @@ public:
     static constexpr int SliceMs = 10;
     // Datagrams held at most: several fleets' worth of answers or traps.
     static constexpr int Limit = 200000;
+    // Datagrams taken off the socket by one system call.
+    static constexpr int ReadBatch = 32;
 
     DatagramBacklog(QUdpSocket *socket, QObject *parent);
 
@@ -38,22 +44,29 @@ public:
     void clear();
 
 signals:
-    void datagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port);
+    void datagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
 
 private:
     struct Datagram
     {
         QByteArray bytes;
-        QHostAddress sender;
-        quint16 port = 0;
+        SnmpSocket::Sender sender;
     };
 
     void readSocket();
+    bool readFirst();
+    void readBatches();
+    void keep(const char *data, qsizetype size, const SnmpSocket::Sender &sender);
     void handleSlice();
 
     QUdpSocket *m_socket;
     QTimer *m_sliceTimer;
-    QByteArray m_buffer;
+    QByteArray m_first;
+    // recvmmsg's buffers, set up by the first batch read.
+    std::vector<char> m_batch;
+    std::vector<iovec> m_vectors;
+    std::vector<mmsghdr> m_headers;
+    std::vector<SnmpSocket::Sender> m_senders;
     std::deque<Datagram> m_datagrams;
     quint64 m_dropped = 0;
 };

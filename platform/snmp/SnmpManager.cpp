@@ -22,25 +22,33 @@
 namespace
 {
 
-bool parseDottedIpv4(const QString &text, QHostAddress &address)
+// Four decimal octets of one to three digits each, read in place.
+bool parseDottedIpv4(QStringView text, quint32 &address)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
     quint32 value = 0;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return false;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    int octets = 0;
+    qsizetype at = 0;
+    for (;;) {
+        uint octet = 0;
+        int digits = 0;
+        for (; at < text.size() && text[at] != QLatin1Char('.'); ++at) {
+            const char16_t c = text[at].unicode();
+            if (c < u'0' || c > u'9' || ++digits > 3)
                 return false;
+            octet = octet * 10 + uint(c - u'0');
         }
-        const uint octet = part.toUInt();
-        if (octet > 255)
+        if (digits == 0 || octet > 255)
             return false;
         value = (value << 8) | octet;
+        if (++octets == 4)
+            break;
+        if (at == text.size())
+            return false;
+        ++at; // the dot
     }
-    address = QHostAddress(value);
+    if (at != text.size())
+        return false;
+    address = value;
     return true;
 }
 
@@ -53,6 +61,7 @@ SnmpManager::SnmpManager(QObject *parent)
     , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
     , m_message(std::make_unique<ber::Message>())
 {
+    m_request.community = m_community.toLatin1().toStdString();
     connect(m_backlog, &DatagramBacklog::datagram, this, &SnmpManager::handleDatagram);
     SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
@@ -67,7 +76,7 @@ void SnmpManager::setAgentPort(quint16 port)
 void SnmpManager::setRemoteHost(const QString &text)
 {
     const QString host = text.trimmed();
-    QHostAddress address;
+    quint32 address = 0;
     if (!parseDottedIpv4(host, address)) {
         // Only names are looked up: a malformed dotted address is refused as it stands.
         const bool looksNumeric = !host.isEmpty()
@@ -76,7 +85,7 @@ void SnmpManager::setRemoteHost(const QString &text)
         bool found = false;
         for (const QHostAddress &candidate : info.addresses()) {
             if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
-                address = candidate;
+                address = candidate.toIPv4Address();
                 found = true;
                 break;
             }
@@ -85,12 +94,16 @@ void SnmpManager::setRemoteHost(const QString &text)
             throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
     }
     m_remoteHost = text;
-    m_remoteAddress = address;
+    m_remoteIpv4 = address;
+    m_hasTarget = true;
 }
 
 void SnmpManager::setCommunity(const QString &community)
 {
+    if (community == m_community)
+        return;
     m_community = community;
+    m_request.community = community.toLatin1().toStdString();
 }
 
 void SnmpManager::setRequestId(int requestId)
@@ -157,46 +170,34 @@ void SnmpManager::setAction(int action)
     case ActSet: pdu = ber::TagSetRequest; break;
     default: throw SnmpError::fromCode(SnmpError::InvalidAction);
     }
-    if (m_remoteAddress.isNull())
+    if (!m_hasTarget)
         throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
 
-    const QVector<SnmpObject> objects = m_objects.toObjects(action == ActSet);
-    ber::Message request;
-    request.community = m_community.toLatin1().toStdString();
-    request.pdu = pdu;
-    request.varBinds.resize(static_cast<std::size_t>(objects.size()));
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        ber::VarBind &bind = request.varBinds[static_cast<std::size_t>(i)];
-        const QByteArray oid = objects[i].oid.toLatin1();
-        ber::oidFromText(std::string_view(oid.constData(), static_cast<std::size_t>(oid.size())), bind.oid);
-        bind.type = static_cast<std::uint8_t>(objects[i].type);
-        bind.value.assign(objects[i].bytes.constData(), static_cast<std::size_t>(objects[i].bytes.size()));
-    }
+    m_objects.toVarBinds(action == ActSet, m_request.varBinds);
+    m_request.pdu = pdu;
     const qint32 wireId = nextWireId();
-    request.requestId = wireId;
-
-    std::string datagram;
-    if (ber::encodeMessage(request, datagram) != ber::Error::None)
+    m_request.requestId = wireId;
+    if (ber::encodeMessage(m_request, m_datagram) != ber::Error::None)
         throw SnmpError::fromCode(SnmpError::RequestTooLarge);
 
     activate();
-    send(QByteArray::fromRawData(datagram.data(), static_cast<qsizetype>(datagram.size())));
+    send(m_datagram);
     remember(wireId);
 }
 
-void SnmpManager::send(const QByteArray &datagram)
+void SnmpManager::send(const std::string &datagram)
 {
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(m_agentPort);
-    to.sin_addr.s_addr = htonl(m_remoteAddress.toIPv4Address());
+    to.sin_addr.s_addr = htonl(m_remoteIpv4);
     const int fd = static_cast<int>(m_socket->socketDescriptor());
 
     // A full send buffer is waited out briefly rather than losing the request.
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const ssize_t sent = ::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+        const ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), 0,
                                       reinterpret_cast<const sockaddr *>(&to), sizeof to);
         if (sent >= 0)
             return;
@@ -292,7 +293,7 @@ void SnmpManager::forgetExpired(qint64 t)
     }
 }
 
-void SnmpManager::handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port)
+void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
 {
     ber::Message &answer = *m_message;
     if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
@@ -309,20 +310,13 @@ void SnmpManager::handleDatagram(const QByteArray &bytes, const QHostAddress &se
     }
     const int kind = it->kind;
 
-    QVector<SnmpObject> objects;
-    objects.reserve(static_cast<qsizetype>(answer.varBinds.size()));
-    std::string text;
-    for (const ber::VarBind &bind : answer.varBinds) {
-        SnmpObject object;
-        text.clear();
-        ber::appendOidText(bind.oid, text);
-        object.oid = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-        object.type = bind.type;
-        object.bytes = QByteArray(bind.value.data(), static_cast<qsizetype>(bind.value.size()));
-        objects.append(std::move(object));
+    m_objects.replace(answer.varBinds);
+    if (m_answerCommunityText.isNull() || answer.community != m_answerCommunity) {
+        m_answerCommunity = answer.community;
+        m_answerCommunityText = QString::fromLatin1(answer.community.data(), static_cast<qsizetype>(answer.community.size()));
     }
-    m_objects.replace(objects);
     ++m_delivered;
-    emit response(kind, QString::fromLatin1(answer.community.data(), static_cast<qsizetype>(answer.community.size())),
-                  answer.errorStatus, answer.errorIndex, SnmpSocket::senderText(sender), port);
+    // A copy: a handler's nested event loop may take the next answer meanwhile.
+    const QString community = m_answerCommunityText;
+    emit response(kind, community, answer.errorStatus, answer.errorIndex, sender.text(), sender.port());
 }

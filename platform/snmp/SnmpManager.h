@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BerMessage.h"
 #include "DatagramBacklog.h"
 #include "SnmpObjectList.h"
 
@@ -12,9 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QUdpSocket;
-namespace ber { struct Message; }
 
 // An SNMP v1 manager over one UDP socket. The console fills the 1-based
 // object slots, the target and the request kind, then writes the action,
@@ -106,8 +107,8 @@ private:
         qint64 sentAt;
     };
 
-    void handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port);
-    void send(const QByteArray &datagram);
+    void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
+    void send(const std::string &datagram);
     qint32 nextWireId();
     void remember(qint32 wireId);
     void forgetExpired(qint64 now);
@@ -117,10 +118,15 @@ private:
     DatagramBacklog *m_backlog;
     quint16 m_agentPort = 161;
     QString m_remoteHost;
-    QHostAddress m_remoteAddress;
+    bool m_hasTarget = false;
+    quint32 m_remoteIpv4 = 0;
     QString m_community = QStringLiteral("public");
     int m_requestId = 0;
     SnmpObjectList m_objects;
+    // The next request, its community already in octets, and its datagram:
+    // kept from send to send so that their storage is reused.
+    ber::Message m_request;
+    std::string m_datagram;
 
     qint32 m_nextWireId;
     QHash<qint32, Pending> m_pending;
@@ -129,6 +135,10 @@ private:
     std::function<qint64()> m_clock;
 
     std::unique_ptr<ber::Message> m_message;
+    // The community of the last answer, so that a fleet answering with one
+    // community is not converted answer by answer.
+    std::string m_answerCommunity;
+    QString m_answerCommunityText;
     quint64 m_droppedUnknown = 0;
     quint64 m_droppedMalformed = 0;
     quint64 m_delivered = 0;

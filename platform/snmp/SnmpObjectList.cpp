@@ -1,7 +1,10 @@
 #include "SnmpObjectList.h"
 
+#include "BerMessage.h"
 #include "BerValue.h"
 #include "SnmpError.h"
+
+#include <cstring>
 
 namespace
 {
@@ -125,44 +128,44 @@ SnmpObject SnmpObjectList::object(int index) const
     return object;
 }
 
-QVector<SnmpObject> SnmpObjectList::toObjects(bool withValues) const
+void SnmpObjectList::toVarBinds(bool withValues, std::vector<ber::VarBind> &binds) const
 {
-    QVector<SnmpObject> objects;
-    objects.reserve(m_slots.size());
+    // The slot's number goes into the text only when there is an error to raise.
+    const auto refuse = [](int code, int slot) {
+        return SnmpError(code, SnmpError::standardText(code) + QStringLiteral(" (object %1)").arg(slot));
+    };
+    binds.resize(static_cast<std::size_t>(m_slots.size()));
     for (int i = 0; i < m_slots.size(); ++i) {
         const Slot &slot = m_slots[i];
-        const QString where = QStringLiteral(" (object %1)").arg(i + 1);
-        SnmpObject object;
-        object.oid = slot.object.oid;
-        std::string oidContent;
-        if (ber::oidFromText(view(slot.object.oid.toLatin1()), oidContent) != ber::Error::None)
-            throw SnmpError(SnmpError::InvalidObjectId,
-                            SnmpError::standardText(SnmpError::InvalidObjectId) + where);
+        ber::VarBind &bind = binds[static_cast<std::size_t>(i)];
+        if (!slot.parsed || slot.parsedOid != slot.object.oid) {
+            slot.parsed = false;
+            if (ber::oidFromText(view(slot.object.oid.toLatin1()), slot.parsedContent) != ber::Error::None)
+                throw refuse(SnmpError::InvalidObjectId, i + 1);
+            slot.parsedOid = slot.object.oid;
+            slot.parsed = true;
+        }
+        bind.oid = slot.parsedContent;
         if (!withValues) {
-            object.type = ber::TagNull;
-            objects.append(object);
+            bind.type = ber::TagNull;
+            bind.value.clear();
             continue;
         }
         const int type = slot.object.type;
         if (!ber::isValueType(type))
-            throw SnmpError(SnmpError::UnknownObjectType,
-                            SnmpError::standardText(SnmpError::UnknownObjectType) + where);
-        object.type = type;
+            throw refuse(SnmpError::UnknownObjectType, i + 1);
+        bind.type = static_cast<std::uint8_t>(type);
+        const int invalid = type == ber::TagIpAddress ? SnmpError::NotAnIpAddress : SnmpError::InvalidValue;
         if (slot.text) {
-            if (!convert(type, *slot.text, object.bytes)) {
-                const int code = type == ber::TagIpAddress ? SnmpError::NotAnIpAddress : SnmpError::InvalidValue;
-                throw SnmpError(code, SnmpError::standardText(code) + where);
-            }
+            if (ber::valueFromText(static_cast<std::uint8_t>(type), view(textOctets(*slot.text)), bind.value)
+                != ber::Error::None)
+                throw refuse(invalid, i + 1);
         } else {
-            if (ber::validateValue(static_cast<std::uint8_t>(type), view(slot.object.bytes)) != ber::Error::None) {
-                const int code = type == ber::TagIpAddress ? SnmpError::NotAnIpAddress : SnmpError::InvalidValue;
-                throw SnmpError(code, SnmpError::standardText(code) + where);
-            }
-            object.bytes = slot.object.bytes;
+            if (ber::validateValue(static_cast<std::uint8_t>(type), view(slot.object.bytes)) != ber::Error::None)
+                throw refuse(invalid, i + 1);
+            bind.value.assign(slot.object.bytes.constData(), static_cast<std::size_t>(slot.object.bytes.size()));
         }
-        objects.append(object);
     }
-    return objects;
 }
 
 void SnmpObjectList::replace(const QVector<SnmpObject> &objects)
@@ -171,5 +174,33 @@ void SnmpObjectList::replace(const QVector<SnmpObject> &objects)
     for (int i = 0; i < objects.size(); ++i) {
         m_slots[i].object = objects[i];
         m_slots[i].text.reset();
+    }
+}
+
+void SnmpObjectList::replace(const std::vector<ber::VarBind> &binds)
+{
+    m_slots.resize(static_cast<qsizetype>(binds.size()));
+    std::string text;
+    for (qsizetype i = 0; i < m_slots.size(); ++i) {
+        const ber::VarBind &bind = binds[static_cast<std::size_t>(i)];
+        Slot &slot = m_slots[i];
+        if (bind.oid.empty() || bind.oid != slot.receivedContent) {
+            text.clear();
+            ber::appendOidText(bind.oid, text);
+            slot.receivedOid = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+            slot.receivedContent = bind.oid;
+        }
+        slot.object.oid = slot.receivedOid;
+        slot.object.type = bind.type;
+        // Reuses the slot's octets where nobody else holds them.
+        const auto size = static_cast<qsizetype>(bind.value.size());
+        if (slot.object.bytes.isNull()) {
+            slot.object.bytes = QByteArray(bind.value.data(), size);
+        } else {
+            slot.object.bytes.resize(size);
+            if (size > 0)
+                std::memcpy(slot.object.bytes.data(), bind.value.data(), bind.value.size());
+        }
+        slot.text.reset();
     }
 }

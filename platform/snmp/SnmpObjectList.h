@@ -5,6 +5,10 @@
 #include <QVector>
 
 #include <optional>
+#include <string>
+#include <vector>
+
+namespace ber { struct VarBind; }
 
 // The 1-based object slots that the manager and the trap listener share
 // with their users: one list is both the next request and the last answer.
@@ -32,13 +36,16 @@ public:
     QByteArray valueBytes(int index) const;
     void setValueBytes(int index, const QByteArray &bytes);
 
-    // The slots as objects to send: each value converted for its type.
-    // Raises SnmpError 307, 308 or 309 for a slot that does not convert
-    // (303 for an IpAddress that is not dotted).
-    QVector<SnmpObject> toObjects(bool withValues) const;
+    // The slots as the variable bindings of a request, written over `binds`
+    // (its storage reused): each value converted for its type, or NULL
+    // without values. Raises SnmpError 307, 308 or 309 for a slot that does
+    // not convert (303 for an IpAddress that is not dotted), its text naming
+    // the slot.
+    void toVarBinds(bool withValues, std::vector<ber::VarBind> &binds) const;
 
-    // Replaces every slot with `objects` (an answer or a trap).
+    // Replaces every slot with `objects` (a trap) or with `binds` (an answer).
     void replace(const QVector<SnmpObject> &objects);
+    void replace(const std::vector<ber::VarBind> &binds);
     void clear() { m_slots.clear(); }
 
     SnmpObject object(int index) const;
@@ -48,6 +55,14 @@ private:
     {
         SnmpObject object;
         std::optional<QString> text; // set by setValue, converted when sent
+        // A fleet's requests name the same few objects again and again: the
+        // last identifier text parsed and its content octets, and the last
+        // content octets received and their text.
+        mutable bool parsed = false;
+        mutable QString parsedOid;
+        mutable std::string parsedContent;
+        std::string receivedContent;
+        QString receivedOid;
     };
 
     const Slot &at(int index) const;

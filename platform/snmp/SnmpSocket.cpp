@@ -2,11 +2,11 @@
 
 #include "SnmpError.h"
 
-#include <QByteArray>
 #include <QHostAddress>
-#include <QPointer>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 namespace
@@ -49,25 +49,39 @@ void enlargeSendBuffer(QUdpSocket *socket)
     enlarge(socket, SO_SNDBUFFORCE, SO_SNDBUF);
 }
 
-void drain(QUdpSocket *socket, QByteArray &buffer, QObject *owner,
-           const std::function<void(const char *data, qint64 size, const QHostAddress &sender, quint16 port)> &handle)
+quint16 Sender::port() const
 {
-    QPointer<QObject> alive(owner);
-    while (alive && socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()) {
-        QHostAddress sender;
-        quint16 port = 0;
-        const qint64 size = socket->readDatagram(buffer.data(), buffer.size(), &sender, &port);
-        if (size < 0)
-            break;
-        handle(buffer.constData(), size, sender, port);
-    }
+    return ntohs(address.any.sa_family == AF_INET6 ? address.v6.sin6_port : address.v4.sin_port);
 }
 
-QString senderText(const QHostAddress &address)
+QString Sender::text() const
 {
-    bool ok = false;
-    const quint32 v4 = address.toIPv4Address(&ok);
-    return ok ? QHostAddress(v4).toString() : address.toString();
+    quint32 v4 = 0;
+    if (address.any.sa_family == AF_INET) {
+        v4 = ntohl(address.v4.sin_addr.s_addr);
+    } else {
+        QHostAddress host(&address.any);
+        if (address.v6.sin6_scope_id != 0)
+            host.setScopeId(QNetworkInterface::interfaceNameFromIndex(int(address.v6.sin6_scope_id)));
+        bool mapped = false;
+        v4 = host.toIPv4Address(&mapped);
+        if (!mapped)
+            return host.toString();
+    }
+    // Four octets of at most three digits, written without a detour through QHostAddress.
+    char text[16];
+    int size = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const unsigned octet = (v4 >> shift) & 0xFF;
+        if (octet >= 100)
+            text[size++] = char('0' + octet / 100);
+        if (octet >= 10)
+            text[size++] = char('0' + octet / 10 % 10);
+        text[size++] = char('0' + octet % 10);
+        if (shift > 0)
+            text[size++] = '.';
+    }
+    return QString::fromLatin1(text, size);
 }
 
 } // namespace SnmpSocket

@@ -99,7 +99,7 @@ QByteArray SnmpTrapListener::objValueBytes(int index) const
     return m_objects.valueBytes(index);
 }
 
-void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port)
+void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
 {
     ber::Message &message = *m_message;
     if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
@@ -122,8 +122,8 @@ void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const QHostAddres
     event.genericType = message.genericTrap;
     event.specificType = message.specificTrap;
     event.timeStamp = message.timeStamp;
-    event.sourceAddress = SnmpSocket::senderText(sender);
-    event.sourcePort = port;
+    event.sourceAddress = sender.text();
+    event.sourcePort = sender.port();
     event.objects.reserve(static_cast<qsizetype>(message.varBinds.size()));
     for (const ber::VarBind &bind : message.varBinds) {
         SnmpObject object;

@@ -67,7 +67,7 @@ signals:
     void error(int code, const QString &description);
 
 private:
-    void handleDatagram(const QByteArray &bytes, const QHostAddress &sender, quint16 port);
+    void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
 
     QUdpSocket *m_socket;
     DatagramBacklog *m_backlog;

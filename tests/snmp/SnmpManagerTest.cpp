@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 
 using namespace snmptest;
 
@@ -558,4 +560,279 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
         EXPECT_EQ(manager.droppedBacklog(), 0u);
         EXPECT_EQ(manager.droppedUnknown(), 0u);
     }
+}
+
+TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
+{
+    struct Case
+    {
+        const char *name;
+        int count;
+        int bad; // the slot made unsendable, 1-based
+        int action;
+        std::function<void(int slot)> spoil;
+        int code;
+        QString text;
+    };
+    const auto badOid = [this](int slot) { manager.setObjId(slot, QStringLiteral("1.3.6.1.x.0")); };
+    const auto noOid = [this](int slot) { manager.setObjId(slot, QString()); };
+    const auto badType = [this](int slot) { manager.setObjType(slot, 7); };
+    const auto badValue = [this](int slot) { manager.setObjValue(slot, QStringLiteral("abc")); };
+    const auto badAddress = [this](int slot) {
+        manager.setObjType(slot, ber::TagIpAddress);
+        manager.setObjValue(slot, QStringLiteral("127.0.1"));
+    };
+    const auto badBytes = [this](int slot) { manager.setObjValueBytes(slot, QByteArray(5, '\x01')); };
+    const QString oidText = QStringLiteral("The object identifier must be in dotted format.");
+    const QString valueText = QStringLiteral("The value is not valid for the object type.");
+    const std::vector<Case> cases = {
+        {"identifier of the first of one", 1, 1, SnmpManager::ActGet, badOid, 308, oidText + QStringLiteral(" (object 1)")},
+        {"identifier of the third of four", 4, 3, SnmpManager::ActGet, badOid, 308, oidText + QStringLiteral(" (object 3)")},
+        {"empty identifier of the last of twelve", 12, 12, SnmpManager::ActGetNext, noOid, 308,
+         oidText + QStringLiteral(" (object 12)")},
+        {"type of the second of three", 3, 2, SnmpManager::ActSet, badType, 309,
+         QStringLiteral("Unknown object type. (object 2)")},
+        {"value text of the eleventh of eleven", 11, 11, SnmpManager::ActSet, badValue, 307,
+         valueText + QStringLiteral(" (object 11)")},
+        {"address of the fourth of five", 5, 4, SnmpManager::ActSet, badAddress, 303,
+         QStringLiteral("The value must be an IP address in dotted format. (object 4)")},
+        {"value octets of the first of two", 2, 1, SnmpManager::ActSet, badBytes, 307, valueText + QStringLiteral(" (object 1)")},
+    };
+    const auto oidOf = [](int slot) { return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(slot); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every slot sendable, and sent once, so that nothing learnt from the
+        // good request hides the spoilt slot.
+        manager.setObjCount(c.count);
+        for (int i = 1; i <= c.count; ++i) {
+            manager.setObjId(i, oidOf(i));
+            manager.setObjType(i, ber::TagInteger);
+            manager.setObjValue(i, QString::number(i));
+        }
+        manager.setAction(c.action);
+        ASSERT_EQ(agent.request().varBinds.size(), std::size_t(c.count));
+
+        c.spoil(c.bad);
+        try {
+            manager.setAction(c.action);
+            ADD_FAILURE() << "no SnmpError, expected " << c.code;
+        } catch (const SnmpError &e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(e.text(), c.text);
+        }
+        EXPECT_FALSE(agent.receive(50).has_value());
+
+        // Mended, the slot goes out again under its own identifier.
+        manager.setObjId(c.bad, oidOf(c.bad));
+        manager.setObjType(c.bad, ber::TagInteger);
+        manager.setObjValue(c.bad, QString::number(c.bad));
+        manager.setAction(c.action);
+        const ber::Message mended = agent.request();
+        ASSERT_EQ(mended.varBinds.size(), std::size_t(c.count));
+        for (int i = 1; i <= c.count; ++i)
+            EXPECT_EQ(ber::oidToText(mended.varBinds[std::size_t(i - 1)].oid), oidOf(i).toStdString());
+    }
+}
+
+TEST_F(SnmpManagerTest, EachRequestCarriesTheIdentifiersItsSlotsHoldThen)
+{
+    // One slot list used again and again, its identifiers changed between
+    // requests, written differently for the same object, or left as an
+    // answer put them.
+    struct Step
+    {
+        const char *name;
+        QStringList ids; // set before sending
+        std::vector<std::string> wire;
+    };
+    const std::string sysName = "1.3.6.1.2.1.1.5.0";
+    const std::string sysLocation = "1.3.6.1.2.1.1.6.0";
+    const std::string status = "1.3.6.1.4.1.5927.2.1.1.0";
+    const std::vector<Step> steps = {
+        {"two objects", {QString::fromStdString(sysName), QString::fromStdString(status)}, {sysName, status}},
+        {"the same again", {QString::fromStdString(sysName), QString::fromStdString(status)}, {sysName, status}},
+        {"the first changed", {QString::fromStdString(sysLocation), QString::fromStdString(status)}, {sysLocation, status}},
+        {"a leading dot and zeros", {QStringLiteral(".1.3.6.1.2.1.1.05.0"), QString::fromStdString(status)}, {sysName, status}},
+        {"back to plain", {QString::fromStdString(sysLocation), QStringLiteral("1.3.6.1.4.1.5927.2.1.2.0")},
+         {sysLocation, "1.3.6.1.4.1.5927.2.1.2.0"}},
+        {"one slot fewer", {QString::fromStdString(status)}, {status}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        sendGet(1, step.ids);
+        const ber::Message request = agent.request();
+        ASSERT_EQ(request.varBinds.size(), step.wire.size());
+        for (std::size_t i = 0; i < step.wire.size(); ++i)
+            EXPECT_EQ(ber::oidToText(request.varBinds[i].oid), step.wire[i]);
+    }
+
+    // An answer naming other objects fills the slots; sent back unchanged,
+    // the next request names the answer's objects.
+    sendGet(2, {QString::fromStdString(sysName)});
+    const ber::Message read = agent.request();
+    agent.reply(SnmpTestAgent::answerTo(read, {{sysLocation, ber::TagOctetString, "dock"}, {status, ber::TagOctetString, "x"}}));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
+    manager.setAction(SnmpManager::ActGet);
+    const ber::Message again = agent.request();
+    ASSERT_EQ(again.varBinds.size(), 2u);
+    EXPECT_EQ(ber::oidToText(again.varBinds[0].oid), sysLocation);
+    EXPECT_EQ(ber::oidToText(again.varBinds[1].oid), status);
+}
+
+TEST_F(SnmpManagerTest, DottedTargetsAreReadAsFourDecimalOctets)
+{
+    struct Accepted
+    {
+        QString text;
+        QString address; // where the request must arrive
+    };
+    const std::vector<Accepted> accepted = {
+        {QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.2")},
+        {QStringLiteral("  127.0.0.3\t"), QStringLiteral("127.0.0.3")},
+        {QStringLiteral("127.000.010.004"), QStringLiteral("127.0.10.4")},
+        {QStringLiteral("127.255.1.99"), QStringLiteral("127.255.1.99")},
+        {QStringLiteral("127.100.200.250"), QStringLiteral("127.100.200.250")},
+    };
+    // All digits and dots: refused as they stand, never looked up as names.
+    const QStringList refused = {
+        QStringLiteral("127.0.0"),         QStringLiteral("127.0.0.1."),     QStringLiteral(".127.0.0.1"),
+        QStringLiteral("127..0.1"),        QStringLiteral("127.0.0.256"),    QStringLiteral("127.0.0.1000"),
+        QStringLiteral("127.0.0.0001"),    QStringLiteral("127.0.0.1.2"),    QStringLiteral("1270.0.0.1"),
+        QStringLiteral("..."),             QStringLiteral("127.0.0.4294967297"), QStringLiteral("."),
+    };
+    for (const Accepted &a : accepted) {
+        SCOPED_TRACE(a.text.toStdString());
+        SnmpTestAgent target{QHostAddress(a.address)};
+        ASSERT_TRUE(target.isBound());
+        manager.setAgentPort(target.port());
+        manager.setRemoteHost(a.text);
+        EXPECT_EQ(manager.remoteHost(), a.text);
+        sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+        EXPECT_EQ(target.request().pdu, ber::TagGetRequest);
+    }
+    SnmpTestAgent last{QHostAddress(QStringLiteral("127.0.0.5"))};
+    ASSERT_TRUE(last.isBound());
+    manager.setAgentPort(last.port());
+    manager.setRemoteHost(QStringLiteral("127.0.0.5"));
+    for (const QString &text : refused) {
+        SCOPED_TRACE(text.toStdString());
+        try {
+            manager.setRemoteHost(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const SnmpError &e) {
+            EXPECT_EQ(e.code(), 303);
+            EXPECT_EQ(e.text(), QStringLiteral("The value must be an IP address in dotted format."));
+        }
+        // The target before stays.
+        EXPECT_EQ(manager.remoteHost(), QStringLiteral("127.0.0.5"));
+        sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
+        EXPECT_EQ(last.request().pdu, ber::TagGetRequest);
+    }
+}
+
+TEST_F(SnmpManagerTest, EachAnswerCarriesItsOwnIdentifiersCommunityAndSender)
+{
+    // Answers alike and unlike in turn: what one answer carried must not
+    // linger into the next.
+    struct Answer
+    {
+        int from; // index into the senders
+        std::string community;
+        std::vector<std::string> oids;
+    };
+    const std::vector<QString> addresses = {QStringLiteral("127.0.4.1"), QStringLiteral("127.0.4.22"),
+                                            QStringLiteral("127.0.4.103")};
+    std::vector<std::unique_ptr<SnmpTestAgent>> senders;
+    for (const QString &address : addresses) {
+        senders.push_back(std::make_unique<SnmpTestAgent>(QHostAddress(address)));
+        ASSERT_TRUE(senders.back()->isBound());
+    }
+    const std::vector<Answer> answers = {
+        {0, "public", {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"}},
+        {1, "public", {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"}},
+        {2, "private", {"1.3.6.1.2.1.1.6.0", "1.3.6.1.2.1.1.5.0"}},
+        {0, "private", {"1.3.6.1.2.1.1.6.0"}},
+        {1, "", {"1.3.6.1.2.1.1.6.0", "1.3.6.1.4.1.5927.2.1.1.0", "2.999.1"}},
+        {2, "public", {"1.3.6.1.2.1.1.5.0", "1.3.6.1.4.1.5927.2.1.1.0", "2.999.1"}},
+    };
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
+    const ber::Message request = agent.request();
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    for (const Answer &a : answers) {
+        std::vector<std::tuple<std::string, std::uint8_t, std::string>> objects;
+        for (const std::string &oid : a.oids)
+            objects.emplace_back(oid, ber::TagOctetString, "v");
+        ber::Message answer = SnmpTestAgent::answerTo(request, objects);
+        answer.community = a.community;
+        senders[std::size_t(a.from)]->sendTo(answer, to, manager.localPort());
+    }
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= answers.size(); })) << seen.size();
+    ASSERT_EQ(seen.size(), answers.size());
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Answer &a = answers[i];
+        EXPECT_EQ(seen[i].source, addresses[std::size_t(a.from)]);
+        EXPECT_EQ(seen[i].port, senders[std::size_t(a.from)]->port());
+        EXPECT_EQ(seen[i].community, QString::fromStdString(a.community));
+        QStringList ids;
+        for (const std::string &oid : a.oids)
+            ids << QString::fromStdString(oid);
+        EXPECT_EQ(seen[i].ids, ids);
+    }
+}
+
+TEST_F(SnmpManagerTest, ABurstOfManyReadsKeepsOrderSendersAndSizes)
+{
+    // More datagrams than several reads of the socket take, from several
+    // senders in turn, among them answers of the largest size taken and
+    // datagrams over it.
+    const int burst = 3 * DatagramBacklog::ReadBatch + 7;
+    const std::set<int> oversized = {1, DatagramBacklog::ReadBatch, 2 * DatagramBacklog::ReadBatch + 3};
+    const std::set<int> largest = {2, DatagramBacklog::ReadBatch + 1, burst - 1};
+    std::vector<std::unique_ptr<SnmpTestAgent>> senders;
+    for (int i = 0; i < 5; ++i) {
+        senders.push_back(std::make_unique<SnmpTestAgent>(QHostAddress(QStringLiteral("127.0.5.%1").arg(10 * i + 1))));
+        ASSERT_TRUE(senders.back()->isBound());
+    }
+    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
+    const ber::Message request = agent.request();
+    const auto answer = [&](int i, std::size_t size) {
+        ber::Message m = SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}});
+        if (size > 0) {
+            // Pads the name out to exactly `size` octets on the wire.
+            m.varBinds.push_back({std::string(), ber::TagOctetString, std::string()});
+            ber::oidFromText("1.3.6.1.2.1.1.6.0", m.varBinds.back().oid);
+            std::string &pad = m.varBinds.back().value;
+            while (ber::encodedSize(m) < size)
+                pad.push_back('p');
+            EXPECT_EQ(ber::encodedSize(m), size);
+        }
+        std::string bytes;
+        EXPECT_EQ(ber::encodeMessage(m, bytes), ber::Error::None);
+        return bytes;
+    };
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    std::vector<int> expected;
+    for (int i = 0; i < burst; ++i) {
+        SnmpTestAgent &from = *senders[std::size_t(i % 5)];
+        if (oversized.count(i)) {
+            from.sendTo(answer(i, 0) + std::string(ber::MaxDatagram, 'x'), to, manager.localPort());
+            continue;
+        }
+        from.sendTo(answer(i, largest.count(i) ? ber::MaxDatagram : 0), to, manager.localPort());
+        expected.push_back(i);
+    }
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= expected.size(); })) << seen.size();
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const int i = expected[k];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[k].values.value(0), QString::number(i));
+        EXPECT_EQ(seen[k].source, QStringLiteral("127.0.5.%1").arg(10 * (i % 5) + 1));
+        EXPECT_EQ(seen[k].port, senders[std::size_t(i % 5)]->port());
+        EXPECT_EQ(seen[k].values.size(), largest.count(i) ? 2 : 1);
+    }
+    EXPECT_EQ(manager.droppedMalformed(), oversized.size());
+    EXPECT_EQ(manager.droppedUnknown(), 0u);
+    EXPECT_EQ(manager.droppedBacklog(), 0u);
 }
