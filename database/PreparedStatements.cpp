@@ -75,7 +75,8 @@ int PreparedStatements::change(std::size_t index, const QVariantList &values)
     return action(index).run(values);
 }
 
-QStringList PreparedStatements::texts(std::size_t index, const QVariantList &values, const QString &column)
+void PreparedStatements::read(std::size_t index, const QVariantList &values,
+                              const std::function<void(const SqliteRow &)> &visit)
 {
-    return action(index).texts(values, column);
+    action(index).read(values, visit);
 }

@@ -5,12 +5,14 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class Database;
 class QSqlQuery;
 class SqliteAction;
+class SqliteRow;
 class TDMod;
 
 // Statements on the data module's printer database, each prepared once per
@@ -33,9 +35,9 @@ public:
     // Runs action statement `index` (UPDATE, INSERT, DELETE) straight on
     // SQLite and returns the rows it changed; errors as run() throws them.
     int change(std::size_t index, const QVariantList &values);
-    // Runs query `index` straight on SQLite and returns `column` of every
-    // row as text in the order read; errors as run() throws them.
-    QStringList texts(std::size_t index, const QVariantList &values, const QString &column);
+    // Runs query `index` straight on SQLite and hands `visit` every row in
+    // the order read; errors as run() throws them.
+    void read(std::size_t index, const QVariantList &values, const std::function<void(const SqliteRow &)> &visit);
 
 private:
     SqliteAction &action(std::size_t index);

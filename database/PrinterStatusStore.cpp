@@ -1,10 +1,30 @@
 #include "PrinterStatusStore.h"
 
 #include "SqlTexts.h"
+#include "SqliteAction.h"
 
 namespace {
 // By their place in the list the statements are prepared from.
 enum Statement : std::size_t { StatusUpdate, Addresses };
+
+// The address as the address list's view writes it from the four bytes:
+// each as SQLite's text of it, joined by dots, none at all when one is missing.
+QString dotted(const SqliteRow &row)
+{
+    constexpr int FirstByte = 1;
+    constexpr int Bytes = 4;
+    QString address;
+    address.reserve(15);
+    for (int column = FirstByte; column < FirstByte + Bytes; ++column) {
+        if (row.isNull(column))
+            return QString();
+        if (column > FirstByte)
+            address += QLatin1Char('.');
+        address += row.isInteger(column) ? QString::number(row.integer(column)) : row.text(column);
+    }
+    return address;
+}
+
 } // namespace
 
 PrinterStatusStore::PrinterStatusStore(TDMod &dataModule)
@@ -20,5 +40,7 @@ int PrinterStatusStore::store(const QString &printerId, const QString &status)
 
 QStringList PrinterStatusStore::addresses()
 {
-    return m_statements.texts(Addresses, {}, QStringLiteral("IPAddr"));
+    QStringList addresses;
+    m_statements.read(Addresses, {}, [&addresses](const SqliteRow &row) { addresses.append(dotted(row)); });
+    return addresses;
 }

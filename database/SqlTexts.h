@@ -40,9 +40,11 @@ inline constexpr const char *qryEMailLookup =
 // the rows of one printer in the order read.
 inline constexpr const char *RecipientLinks = "SELECT EMailOptID, RecipAddr FROM qryRecipList";
 
-// Every printer's address, read as the address list dataset reads it, so
-// the rows come in the same order.
-inline constexpr const char *StatusAddresses = "SELECT * FROM \"qryIPList\"";
+// Every printer's address bytes, in the order the address list dataset
+// reads qryIPList: the view reads these same columns of the same table with
+// nothing to filter or sort, so SQLite walks the table the same way.
+inline constexpr const char *StatusAddresses =
+    "SELECT PrinterID, IPByte1, IPByte2, IPByte3, IPByte4 FROM tblPrinterInfo";
 
 inline constexpr const char *qryStatusUpdate =
     "UPDATE tblPrinterInfo SET PrinterStatus = :UpdValue WHERE PrinterID = :PrinterID";

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include <sqlite3.h>
+
 namespace {
 
 QAtomicInt g_connectionSerial;
@@ -67,6 +69,11 @@ void Database::open(const QString &fileName, const QString &user, const QString 
     // SQLite would create a missing file; the console must never do that.
     if (!info.exists() || !info.isFile())
         throw DbError(QStringLiteral("Could not find file '%1'.").arg(info.absoluteFilePath()));
+
+    // SQLite counts every allocation under one process-wide lock unless told
+    // otherwise before its first connection; nothing here reads the counts.
+    static const int statistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(statistics)
 
     QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
     uri += QStringLiteral("?mode=rw");

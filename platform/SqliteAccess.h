@@ -16,7 +16,11 @@ namespace SqliteAccess {
 sqlite3 *handle(const QSqlDatabase &db);
 // The connection's last error as Database reports the same error.
 DbError lastError(sqlite3 *handle);
-// Binds one value as Qt's driver would store it.
+// Binds one value as Qt's driver would store it; SQLite keeps a copy.
 void bind(sqlite3_stmt *statement, int index, const QVariant &value);
+// The same, without SQLite's copy: a text or blob is bound from `held`,
+// which the caller keeps unchanged until the index is bound again or the
+// statement is finalized.
+void bindHeld(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray &held);
 
 } // namespace SqliteAccess

@@ -27,8 +27,9 @@ SqliteAction::~SqliteAction()
 void SqliteAction::bindAll(const QVariantList &values)
 {
     const int marks = sqlite3_bind_parameter_count(m_statement);
+    m_bound.resize(std::size_t(marks));
     for (int index = 1; index <= marks; ++index)
-        SqliteAccess::bind(m_statement, index, values.value(index - 1));
+        SqliteAccess::bindHeld(m_statement, index, values.value(index - 1), m_bound[std::size_t(index - 1)]);
 }
 
 void SqliteAction::throwFailure()
@@ -51,28 +52,42 @@ int SqliteAction::run(const QVariantList &values)
     return changed;
 }
 
-QStringList SqliteAction::texts(const QVariantList &values, const QString &column)
+void SqliteAction::read(const QVariantList &values, const std::function<void(const SqliteRow &)> &visit)
 {
-    int wanted = -1;
-    const int columns = sqlite3_column_count(m_statement);
-    for (int index = 0; index < columns && wanted < 0; ++index) {
-        const auto *name = static_cast<const char16_t *>(sqlite3_column_name16(m_statement, index));
-        if (name && QStringView(name).compare(column, Qt::CaseInsensitive) == 0)
-            wanted = index;
-    }
-    if (wanted < 0)
-        throw DbError(QStringLiteral("No column %1 in the statement").arg(column));
     bindAll(values);
-    QStringList rows;
+    const SqliteRow row(m_statement);
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
-        const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, wanted));
-        const int bytes = sqlite3_column_bytes16(m_statement, wanted);
-        rows.append(text ? QString(reinterpret_cast<const QChar *>(text), bytes / 2) : QString());
+    try {
+        while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW)
+            visit(row);
+    } catch (...) {
+        sqlite3_reset(m_statement);
+        throw;
     }
     if (rc != SQLITE_DONE)
         throwFailure();
     // Reset at once: a statement left running would hold its read of the database.
     sqlite3_reset(m_statement);
-    return rows;
+}
+
+bool SqliteRow::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+bool SqliteRow::isInteger(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER;
+}
+
+qint64 SqliteRow::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+QString SqliteRow::text(int column) const
+{
+    const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(m_statement, column));
+    const int bytes = sqlite3_column_bytes16(m_statement, column);
+    return text ? QString(reinterpret_cast<const QChar *>(text), bytes / 2) : QString();
 }

@@ -73,9 +73,19 @@ double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// CPU seconds this thread has used: on a loaded machine the wall clock
+// also counts the waits for a core, this does not.
+double threadCpuMs()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
 struct RoundTrips {
     double ms = 0;
     int lost = 0;
+    double cpuMs = 0;
 };
 
 // One get of the status octets and the description to every address, back to
@@ -93,6 +103,7 @@ RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int
                          answered.insert(source);
                          lastAnswerNs = clock.nsecsElapsed();
                      });
+    const double cpuBefore = threadCpuMs();
     clock.start();
     QElapsedTimer quiet;
     quiet.start();
@@ -116,7 +127,7 @@ RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int
             quiet.restart();
         }
     }
-    return {lastAnswerNs / 1e6, int(addresses.size() - answered.size())};
+    return {lastAnswerNs / 1e6, int(addresses.size() - answered.size()), threadCpuMs() - cpuBefore};
 }
 
 } // namespace
@@ -147,6 +158,7 @@ int main(int argc, char **argv)
     int stored = 0;
     QObject::connect(form.printerStatus(), &PrinterStatus::statusStored, [&stored] { ++stored; });
     QElapsedTimer clock;
+    const double cpuBefore = threadCpuMs();
     clock.start();
     form.SpeedItem1->trigger();
     const bool done = waitUntil([&] {
@@ -154,15 +166,18 @@ int main(int argc, char **argv)
             && form.printerStatus()->pendingRequests() == 0;
     }, 60000);
     const double ms = clock.nsecsElapsed() / 1e6;
+    const double cpuMs = threadCpuMs() - cpuBefore;
     if (marks)
         std::fprintf(stderr, "status_end_monotonic: %.6f\n", monotonicSeconds());
     const int ready = shownWith(form, QStringLiteral("Ready"));
     const double rss = residentMegabytes();
 
     std::printf("status_10k_ms: %.0f ms\n", ms);
+    std::printf("status_10k_main_cpu_ms: %.0f ms\n", cpuMs);
     std::printf("status_10k_rss_mb: %.1f MB\n", rss);
     std::printf("roundtrip_10k_same_run_ms: %.0f ms\n", wire.ms);
     std::printf("roundtrip_10k_same_run_lost: %d\n", wire.lost);
+    std::printf("roundtrip_10k_same_run_main_cpu_ms: %.0f ms\n", wire.cpuMs);
     std::printf("status_10k_vs_roundtrip: %.2f\n", wire.ms > 0 ? ms / wire.ms : 0.0);
     std::fprintf(stderr, "stored %d, shown Ready %d, current kept %s, boxes: %s\n", stored, ready,
                  printers->value(QStringLiteral("PrinterID")).toString() == current ? "yes" : "no",

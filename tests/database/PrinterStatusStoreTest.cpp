@@ -107,17 +107,25 @@ TEST(PrinterStatusStore, AddressesComeAsTheAddressListReadsThemAndHoldNoRead)
         QStringList keys;       // added in this order
         QStringList addresses;
         QStringList removed;    // deleted afterwards, leaving gaps in the table
+        QStringList altered;    // an address byte changed afterwards: to no value, or to text
     };
     const Case cases[] = {
-        {"one", {"SN1"}, {"10.0.0.1"}, {}},
+        {"one", {"SN1"}, {"10.0.0.1"}, {}, {}},
         {"keys not in address order",
          {"SN9", "SN1", "SN5"},
          {"127.0.3.9", "192.168.10.1", "10.0.0.255"},
+         {},
          {}},
         {"gaps after deletes",
          {"A", "B", "C", "D", "E"},
          {"10.1.1.1", "10.1.1.2", "10.1.1.3", "10.1.1.4", "10.1.1.5"},
-         {"B", "D"}},
+         {"B", "D"},
+         {}},
+        {"a byte missing or not a number",
+         {"SN1", "SN2", "SN3", "SN4"},
+         {"127.0.0.4", "127.0.0.3", "127.0.0.2", "127.0.0.1"},
+         {"SN1"},
+         {"SN2", "SN4"}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -126,6 +134,10 @@ TEST(PrinterStatusStore, AddressesComeAsTheAddressListReadsThemAndHoldNoRead)
             db.addPrinter(test.keys.at(i), test.addresses.at(i));
         for (const QString &key : test.removed)
             db.execute(QStringLiteral("DELETE FROM tblPrinterInfo WHERE PrinterID = ?"), {key});
+        if (test.altered.size() == 2) {
+            db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte3 = NULL WHERE PrinterID = ?"), {test.altered.at(0)});
+            db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte4 = 'x1' WHERE PrinterID = ?"), {test.altered.at(1)});
+        }
         std::unique_ptr<TDMod> dmod = db.createDMod();
 
         QStringList listed;
@@ -137,6 +149,9 @@ TEST(PrinterStatusStore, AddressesComeAsTheAddressListReadsThemAndHoldNoRead)
 
         PrinterStatusStore store(*dmod);
         EXPECT_EQ(store.addresses(), listed);
+        if (!test.altered.isEmpty()) {
+            EXPECT_EQ(listed, QStringList({QString(), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.x1")}));
+        }
         // Read twice from the one prepared statement: it was finished.
         EXPECT_EQ(store.addresses(), listed);
         // No read left open: another connection still writes.
