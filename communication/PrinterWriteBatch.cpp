@@ -13,7 +13,8 @@ PrinterWriteBatch::PrinterWriteBatch(TDMod &dataModule, QObject *parent)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &PrinterWriteBatch::commitGuarded);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &PrinterWriteBatch::commitWhenDue);
 }
 
 PrinterWriteBatch::~PrinterWriteBatch()
@@ -23,13 +24,34 @@ PrinterWriteBatch::~PrinterWriteBatch()
 
 void PrinterWriteBatch::begin()
 {
+    if (m_database) {
+        // Only a clock read per answer: restarting the timer for each of
+        // thousands would cost more than the commits saved.
+        m_lastWriteMs = m_age.elapsed();
+        return;
+    }
     Database *database = m_dataModule.PrintersDB;
-    if (m_database || !database || !database->isOpen() || database->inTransaction())
+    if (!database || !database->isOpen() || database->inTransaction())
         return;
     database->beginTransaction();
     m_database = database;
     m_closing = connect(database, &Database::aboutToClose, this, &PrinterWriteBatch::commitGuarded);
-    m_timer->start(0);
+    m_age.start();
+    m_lastWriteMs = 0;
+    m_timer->start(PauseMs);
+}
+
+void PrinterWriteBatch::commitWhenDue()
+{
+    if (!m_database)
+        return;
+    const qint64 now = m_age.elapsed();
+    const qint64 pauseLeft = m_lastWriteMs + PauseMs - now;
+    if (pauseLeft > 0 && now < MaxAgeMs) {
+        m_timer->start(int(qMin<qint64>(pauseLeft, MaxAgeMs - now)));
+        return;
+    }
+    commitGuarded();
 }
 
 void PrinterWriteBatch::commit()

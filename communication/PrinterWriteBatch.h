@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -9,22 +10,28 @@ class QTimer;
 class TDMod;
 
 // Stores the inventory writes of answers that arrive in one burst in one
-// transaction, committed at the end of the event-loop turn: thousands of
-// answers then cost a few commits instead of one disk flush each. The
-// transaction is committed before its connection closes, and whoever is
-// about to show a box commits first, so nothing stays pending while a
-// nested event loop runs.
+// transaction, committed once the answers pause and at least every
+// `MaxAgeMs` while they keep coming: each commit waits for the disk several
+// times, so thousands of answers then cost a few commits instead of one per
+// event-loop turn. The transaction is committed before its connection
+// closes, and whoever is about to show a box commits first, so nothing
+// stays pending while a nested event loop runs.
 class PrinterWriteBatch : public QObject
 {
     Q_OBJECT
 
 public:
+    // No write for this long counts as a pause in the answers.
+    static constexpr int PauseMs = 3;
+    // The longest a write waits for its commit while answers keep coming.
+    static constexpr int MaxAgeMs = 100;
+
     explicit PrinterWriteBatch(TDMod &dataModule, QObject *parent = nullptr);
     ~PrinterWriteBatch() override;
 
-    // The writes that follow join the batch; opens its transaction on the
+    // The write that follows joins the batch; opens its transaction on the
     // printer database unless one is open already (someone else's, which
-    // the writes then simply join).
+    // the writes then simply join). Called before each write.
     void begin();
     // Stores what the batch holds now. When that fails, the batch's writes
     // are rolled back and the database error passes to the caller.
@@ -33,9 +40,12 @@ public:
 
 private:
     void commitGuarded();
+    void commitWhenDue();
 
     TDMod &m_dataModule;
     QTimer *m_timer;
     QPointer<Database> m_database;
+    QElapsedTimer m_age;         // since the transaction began
+    qint64 m_lastWriteMs = 0;    // on m_age's clock
     QMetaObject::Connection m_closing;
 };

@@ -15,15 +15,17 @@ int FindFirstDelimiter(const QString &delims, const QString &s)
 
 QStringList SplitString(const QString &s, const QString &delims)
 {
+    // One pass: the pieces between delimiters, as cutting at the first
+    // delimiter again and again would give them.
     QStringList pieces;
-    QString rest = s;
-    int p = FindFirstDelimiter(delims, rest);
-    while (p != 0) {
-        pieces << rest.left(p - 1);
-        rest.remove(0, p);
-        p = FindFirstDelimiter(delims, rest);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (delims.contains(s.at(i))) {
+            pieces << s.mid(start, i - start);
+            start = i + 1;
+        }
     }
-    pieces << rest;
+    pieces << s.mid(start);
     return pieces;
 }
 

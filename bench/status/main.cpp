@@ -1,7 +1,8 @@
 // Full status update of 10,000 printers: a locate over a simulated fleet (a
 // separate process) fills the inventory, every printer is shown, then the
-// Status command runs until every printer's answer is stored and shown in
-// the grid. Prints the time of the update and the console's resident memory.
+// Status command runs until every printer's answer is stored, committed and
+// shown in the grid. Prints the time of the update and the console's
+// resident memory.
 // Beside it, against the same fleet in the same run, the wire alone: one get
 // of the same two objects to every printer through a manager of its own, so
 // that the ratio of the two compares like with like on a machine of any load.
@@ -15,6 +16,7 @@
 #include "PrinterGridModel.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterStatus.h"
+#include "PrinterWriteBatch.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
 #include "PrinterObjects.h"
@@ -163,7 +165,7 @@ int main(int argc, char **argv)
     form.SpeedItem1->trigger();
     const bool done = waitUntil([&] {
         return stored >= Printers && !form.conversation()->gridRefresh().pending()
-            && form.printerStatus()->pendingRequests() == 0;
+            && form.printerStatus()->pendingRequests() == 0 && !form.conversation()->writeBatch().active();
     }, 60000);
     const double ms = clock.nsecsElapsed() / 1e6;
     const double cpuMs = threadCpuMs() - cpuBefore;

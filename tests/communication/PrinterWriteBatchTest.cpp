@@ -1,7 +1,13 @@
 #include "RoadFixture.h"
 
 #include "Database.h"
+#include "PrinterWriteBatch.h"
+#include "TempDatabase.h"
 #include "WaitUntil.h"
+#include "frmDMod.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,4 +73,68 @@ TEST(PrinterWriteBatch, AFailedCommitIsRolledBackReportedOnceAndTheNextBatchStar
     DMod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET New = 0"));
     DMod->PrintersDB->commit();
     EXPECT_EQ(c.db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE New = 0")).first().value(0).toInt(), 1);
+}
+
+// Answers that keep coming are committed a few times, each write waiting at
+// most about the batch's longest age; once they pause, the rest is
+// committed without anything else happening.
+TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTheRest)
+{
+    TempDatabase db;
+    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("127.0.1.1"));
+    std::unique_ptr<TDMod> dmod = db.createDMod();
+    // The waits measured are the batch's own: a commit's disk flush on a
+    // busy machine can take longer than the batch waits.
+    dmod->PrintersDB->execute(QStringLiteral("PRAGMA synchronous = OFF"));
+    PrinterWriteBatch batch(*dmod);
+    // How long the lateness of a loaded test machine's timers may add.
+    constexpr qint64 Slack = 150;
+
+    struct Case {
+        const char *name;
+        qint64 streamMs;     // writes back to back, a turn of the event loop between them
+        int fewestCommits;   // while the stream lasts
+    };
+    const Case cases[] = {
+        {"a single write", 0, 0},
+        {"a short burst", PrinterWriteBatch::MaxAgeMs / 2, 0},
+        {"a long stream", PrinterWriteBatch::MaxAgeMs * 4, 2},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        int writes = 0;
+        int commits = 0;
+        qint64 oldestWrite = -1;   // the first write of the open batch
+        qint64 longestWait = 0;
+        QElapsedTimer clock;
+        clock.start();
+        auto noteCommit = [&] {
+            if (oldestWrite >= 0 && !batch.active()) {
+                ++commits;
+                longestWait = qMax(longestWait, clock.elapsed() - oldestWrite);
+                oldestWrite = -1;
+            }
+        };
+        do {
+            noteCommit();
+            batch.begin();
+            if (oldestWrite < 0)
+                oldestWrite = clock.elapsed();
+            dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ? WHERE PrinterID = 'SN1'"),
+                                      {QString::number(++writes)});
+            ASSERT_TRUE(batch.active());
+            QCoreApplication::processEvents();
+        } while (clock.elapsed() < test.streamMs);
+        const int duringStream = commits;
+
+        ASSERT_TRUE(waitUntil([&] { return !batch.active(); }, 2000));
+        noteCommit();
+        EXPECT_FALSE(dmod->PrintersDB->inTransaction());
+        // Another connection sees the last write.
+        EXPECT_EQ(db.select(QStringLiteral("SELECT PrinterName FROM tblPrinterInfo")).first().value(0).toInt(), writes);
+        EXPECT_GE(duringStream, test.fewestCommits);
+        // One commit per turn would be one per write.
+        EXPECT_LE(commits, int(test.streamMs / PrinterWriteBatch::MaxAgeMs) + 2) << writes << " writes";
+        EXPECT_LE(longestWait, PrinterWriteBatch::MaxAgeMs + Slack);
+    }
 }
