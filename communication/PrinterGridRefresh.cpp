@@ -42,8 +42,11 @@ bool PrinterGridRefresh::rowsAreFew(qsizetype changed) const
 
 void PrinterGridRefresh::takeStored(const QString &printerId, const QString &field, const QVariant &value)
 {
-    if (!m_all)
-        m_stored[field].insert(printerId, value);
+    if (!m_all) {
+        StoredColumn &column = m_stored[field];
+        column.keys.append(printerId);
+        column.values.append(value);
+    }
     schedule();
 }
 
@@ -143,23 +146,36 @@ void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &row
     if (!filtered && !sortFields.isEmpty()) {
         for (const QString &id : rows)
             sortValues.insert(id, valuesOf(id));
-        for (const QHash<QString, QVariant> &values : stored)
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                sortValues.insert(it.key(), valuesOf(it.key()));
+        for (const StoredColumn &column : stored)
+            for (const QVariant &id : column.keys)
+                sortValues.insert(id.toString(), valuesOf(id.toString()));
     }
 
     for (const QString &id : rows)
         printers.refreshRow(key, id);
     // A row re-read above already holds what was stored in it. A printer the
-    // list does not hold yet is read as a changed row would be.
+    // list does not hold yet is read as a changed row would be. Each field's
+    // values are taken in one pass, so the grid hears of them once.
     QSet<QString> readWhole;
     for (auto field = stored.cbegin(); field != stored.cend(); ++field) {
-        for (auto it = field->cbegin(); it != field->cend(); ++it) {
-            if (rows.contains(it.key()) || readWhole.contains(it.key()))
-                continue;
-            if (!printers.takeStoredValue(key, it.key(), field.key(), it.value())) {
-                printers.refreshRow(key, it.key());
-                readWhole.insert(it.key());
+        StoredColumn taking;
+        const bool all = rows.isEmpty() && readWhole.isEmpty();
+        if (!all) {
+            for (qsizetype i = 0; i < field->keys.size(); ++i) {
+                const QString id = field->keys.at(i).toString();
+                if (!rows.contains(id) && !readWhole.contains(id)) {
+                    taking.keys.append(field->keys.at(i));
+                    taking.values.append(field->values.at(i));
+                }
+            }
+        }
+        const StoredColumn &column = all ? field.value() : taking;
+        const QVector<bool> taken = printers.takeStoredValues(key, column.keys, field.key(), column.values);
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            const QString id = column.keys.at(i).toString();
+            if (!taken.at(i) && !readWhole.contains(id)) {
+                printers.refreshRow(key, id);
+                readWhole.insert(id);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 class Dataset;
 class QTimer;
@@ -58,8 +59,14 @@ signals:
 private:
     void schedule();
     void flushGuarded();
-    // field -> printer -> value: a burst stores one field of many printers.
-    using StoredValues = QHash<QString, QHash<QString, QVariant>>;
+    // The printers and values stored in one field, in the order stored: a
+    // later value of a printer replaces an earlier one when they are taken.
+    struct StoredColumn {
+        QVariantList keys;
+        QVariantList values;
+    };
+    // field -> what was stored in it: a burst stores one field of many printers.
+    using StoredValues = QHash<QString, StoredColumn>;
     void refreshRows(Dataset &printers, const QSet<QString> &rows, const StoredValues &stored);
     bool rowsAreFew(qsizetype changed) const;
 

@@ -574,6 +574,11 @@ void Dataset::notifyRowChanged(int row)
 {
     if (d->model)
         d->model->rowValuesChanged(row);
+    followRowChange(row);
+}
+
+void Dataset::followRowChange(int row)
+{
     if (m_disableCount > 0) {
         d->pendingCurrent = true;
         return;
@@ -1094,22 +1099,116 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
     // The store changed this one row, and the rows now hold it too.
     if (d->matched.changes >= 0)
         ++d->matched.changes;
-    const int at = d->column(vf);
-    if (DatasetValues::identical(d->rows[raw].v.at(at), value))
+    QVector<bool> stale;
+    if (!storeTaken(raw, vf, value, calculationsReading(vf), stale))
         return true;
-    const int nb = d->baseCount();
-    d->rows[raw].v[at] = value;
-    d->keys.forget(at);
-    for (int i : calculationsReading(vf)) {
-        QVariant calculated = d->calcs.at(i).fn(Record(this, raw));
-        if (!DatasetValues::identical(calculated, d->rows[raw].v.at(nb + i)))
-            d->keys.forget(nb + i);
-        d->rows[raw].v[nb + i] = std::move(calculated);
-    }
+    for (int at = 0; at < stale.size(); ++at)
+        if (stale.at(at))
+            d->keys.forget(at);
     const int pos = visiblePos(raw);
     if (pos >= 0)
         notifyRowChanged(pos);
     return true;
+}
+
+bool Dataset::storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following,
+                         QVector<bool> &stale)
+{
+    const int at = d->column(field);
+    QVector<QVariant> &row = d->rows[raw].v;
+    if (DatasetValues::identical(row.at(at), value))
+        return false;
+    if (stale.isEmpty())
+        stale.fill(false, row.size());
+    row[at] = value;
+    stale[at] = true;
+    const int nb = d->baseCount();
+    for (int i : following) {
+        QVariant calculated = d->calcs.at(i).fn(Record(this, raw));
+        if (!DatasetValues::identical(calculated, row.at(nb + i)))
+            stale[nb + i] = true;
+        row[nb + i] = std::move(calculated);
+    }
+    return true;
+}
+
+QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantList &keys, const QString &field,
+                                        const QVariantList &values)
+{
+    requireOpen();
+    const int kf = existingField(keyField);
+    const int vf = existingField(field);
+    if (d->fields[vf].kind != Impl::Kind::Base)
+        throw fieldNotFound(field);
+    if (keys.size() != values.size())
+        throw DbError(QStringLiteral("%1: %2 keys for %3 values").arg(m_name).arg(keys.size()).arg(values.size()));
+    QVector<bool> taken(keys.size(), false);
+    if (keys.isEmpty())
+        return taken;
+    const QVector<int> raws = d->keys.findRows(d->column(kf), keys);
+    const QVector<int> following = calculationsReading(vf);
+    QVector<bool> stale;
+    QVector<int> changed;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const int raw = raws.at(i);
+        if (raw < 0 || raw == d->editRaw)
+            continue;
+        taken[i] = true;
+        // Each store changed this one row, and the rows now hold it too.
+        if (d->matched.changes >= 0)
+            ++d->matched.changes;
+        if (storeTaken(raw, vf, values.at(i), following, stale))
+            changed << raw;
+    }
+    if (changed.isEmpty())
+        return taken;
+    for (int at = 0; at < stale.size(); ++at)
+        if (stale.at(at))
+            d->keys.forget(at);
+
+    QVector<int> positions;
+    positions.reserve(changed.size());
+    for (int raw : std::as_const(changed)) {
+        const int pos = visiblePos(raw);
+        if (pos >= 0)
+            positions << pos;
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    // The model columns of the field and of the calculations that changed.
+    int firstColumn = -1;
+    int lastColumn = -1;
+    if (d->model) {
+        const int nb = d->baseCount();
+        QVector<int> touched{vf};
+        for (int i : following)
+            if (stale.value(nb + i))
+                touched << fieldIndex(d->calcs.at(i).name);
+        for (int fi : std::as_const(touched)) {
+            const int column = d->model->column(d->fields[fi].name);
+            if (column < 0)
+                continue;
+            firstColumn = firstColumn < 0 ? column : std::min(firstColumn, column);
+            lastColumn = std::max(lastColumn, column);
+        }
+    }
+    notifyRowsChanged(positions, firstColumn, lastColumn);
+    return taken;
+}
+
+void Dataset::notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn)
+{
+    if (d->model && firstColumn >= 0) {
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype end = i + 1;
+            while (end < rows.size() && rows.at(end) == rows.at(end - 1) + 1)
+                ++end;
+            d->model->rowsValuesChanged(rows.at(i), rows.at(end - 1), firstColumn, lastColumn);
+            i = end;
+        }
+    }
+    for (int row : rows)
+        followRowChange(row);
 }
 
 QVector<int> Dataset::calculationsReading(int field) const
@@ -1151,7 +1250,10 @@ bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint
         for (int i : following)
             d->rows[raw].v[nb + i] = d->calcs.at(i).fn(Record(this, raw));
     }
-    d->keys.clear();
+    // The other columns' indexes (the key's) still hold.
+    d->keys.forget(at);
+    for (int i : following)
+        d->keys.forget(nb + i);
     // As a re-read would: the list is built again, the cursor goes first.
     if (d->model)
         d->model->beginDatasetReset();

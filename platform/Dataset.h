@@ -93,6 +93,11 @@ public:
     // no row has the key, or for the row being edited, which keeps the
     // operator's values. A field that is not stored is an error.
     bool takeStoredValue(const QString &keyField, const QVariant &key, const QString &field, const QVariant &value);
+    // takeStoredValue for many rows of one field, keys[i] taking values[i]
+    // in turn, with the views told of the changed rows once, a range at a
+    // time. Returns, for each key, whether a row took its value.
+    QVector<bool> takeStoredValues(const QString &keyField, const QVariantList &keys, const QString &field,
+                                   const QVariantList &values);
     // This program just stored `value` in `field` of every row the dataset
     // reads, changing rowsStored rows: the rows take it without a re-read
     // when that is provably what a re-read would give (nothing else was
@@ -220,6 +225,15 @@ private:
     void notifyCurrent();
     void notifyReset();
     void notifyRowChanged(int row);
+    // What a changed row means beside the model: details, rowChanged.
+    void followRowChange(int row);
+    // The model learns of many changed rows (view positions, ascending) in
+    // model columns first..last, one range of neighbours at a time.
+    void notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn);
+    // Puts value into the field (by position) of a row; false when it already
+    // held it. Calculations in `following` are made again; the key index
+    // forgets the columns whose values changed (marked in `stale`).
+    bool storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following, QVector<bool> &stale);
     void followMaster();
     int findRaw(int field, const QVariant &key) const;
     int visiblePos(int raw) const;

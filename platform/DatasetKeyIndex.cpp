@@ -49,12 +49,36 @@ int DatasetKeyIndex::findRow(int column, const QVariant &key)
     }
     const Index &built = build(column);
     const auto it = built.rows.constFind(DatasetValues::keyText(key));
-    if (it == built.rows.cend())
-        return -1;
-    for (int row : it.value())
-        if (DatasetValues::same(valueAt(row, column), key))
+    return it == built.rows.cend() ? -1 : firstHolding(it.value(), column, key);
+}
+
+int DatasetKeyIndex::firstHolding(const QVector<int> &rows, int column, const QVariant &key) const
+{
+    // Every value under a text's key text is that text, or a number
+    // written so, and the same as the text: the rows need not be read.
+    if (key.typeId() == QMetaType::QString)
+        return rows.isEmpty() ? -1 : rows.first();
+    for (int row : rows)
+        if (DatasetValues::same(m_rows[row].v.at(column), key))
             return row;
     return -1;
+}
+
+QVector<int> DatasetKeyIndex::findRows(int column, const QVariantList &keys)
+{
+    QVector<int> found(keys.size(), -1);
+    if (column < 0 || keys.isEmpty())
+        return found;
+    const Index &built = build(column);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QVariant &key = keys.at(i);
+        if (key.isNull())
+            continue;
+        const auto it = built.rows.constFind(DatasetValues::keyText(key));
+        if (it != built.rows.cend())
+            found[i] = firstHolding(it.value(), column, key);
+    }
+    return found;
 }
 
 int DatasetKeyIndex::findVisible(int column, const QVariant &key, const QVector<int> &visible)

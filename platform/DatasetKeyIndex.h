@@ -19,6 +19,9 @@ public:
 
     // The first row in read order holding key; -1 when none (or key is null).
     int findRow(int column, const QVariant &key);
+    // findRow for each key, in order; the column is indexed at once, as a
+    // batch is a stream of searches.
+    QVector<int> findRows(int column, const QVariantList &keys);
     // The first visible position whose row holds key; -1 when none.
     int findVisible(int column, const QVariant &key, const QVector<int> &visible);
     // Every row whose value meets key in the hash, in read order; the column
@@ -39,6 +42,8 @@ private:
         QHash<QString, QVector<int>> rows;
     };
     QVariant valueAt(int row, int column) const;
+    // The first row among `rows`, all under key's text, that holds key.
+    int firstHolding(const QVector<int> &rows, int column, const QVariant &key) const;
     Index &build(int column);
 
     const QVector<DatasetRow> &m_rows;

@@ -121,3 +121,10 @@ void DatasetModel::rowValuesChanged(int row)
         return;
     emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
 }
+
+void DatasetModel::rowsValuesChanged(int first, int last, int firstColumn, int lastColumn)
+{
+    if (m_fields.isEmpty() || first < 0 || last < first || firstColumn < 0 || lastColumn < firstColumn)
+        return;
+    emit dataChanged(index(first, firstColumn), index(last, lastColumn), {Qt::DisplayRole, Qt::EditRole});
+}

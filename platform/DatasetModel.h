@@ -40,6 +40,7 @@ private:
     void beginRowRemove(int row);
     void endRowRemove();
     void rowValuesChanged(int row);
+    void rowsValuesChanged(int first, int last, int firstColumn, int lastColumn);
 
     Dataset *m_dataset;
     QStringList m_fields;

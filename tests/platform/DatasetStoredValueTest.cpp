@@ -252,3 +252,153 @@ TEST_F(DatasetStoredValueTest, ACalculationReadingOtherFieldsIsNotMadeAgainForAT
                   QStringLiteral("U2"));
     }
 }
+
+namespace {
+
+// The view positions each dataChanged of a model covers, "first-last" or
+// "row" per signal, in the order told.
+QStringList toldRanges(const QSignalSpy &changed)
+{
+    QStringList ranges;
+    for (const QList<QVariant> &signal : changed) {
+        const int first = signal.at(0).value<QModelIndex>().row();
+        const int last = signal.at(1).value<QModelIndex>().row();
+        ranges << (first == last ? QString::number(first) : QStringLiteral("%1-%2").arg(first).arg(last));
+    }
+    return ranges;
+}
+
+} // namespace
+
+TEST_F(DatasetStoredValueTest, ManyStoredValuesAreTakenAsOneChangeOfTheRowsTheyChange)
+{
+    enum class View { Plain, SortedByState, FilteredToNorth };
+    enum class Meanwhile { Nothing, U3BeingEdited, U5Removed };
+    struct Case {
+        const char *name;
+        View view;
+        Meanwhile meanwhile;
+        QStringList batch;      // "key=state", stored in this order
+        QVector<bool> taken;
+        QStringList told;       // the positions each dataChanged covers
+    };
+    // U1 Ready north, U2 Unknown south, U3 Unknown north, U4 Unknown north,
+    // U5 Unknown south, U6 Unknown north.
+    const Case cases[] = {
+        {"neighbours and a gap", View::Plain, Meanwhile::Nothing, {"U2=Ready", "U5=Ready", "U3=Ready"},
+         {true, true, true}, {"1-2", "4"}},
+        {"a row not held, the value it holds", View::Plain, Meanwhile::Nothing,
+         {"U9=Ready", "U1=Ready", "U6=Head Up"}, {false, true, true}, {"5"}},
+        {"one row twice: the later value", View::Plain, Meanwhile::Nothing, {"U4=Ready", "U4=Head Up"},
+         {true, true}, {"3"}},
+        {"sorted by state", View::SortedByState, Meanwhile::Nothing, {"U6=Head Up", "U2=Head Up"},
+         {true, true}, {"1", "5"}},
+        {"filtered: a hidden row takes its value unseen", View::FilteredToNorth, Meanwhile::Nothing,
+         {"U5=Ready", "U4=Ready", "U3=Ready"}, {true, true, true}, {"1-2"}},
+        {"the row being edited", View::Plain, Meanwhile::U3BeingEdited, {"U3=Ready", "U4=Ready", "U2=Ready"},
+         {false, true, true}, {"1", "3"}},
+        {"a row the list no longer holds", View::Plain, Meanwhile::U5Removed, {"U5=Ready", "U6=Ready"},
+         {false, true}, {"4"}},
+    };
+    const QString code = QStringLiteral("code");
+    const QString state = QStringLiteral("state");
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        m_db.execute(QStringLiteral("DELETE FROM units WHERE code > 'U3'"));
+        m_db.execute(QStringLiteral("UPDATE units SET state = CASE code WHEN 'U1' THEN 'Ready' ELSE 'Unknown' END, "
+                                    "site = CASE code WHEN 'U2' THEN 'south' ELSE 'north' END"));
+        for (const char *row : {"U4|north", "U5|south", "U6|north"}) {
+            const QStringList values = QString::fromLatin1(row).split(QLatin1Char('|'));
+            m_db.execute(QStringLiteral("INSERT INTO units VALUES (?, 'Unknown', ?)"), {values.at(0), values.at(1)});
+        }
+        m_units.setFiltered(false);
+        m_units.setSortFields({});
+        m_units.requery();
+        if (test.view == View::SortedByState)
+            m_units.setSortFields({state, code});
+        if (test.view == View::FilteredToNorth) {
+            m_units.setFilter([](const Dataset::Record &record) {
+                return record.value(QStringLiteral("site")).toString() == QLatin1String("north");
+            });
+            m_units.setFiltered(true);
+        }
+        if (test.meanwhile == Meanwhile::U5Removed) {
+            ASSERT_TRUE(m_units.locate(code, QStringLiteral("U5")));
+            m_units.remove();
+        }
+        ASSERT_TRUE(m_units.locate(code, QStringLiteral("U1")));
+        if (test.meanwhile == Meanwhile::U3BeingEdited) {
+            ASSERT_TRUE(m_units.locate(code, QStringLiteral("U3")));
+            m_units.setValue(state, QStringLiteral("typed"));
+        }
+        const QString current = m_units.value(code).toString();
+
+        QVariantList keys;
+        QVariantList values;
+        for (const QString &entry : test.batch) {
+            keys << entry.section(QLatin1Char('='), 0, 0);
+            values << entry.section(QLatin1Char('='), 1);
+        }
+        const QStringList before = rows();
+        QSignalSpy changed(m_units.model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(m_units.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy rowChanged(&m_units, &Dataset::rowChanged);
+        EXPECT_EQ(m_units.takeStoredValues(code, keys, state, values), test.taken);
+        const QStringList after = rows();
+
+        EXPECT_EQ(toldRanges(changed), test.told);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(m_units.value(code).toString(), current);
+        // Every row whose values changed is told of, through the model and
+        // rowChanged alike, and no other.
+        QSet<int> differing;
+        for (int row = 0; row < after.size(); ++row)
+            if (after.at(row) != before.value(row))
+                differing.insert(row);
+        QSet<int> toldRows;
+        const int stateColumn = m_units.model()->column(state);
+        const int labelColumn = m_units.model()->column(QStringLiteral("label"));
+        for (const QList<QVariant> &signal : std::as_const(changed)) {
+            const QModelIndex first = signal.at(0).value<QModelIndex>();
+            const QModelIndex last = signal.at(1).value<QModelIndex>();
+            EXPECT_LE(first.column(), std::min(stateColumn, labelColumn));
+            EXPECT_GE(last.column(), std::max(stateColumn, labelColumn));   // the calculation follows
+            for (int row = first.row(); row <= last.row(); ++row)
+                toldRows.insert(row);
+        }
+        EXPECT_EQ(toldRows, differing);
+        QSet<int> rowsChanged;
+        for (const QList<QVariant> &signal : std::as_const(rowChanged))
+            rowsChanged.insert(signal.at(0).toInt());
+        EXPECT_EQ(rowsChanged, differing);
+
+        if (test.meanwhile == Meanwhile::U3BeingEdited) {
+            EXPECT_EQ(m_units.value(state).toString(), QStringLiteral("typed"));
+            m_units.cancel();
+        }
+        // The stores the batch stands for: the rows then hold what a read
+        // gives, and a later store of every row is taken without a read.
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (test.taken.value(i)) {
+                ASSERT_EQ(m_db.execute(QStringLiteral("UPDATE units SET state = ? WHERE code = ?"),
+                                       {values.at(i), keys.at(i)}),
+                          1);
+            }
+        }
+        const auto byKey = [&] {
+            QStringList states;
+            for (int row = 0; row < m_units.recordCount(); ++row)
+                states << m_units.value(row, code).toString() + QLatin1Char('=') + m_units.value(row, state).toString();
+            states.sort();
+            return states;
+        };
+        m_units.setFiltered(false);
+        const QStringList held = byKey();
+        // (A removal is not a store the rows took: the list is read then.)
+        const int stored = m_db.execute(QStringLiteral("UPDATE units SET site = 'west'"));
+        EXPECT_EQ(m_units.takeStoredColumn(QStringLiteral("site"), QStringLiteral("west"), stored),
+                  test.meanwhile != Meanwhile::U5Removed);
+        m_units.requery();
+        EXPECT_EQ(held, byKey());
+    }
+}
