@@ -100,10 +100,11 @@ void SnmpManager::setRemoteHost(const QString &text)
 
 void SnmpManager::setCommunity(const QString &community)
 {
-    if (community == m_community)
-        return;
+    // The console sets the same community before every request: converted only when it changes.
+    const bool changed = community != m_community;
     m_community = community;
-    m_request.community = community.toLatin1().toStdString();
+    if (changed)
+        m_request.community = community.toLatin1().toStdString();
 }
 
 void SnmpManager::setRequestId(int requestId)
