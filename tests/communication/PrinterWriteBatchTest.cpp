@@ -104,22 +104,36 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
         SCOPED_TRACE(test.name);
         int writes = 0;
         int commits = 0;
+        int early = 0;             // commits with neither a pause before them nor their age reached
         qint64 oldestWrite = -1;   // the first write of the open batch
+        qint64 lastWrite = -1;
         qint64 longestWait = 0;
         QElapsedTimer clock;
         clock.start();
+        // A commit happened between the last write and now. A loaded machine
+        // may stall the writes long enough to count as a pause, which only
+        // ever excuses a commit; without one it must have come of age.
         auto noteCommit = [&] {
-            if (oldestWrite >= 0 && !batch.active()) {
-                ++commits;
-                longestWait = qMax(longestWait, clock.elapsed() - oldestWrite);
-                oldestWrite = -1;
-            }
+            if (oldestWrite < 0 || batch.active())
+                return;
+            const qint64 now = clock.elapsed();
+            ++commits;
+            longestWait = qMax(longestWait, now - oldestWrite);
+            // The batch keeps time in whole milliseconds.
+            constexpr qint64 Rounding = 1;
+            if (now - lastWrite < PrinterWriteBatch::PauseMs - Rounding
+                && now - oldestWrite < PrinterWriteBatch::MaxAgeMs - Rounding)
+                ++early;
+            oldestWrite = -1;
         };
         do {
             noteCommit();
+            // The batch counts a write from its begin(), as it must: a write
+            // the machine stalls is a pause to it.
+            lastWrite = clock.elapsed();
             batch.begin();
             if (oldestWrite < 0)
-                oldestWrite = clock.elapsed();
+                oldestWrite = lastWrite;
             dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ? WHERE PrinterID = 'SN1'"),
                                       {QString::number(++writes)});
             ASSERT_TRUE(batch.active());
@@ -134,7 +148,7 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
         EXPECT_EQ(db.select(QStringLiteral("SELECT PrinterName FROM tblPrinterInfo")).first().value(0).toInt(), writes);
         EXPECT_GE(duringStream, test.fewestCommits);
         // One commit per turn would be one per write.
-        EXPECT_LE(commits, int(test.streamMs / PrinterWriteBatch::MaxAgeMs) + 2) << writes << " writes";
+        EXPECT_EQ(early, 0) << commits << " commits of " << writes << " writes";
         EXPECT_LE(longestWait, PrinterWriteBatch::MaxAgeMs + Slack);
     }
 }
