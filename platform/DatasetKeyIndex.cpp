@@ -2,8 +2,6 @@
 
 #include "DatasetValues.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int ScansBeforeIndex = 2;
@@ -25,15 +23,50 @@ DatasetKeyIndex::Index &DatasetKeyIndex::build(int column)
     Index &index = m_indexes[column];
     if (index.valid)
         return index;
-    index.rows.clear();
-    index.rows.reserve(m_rows.size());
+    index.first.clear();
+    index.more.clear();
+    index.first.reserve(m_rows.size());
     for (int row = 0; row < m_rows.size(); ++row) {
-        const QVariant v = valueAt(row, column);
-        if (!v.isNull())
-            index.rows[DatasetValues::keyText(v)].append(row);
+        const QVector<QVariant> &values = m_rows[row].v;
+        if (column >= values.size() || values.at(column).isNull())
+            continue;
+        const QString text = DatasetValues::keyText(values.at(column));
+        FirstRow &first = index.first[text];
+        if (first.row < 0)
+            first.row = row;
+        else
+            index.more[text].append(row);
     }
     index.valid = true;
     return index;
+}
+
+QVector<int> DatasetKeyIndex::rowsUnder(const Index &index, const QString &text)
+{
+    const auto it = index.first.constFind(text);
+    if (it == index.first.cend())
+        return {};
+    QVector<int> rows{it->row};
+    rows += index.more.value(text);
+    return rows;
+}
+
+int DatasetKeyIndex::firstHolding(const Index &index, int column, const QVariant &key) const
+{
+    const QString text = DatasetValues::keyText(key);
+    const auto it = index.first.constFind(text);
+    if (it == index.first.cend())
+        return -1;
+    // Every value under a text's key text is that text, or a number
+    // written so, and the same as the text: the rows need not be read.
+    if (key.typeId() == QMetaType::QString)
+        return it->row;
+    if (DatasetValues::same(m_rows[it->row].v.at(column), key))
+        return it->row;
+    for (int row : index.more.value(text))
+        if (DatasetValues::same(m_rows[row].v.at(column), key))
+            return row;
+    return -1;
 }
 
 int DatasetKeyIndex::findRow(int column, const QVariant &key)
@@ -47,21 +80,7 @@ int DatasetKeyIndex::findRow(int column, const QVariant &key)
                 return row;
         return -1;
     }
-    const Index &built = build(column);
-    const auto it = built.rows.constFind(DatasetValues::keyText(key));
-    return it == built.rows.cend() ? -1 : firstHolding(it.value(), column, key);
-}
-
-int DatasetKeyIndex::firstHolding(const QVector<int> &rows, int column, const QVariant &key) const
-{
-    // Every value under a text's key text is that text, or a number
-    // written so, and the same as the text: the rows need not be read.
-    if (key.typeId() == QMetaType::QString)
-        return rows.isEmpty() ? -1 : rows.first();
-    for (int row : rows)
-        if (DatasetValues::same(m_rows[row].v.at(column), key))
-            return row;
-    return -1;
+    return firstHolding(build(column), column, key);
 }
 
 QVector<int> DatasetKeyIndex::findRows(int column, const QVariantList &keys)
@@ -70,14 +89,9 @@ QVector<int> DatasetKeyIndex::findRows(int column, const QVariantList &keys)
     if (column < 0 || keys.isEmpty())
         return found;
     const Index &built = build(column);
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QVariant &key = keys.at(i);
-        if (key.isNull())
-            continue;
-        const auto it = built.rows.constFind(DatasetValues::keyText(key));
-        if (it != built.rows.cend())
-            found[i] = firstHolding(it.value(), column, key);
-    }
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (!keys.at(i).isNull())
+            found[i] = firstHolding(built, column, keys.at(i));
     return found;
 }
 
@@ -96,7 +110,7 @@ int DatasetKeyIndex::findVisible(int column, const QVariant &key, const QVector<
     if (findRow(column, key) < 0)
         return -1;
     int best = -1;
-    for (int row : m_indexes[column].rows.value(DatasetValues::keyText(key))) {
+    for (int row : rowsUnder(m_indexes[column], DatasetValues::keyText(key))) {
         if (!DatasetValues::same(valueAt(row, column), key))
             continue;
         const int pos = position(row, visible);
@@ -113,9 +127,7 @@ QVector<int> DatasetKeyIndex::rowsWith(int column, const QVariant &key)
     m_indexes[column].scans = ScansBeforeIndex;
     if (findRow(column, key) < 0)
         return {};
-    QVector<int> rows = m_indexes[column].rows.value(DatasetValues::keyText(key));
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return rowsUnder(m_indexes[column], DatasetValues::keyText(key));
 }
 
 int DatasetKeyIndex::position(int row, const QVector<int> &visible)

@@ -35,15 +35,24 @@ public:
     void forgetPositions();        // the visible rows changed
 
 private:
+    struct FirstRow
+    {
+        int row = -1;
+    };
+    // Most key texts are held by one row: it is kept in place, and only the
+    // later rows of a text held by several get a list of their own.
     struct Index
     {
         bool valid = false;
         int scans = 0;
-        QHash<QString, QVector<int>> rows;
+        QHash<QString, FirstRow> first;
+        QHash<QString, QVector<int>> more;
     };
     QVariant valueAt(int row, int column) const;
-    // The first row among `rows`, all under key's text, that holds key.
-    int firstHolding(const QVector<int> &rows, int column, const QVariant &key) const;
+    // The rows under a key text, in read order.
+    static QVector<int> rowsUnder(const Index &index, const QString &text);
+    // The first row under key's text that holds key; -1 when none.
+    int firstHolding(const Index &index, int column, const QVariant &key) const;
     Index &build(int column);
 
     const QVector<DatasetRow> &m_rows;

@@ -56,6 +56,9 @@ bool identical(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
+    // The common case of a stored text: no text forms to make.
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
     return same(a, b) && keyText(a) == keyText(b);
 }
 
