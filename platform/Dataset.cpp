@@ -292,6 +292,14 @@ int Dataset::existingField(const QString &field) const
     return fi;
 }
 
+int Dataset::storedField(const QString &field) const
+{
+    const int fi = existingField(field);
+    if (d->fields[fi].kind != Impl::Kind::Base)
+        throw fieldNotFound(field);
+    return fi;
+}
+
 void Dataset::setupFields(const DatasetColumns &columns)
 {
     const bool sameFields = columns.names == d->columns.names && columns.booleans == d->columns.booleans
@@ -1090,9 +1098,7 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
 {
     requireOpen();
     const int kf = existingField(keyField);
-    const int vf = existingField(field);
-    if (d->fields[vf].kind != Impl::Kind::Base)
-        throw fieldNotFound(field);
+    const int vf = storedField(field);
     const int raw = findRaw(kf, key);
     if (raw < 0 || raw == d->editRaw)
         return false;
@@ -1137,9 +1143,7 @@ QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantL
 {
     requireOpen();
     const int kf = existingField(keyField);
-    const int vf = existingField(field);
-    if (d->fields[vf].kind != Impl::Kind::Base)
-        throw fieldNotFound(field);
+    const int vf = storedField(field);
     if (keys.size() != values.size())
         throw DbError(QStringLiteral("%1: %2 keys for %3 values").arg(m_name).arg(keys.size()).arg(values.size()));
     QVector<bool> taken(keys.size(), false);
@@ -1225,9 +1229,7 @@ QVector<int> Dataset::calculationsReading(int field) const
 bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored)
 {
     requireOpen();
-    const int vf = existingField(field);
-    if (d->fields[vf].kind != Impl::Kind::Base)
-        throw fieldNotFound(field);
+    const int vf = storedField(field);
     if (m_state != State::Browse || d->master || d->matched.changes < 0 || rowsStored != d->rows.size())
         return false;
     // The rows match the database only if the store is the one change since

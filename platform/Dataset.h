@@ -209,6 +209,7 @@ private:
     void requireWritable() const;
     DbError fieldNotFound(const QString &field) const;
     int existingField(const QString &field) const;   // its position; throws when unknown
+    int storedField(const QString &field) const;     // the same for a field the table stores
     void checkBrowseMode();
     void readRows();
     void setupFields(const DatasetColumns &columns);

@@ -5,6 +5,7 @@
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
 #include "PrinterStatus.h"
+#include "ShownRows.h"
 
 #include <gtest/gtest.h>
 
@@ -71,30 +72,6 @@ private:
     QObject m_context;
     QVector<QStringList> m_rows;
 };
-
-QStringList keysShown(Dataset *printers)
-{
-    QStringList keys;
-    for (int row = 0; row < printers->recordCount(); ++row)
-        keys << printers->value(row, QStringLiteral("PrinterID")).toString();
-    return keys;
-}
-
-// Every field of every row shown, in order, with the type the value has.
-QStringList rowsShown(Dataset *printers)
-{
-    QStringList rows;
-    const QStringList fields = printers->fieldNames();
-    for (int row = 0; row < printers->recordCount(); ++row) {
-        QStringList values;
-        for (const QString &field : fields) {
-            const QVariant value = printers->value(row, field);
-            values << QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
-        }
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -166,7 +143,7 @@ TEST(PrinterGridRefresh, AMixedTurnOfStoredStatusesShowsAsAFullReReadWould)
         QSignalSpy flushed(&refresh, &PrinterGridRefresh::flushed);
         ASSERT_TRUE(flushed.wait(3000));
 
-        EXPECT_EQ(keysShown(printers), test.shown);
+        EXPECT_EQ(shownKeys(printers), test.shown);
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QStringLiteral("K5"));
         for (int row = 0; row < printers->recordCount(); ++row) {
             const QString key = printers->value(row, QStringLiteral("PrinterID")).toString();
@@ -181,9 +158,9 @@ TEST(PrinterGridRefresh, AMixedTurnOfStoredStatusesShowsAsAFullReReadWould)
             EXPECT_EQ(view.resets, 0);
         }
 
-        const QStringList afterTheTurn = rowsShown(printers);
+        const QStringList afterTheTurn = shownRows(printers);
         RefreshPrinterGrid(*c.dmod);
-        EXPECT_EQ(afterTheTurn, rowsShown(printers));
+        EXPECT_EQ(afterTheTurn, shownRows(printers));
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QStringLiteral("K5"));
     }
 }
@@ -237,8 +214,8 @@ TEST(PrinterGridRefresh, AViewFollowingTheModelSeesEveryStatusOfALargeTurn)
         EXPECT_GT(runs, 0);
         EXPECT_EQ(changed.size(), runs);
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), keyOf(2));
-        const QStringList afterTheTurn = rowsShown(printers);
+        const QStringList afterTheTurn = shownRows(printers);
         RefreshPrinterGrid(*c.dmod);
-        EXPECT_EQ(afterTheTurn, rowsShown(printers));
+        EXPECT_EQ(afterTheTurn, shownRows(printers));
     }
 }

@@ -6,6 +6,7 @@
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
 #include "PrinterStatus.h"
+#include "ShownRows.h"
 
 #include <gtest/gtest.h>
 
@@ -219,18 +220,6 @@ TEST(PrinterStatusUpdate, StatusRequestFillsTheSharedSlots)
     EXPECT_EQ(snmp.community(), QStringLiteral("public"));
 }
 
-namespace {
-
-QStringList shownKeys(Dataset *printers)
-{
-    QStringList keys;
-    for (int row = 0; row < printers->recordCount(); ++row)
-        keys << printers->value(row, QStringLiteral("PrinterID")).toString();
-    return keys;
-}
-
-} // namespace
-
 TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
 {
     road::Conversation c;
@@ -402,22 +391,6 @@ TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTh
 }
 
 namespace {
-
-// Every field of every row shown, in order, with the type the value has.
-QStringList shownRows(Dataset *printers)
-{
-    QStringList rows;
-    const QStringList fields = printers->fieldNames();
-    for (int row = 0; row < printers->recordCount(); ++row) {
-        QStringList values;
-        for (const QString &field : fields) {
-            const QVariant value = printers->value(row, field);
-            values << QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
-        }
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-}
 
 // The printer list as a case shows it: as read, sorted by status, or only the
 // rows `keep` accepts.
