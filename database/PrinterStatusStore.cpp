@@ -13,8 +13,9 @@ QString dotted(const SqliteRow &row)
 {
     constexpr int FirstByte = 1;
     constexpr int Bytes = 4;
+    constexpr int LongestText = 15;   // 255.255.255.255
     QString address;
-    address.reserve(15);
+    address.reserve(LongestText);
     for (int column = FirstByte; column < FirstByte + Bytes; ++column) {
         if (row.isNull(column))
             return QString();
