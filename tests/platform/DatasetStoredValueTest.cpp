@@ -2,11 +2,9 @@
 #include "Dataset.h"
 #include "DatasetModel.h"
 #include "DbError.h"
+#include "EmptyDatabaseFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +15,8 @@ class DatasetStoredValueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("stored.mdb"));
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        m_db.open(file);
+        ASSERT_TRUE(m_file.isValid());
+        m_db.open(m_file.path());
         m_db.executeScript(QStringLiteral(
             "CREATE TABLE units (code TEXT PRIMARY KEY, state TEXT, site TEXT);\n"
             "INSERT INTO units VALUES ('U1', 'Ready', 'north');\n"
@@ -62,7 +56,7 @@ protected:
     }
 
     int m_whereRuns = 0;
-    QTemporaryDir m_dir;
+    EmptyDatabaseFile m_file{QStringLiteral("stored.mdb")};
     Database m_db{QStringLiteral("stored")};
     Dataset m_units{&m_db, QStringLiteral("units")};
 };
@@ -177,7 +171,7 @@ TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatab
             break;
         case Meanwhile::AnotherConnectionsCommit: {
             Database other(QStringLiteral("other"));
-            other.open(QDir(m_dir.path()).filePath(QStringLiteral("stored.mdb")));
+            other.open(m_file.path());
             other.execute(QStringLiteral("UPDATE units SET site = 'east' WHERE code = 'U2'"));
             break;
         }

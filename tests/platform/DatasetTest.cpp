@@ -1,14 +1,13 @@
 #include "Database.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
+#include "EmptyDatabaseFile.h"
 
 #include <QDataWidgetMapper>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,12 +40,8 @@ class DatasetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_file = QDir(m_dir.path()).filePath(QStringLiteral("fixture.mdb"));
-        QFile f(m_file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.close();
-        m_db.open(m_file);
+        ASSERT_TRUE(m_file.isValid());
+        m_db.open(m_file.path());
         m_db.executeScript(QString::fromLatin1(FixtureSql));
     }
 
@@ -54,7 +49,7 @@ protected:
     void otherConnection(const QString &sql, const QVariantList &params = {})
     {
         Database other(QStringLiteral("other"));
-        other.open(m_file);
+        other.open(m_file.path());
         other.execute(sql, params);
         other.close();
     }
@@ -79,7 +74,7 @@ protected:
     // failed to close keeps its own.
     int descriptorsOnFile() const
     {
-        const QString target = QFileInfo(m_file).canonicalFilePath();
+        const QString target = QFileInfo(m_file.path()).canonicalFilePath();
         int count = 0;
         const QDir fds(QStringLiteral("/proc/self/fd"));
         for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System))
@@ -88,8 +83,7 @@ protected:
         return count;
     }
 
-    QTemporaryDir m_dir;
-    QString m_file;
+    EmptyDatabaseFile m_file{QStringLiteral("fixture.mdb")};
     Database m_db{QStringLiteral("fixture")};
 };
 

@@ -1,12 +1,10 @@
 #include "Database.h"
 #include "DbError.h"
+#include "EmptyDatabaseFile.h"
 #include "SqliteAction.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +15,8 @@ class SqliteActionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        const QString file = QDir(m_dir.path()).filePath(QStringLiteral("test.mdb"));
-        QFile empty(file);
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-        empty.close();
-        m_db.open(file);
+        ASSERT_TRUE(m_file.isValid());
+        m_db.open(m_file.path());
         m_db.execute(QStringLiteral("CREATE TABLE t (k INTEGER, v)"));
     }
 
@@ -34,7 +28,7 @@ protected:
         return rows.size() == 1 ? rows.first().value(0).toString() : QStringLiteral("%1 rows").arg(rows.size());
     }
 
-    QTemporaryDir m_dir;
+    EmptyDatabaseFile m_file;
     Database m_db{QStringLiteral("SqliteActionTest")};
 };
 
