@@ -43,15 +43,24 @@ void DatagramBacklog::clear()
 
 void DatagramBacklog::readSocket()
 {
-    if (m_socket->state() == QAbstractSocket::BoundState && m_socket->hasPendingDatagrams() && readFirst())
+    // Only read here, never handle: a handler that shows a box runs a nested
+    // event loop, and a notification taken there while Qt still counts this
+    // readyRead as running is swallowed, after which Qt stops reporting the
+    // socket for good. The handlers run from the slice timer instead.
+    if (m_socket->state() != QAbstractSocket::BoundState)
+        return;
+    // The read through the socket object re-arms its notification, also
+    // when the queue turns out empty; the rest of the queue goes in batches.
+    if (readFirst())
         readBatches();
     // A slice already waiting keeps the order: the new ones queue behind it.
-    if (!m_sliceTimer->isActive())
-        handleSlice();
+    if (!m_datagrams.empty() && !m_sliceTimer->isActive())
+        m_sliceTimer->start();
 }
 
 // The first datagram of a wake-up goes through the socket object: its read
-// is what lets the socket report the next arrival.
+// is what lets the socket report the next arrival. An empty queue gives a
+// temporary error, which is not reported.
 bool DatagramBacklog::readFirst()
 {
     QHostAddress from;

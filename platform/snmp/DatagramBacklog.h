@@ -17,7 +17,9 @@ class QUdpSocket;
 // socket at every wake-up, so that a fleet's burst never overflows the
 // socket, and handed on in arrival order in slices of at most SliceMs (at
 // least one datagram each), so that the event loop keeps running between
-// them. A handler may clear the backlog, close the socket or delete the
+// them. Slices run from a timer, never inside the socket's readyRead, so a
+// handler may open a box (a nested event loop: later datagrams are read and
+// handled inside it), clear the backlog, close the socket or delete the
 // backlog's owner.
 class DatagramBacklog : public QObject
 {

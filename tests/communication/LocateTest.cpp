@@ -3,9 +3,11 @@
 #include "Dataset.h"
 #include "FleetSimulator.h"
 #include "Locate.h"
+#include "PrinterStatus.h"
 #include "RelayAgents.h"
 #include "RepeatTimer.h"
 #include "SilentListener.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -266,4 +268,45 @@ TEST(Locate, LateAnswersAreStillStored)
     QTRY_COMPARE_WITH_TIMEOUT(rig.c->printerCount(), 2, 5000);
     EXPECT_TRUE(rig.c->column(rig.serial(1), QStringLiteral("New")).toBool());
     QTRY_COMPARE(rig.c->dmod->PrinterInfo->recordCount(), 2);
+}
+
+TEST(Locate, ABoxRaisedByAnAnswerLeavesTheConsoleListeningForEveryLaterAnswer)
+{
+    // The first printer answers at once and its row is refused, so the
+    // identity handler shows a box; the others answer while it is open.
+    const int printers = 12;
+    FleetSimulator::Options options = fleetOf(printers);
+    LocateRig rig(options);
+    ASSERT_TRUE(rig.started);
+    rig.fleet.printer(0)->setName(QStringLiteral("refused"));
+    for (int i = 1; i < printers; ++i)
+        rig.fleet.printer(i)->slowMs = 100;
+    rig.c->db.execute(QStringLiteral("CREATE TRIGGER RefuseOne BEFORE INSERT ON tblPrinterInfo "
+                                     "WHEN NEW.PrinterName = 'refused' BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
+    rig.c->prompter.holdBoxesOpen(600);
+    rig.start();
+
+    ASSERT_TRUE(rig.run());
+
+    ASSERT_FALSE(rig.c->prompter.shown().isEmpty());
+    EXPECT_TRUE(rig.c->prompter.shown().first().text.contains(QStringLiteral("row refused")))
+        << rig.c->prompter.shown().first().text.toStdString();
+    EXPECT_EQ(rig.c->printerCount(), printers - 1);
+
+    // A status update afterwards reaches and stores every printer stored.
+    rig.c->prompter.holdBoxesOpen(0);
+    rig.c->prompter.clear();
+    for (int i = 1; i < printers; ++i) {
+        rig.fleet.printer(i)->slowMs = 0;
+        rig.fleet.printer(i)->setStatus(QByteArray::fromHex("001004"));
+    }
+    PrinterStatus status(*rig.c->conversation);
+    QSignalSpy stored(&status, &PrinterStatus::statusStored);
+    status.UpdateStatus1Click();
+    ASSERT_TRUE(waitUntil([&] { return stored.size() >= printers - 1; }, 5000)) << stored.size();
+    for (int i = 1; i < printers; ++i)
+        EXPECT_EQ(rig.c->column(rig.serial(i), QStringLiteral("PrinterStatus")).toString(),
+                  QStringLiteral("Out of Paper"))
+            << i;
+    EXPECT_TRUE(rig.c->prompter.shown().isEmpty());
 }

@@ -836,3 +836,63 @@ TEST_F(SnmpManagerTest, ABurstOfManyReadsKeepsOrderSendersAndSizes)
     EXPECT_EQ(manager.droppedUnknown(), 0u);
     EXPECT_EQ(manager.droppedBacklog(), 0u);
 }
+
+TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoop)
+{
+    // A box shown by a handler runs a nested event loop inside the signal;
+    // answers arriving while it is open, and after it closed, must all be
+    // read and handled, in arrival order.
+    struct Case {
+        const char *name;
+        int whileOpen;
+        int afterwards;
+    };
+    const Case cases[] = {
+        {"one more while the box is open", 1, 1},
+        {"a burst while the box is open", 300, 5},
+        {"nothing while the box is open", 0, 3},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        seen.clear();
+        manager.deactivate();
+        sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
+        const ber::Message request = agent.request();
+        const auto answer = [&](int i) {
+            agent.reply(
+                SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
+        };
+
+        std::size_t handledWhileOpen = 0;
+        bool opened = false;
+        QObject box;
+        QObject::connect(&manager, &SnmpManager::response, &box, [&] {
+            if (opened)
+                return;
+            opened = true;
+            for (int i = 1; i <= test.whileOpen; ++i)
+                answer(i);
+            QEventLoop loop;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                if (seen.size() >= std::size_t(1 + test.whileOpen))
+                    loop.quit();
+            });
+            poll.start(1);
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+            handledWhileOpen = seen.size() - 1;
+        });
+
+        answer(0);
+        ASSERT_TRUE(waitUntil([&] { return opened && handledWhileOpen == std::size_t(test.whileOpen); }, 5000))
+            << handledWhileOpen;
+        for (int i = 1; i <= test.afterwards; ++i)
+            answer(test.whileOpen + i);
+        const std::size_t total = std::size_t(1 + test.whileOpen + test.afterwards);
+        ASSERT_TRUE(waitUntil([&] { return seen.size() >= total; }, 5000)) << seen.size();
+        for (std::size_t i = 0; i < total; ++i)
+            ASSERT_EQ(seen[i].values.value(0), QString::number(i));
+        EXPECT_EQ(manager.backlog(), 0);
+    }
+}

@@ -1,5 +1,8 @@
 #include "ScriptedPrompter.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 ScriptedPrompter::ScriptedPrompter()
     : m_previous(Prompter::install(this))
 {
@@ -22,6 +25,11 @@ int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const
                               Button defaultButton)
 {
     m_shown.append({kind, text, buttons, caption, defaultButton});
+    if (m_holdMs > 0) {
+        QEventLoop box;
+        QTimer::singleShot(m_holdMs, &box, &QEventLoop::quit);
+        box.exec();
+    }
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     for (int b : {Ok, Yes, No, Cancel})

@@ -31,6 +31,10 @@ public:
     void answerInput(const QString &text) { m_inputs.enqueue(text); }
     void answerCancelInput() { m_inputs.enqueue(std::nullopt); }
     void answerFile(const QString &path) { m_files.enqueue(path); }
+    // Keeps every message box open for `ms` of a nested event loop before it
+    // answers, as a real box does while the user reads it: whatever the loop
+    // delivers meanwhile runs inside the code that showed the box.
+    void holdBoxesOpen(int ms) { m_holdMs = ms; }
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -53,4 +57,5 @@ private:
     QList<Shown> m_shown;
     QList<FileDialog> m_fileDialogs;
     QStringList m_inputPrompts;
+    int m_holdMs = 0;
 };
