@@ -1,14 +1,13 @@
 #include "HelpRouter.h"
 
 #include "DialogChrome.h"
+#include "HelpWindow.h"
 #include "Prompter.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-
 #include <QDir>
 #include <QFileInfo>
-#include <QTextBrowser>
+#include <QKeyEvent>
 
 const QString HelpRouter::MissingHelpText = QStringLiteral(
     "Vantrel Help requires HTML Help v1.2 and\n\rInternet Exporer 4.0, or greater\n\n\r"
@@ -70,6 +69,11 @@ QUrl HelpRouter::pageFor(Command command, int data) const
     return QUrl::fromLocalFile(QFileInfo(m_helpFile).absoluteFilePath());
 }
 
+HelpWindow *HelpRouter::helpWindow() const
+{
+    return m_window;
+}
+
 void HelpRouter::showContents()
 {
     run(Command::Contents, 0);
@@ -109,16 +113,15 @@ void HelpRouter::run(Command command, int data)
 
 void HelpRouter::showInWindow(const QUrl &page)
 {
-    if (!m_window) {
-        m_window = new QTextBrowser;
-        m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setWindowTitle(QStringLiteral("Vantrel Help"));
-        m_window->setOpenExternalLinks(true);
-        m_window->resize(640, 480);
-    }
     // A modal dialog blocks every window but its own, so help asked for
     // from one belongs to that dialog until it closes.
-    adoptBy(QApplication::activeModalWidget());
+    QWidget *owner = QApplication::activeModalWidget();
+    if (!m_window) {
+        m_window = new HelpWindow;
+        const QWidget *near = owner ? owner : QApplication::activeWindow();
+        m_window->placeOn(near ? near->screen() : nullptr);
+    }
+    adoptBy(owner);
     m_window->setSource(page);
     m_window->show();
     m_window->raise();

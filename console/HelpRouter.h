@@ -1,12 +1,13 @@
 #pragma once
 
+#include "HelpWindow.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QTextBrowser>
 #include <QString>
 #include <QUrl>
 
-
+class QWidget;
 
 // Every help request of the console goes through here: the contents, the
 // index and the topics of the windows' help contexts. Before each one the
@@ -48,7 +49,7 @@ public:
     // default); pageOpened is emitted either way.
     void setShowsWindow(bool shows) { m_showsWindow = shows; }
 
-    QTextBrowser *helpWindow() const { return m_window; }
+    HelpWindow *helpWindow() const;
 
     // Answers F1 and the windows' help requests in the whole application
     // with the topic of the active window's help context.
@@ -69,6 +70,6 @@ private:
     static QWidget *nextOwner(const QWidget *leaving);
 
     QString m_helpFile;
-    QPointer<QTextBrowser> m_window;
+    QPointer<HelpWindow> m_window;
     bool m_showsWindow = true;
 };
