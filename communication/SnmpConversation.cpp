@@ -28,7 +28,11 @@ PrinterIdentityStore::Identity identityOf(const SnmpConversation::IdentityAnswer
 
 QString addressText(const SnmpConversation::IdentityAnswer &answer)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(answer.ipBytes[0]).arg(answer.ipBytes[1]).arg(answer.ipBytes[2]).arg(answer.ipBytes[3]);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(answer.ipBytes[0])
+        .arg(answer.ipBytes[1])
+        .arg(answer.ipBytes[2])
+        .arg(answer.ipBytes[3]);
 }
 
 QString oneBlankIsEmpty(const QString &text)
@@ -263,6 +267,12 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
 
 void SnmpConversation::fitToColumns(IdentityAnswer &answer, const QString &address)
 {
+    using Store = PrinterIdentityStore;
+    // No field has more characters than UTF-16 units: the usual answer ends here.
+    if (answer.key.size() <= Store::KeyWidth && answer.name.size() <= Store::NameWidth
+        && answer.location.size() <= Store::LocationWidth && answer.type.size() <= Store::TypeWidth
+        && answer.firmware.size() <= Store::FirmwareWidth)
+        return;
     QStringList cut;
     const PrinterIdentityStore::Identity identity = PrinterIdentityStore::fitted(identityOf(answer), &cut);
     if (cut.isEmpty())
