@@ -7,6 +7,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 PrinterWriteBatch::PrinterWriteBatch(TDMod &dataModule, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
@@ -19,15 +21,21 @@ PrinterWriteBatch::PrinterWriteBatch(TDMod &dataModule, QObject *parent)
 
 PrinterWriteBatch::~PrinterWriteBatch()
 {
+    // The reporter may belong to an owner that is half gone by now.
+    m_report = nullptr;
     commitGuarded();
 }
 
 void PrinterWriteBatch::begin()
 {
+    // A batch the engine rolled back after a failed write takes no more writes.
+    if (m_database && !m_database->inTransaction())
+        commit();
     if (m_database) {
         // Only a clock read per answer: restarting the timer for each of
         // thousands would cost more than the commits saved.
         m_lastWriteMs = m_age.elapsed();
+        ++m_writes;
         return;
     }
     Database *database = m_dataModule.PrintersDB;
@@ -38,6 +46,7 @@ void PrinterWriteBatch::begin()
     m_closing = connect(database, &Database::aboutToClose, this, &PrinterWriteBatch::commitGuarded);
     m_age.start();
     m_lastWriteMs = 0;
+    m_writes = 1;
     m_timer->start(PauseMs);
 }
 
@@ -62,11 +71,28 @@ void PrinterWriteBatch::commit()
     Database *database = m_database;
     m_database.clear();
     disconnect(m_closing);
-    if (!database->isOpen() || !database->inTransaction())
+    const int writes = m_writes;
+    m_writes = 0;
+    if (!database->isOpen())
         return;
+    if (!database->inTransaction()) {
+        // A failed write (a full disk) made the engine roll the batch back;
+        // or someone committed it for us.
+        if (database->transactionLost())
+            m_lostWrites += writes;
+        try {
+            database->rollback();
+        } catch (const DbError &) {
+            // Only the connection's own count of the transaction was left.
+        }
+        return;
+    }
     try {
         database->commit();
+        if (writes > 0)
+            emit stored();
     } catch (const DbError &) {
+        m_lostWrites += writes;
         // A failed commit (the file locked past the busy time-out) leaves the
         // transaction open: every later write would join it and go with it
         // when the connection closes. Roll back, so the next batch starts
@@ -80,7 +106,20 @@ void PrinterWriteBatch::commit()
     }
 }
 
+int PrinterWriteBatch::takeLostWrites()
+{
+    return std::exchange(m_lostWrites, 0);
+}
+
 void PrinterWriteBatch::commitGuarded()
 {
-    Application::guarded([this] { commit(); });
+    Application::guarded([this] {
+        try {
+            commit();
+        } catch (const DbError &error) {
+            if (!m_report)
+                throw;
+            m_report(error);
+        }
+    });
 }

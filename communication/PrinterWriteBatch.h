@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class Database;
+class DbError;
 class QTimer;
 class TDMod;
 
@@ -34,9 +37,22 @@ public:
     // the writes then simply join). Called before each write.
     void begin();
     // Stores what the batch holds now. When that fails, the batch's writes
-    // are rolled back and the database error passes to the caller.
+    // are rolled back and the database error passes to the caller. When a
+    // failed write has made the engine roll the batch back already, there is
+    // nothing to store: the writes count as lost and no error is raised
+    // here (the write's own error is the one to report).
     void commit();
     bool active() const { return !m_database.isNull(); }
+
+    // The writes that joined batches the engine rolled back since the last call.
+    int takeLostWrites();
+    // Where a failed commit of the timer or of the connection's close goes;
+    // unset, it ends in the standard error box.
+    void setFailureReport(std::function<void(const DbError &)> report) { m_report = std::move(report); }
+
+signals:
+    // A batch holding writes was stored.
+    void stored();
 
 private:
     void commitGuarded();
@@ -48,4 +64,7 @@ private:
     QElapsedTimer m_age;         // since the transaction began
     qint64 m_lastWriteMs = 0;    // on m_age's clock
     QMetaObject::Connection m_closing;
+    int m_writes = 0;            // joined the open batch
+    int m_lostWrites = 0;
+    std::function<void(const DbError &)> m_report;
 };

@@ -26,6 +26,15 @@ PrinterIdentityStore::Identity identityOf(const SnmpConversation::IdentityAnswer
             {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]}};
 }
 
+QString addressText(const SnmpConversation::IdentityAnswer &answer)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(answer.ipBytes[0])
+        .arg(answer.ipBytes[1])
+        .arg(answer.ipBytes[2])
+        .arg(answer.ipBytes[3]);
+}
+
 QString oneBlankIsEmpty(const QString &text)
 {
     return text == QLatin1String(" ") ? QString(QLatin1String("")) : text;
@@ -72,6 +81,8 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
 
 void SnmpConversation::connectManager()
 {
+    m_writeBatch->setFailureReport([this](const DbError &error) { reportStoreError(error, QString()); });
+    connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_shownStoreError.clear(); });
     connect(m_manager, &SnmpManager::response, this,
             [this](int requestId, const QString &community, int errorStatus, int errorIndex,
                    const QString &sourceAddress, quint16 sourcePort) {
@@ -225,28 +236,55 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     // Everything the answer holds is taken now: a box below lets other
     // answers replace the manager's slots.
     bool ok = false;
-    const IdentityAnswer answer =
+    IdentityAnswer answer =
         parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress, &ok);
     if (!ok || !m_dataModule.PrintersDB)
         return;
+    fitToColumns(answer, sourceAddress);
 
     Dataset *printers = m_dataModule.PrinterInfo;
-    m_writeBatch->begin();
-    // A filtered grid hides stored printers, so the database says whether the
-    // key is known; a known printer is updated, never inserted a second time.
-    const bool known = m_identityStore->isStored(answer.key);
-    // The answered printer becomes the current one (a new key is in no row
-    // yet); the grid shows where the answers of this turn left the cursor.
-    if (printers->isOpen())
-        m_cursorHold->hold(*printers);
-    if (known && printers->isOpen())
-        printers->locate(QStringLiteral("PrinterID"), answer.key);
+    try {
+        m_writeBatch->begin();
+        // A filtered grid hides stored printers, so the database says whether the
+        // key is known; a known printer is updated, never inserted a second time.
+        const bool known = m_identityStore->isStored(answer.key);
+        // The answered printer becomes the current one (a new key is in no row
+        // yet); the grid shows where the answers of this turn left the cursor.
+        if (printers->isOpen())
+            m_cursorHold->hold(*printers);
+        if (known && printers->isOpen())
+            printers->locate(QStringLiteral("PrinterID"), answer.key);
 
-    if (known) {
-        updatePrinter(answer);
-    } else {
-        insertPrinter(answer);
+        if (known) {
+            updatePrinter(answer);
+        } else {
+            insertPrinter(answer);
+        }
+    } catch (const DbError &error) {
+        reportStoreError(error, sourceAddress);
     }
+}
+
+void SnmpConversation::fitToColumns(IdentityAnswer &answer, const QString &address)
+{
+    using Store = PrinterIdentityStore;
+    // No field has more characters than UTF-16 units: the usual answer ends here.
+    if (answer.key.size() <= Store::KeyWidth && answer.name.size() <= Store::NameWidth
+        && answer.location.size() <= Store::LocationWidth && answer.type.size() <= Store::TypeWidth
+        && answer.firmware.size() <= Store::FirmwareWidth)
+        return;
+    QStringList cut;
+    const PrinterIdentityStore::Identity identity = PrinterIdentityStore::fitted(identityOf(answer), &cut);
+    if (cut.isEmpty())
+        return;
+    answer.key = identity.printerId;
+    answer.name = identity.name;
+    answer.location = identity.location;
+    answer.type = identity.type;
+    answer.firmware = identity.firmware;
+    AddLogLine(QStringLiteral("Inventory Warning - %1 : longer than the inventory holds, stored cut: %2 %3")
+                   .arg(address, cut.join(QStringLiteral(", ")), errorTime()));
+    m_window.setErrorsLogged(true);
 }
 
 void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
@@ -261,7 +299,7 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
         try {
             m_identityStore->insertNew(identity);
         } catch (const DbError &error) {
-            reportInsertError(error);
+            reportInsertError(error, addressText(answer));
             return;
         }
         emit printerIdentified(answer.key, true);
@@ -286,20 +324,50 @@ void SnmpConversation::insertPrinter(const IdentityAnswer &answer)
         // while it is open find the printer list usable.
         if (printers->state() == Dataset::State::Insert)
             printers->cancel();
-        reportInsertError(error);
+        reportInsertError(error, addressText(answer));
         return;
     }
     emit printerIdentified(answer.key, true);
 }
 
-void SnmpConversation::reportInsertError(const DbError &error)
+void SnmpConversation::reportInsertError(const DbError &error, const QString &address)
 {
+    if (!error.text().contains(QLatin1String("duplicate values"))) {
+        reportStoreError(error, address);
+        return;
+    }
     m_writeBatch->commit();
     m_cursorHold->release();
-    if (error.text().contains(QLatin1String("duplicate values")))
-        Prompter::error(DuplicateAddressText);
-    else
-        Prompter::error(error.text());
+    Prompter::error(DuplicateAddressText);
+}
+
+void SnmpConversation::reportStoreError(const DbError &error, const QString &address)
+{
+    // What the batch held before the failure is stored now, or counted lost
+    // when the engine rolled it back with the failed write.
+    try {
+        m_writeBatch->commit();
+    } catch (const DbError &) {
+        // The same cause, most likely; its writes are counted lost.
+    }
+    m_cursorHold->release();
+    QString line = address.isEmpty() ? QStringLiteral("Database Error - %1").arg(error.text())
+                                     : QStringLiteral("Database Error - %1 : %2").arg(address, error.text());
+    const int lost = m_writeBatch->takeLostWrites();
+    if (lost > 0) {
+        line += QStringLiteral(" : %1 answers of its batch not stored").arg(lost);
+        // The list shows what is stored; within a locate's window it is re-read at the end.
+        Dataset *printers = m_dataModule.PrinterInfo;
+        if (!m_locateWindow && printers && printers->isOpen())
+            Application::guarded([printers] { printers->requery(); });
+    }
+    AddLogLine(line + QLatin1Char(' ') + errorTime());
+    m_window.setErrorsLogged(true);
+    // A full disk fails every answer that follows: one box says so.
+    if (error.text() == m_shownStoreError)
+        return;
+    m_shownStoreError = error.text();
+    Prompter::error(error.text());
 }
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)

@@ -130,8 +130,13 @@ signals:
 private:
     void handleIdentityAnswer(const QString &sourceAddress);
     void insertPrinter(const IdentityAnswer &answer);
-    void reportInsertError(const DbError &error);
+    void reportInsertError(const DbError &error, const QString &address);
     void updatePrinter(const IdentityAnswer &answer);
+    // A failed inventory write: the first of a run of the same error in a
+    // box, every one in the error log, until a batch is stored again.
+    void reportStoreError(const DbError &error, const QString &address);
+    // The answer's fields cut to their columns, with one log line when any was.
+    void fitToColumns(IdentityAnswer &answer, const QString &address);
 
     void connectManager();
 
@@ -144,4 +149,5 @@ private:
     std::unique_ptr<PrinterIdentityStore> m_identityStore;
     CursorFollowHold *m_cursorHold;
     bool m_locateWindow = false;
+    QString m_shownStoreError;
 };

@@ -44,3 +44,10 @@ void ProgramObjects::destroy()
     delete m_mainForm;
     m_mainForm = nullptr;
 }
+
+int ProgramObjects::exitCode(int loopResult) const
+{
+    if (m_dataModule && m_dataModule->terminateRequested())
+        return loopResult != 0 ? loopResult : 1;
+    return loopResult;
+}

@@ -26,6 +26,9 @@ public:
     // made so far stay until destruction.
     bool create(const TDMod::Options &dataOptions, QString *errorText = nullptr);
     void destroy();
+    // The program's exit status once its event loop returned `loopResult`:
+    // a run ended by failed schema updates is a failed run.
+    int exitCode(int loopResult) const;
 
     TMainForm *mainForm() const { return m_mainForm; }
     TCmtyNamesForm *cmtyNamesForm() const { return m_cmtyNamesForm; }

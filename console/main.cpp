@@ -47,6 +47,5 @@ int main(int argc, char **argv)
     if (objects.dataModule()->terminateRequested())
         QObject::connect(mainForm, &TMainForm::formShown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
-    QApplication::exec();
-    return 0;
+    return objects.exitCode(QApplication::exec());
 }

@@ -1,6 +1,7 @@
 #include "CompactRepair.h"
 
 #include "CompactEngine.h"
+#include "Database.h"
 #include "DbError.h"
 #include "Prompter.h"
 #include "frmDMod.h"
@@ -53,39 +54,42 @@ QString CompactRepair::copyPath() const
 CompactRepair::Outcome CompactRepair::run()
 {
     Outcome outcome;
-    m_dmod.PrintersDB->close();
     emit stateText(QStringLiteral("Compact & Repair"));
 
-    bool compacted = false;
+    // The database stays open until its copy is written: a compact that
+    // cannot be made (the file locked by another program, no room for the
+    // copy) leaves the console as it was, its lists still shown.
+    Database &printers = *m_dmod.PrintersDB;
     const QString copy = copyPath();
-    // A copy left by an interrupted run would make every later compact fail.
-    if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
-        Prompter::current().message(Prompter::Kind::Error, RemoveFailedText, Prompter::Ok);
-    } else {
-        try {
-            CompactEngine &engine = *m_dmod.JROJetEngine;
-            engine.SourceConnection = databasePath();
-            engine.DestConnection = copy;
-            engine.CompactDatabase();
-            compacted = true;
-        } catch (const DbError &error) {
-            outcome.error = error.text();
-            QFile::remove(copy);
+    try {
+        // Writes still held in a transaction belong in the copy.
+        if (printers.isOpen() && printers.inTransaction())
+            printers.commit();
+        // A copy left by an interrupted run would make every later compact fail.
+        if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
+            Prompter::current().message(Prompter::Kind::Error, RemoveFailedText, Prompter::Ok);
+            return outcome;
         }
+        CompactEngine &engine = *m_dmod.JROJetEngine;
+        engine.SourceConnection = databasePath();
+        engine.DestConnection = copy;
+        engine.CompactDatabase();
+    } catch (const DbError &error) {
+        outcome.error = error.text();
+        QFile::remove(copy);
+        return outcome;
     }
-    if (compacted) {
-        emit progress(50);
-        replaceDatabase();
-        emit progress(50);
-    }
+
+    printers.close();
+    emit progress(50);
+    replaceDatabase();
+    emit progress(50);
 
     try {
         m_dmod.DataModuleCreate();
-        outcome.reopened = m_dmod.PrintersDB->isOpen() && !m_dmod.terminateRequested();
+        outcome.reopened = printers.isOpen() && !m_dmod.terminateRequested();
     } catch (const DbError &error) {
-        // The earlier error, if any, is the one the operator acts on.
-        if (outcome.error.isEmpty())
-            outcome.error = error.text();
+        outcome.error = error.text();
     }
     return outcome;
 }

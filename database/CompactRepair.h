@@ -5,11 +5,12 @@
 
 class TDMod;
 
-// Database > Compact/Repair on the data module's printer database: the
-// database is closed, a compacted copy is written beside it as "new.mdb" and
-// renamed over it in one step, and the data module is set up again. A failure
-// at any step leaves the old database in place and opens it again, so the
-// console is never left without its database.
+// Database > Compact/Repair on the data module's printer database: a
+// compacted copy is written beside it as "new.mdb", the database is closed,
+// the copy renamed over it in one step, and the data module is set up again.
+// A copy that cannot be written leaves the old database open and untouched;
+// a later failure leaves it in place and opens it again, so the console is
+// never left without its database.
 class CompactRepair : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
     struct Outcome {
         // The data module was set up again: the status refresh may follow.
+        // False when the old database never closed.
         bool reopened = false;
         // An error for the standard error box once the command has ended;
         // empty when none (the replacement's own boxes are shown at once).

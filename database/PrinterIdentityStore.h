@@ -4,6 +4,7 @@
 #include "PrinterStore.h"
 
 #include <QString>
+#include <QStringList>
 
 class TDMod;
 
@@ -23,6 +24,18 @@ public:
         QString firmware;
         PrinterStore::IpBytes address = {0, 0, 0, 0};
     };
+
+    // The widths of the inventory's columns an identity answer fills.
+    static constexpr int KeyWidth = 10;
+    static constexpr int NameWidth = 255;
+    static constexpr int LocationWidth = 255;
+    static constexpr int TypeWidth = 50;
+    static constexpr int FirmwareWidth = 10;
+
+    // `identity` with every field cut to its column's width, counted in
+    // characters as the inventory counts them; `cut` names each field that
+    // was cut, with the length it had ("Location (300)").
+    static Identity fitted(Identity identity, QStringList *cut);
 
     explicit PrinterIdentityStore(TDMod &dataModule);
 

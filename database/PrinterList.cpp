@@ -36,6 +36,21 @@ void RefreshPrinterGrid(TDMod &dmod)
 bool NoPrintersGuard(TDMod &dmod)
 {
     Dataset *printers = dmod.PrinterInfo;
+    // A list that could not be read (at start on a full disk or a read-only
+    // database, say) is read again by the command that needs it, so that a
+    // cause since removed does not leave the grid empty until a restart.
+    if (!printers->isOpen() && !dmod.terminateRequested()) {
+        try {
+            // Opened while the file was write-protected, the connection
+            // would stay unable to write after the protection is gone.
+            if (dmod.PrintersDB->isReadOnly())
+                dmod.PrintersDB->close();
+            dmod.DataModuleCreate();
+        } catch (const DbError &error) {
+            Prompter::error(error.text());
+            return true;
+        }
+    }
     if (printers->isOpen() && printers->recordCount() > 0)
         return false;
     Prompter::current().message(Prompter::Kind::Error, QStringLiteral("No printers available to perform this action!"),

@@ -9,8 +9,9 @@ class TDMod;
 void RefreshPrinterGrid(TDMod &dmod);
 
 // True, after the error box "No printers available to perform this action!",
-// when the printer list as shown (filter included; closed counts as empty)
-// has no row; false otherwise.
+// when the printer list as shown (filter included) has no row; false
+// otherwise. A list that is closed (its read failed) is read again first;
+// when that fails too, its error is the box.
 bool NoPrintersGuard(TDMod &dmod);
 
 // Unlinks one printer (by PrinterID) from its profile: its settings no longer

@@ -76,6 +76,9 @@ inline constexpr const char *DeletePrinter = "DELETE FROM tblPrinterInfo WHERE P
 inline constexpr const char *DeleteAllPrinters = "DELETE FROM tblPrinterInfo";
 
 // Schema updates: the missing-table probe and the record table.
+// Whether the file holds the printer table: a file without it is no printer database.
+inline constexpr const char *PrinterTableExists =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'tblPrinterInfo' COLLATE NOCASE";
 inline constexpr const char *DBUpdatesProbe = "UPDATE tblDBUpdates SET xyz = 12";
 inline constexpr const char *CreateDBUpdates =
     "CREATE TABLE tblDBUpdates (UpdateName VARCHAR(11) CONSTRAINT PK_UpdateName PRIMARY KEY)";

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 TDMod *DMod = nullptr;
 
@@ -54,7 +55,9 @@ TDMod::TDMod(const Options &options, QObject *parent)
     // there is no module (the caller reports the error and ends).
     try {
         PrintersDB->open(m_options.printersFile, *m_options.user, *m_options.password);
+        requirePrinterTables();
     } catch (...) {
+        PrintersDB->close();
         delete JROJetEngine;
         JROJetEngine = nullptr;
         throw;
@@ -194,6 +197,17 @@ void TDMod::build()
     RelayAgentQuery->setFieldOrder({QStringLiteral("Byte1"), QStringLiteral("Byte2"), QStringLiteral("Byte3"),
                                     QStringLiteral("Byte4"), QStringLiteral("IpAddr"), QStringLiteral("Port"),
                                     QStringLiteral("Description")});
+}
+
+void TDMod::requirePrinterTables()
+{
+    // An empty or foreign file opens as a database without tables; writing
+    // the update table into it would make it look like an emptied one.
+    if (!PrintersDB->select(QLatin1String(SqlTexts::PrinterTableExists)).isEmpty())
+        return;
+    throw DbError(QStringLiteral("'%1' is not a printer database: it has no table 'tblPrinterInfo'. "
+                                 "The file was left unchanged.")
+                      .arg(QFileInfo(m_options.printersFile).absoluteFilePath()));
 }
 
 void TDMod::setAppDir(const QString &dir)

@@ -14,7 +14,8 @@ class CompactEngine;
 // dataset of the console. One instance, DMod, exists for the whole run.
 //
 // Construction opens PrintersDB and throws DbError (text naming the file)
-// when it cannot; nothing is left behind then. It then runs DataModuleCreate;
+// when it cannot, or when the file holds no printer table (an empty or
+// foreign file is refused, never written); nothing is left behind then. It then runs DataModuleCreate;
 // an error there is shown through the prompter and construction goes on, with
 // the datasets not yet opened left closed. When the schema updates fail the
 // module asks the application to end: terminateRequested() turns true,
@@ -114,6 +115,8 @@ signals:
 
 private:
     void build();
+    // Throws DbError when the open printer database lacks the console's tables.
+    void requirePrinterTables();
     void requestTerminate();
     void reopen(Dataset *dataset);
 

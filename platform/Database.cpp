@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "SqliteAccess.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -86,8 +88,14 @@ void Database::open(const QString &fileName, const QString &user, const QString 
         QString failure;
         if (ok) {
             QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                failure = QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath());
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+                // Only a file that is no database is reported as one; a lock
+                // or a read error says what it is, for the file is sound.
+                const QSqlError error = probe.lastError();
+                failure = (error.nativeErrorCode().toInt() & 0xff) == SQLITE_NOTADB
+                    ? QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath())
+                    : translate(error).text();
+            }
         } else {
             failure = QStringLiteral("Could not open file '%1': %2")
                           .arg(info.absoluteFilePath(), db.lastError().databaseText());
@@ -102,6 +110,7 @@ void Database::open(const QString &fileName, const QString &user, const QString 
     m_fileName = fileName;
     m_open = true;
     m_inTransaction = false;
+    m_engine = SqliteAccess::handle(handle());
     emit opened();
 }
 
@@ -121,6 +130,22 @@ void Database::close()
     QSqlDatabase::removeDatabase(m_sqlName);
     m_open = false;
     m_inTransaction = false;
+    m_engine = nullptr;
+}
+
+bool Database::inTransaction() const
+{
+    return m_inTransaction && !transactionLost();
+}
+
+bool Database::isReadOnly() const
+{
+    return m_engine && sqlite3_db_readonly(m_engine, "main") == 1;
+}
+
+bool Database::transactionLost() const
+{
+    return m_inTransaction && m_engine && sqlite3_get_autocommit(m_engine);
 }
 
 bool Database::isOpen() const
@@ -287,7 +312,7 @@ void Database::executeScript(const QString &script)
 {
     requireOpen();
     const QStringList statements = splitScript(script);
-    bool ownTransaction = !m_inTransaction;
+    bool ownTransaction = !inTransaction();
     for (const QString &s : statements)
         if (isTransactionControl(s))
             ownTransaction = false;
@@ -319,6 +344,12 @@ void Database::beginTransaction()
 void Database::commit()
 {
     requireOpen();
+    if (transactionLost()) {
+        // The engine rolled it back when a statement failed; that statement's
+        // error was the one to report, not a commit without a transaction.
+        m_inTransaction = false;
+        throw DbError(rolledBackText());
+    }
     QSqlDatabase db = handle();
     if (!db.commit())
         throw translate(db.lastError());
@@ -328,6 +359,10 @@ void Database::commit()
 void Database::rollback()
 {
     requireOpen();
+    if (transactionLost()) {
+        m_inTransaction = false;
+        return;
+    }
     QSqlDatabase db = handle();
     const bool ok = db.rollback();
     m_inTransaction = false;
@@ -388,6 +423,11 @@ DbError Database::translate(const QSqlError &error)
                        native.toInt());
 
     return DbError(text, native.toInt());
+}
+
+QString Database::rolledBackText()
+{
+    return QStringLiteral("The transaction was rolled back after an earlier error; its changes were not saved.");
 }
 
 QString Database::closedDatabaseText()

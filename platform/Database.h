@@ -12,6 +12,7 @@
 
 class QSqlError;
 class QSqlQuery;
+struct sqlite3;
 
 // One connection to an SQLite database file. Every failure is thrown as a
 // DbError carrying the texts and codes the console's callers test for.
@@ -47,7 +48,14 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    // Also false once the engine has rolled the transaction back itself (a
+    // full disk does that to a whole transaction, not only its statement).
+    bool inTransaction() const;
+    // A transaction begun here that the engine has rolled back itself.
+    bool transactionLost() const;
+    // The engine opened the file for reading only (the file or its folder
+    // was write-protected then); it stays so until opened again.
+    bool isReadOnly() const;
 
     bool hasTable(const QString &name) const;
     bool isView(const QString &name) const;
@@ -64,6 +72,8 @@ public:
     // "Cannot perform this operation on a closed database".
     static DbError translate(const QSqlError &error);
     static QString closedDatabaseText();
+    // What commit() throws for a transaction the engine has rolled back.
+    static QString rolledBackText();
 
     // Statements kept prepared at most; past it they are all let go.
     static constexpr int PreparedLimit = 64;
@@ -82,5 +92,6 @@ private:
     QString m_fileName;
     bool m_open = false;
     bool m_inTransaction = false;
+    sqlite3 *m_engine = nullptr;   // the open connection's own handle
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };

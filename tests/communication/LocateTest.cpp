@@ -310,3 +310,68 @@ TEST(Locate, ABoxRaisedByAnAnswerLeavesTheConsoleListeningForEveryLaterAnswer)
             << i;
     EXPECT_TRUE(rig.c->prompter.shown().isEmpty());
 }
+
+// Another tool may have given a printer a name or location longer than the
+// inventory holds: its answer is stored cut to the column's width with one
+// log line, never refused as a whole, whether the printer is new or known.
+TEST(Locate, AFieldLongerThanItsColumnIsStoredCutWithOneLogLine)
+{
+    struct Case {
+        const char *name;
+        int nameLength;       // 0 keeps the simulator's own
+        int locationLength;
+        bool known;           // stored before the locate
+        QString cut;          // what the log line names; empty: no line
+    };
+    const Case cases[] = {
+        {"both too long", 300, 300, false, QStringLiteral("Name (300), Location (300)")},
+        {"location one over", 0, 256, false, QStringLiteral("Location (256)")},
+        {"name just fits", 255, 0, false, QString()},
+        {"known printer", 0, 300, true, QStringLiteral("Location (300)")},
+    };
+    const int count = int(std::size(cases));
+    LocateRig rig(fleetOf(count));
+    ASSERT_TRUE(rig.started);
+    road::Conversation &c = *rig.c;
+    QStringList names;
+    QStringList locations;
+    for (int i = 0; i < count; ++i) {
+        const Case &test = cases[i];
+        const QString name = test.nameLength ? QString(test.nameLength - 1, QLatin1Char('n')) + QLatin1Char('N')
+                                             : rig.fleet.printer(i)->identity().name;
+        const QString location = test.locationLength
+            ? QString(test.locationLength - 1, QLatin1Char('l')) + QLatin1Char('L')
+            : rig.fleet.valueText(i, QLatin1String(SnmpObjects::SysLocation));
+        ASSERT_TRUE(rig.fleet.setValue(i, QLatin1String(SnmpObjects::SysName), 4, name));
+        ASSERT_TRUE(rig.fleet.setValue(i, QLatin1String(SnmpObjects::SysLocation), 4, location));
+        names << name;
+        locations << location;
+        if (test.known)
+            c.db.addPrinter(rig.serial(i), rig.fleet.address(i), QStringLiteral("Old"), QStringLiteral("Old place"));
+    }
+    rig.start();
+    c.prompter.answer(Prompter::No);
+
+    ASSERT_TRUE(rig.run());
+
+    EXPECT_EQ(c.printerCount(), count);
+    const QStringList warnings = c.log->lines().filter(QStringLiteral("Inventory Warning"));
+    for (int i = 0; i < count; ++i) {
+        const Case &test = cases[i];
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(c.column(rig.serial(i), QStringLiteral("PrinterName")).toString(), names.at(i).left(255));
+        EXPECT_EQ(c.column(rig.serial(i), QStringLiteral("PrinterLocation")).toString(), locations.at(i).left(255));
+        const QStringList lines = warnings.filter(rig.fleet.address(i) + QLatin1String(" : "));
+        if (test.cut.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(lines.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(lines.first().contains(QStringLiteral("stored cut: ") + test.cut))
+                << lines.first().toStdString();
+        }
+    }
+    // No store was refused: the only box is the end's offer of the log.
+    EXPECT_EQ(c.prompter.texts(), QStringList{Locate::EndPromptText});
+    EXPECT_TRUE(c.log->lines().filter(QStringLiteral("Error")).isEmpty())
+        << c.log->lines().join(QLatin1Char('\n')).toStdString();
+}

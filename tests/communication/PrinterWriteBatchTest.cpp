@@ -152,3 +152,59 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
         EXPECT_LE(longestWait, PrinterWriteBatch::MaxAgeMs + Slack);
     }
 }
+
+// A disk that fills during a locate: the engine rolls the whole batch back
+// with the write that did not fit. The console says so once, in the engine's
+// words, logs every answer it could not store, keeps what was committed
+// before, and stores again once there is room.
+TEST(PrinterWriteBatch, AFullDiskIsReportedOnceInTheEnginesWordsAndKeepsWhatWasCommitted)
+{
+    const QString full = QStringLiteral("database or disk is full");
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "within a locate's window" : "outside it");
+        Conversation c;
+        c.start();
+        c.conversation->setLocateWindow(window);
+        const QString longName(200, QLatin1Char('n'));
+        const auto answer = [&](int i) {
+            c.identity(QStringLiteral("127.0.%1.%2").arg(10 + i / 200).arg(1 + i % 200), longName,
+                       QStringLiteral("Hall"), QStringLiteral("T, D, 1, K%1").arg(i));
+        };
+        for (int i = 0; i < 50; ++i)
+            answer(i);
+        c.flush();
+        ASSERT_EQ(storedKeys(c).size(), 50);
+
+        // The file may not grow by a page: the disk is full.
+        const int pages = DMod->PrintersDB->select(QStringLiteral("PRAGMA page_count")).first().value(0).toInt();
+        DMod->PrintersDB->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+        for (int i = 50; i < 300; ++i)
+            answer(i);
+        c.flush();
+
+        EXPECT_EQ(c.prompter.texts(), QStringList{full});
+        const QStringList stored = storedKeys(c);
+        for (int i = 0; i < 50; ++i)
+            EXPECT_TRUE(stored.contains(QStringLiteral("K%1").arg(i))) << i;
+        EXPECT_LT(stored.size(), 300);
+        EXPECT_FALSE(DMod->PrintersDB->inTransaction());
+        const QStringList failures = c.log->lines().filter(full);
+        EXPECT_GE(failures.size(), 2);
+        EXPECT_EQ(failures.filter(QStringLiteral("Database Error - 127.0.")).size(), failures.size());
+        EXPECT_TRUE(c.log->lines().filter(QStringLiteral("answers of its batch not stored")).size() >= 1);
+        EXPECT_TRUE(c.log->lines().filter(QStringLiteral("no transaction")).isEmpty());
+        EXPECT_TRUE(c.window.errorsLogged());
+        if (!window) {
+            // The list shows what is stored, not what the engine rolled back.
+            c.dmod->PrinterInfo->setFiltered(false);
+            EXPECT_EQ(c.dmod->PrinterInfo->recordCount(), stored.size());
+        }
+
+        // Room again: the next answer is stored, and the next failure is a box again.
+        DMod->PrintersDB->execute(QStringLiteral("PRAGMA max_page_count = 1000000"));
+        answer(400);
+        c.flush();
+        EXPECT_TRUE(storedKeys(c).contains(QStringLiteral("K400")));
+        EXPECT_EQ(c.prompter.texts().size(), 1);
+    }
+}

@@ -1,11 +1,13 @@
 #include "GridFixture.h"
 
+#include "Database.h"
 #include "PrinterGridModel.h"
 #include "StatusPanels.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTableView>
 
 namespace {
@@ -94,6 +96,41 @@ TEST(CompactCommand, AFailedCompactEndsIdleWithTheOldDatabaseShown)
     EXPECT_EQ(tableDump(rig.db), before);
     EXPECT_EQ(rig.form->printerGridModel()->rowCount(), 40);
     EXPECT_EQ(rig.printers()->value(0, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+}
+
+} // namespace
+
+namespace {
+
+// Another program holds the database locked: the command says so in the
+// engine's words, after one wait for the lock, and the window keeps showing
+// the list as it was, statuses included, on the database still open.
+TEST(CompactCommand, ALockedDatabaseIsReportedAsLockedAndTheGridStaysAsItWas)
+{
+    grid::MainWindowRig rig;
+    addLoopbackPrinters(rig.db, 40);
+    const QStringList before = tableDump(rig.db);
+    rig.start(false);
+    rig.dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up'"));
+    rig.printers()->requery();
+    ASSERT_EQ(rig.form->printerGridModel()->rowCount(), 40);
+    QSignalSpy closing(rig.dmod->PrintersDB, &Database::aboutToClose);
+
+    Database holder(QStringLiteral("OtherProgram"));
+    holder.open(rig.db.printersFile());
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    rig.form->Compact1->trigger();
+    holder.execute(QStringLiteral("ROLLBACK"));
+    holder.close();
+
+    EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("database is locked")});
+    expectIdleAndEnabled(*rig.form);
+    EXPECT_TRUE(closing.isEmpty());
+    EXPECT_TRUE(rig.dmod->PrintersDB->isOpen());
+    EXPECT_EQ(tableDump(rig.db), before);
+    ASSERT_EQ(rig.form->printerGridModel()->rowCount(), 40);
+    for (int row = 0; row < rig.printers()->recordCount(); ++row)
+        ASSERT_EQ(rig.printers()->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Head Up"));
 }
 
 } // namespace

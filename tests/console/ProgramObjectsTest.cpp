@@ -72,6 +72,35 @@ TEST(ProgramObjects, MissingPrinterDatabaseStopsTheStartWithTheErrorNamingTheFil
     EXPECT_EQ(MainForm, nullptr);
 }
 
+TEST(ProgramObjects, AFailedSchemaUpdateEndsTheRunWithAFailureStatus)
+{
+    struct Case {
+        const char *name;
+        QString updates;
+        bool refused;
+        int loopResult;
+        int expected;
+    };
+    const Case cases[] = {
+        {"updates applied", QStringLiteral("[AddThing]\nA=CREATE TABLE tblThing (ID INTEGER)\n"), false, 0, 0},
+        {"no updates, loop failed", QString(), false, 3, 3},
+        {"update refused", QStringLiteral("[Broken]\nA=ALTER TABLE tblNowhere ADD COLUMN X INTEGER\n"), true, 0, 1},
+        {"update refused, loop failed", QStringLiteral("[Broken]\nA=CREATE TABLE tblPrinterInfo (X)\n"), true, 2, 2},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedPrompter prompter;
+        TempSettings settings;
+        TempDatabase db;
+        db.writeUpdates(test.updates);
+        ProgramObjects objects;
+        ASSERT_TRUE(objects.create(db.dmodOptions()));
+        EXPECT_EQ(objects.dataModule()->terminateRequested(), test.refused);
+        EXPECT_EQ(prompter.shown().size(), test.refused ? 1 : 0);
+        EXPECT_EQ(objects.exitCode(test.loopResult), test.expected);
+    }
+}
+
 TEST(ProgramObjects, PrinterGridShowsItsColumnsUnderTheirTitles)
 {
     ScriptedPrompter prompter;

@@ -154,9 +154,12 @@ TEST(CompactRepair, ACopyLeftByAnEarlierRunIsRemovedFirst)
         }
         const ino_t inode = inodeOf(rig.db.printersFile());
 
+        QSignalSpy closing(rig.dmod->PrintersDB, &Database::aboutToClose);
         const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod).run();
 
-        EXPECT_TRUE(outcome.reopened);
+        // Without a copy the old database is never closed, so not set up again.
+        EXPECT_EQ(outcome.reopened, !test.directory);
+        EXPECT_EQ(closing.size(), test.directory ? 0 : 1);
         EXPECT_TRUE(outcome.error.isEmpty());
         if (test.directory) {
             EXPECT_EQ(rig.prompter.texts(), QStringList{RemoveFailed});
@@ -211,21 +214,92 @@ TEST(CompactRepair, AFailedCompactLeavesTheOldDatabaseOpen)
     FolderLock folder(rig.db.dir());
     CompactRepair compact(*rig.dmod);
     QSignalSpy gauge(&compact, &CompactRepair::progress);
-    // Locked after the database is closed, unlocked before it is opened again.
+    QSignalSpy closing(rig.dmod->PrintersDB, &Database::aboutToClose);
     QObject::connect(&compact, &CompactRepair::stateText, [&] { ASSERT_TRUE(folder.lock()); });
     const ino_t inode = inodeOf(rig.db.printersFile());
 
-    // The engine has failed by the time the database opens again.
-    QObject::connect(rig.dmod->PrintersDB, &Database::opened, [&] { folder.unlock(); });
     const CompactRepair::Outcome outcome = compact.run();
+    folder.unlock();
 
     EXPECT_FALSE(outcome.error.isEmpty());
     EXPECT_TRUE(gauge.isEmpty());
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
     EXPECT_FALSE(QFile::exists(rig.copy()));
     EXPECT_EQ(inodeOf(rig.db.printersFile()), inode);
-    EXPECT_TRUE(outcome.reopened);
+    // The old database stayed open throughout, its lists as they were.
+    EXPECT_FALSE(outcome.reopened);
+    EXPECT_TRUE(closing.isEmpty());
     rig.expectOpenAndIntact();
+}
+
+TEST(CompactRepair, ADatabaseLockedByAnotherProgramIsReportedAsLockedAndStaysOpen)
+{
+    CompactRig rig;
+    // A printer's status that a fresh read would reset: the list must not be read again.
+    rig.dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready'"));
+    rig.dmod->PrinterInfo->requery();
+    rig.dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("P00007"));
+    QSignalSpy closing(rig.dmod->PrintersDB, &Database::aboutToClose);
+    QSignalSpy reads(rig.dmod->PrinterInfo, &Dataset::rowsReset);
+    const ino_t inode = inodeOf(rig.db.printersFile());
+
+    Database holder(QStringLiteral("holder"));
+    holder.open(rig.db.printersFile());
+    holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod).run();
+    holder.execute(QStringLiteral("ROLLBACK"));
+    holder.close();
+
+    EXPECT_EQ(outcome.error, QStringLiteral("database is locked"));
+    EXPECT_FALSE(outcome.reopened);
+    EXPECT_TRUE(closing.isEmpty());
+    EXPECT_TRUE(reads.isEmpty());
+    EXPECT_TRUE(rig.prompter.shown().isEmpty());
+    EXPECT_FALSE(QFile::exists(rig.copy()));
+    EXPECT_EQ(inodeOf(rig.db.printersFile()), inode);
+    ASSERT_TRUE(rig.dmod->PrinterInfo->isOpen());
+    EXPECT_EQ(rig.dmod->PrinterInfo->recordCount(), 300);
+    EXPECT_EQ(rig.dmod->PrinterInfo->value(QStringLiteral("PrinterID")).toString(), QStringLiteral("P00007"));
+    EXPECT_EQ(rig.dmod->PrinterInfo->value(QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Ready"));
+    EXPECT_EQ(rig.dump(), rig.before);
+}
+
+TEST(CompactRepair, TheCompactedDatabaseKeepsTheModeOwnerAndGroupOfTheOld)
+{
+    struct Case {
+        const char *name;
+        mode_t mode;
+        bool newOwner;   // given to another user and group first (root only)
+    };
+    // 0660 is wider than the umask lets a new file be, 0600 narrower than the default.
+    for (const Case test : {Case{"private", 0600, false}, Case{"group read", 0640, false},
+                            Case{"group write", 0660, false}, Case{"other owner", 0600, true}}) {
+        SCOPED_TRACE(test.name);
+        if (test.newOwner && ::geteuid() != 0)
+            continue;
+        CompactRig rig;
+        const QByteArray path = QFile::encodeName(rig.db.printersFile());
+        ASSERT_EQ(::chmod(path.constData(), test.mode), 0);
+        if (test.newOwner) {
+            ASSERT_EQ(::chown(path.constData(), 4321, 5432), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.constData(), &before), 0);
+        const mode_t umaskBefore = ::umask(022);
+
+        const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod).run();
+        ::umask(umaskBefore);
+
+        EXPECT_TRUE(outcome.reopened);
+        EXPECT_TRUE(outcome.error.isEmpty());
+        struct stat after {};
+        ASSERT_EQ(::stat(path.constData(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, test.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        rig.expectOpenAndIntact();
+    }
 }
 
 } // namespace

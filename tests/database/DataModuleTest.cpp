@@ -2,6 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QSignalSpy>
@@ -109,6 +110,58 @@ TEST_F(DataModuleTest, MissingPrinterDatabaseFailsNamingTheFile)
     EXPECT_EQ(DMod, nullptr);
     EXPECT_FALSE(QFile::exists(m_db.printersFile()));
     EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(DataModuleTest, AFileWithoutThePrinterTableIsRefusedAndLeftByteForByte)
+{
+    struct Case {
+        const char *name;
+        QString sql;   // run on a fresh SQLite file; empty leaves it at 0 bytes
+    };
+    const Case cases[] = {
+        {"empty file", QString()},
+        {"another program's database", QStringLiteral("CREATE TABLE Orders (ID INTEGER PRIMARY KEY, Item TEXT)")},
+        {"only the update record",
+         QStringLiteral("CREATE TABLE tblDBUpdates (UpdateName VARCHAR(11) CONSTRAINT PK_UpdateName PRIMARY KEY)")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ScriptedPrompter prompter;
+        TempDatabase db;
+        db.writeUpdates(QStringLiteral("[AddThing]\nA=CREATE TABLE tblThing (ID INTEGER)\n"));
+        ASSERT_TRUE(QFile::remove(db.printersFile()));
+        {
+            QFile empty(db.printersFile());
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        if (!test.sql.isEmpty()) {
+            Database other(QStringLiteral("other"));
+            other.open(db.printersFile());
+            other.execute(test.sql);
+            other.close();
+        }
+        QFile file(db.printersFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        ASSERT_EQ(before.isEmpty(), test.sql.isEmpty());
+
+        try {
+            auto dmod = db.createDMod();
+            FAIL() << "opened a file without the printer table";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), QStringLiteral("'%1' is not a printer database: it has no table 'tblPrinterInfo'. "
+                                               "The file was left unchanged.")
+                                    .arg(db.printersFile()));
+        }
+        EXPECT_EQ(DMod, nullptr);
+        EXPECT_TRUE(prompter.shown().isEmpty()) << prompter.lastText().toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        const QStringList leftovers = QDir(db.dir()).entryList({QStringLiteral("Vantrel.mdb-*")}, QDir::Files);
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 TEST_F(DataModuleTest, UniqueKeysAreRefusedWithTheDuplicateTextsAndCode)

@@ -3,9 +3,14 @@
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,12 +99,91 @@ TEST(NoPrintersGuard, RefusesAnEmptyGridAsShown)
     EXPECT_TRUE(NoPrintersGuard(*dmod));
     EXPECT_EQ(prompter.texts(), QStringList{NoPrinters});
 
-    // A closed list counts as empty.
+    // A closed list is read again, and then it has a printer.
     dmod->PrinterInfo->setFiltered(false);
     dmod->PrinterInfo->close();
     prompter.clear();
+    EXPECT_FALSE(NoPrintersGuard(*dmod));
+    EXPECT_TRUE(prompter.shown().isEmpty());
+    ASSERT_TRUE(dmod->PrinterInfo->isOpen());
+    EXPECT_EQ(dmod->PrinterInfo->recordCount(), 1);
+
+    // A closed list read again without a printer is still refused.
+    db.execute(QStringLiteral("DELETE FROM tblPrinterInfo"));
+    dmod->PrinterInfo->close();
     EXPECT_TRUE(NoPrintersGuard(*dmod));
     EXPECT_EQ(prompter.texts(), QStringList{NoPrinters});
+}
+
+// A file no write can reach: immutable for root, whom permissions do not
+// bind, read-only for others.
+class WriteProtection
+{
+public:
+    explicit WriteProtection(QString file) : m_file(std::move(file)) {}
+    ~WriteProtection() { lift(); }
+
+    bool apply()
+    {
+        m_applied = ::geteuid() == 0 ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_file}) == 0
+                                     : ::chmod(QFile::encodeName(m_file).constData(), 0444) == 0;
+        return m_applied;
+    }
+    void lift()
+    {
+        if (!m_applied)
+            return;
+        if (::geteuid() == 0)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_file});
+        else
+            ::chmod(QFile::encodeName(m_file).constData(), 0644);
+        m_applied = false;
+    }
+
+private:
+    QString m_file;
+    bool m_applied = false;
+};
+
+TEST(NoPrintersGuard, AListThatCouldNotBeReadAtStartIsReadByTheNextCommandOnceTheCauseIsGone)
+{
+    const QString readOnly = QStringLiteral("attempt to write a readonly database");
+    ScriptedPrompter prompter;
+    TempDatabase db;
+    db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"), QStringLiteral("Lab 1"));
+    db.addPrinter(QStringLiteral("SN2"), QStringLiteral("10.0.0.2"), QStringLiteral("Lab 2"));
+    // An earlier run made the file the console's own (its update record).
+    db.createDMod().reset();
+    ASSERT_TRUE(prompter.shown().isEmpty()) << prompter.lastText().toStdString();
+    db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready'"));
+    WriteProtection protection(db.printersFile());
+    ASSERT_TRUE(protection.apply());
+
+    auto dmod = db.createDMod();
+    EXPECT_EQ(prompter.texts(), QStringList{readOnly});
+    EXPECT_FALSE(dmod->PrinterInfo->isOpen());
+
+    // While the cause lasts, each command says what it is, not that there are no printers.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        prompter.clear();
+        EXPECT_TRUE(NoPrintersGuard(*dmod));
+        EXPECT_EQ(prompter.texts(), QStringList{readOnly});
+        EXPECT_FALSE(dmod->PrinterInfo->isOpen());
+    }
+
+    protection.lift();
+    prompter.clear();
+    EXPECT_FALSE(NoPrintersGuard(*dmod));
+    EXPECT_TRUE(prompter.shown().isEmpty()) << prompter.lastText().toStdString();
+    ASSERT_TRUE(dmod->PrinterInfo->isOpen());
+    EXPECT_EQ(dmod->PrinterInfo->recordCount(), 2);
+    for (int row = 0; row < dmod->PrinterInfo->recordCount(); ++row)
+        EXPECT_EQ(dmod->PrinterInfo->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+    EXPECT_TRUE(dmod->Profiles->isOpen());
+    // The list that was read is the one the next command uses: no second read.
+    QSignalSpy reads(dmod->PrinterInfo, &Dataset::rowsReset);
+    EXPECT_FALSE(NoPrintersGuard(*dmod));
+    EXPECT_TRUE(reads.isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -48,6 +49,50 @@ TEST_F(DatabaseTest, FileThatIsNoDatabaseIsRefused)
     Database db(QStringLiteral("PrintersDB"));
     EXPECT_THROW(db.open(junk), DbError);
     EXPECT_FALSE(db.isOpen());
+}
+
+// Only a file that is no database is called one; a sound file another
+// connection holds locked says it is locked.
+TEST_F(DatabaseTest, AFailedFirstReadIsReportedForWhatItIs)
+{
+    struct Case {
+        const char *name;
+        bool junk;
+        QString expected;   // %1: the file
+    };
+    const Case cases[] = {
+        {"not a database", true, QStringLiteral("Unrecognized database format '%1'.")},
+        {"locked by another connection", false, QStringLiteral("database is locked")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString file = QDir(m_dir.path()).filePath(QString::fromLatin1(test.name) + QStringLiteral(".mdb"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            if (test.junk)
+                f.write(QByteArray(4096, 'x'));
+        }
+        Database holder(QStringLiteral("Holder"));
+        if (!test.junk) {
+            holder.open(file);
+            holder.execute(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+            holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        Database db(QStringLiteral("PrintersDB"));
+        try {
+            db.open(file);
+            FAIL() << "opened";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.text(), test.expected.arg(QFileInfo(file).absoluteFilePath()));
+        }
+        EXPECT_FALSE(db.isOpen());
+        if (!test.junk) {
+            holder.execute(QStringLiteral("ROLLBACK"));
+            // The lock gone, the same file opens.
+            EXPECT_NO_THROW(db.open(file));
+        }
+    }
 }
 
 TEST_F(DatabaseTest, TranslatesUniqueMissingTableAndClosedErrors)
