@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "FileNameEdit.h"
 #include "PrinterListBox.h"
+#include "SaveFile.h"
 #include "SelectionPanel.h"
 
 #include <QAction>
@@ -111,11 +112,11 @@ void UploadScheduler::writeList(const QString &path, const QStringList &printers
     QByteArray content;
     for (const QString &printer : printers)
         content += printer.toLatin1() + "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()
-        || !file.flush()) {
+    // Replaced whole or not at all: a failed write keeps the previous list.
+    QString error;
+    if (!SaveFile::write(path, content, &error)) {
         throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .arg(QDir::toNativeSeparators(path), error)
                                      .toStdString());
     }
 }

@@ -3,12 +3,12 @@
 #include "MainWindowContext.h"
 #include "DialogChrome.h"
 #include "Prompter.h"
+#include "SaveFile.h"
 
 #include <QAction>
 #include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -96,25 +96,31 @@ void TLogForm::lineAdded(const QString &line)
 
 void TLogForm::Save1Click()
 {
+    saveLog();
+}
+
+bool TLogForm::saveLog()
+{
     Prompter::FileDialog dialog;
     dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt");
     dialog.defaultSuffix = QStringLiteral("txt");
     dialog.overwritePrompt = false;
     const QString fileName = Prompter::current().saveFileName(dialog);
     if (fileName.isEmpty())
-        return;
+        return false;
 
     QByteArray text;
     const QStringList lines = m_log.lines();
     for (const QString &line : lines)
         text += line.toLocal8Bit() + "\r\n";
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    QString error;
+    if (!SaveFile::write(fileName, text, &error)) {
         throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(fileName), file.errorString())
+                                     .arg(QDir::toNativeSeparators(fileName), error)
                                      .toStdString());
     }
+    return true;
 }
 
 void TLogForm::Clear1Click()
@@ -122,9 +128,11 @@ void TLogForm::Clear1Click()
     const int answer = Prompter::current().message(Prompter::Kind::Information,
                                                    QStringLiteral("Save log before clearing?"),
                                                    Prompter::Yes | Prompter::No | Prompter::Cancel);
+    // Lines that were not saved are never cleared after Yes: a cancelled
+    // dialog keeps them as a failed save does.
     if (answer == Prompter::Yes) {
-        Save1Click();
-        clearLines();
+        if (saveLog())
+            clearLines();
     } else if (answer == Prompter::No) {
         clearLines();
     }

@@ -627,21 +627,31 @@ void TMainForm::FormCreate()
     AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     HelpFile = AppDir + QStringLiteral("help/index.html");
     m_helpRouter->setHelpFile(HelpFile);
+    reportPortSettings();
     startTrapListener();
     readRegistry();
 }
 
+void TMainForm::reportPortSettings()
+{
+    // A port the settings file gets wrong is replaced by its default, never in silence.
+    for (const QString &problem : Settings::portProblems())
+        Prompter::current().message(Prompter::Kind::Warning, problem, Prompter::Ok);
+}
+
 void TMainForm::startTrapListener()
 {
+    const quint16 port = Settings::trapPort();
     try {
-        TrapsSnmp->setLocalPort(Settings::trapPort());
+        TrapsSnmp->setLocalPort(port);
         TrapsSnmp->activate();
     } catch (const SnmpError &error) {
         // The console runs on without traps.
         const QString prefix = QStringLiteral("[%1]").arg(error.code());
-        const QString text = error.text().startsWith(prefix)
-                                 ? error.text()
-                                 : QStringLiteral("%1 %2").arg(prefix, error.text());
+        QString text = error.text().startsWith(prefix) ? error.text()
+                                                       : QStringLiteral("%1 %2").arg(prefix, error.text());
+        const QString host = TrapsSnmp->localHost().isEmpty() ? QStringLiteral("0.0.0.0") : TrapsSnmp->localHost();
+        text += QStringLiteral("\nTraps cannot be received on %1, UDP port %2.").arg(host).arg(port);
         Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
     }
 }
@@ -656,8 +666,11 @@ void TMainForm::readRegistry()
             FromName = main.readString(QStringLiteral("FromPrinter"));
         }
         Settings schedule(QStringLiteral("Schedule"));
+        ScheduleAsRead &read = m_scheduleAsRead;
         const QString enabled = QStringLiteral("Enabled");
         mmSchEnabled->setChecked(schedule.contains(enabled) && schedule.readInteger(enabled) != 0);
+        read.enabled = mmSchEnabled->isChecked();
+        read.enabledRead = true;
         const QString date = QStringLiteral("Date");
         if (schedule.contains(date)) {
             const QByteArray bytes = schedule.readBinary(date);
@@ -667,7 +680,11 @@ void TMainForm::readRegistry()
         } else {
             ScheduleDate = 0;
         }
+        read.date = ScheduleDate;
+        read.dateRead = true;
         ScheduleFileName = schedule.readString(QStringLiteral("FileName"));
+        read.fileName = ScheduleFileName;
+        read.fileNameRead = true;
     });
 }
 
@@ -706,10 +723,14 @@ void TMainForm::FormDestroy()
 
 void TMainForm::writeSchedule()
 {
+    const ScheduleAsRead &read = m_scheduleAsRead;
     Settings schedule(QStringLiteral("Schedule"));
-    schedule.writeInteger(QStringLiteral("Enabled"), mmSchEnabled->isChecked() ? 1 : 0);
-    schedule.writeBinary(QStringLiteral("Date"), dateBytes(ScheduleDate));
-    schedule.writeString(QStringLiteral("FileName"), ScheduleFileName);
+    if (read.enabledRead || mmSchEnabled->isChecked() != read.enabled)
+        schedule.writeInteger(QStringLiteral("Enabled"), mmSchEnabled->isChecked() ? 1 : 0);
+    if (read.dateRead || ScheduleDate != read.date)
+        schedule.writeBinary(QStringLiteral("Date"), dateBytes(ScheduleDate));
+    if (read.fileNameRead || ScheduleFileName != read.fileName)
+        schedule.writeString(QStringLiteral("FileName"), ScheduleFileName);
     schedule.sync();
 }
 

@@ -238,6 +238,7 @@ private:
     void FormDestroy();
     void AppMinimize();
     void AppRestore();
+    void reportPortSettings();
     void startTrapListener();
     void readRegistry();
     void writeSchedule();
@@ -263,6 +264,17 @@ private:
     int m_gridColumnCount = -1;
     bool m_followingDataset = false;
     bool m_firstShowDone = false;
+    // The schedule as readRegistry() left it: what it read, or the default
+    // where the reading stopped. At the end a value goes back only when it
+    // was read or has changed, so that one unreadable value costs no other.
+    struct ScheduleAsRead {
+        bool enabled = false;
+        double date = 0;
+        QString fileName;
+        bool enabledRead = false;
+        bool dateRead = false;
+        bool fileNameRead = false;
+    } m_scheduleAsRead;
     bool m_hideOnMinimize = false;
 };
 

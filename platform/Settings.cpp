@@ -1,15 +1,25 @@
-#include <limits>
-#include <stdexcept>
-
 #include "Settings.h"
 
+#include "SaveFile.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaType>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QStringList>
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
 
 namespace {
+
+const QString NetworkGroup = QStringLiteral("Network");
+
+// Values that may hold any character, read as the administrator typed them.
+QStringList literalKeys()
+{
+    return {QStringLiteral("Upload/FtpPassword")};
+}
 
 QString invalidTypeText(const QString &name)
 {
@@ -21,11 +31,37 @@ QString failedWriteText(const QString &name)
     return QStringLiteral("Failed to set data for '%1'").arg(name);
 }
 
-quint16 portValue(const QString &name, quint16 fallback)
+struct PortSetting {
+    const char *name;
+    quint16 fallback;
+};
+
+const PortSetting PortSettings[] = {
+    {"SnmpPort", 161}, {"TrapPort", 162},   {"SmtpPort", 25}, {"FtpPort", 21},
+    {"TelnetPort", 23}, {"RawPort", 9100}, {"LpdPort", 515},
+};
+
+// The port named, or the fallback with the reason in `problem` when the file
+// holds something else than 1 to 65535 (0 would bind any free port).
+quint16 portValue(const SettingsFile &file, const QString &name, quint16 fallback, QString *problem = nullptr)
 {
+    if (!file.contains(NetworkGroup, name))
+        return fallback;
+    const QVariant value = file.value(NetworkGroup, name);
+    const QString text = value.metaType().id() == QMetaType::QStringList
+                             ? value.toStringList().join(QStringLiteral(", "))
+                             : value.toString();
     bool ok = false;
-    const uint port = Settings::value(QStringLiteral("Network"), name, fallback).toUInt(&ok);
-    return ok && port <= 65535 ? quint16(port) : fallback;
+    const uint port = text.trimmed().toUInt(&ok);
+    if (ok && port >= 1 && port <= 65535)
+        return quint16(port);
+    if (problem) {
+        *problem = QStringLiteral("Invalid port \"%1\" for '%2' in [Network]; a port is a number from 1 to 65535. "
+                                  "Using port %3 instead.")
+                       .arg(text, name)
+                       .arg(fallback);
+    }
+    return fallback;
 }
 
 } // namespace
@@ -39,27 +75,37 @@ QString Settings::filePath()
            + QStringLiteral("/Tarveth/Vantrel.ini");
 }
 
-Settings::Settings(const QString &group)
-    : m_settings(new QSettings(filePath(), QSettings::IniFormat))
-    , m_group(group)
+SettingsFile Settings::readFile()
 {
-    m_settings->beginGroup(group);
+    SettingsFile file(QByteArray(), literalKeys());
+    // An unreadable file reads as empty, as a registry key that cannot be opened.
+    SettingsFile::load(filePath(), &file);
+    return file;
+}
+
+Settings::Settings(const QString &group)
+    : m_group(group)
+    , m_file(readFile())
+{
 }
 
 Settings::~Settings()
 {
-    m_settings->endGroup();
-    delete m_settings;
+    try {
+        save();
+    } catch (const std::exception &) {
+        // Nothing to report to at the end of a handle's life; sync() reports.
+    }
 }
 
 bool Settings::contains(const QString &name) const
 {
-    return m_settings->contains(name);
+    return m_file.contains(m_group, name);
 }
 
 QString Settings::readString(const QString &name) const
 {
-    const QVariant value = m_settings->value(name);
+    const QVariant value = m_file.value(m_group, name);
     if (!value.isValid())
         return QString();
     switch (value.metaType().id()) {
@@ -80,7 +126,7 @@ QString Settings::readString(const QString &name) const
 
 int Settings::readInteger(const QString &name, int fallback) const
 {
-    const QVariant value = m_settings->value(name);
+    const QVariant value = m_file.value(m_group, name);
     if (!value.isValid())
         return fallback;
     bool ok = false;
@@ -115,7 +161,7 @@ int Settings::readInteger(const QString &name, int fallback) const
 
 QByteArray Settings::readBinary(const QString &name) const
 {
-    const QVariant value = m_settings->value(name);
+    const QVariant value = m_file.value(m_group, name);
     if (!value.isValid())
         return QByteArray();
     if (value.metaType().id() != QMetaType::QByteArray)
@@ -125,47 +171,66 @@ QByteArray Settings::readBinary(const QString &name) const
 
 void Settings::writeString(const QString &name, const QString &value)
 {
-    if (!m_settings->isWritable())
-        throw std::runtime_error(failedWriteText(name).toStdString());
-    m_settings->setValue(name, value);
+    m_file.setValue(m_group, name, value);
+    m_written.append({name, value});
 }
 
 void Settings::writeInteger(const QString &name, int value)
 {
-    if (!m_settings->isWritable())
-        throw std::runtime_error(failedWriteText(name).toStdString());
-    m_settings->setValue(name, value);
+    m_file.setValue(m_group, name, value);
+    m_written.append({name, value});
 }
 
 void Settings::writeBinary(const QString &name, const QByteArray &value)
 {
-    if (!m_settings->isWritable())
-        throw std::runtime_error(failedWriteText(name).toStdString());
-    m_settings->setValue(name, value);
+    m_file.setValue(m_group, name, value);
+    m_written.append({name, value});
 }
 
 void Settings::sync()
 {
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
-        throw std::runtime_error(failedWriteText(m_group).toStdString());
+    save();
+}
+
+void Settings::save()
+{
+    if (m_written.isEmpty())
+        return;
+    const QList<QPair<QString, QVariant>> written = std::exchange(m_written, {});
+    // Merged into the file as it is now, so that what others changed meanwhile stays.
+    const QString path = filePath();
+    SettingsFile current(QByteArray(), literalKeys());
+    QString reason;
+    bool saved = SettingsFile::load(path, &current, &reason);
+    if (saved) {
+        bool changed = false;
+        for (const auto &[name, value] : written)
+            changed = current.setValue(m_group, name, value) || changed;
+        if (changed) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            saved = SaveFile::write(path, current.text(), &reason);
+        }
+    }
+    if (!saved)
+        throw std::runtime_error(
+            (failedWriteText(written.first().first) + QStringLiteral(". ") + reason).toStdString());
+    m_file = current;
 }
 
 QVariant Settings::value(const QString &group, const QString &name, const QVariant &fallback)
 {
-    QSettings settings(filePath(), QSettings::IniFormat);
-    settings.beginGroup(group);
-    return settings.value(name, fallback);
+    const SettingsFile file = readFile();
+    return file.contains(group, name) ? file.value(group, name) : fallback;
 }
 
 quint16 Settings::snmpPort()
 {
-    return portValue(QStringLiteral("SnmpPort"), 161);
+    return portValue(readFile(), QStringLiteral("SnmpPort"), 161);
 }
 
 quint16 Settings::trapPort()
 {
-    return portValue(QStringLiteral("TrapPort"), 162);
+    return portValue(readFile(), QStringLiteral("TrapPort"), 162);
 }
 
 QString Settings::broadcastAddress()
@@ -176,27 +241,27 @@ QString Settings::broadcastAddress()
 
 quint16 Settings::smtpPort()
 {
-    return portValue(QStringLiteral("SmtpPort"), 25);
+    return portValue(readFile(), QStringLiteral("SmtpPort"), 25);
 }
 
 quint16 Settings::ftpPort()
 {
-    return portValue(QStringLiteral("FtpPort"), 21);
+    return portValue(readFile(), QStringLiteral("FtpPort"), 21);
 }
 
 quint16 Settings::telnetPort()
 {
-    return portValue(QStringLiteral("TelnetPort"), 23);
+    return portValue(readFile(), QStringLiteral("TelnetPort"), 23);
 }
 
 quint16 Settings::rawPort()
 {
-    return portValue(QStringLiteral("RawPort"), 9100);
+    return portValue(readFile(), QStringLiteral("RawPort"), 9100);
 }
 
 quint16 Settings::lpdPort()
 {
-    return portValue(QStringLiteral("LpdPort"), 515);
+    return portValue(readFile(), QStringLiteral("LpdPort"), 515);
 }
 
 QString Settings::databaseUser()
@@ -218,4 +283,17 @@ QString Settings::ftpUser()
 QString Settings::ftpPassword()
 {
     return value(QStringLiteral("Upload"), QStringLiteral("FtpPassword"), QString()).toString();
+}
+
+QStringList Settings::portProblems()
+{
+    const SettingsFile file = readFile();
+    QStringList problems;
+    for (const PortSetting &setting : PortSettings) {
+        QString problem;
+        portValue(file, QString::fromLatin1(setting.name), setting.fallback, &problem);
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    return problems;
 }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "SettingsFile.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <stdexcept>
-
-class QSettings;
 
 // The console's settings, in place of the registry: one INI file with the
 // groups "Main", "Schedule" and "About" named like the registry keys, plus the
 // groups below for what the registry never held (ports, accounts). The file is
 // $VANTREL_SETTINGS when set, else "Vantrel.ini" in the user's config folder
-// under "Tarveth".
+// under "Tarveth". Only the values written are changed in the file; the
+// rest of it, comments and lines it cannot read included, stays as it was.
 class Settings
 {
 public:
@@ -39,10 +43,14 @@ public:
     void writeString(const QString &name, const QString &value);
     void writeInteger(const QString &name, int value);
     void writeBinary(const QString &name, const QByteArray &value);
+    // Saves what was written (merged into the file as it is now on disk);
+    // std::runtime_error naming the first value not saved and the reason.
+    // The destructor saves what sync() did not, silently.
     void sync();
 
     // Ports, addresses and accounts that the console fixes by default but that
-    // tests and unprivileged users move. Group "Network" unless noted.
+    // tests and unprivileged users move. Group "Network" unless noted. A port
+    // that is not a number from 1 to 65535 gives the default.
     static quint16 snmpPort();            // "SnmpPort", 161
     static quint16 trapPort();            // "TrapPort", 162
     static QString broadcastAddress();    // "BroadcastAddress", "255.255.255.255"
@@ -54,14 +62,25 @@ public:
     // Group "Database": "User" ("Tarveth") and "Password" (six characters).
     static QString databaseUser();
     static QString databasePassword();
-    // Group "Upload": "FtpUser", "FtpPassword".
+    // Group "Upload": "FtpUser", "FtpPassword". The password is read as
+    // typed (see SettingsFile's literal keys): ",", ";", quotes and
+    // backslashes are part of it.
     static QString ftpUser();
     static QString ftpPassword();
+
+    // One text for each port setting above that holds something other than
+    // a number from 1 to 65535, naming the setting, its value and the port
+    // used instead; empty when all are good.
+    static QStringList portProblems();
 
     // Any value of any group, with a default; for the static readers above.
     static QVariant value(const QString &group, const QString &name, const QVariant &fallback);
 
 private:
-    QSettings *m_settings;
+    static SettingsFile readFile();
+    void save();
+
     QString m_group;
+    SettingsFile m_file;
+    QList<QPair<QString, QVariant>> m_written; // not saved yet
 };

@@ -1,6 +1,7 @@
 #include "PrinterGridModel.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
+#include "SnmpManager.h"
 #include "SnmpTrapListener.h"
 #include "StatusPanels.h"
 #include "TempSettings.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QHostAddress>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +25,7 @@
 #include <QtEndian>
 
 #include <bit>
+#include <functional>
 #include <cstring>
 #include <memory>
 
@@ -339,6 +342,134 @@ TEST_F(MainFormTest, BusyTrapPortShowsTheListenersErrorAndTheWindowComesUpAnyway
     EXPECT_TRUE(form.mmSchEnabled->isChecked());
     showAndWait(form);
     EXPECT_TRUE(form.isVisible());
+}
+
+// One value that cannot be read costs no other: at the end only the values
+// the console read or changed go back, each on its own line; comments, lines
+// it does not understand and other groups stay as they were.
+TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
+{
+    const QByteArray network = "[Network]\nTrapPort=" + QByteArray::number(settings.trapPort()) + "\n";
+    const QByteArray original = "; site settings, kept by hand\n"
+                                "[Main]\n"
+                                "AppCaption=@ByteArray(Fleet)\n"
+                                "FromPrinter=Watch\n"
+                                "a line the console does not understand\n"
+                                "[Schedule]\n"
+                                "; armed by Ann\n"
+                                "Enabled=0\n"
+                                "Date=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n"
+                                "FileName=/srv/fw/tx2.bin ; the March build\n"
+                                "[Custom]\n"
+                                "Key=kept, as it is\n"
+                                + network;
+    const struct {
+        const char *name;
+        std::function<void(TMainForm &)> change;
+        QByteArray expected;
+    } cases[] = {
+        {"nothing changed", [](TMainForm &) {}, original},
+        {"armed during the run", [](TMainForm &form) { form.mmSchEnabled->setChecked(true); },
+         QByteArray(original).replace("Enabled=0", "Enabled=1")},
+        {"a new schedule during the run",
+         [](TMainForm &form) {
+             form.ScheduleDate = 46000.125;
+             form.ScheduleFileName = QStringLiteral("/tmp/next.bin");
+         },
+         QByteArray(original)
+             .replace("\\0\\0\\0\\0\\0\\0\\xf0?", "\\0\\0\\0\\0\\x4v\\xe6@")
+             .replace("/srv/fw/tx2.bin ;", "/tmp/next.bin ;")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings local;
+        const QByteArray text = QByteArray(original).replace(network, "[Network]\nTrapPort="
+                                                                          + QByteArray::number(local.trapPort()) + "\n");
+        local.writeRaw(text);
+        ScriptedPrompter boxes;
+        {
+            TMainForm form;
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid data type for 'AppCaption'"));
+            c.change(form);
+        }
+        EXPECT_EQ(boxes.shown().size(), 1) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+        QFile file(local.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray(c.expected).replace(network, "[Network]\nTrapPort="
+                                                                             + QByteArray::number(local.trapPort())
+                                                                             + "\n"));
+    }
+}
+
+// A port setting that is not a number from 1 to 65535 is named at start with
+// the port used instead; a trap port that cannot be bound is named with its
+// address.
+TEST_F(MainFormTest, BadPortsAreNamedAtStartAndTheDefaultsUsed)
+{
+    const QString range = QStringLiteral("; a port is a number from 1 to 65535. ");
+    // Port 162 taken (by us, or by whoever holds it): the console's fallback fails to bind.
+    QUdpSocket privileged;
+    privileged.bind(QHostAddress::AnyIPv4, 162, QUdpSocket::DontShareAddress);
+    QUdpSocket busy;
+    ASSERT_TRUE(busy.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+    const QByteArray busyPort = QByteArray::number(busy.localPort());
+
+    const struct {
+        const char *name;
+        QByteArray network;
+        quint16 agentPort;
+        quint16 trapPort;
+        QStringList boxes;
+    } cases[] = {
+        {"SNMP port not a number", "SnmpPort=abc\n", 161, 0,
+         {QStringLiteral("Invalid port \"abc\" for 'SnmpPort' in [Network]") + range
+          + QStringLiteral("Using port 161 instead.")}},
+        {"trap port too large", "TrapPort=70000\n", 161, 162,
+         {QStringLiteral("Invalid port \"70000\" for 'TrapPort' in [Network]") + range
+              + QStringLiteral("Using port 162 instead."),
+          QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port 162.")}},
+        {"trap port 0", "TrapPort=0\n", 161, 162,
+         {QStringLiteral("Invalid port \"0\" for 'TrapPort' in [Network]") + range
+              + QStringLiteral("Using port 162 instead."),
+          QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port 162.")}},
+        {"two bad ports", "SnmpPort=-1\nSmtpPort=25x\n", 161, 0,
+         {QStringLiteral("Invalid port \"-1\" for 'SnmpPort' in [Network]") + range
+              + QStringLiteral("Using port 161 instead."),
+          QStringLiteral("Invalid port \"25x\" for 'SmtpPort' in [Network]") + range
+              + QStringLiteral("Using port 25 instead.")}},
+        {"trap port busy", "TrapPort=" + busyPort + "\n", 161, busy.localPort(),
+         {QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port %1.").arg(busy.localPort())}},
+        {"good ports", "SnmpPort=16161\n", 16161, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings local;
+        QByteArray text = "[Network]\n" + c.network;
+        if (!text.contains("TrapPort"))
+            text += "TrapPort=" + QByteArray::number(local.trapPort()) + "\n";
+        local.writeRaw(text);
+        ScriptedPrompter boxes;
+        TMainForm form;
+        ASSERT_EQ(boxes.texts().size(), c.boxes.size()) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+        for (qsizetype i = 0; i < c.boxes.size(); ++i) {
+            const QString expected = c.boxes.at(i);
+            if (expected.startsWith(QStringLiteral("Traps"))) {
+                // The listener's own error first, then where it failed.
+                EXPECT_EQ(boxes.shown()[i].kind, Prompter::Kind::Error);
+                EXPECT_TRUE(boxes.shown()[i].text.startsWith(QStringLiteral("[100")));
+                EXPECT_TRUE(boxes.shown()[i].text.endsWith(QStringLiteral("\n") + expected))
+                    << qPrintable(boxes.shown()[i].text);
+            } else {
+                EXPECT_EQ(boxes.shown()[i].kind, Prompter::Kind::Warning);
+                EXPECT_EQ(boxes.shown()[i].text, expected);
+            }
+        }
+        EXPECT_EQ(form.MainSnmp->agentPort(), c.agentPort);
+        const quint16 trapPort = c.trapPort ? c.trapPort : local.trapPort();
+        EXPECT_EQ(form.TrapsSnmp->localPort(), trapPort);
+        EXPECT_EQ(form.TrapsSnmp->isActive(), c.trapPort == 0);
+    }
 }
 
 TEST_F(MainFormTest, PreReleaseShowsTheBetaCaptionAndWarningOnce)

@@ -84,17 +84,78 @@ TEST(Settings, HandWrittenIntegersAndUnquotedTextAreRead)
 TEST(Settings, PortsHaveTheirDefaultsAndCanBeMoved)
 {
     TempSettings temp;
-    temp.writeRaw("[Network]\nTrapPort=0\n");
-    EXPECT_EQ(Settings::snmpPort(), 161);
+    temp.writeRaw("[Network]\nTrapPort=16200\nSnmpPort=16161\nLpdPort=1\nRawPort=65535\n");
+    EXPECT_EQ(Settings::trapPort(), 16200);
+    EXPECT_EQ(Settings::snmpPort(), 16161);
+    EXPECT_EQ(Settings::lpdPort(), 1);
+    EXPECT_EQ(Settings::rawPort(), 65535);
     EXPECT_EQ(Settings::smtpPort(), 25);
-    EXPECT_EQ(Settings::rawPort(), 9100);
-    EXPECT_EQ(Settings::trapPort(), 0);
+    EXPECT_EQ(Settings::ftpPort(), 21);
+    EXPECT_EQ(Settings::telnetPort(), 23);
     EXPECT_EQ(Settings::broadcastAddress(), QStringLiteral("255.255.255.255"));
     EXPECT_EQ(Settings::databaseUser(), QStringLiteral("Tarveth"));
+    EXPECT_TRUE(Settings::portProblems().isEmpty()) << qPrintable(Settings::portProblems().join(QLatin1Char('|')));
+}
 
-    temp.writeRaw("[Network]\nTrapPort=16200\nSnmpPort=70000\nLpdPort=junk\n");
-    EXPECT_EQ(Settings::trapPort(), 16200);
-    // Out of range or not a number: the default.
-    EXPECT_EQ(Settings::snmpPort(), 161);
-    EXPECT_EQ(Settings::lpdPort(), 515);
+// A port that is not a number from 1 to 65535 gives the default, and is named
+// with its value and the port used instead.
+TEST(Settings, InvalidPortsGiveTheDefaultAndAreNamed)
+{
+    const struct {
+        const char *line;
+        quint16 (*reader)();
+        quint16 used;
+        const char *problem;
+    } cases[] = {
+        {"SnmpPort=abc", &Settings::snmpPort, 161,
+         "Invalid port \"abc\" for 'SnmpPort' in [Network]; a port is a number from 1 to 65535. Using port 161 instead."},
+        {"TrapPort=70000", &Settings::trapPort, 162,
+         "Invalid port \"70000\" for 'TrapPort' in [Network]; a port is a number from 1 to 65535. Using port 162 instead."},
+        {"TrapPort=0", &Settings::trapPort, 162,
+         "Invalid port \"0\" for 'TrapPort' in [Network]; a port is a number from 1 to 65535. Using port 162 instead."},
+        {"SmtpPort=-25", &Settings::smtpPort, 25,
+         "Invalid port \"-25\" for 'SmtpPort' in [Network]; a port is a number from 1 to 65535. Using port 25 instead."},
+        {"FtpPort=", &Settings::ftpPort, 21,
+         "Invalid port \"\" for 'FtpPort' in [Network]; a port is a number from 1 to 65535. Using port 21 instead."},
+        {"TelnetPort=23.5", &Settings::telnetPort, 23,
+         "Invalid port \"23.5\" for 'TelnetPort' in [Network]; a port is a number from 1 to 65535. Using port 23 instead."},
+        {"RawPort=91,00", &Settings::rawPort, 9100,
+         "Invalid port \"91, 00\" for 'RawPort' in [Network]; a port is a number from 1 to 65535. Using port 9100 instead."},
+        {"LpdPort=4294967811", &Settings::lpdPort, 515,
+         "Invalid port \"4294967811\" for 'LpdPort' in [Network]; a port is a number from 1 to 65535. Using port 515 instead."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        TempSettings temp;
+        QByteArray text = QByteArray("[Network]\n") + c.line + "\n";
+        if (!text.contains("TrapPort"))
+            text += "TrapPort=16200\n";
+        temp.writeRaw(text);
+        EXPECT_EQ(c.reader(), c.used);
+        EXPECT_EQ(Settings::portProblems(), QStringList{QString::fromLatin1(c.problem)});
+    }
+}
+
+// Passwords hold any character and are read whole, as the administrator typed them.
+TEST(Settings, FtpPasswordIsReadAsTyped)
+{
+    const struct {
+        const char *line;
+        const char *password;
+    } cases[] = {
+        {"FtpPassword=Pass,word", "Pass,word"},
+        {"FtpPassword=abc;def", "abc;def"},
+        {"FtpPassword=ab\"cd", "ab\"cd"},
+        {"FtpPassword=C:\\tmp\\x", "C:\\tmp\\x"},
+        {"FtpPassword=  trimmed  ", "trimmed"},
+        {"FtpPassword=\" lead and trail \"", " lead and trail "},
+        {"FtpPassword=\"\\\"both\\\"\"", "\"both\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        TempSettings temp;
+        temp.writeRaw(QByteArray("[Upload]\nFtpUser=ann\n") + c.line + "\n");
+        EXPECT_EQ(Settings::ftpPassword(), QString::fromUtf8(c.password));
+        EXPECT_EQ(Settings::ftpUser(), QStringLiteral("ann"));
+    }
 }

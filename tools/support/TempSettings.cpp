@@ -1,14 +1,41 @@
 #include "TempSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSettings>
+#include <QUdpSocket>
 
 TempSettings::TempSettings()
     : m_previous(qgetenv("VANTREL_SETTINGS"))
     , m_hadPrevious(qEnvironmentVariableIsSet("VANTREL_SETTINGS"))
 {
     qputenv("VANTREL_SETTINGS", filePath().toLocal8Bit());
-    setValue(QStringLiteral("Network"), QStringLiteral("TrapPort"), 0);
+    reserveTrapPort();
+    setValue(QStringLiteral("Network"), QStringLiteral("TrapPort"), m_trapPort);
+}
+
+void TempSettings::reserveTrapPort()
+{
+    // Below the system's ephemeral range, so that no socket bound to port 0
+    // takes it meanwhile; the lock keeps two tests of a run off the same port.
+    const QString locks = QDir::temp().filePath(QStringLiteral("vantrel-trap-ports"));
+    QDir().mkpath(locks);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(20000, 32000));
+        auto lock = std::make_unique<QLockFile>(QStringLiteral("%1/%2.lock").arg(locks).arg(port));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            continue;
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress))
+            continue;
+        m_portLock = std::move(lock);
+        m_trapPort = port;
+        return;
+    }
 }
 
 TempSettings::~TempSettings()
@@ -53,7 +80,7 @@ void TempSettings::writeRaw(const QByteArray &text) const
 {
     QByteArray content = text;
     if (!content.contains("TrapPort"))
-        content += "\n[Network]\nTrapPort=0\n";
+        content += "\n[Network]\nTrapPort=" + QByteArray::number(m_trapPort) + "\n";
     QFile file(filePath());
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);

@@ -5,10 +5,15 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <memory>
+
+class QLockFile;
+
 // A private settings file for one test: $VANTREL_SETTINGS points at it for
 // the object's lifetime (the previous value comes back afterwards). The trap
-// port starts at 0 (any free port) so that a main window can be built
-// without privileges.
+// port starts at a free port of its own (above 1024, outside the range the
+// system hands out, held against the other tests of the run by a lock file)
+// so that a main window can be built without privileges.
 //
 //   TempSettings settings;
 //   settings.setValue("Schedule", "Enabled", 5);
@@ -25,11 +30,17 @@ public:
     // Reads a value back as stored, fresh from the file.
     QVariant value(const QString &group, const QString &name) const;
     bool contains(const QString &group, const QString &name) const;
-    // Replaces the whole file with this text (plus TrapPort=0 unless it sets one).
+    // Replaces the whole file with this text (plus the trap port unless it sets one).
     void writeRaw(const QByteArray &text) const;
+    // The free trap port the file starts with.
+    quint16 trapPort() const { return m_trapPort; }
 
 private:
+    void reserveTrapPort();
+
     QTemporaryDir m_dir;
     QByteArray m_previous;
     bool m_hadPrevious;
+    std::unique_ptr<QLockFile> m_portLock;
+    quint16 m_trapPort = 0;
 };

@@ -1,0 +1,156 @@
+#include "FileSizeLimit.h"
+#include "ScriptedPrompter.h"
+#include "Settings.h"
+#include "TempSettings.h"
+#include "UploadScheduler.h"
+#include "frmLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// What a writer did in the child: the error it raised ("" when none) and
+// what is left of the data it was asked to keep.
+QByteArray report(const std::function<QByteArray()> &work)
+{
+    try {
+        const QByteArray left = work();
+        return "saved|" + left;
+    } catch (const std::exception &error) {
+        return QByteArray("error:") + error.what() + "|";
+    }
+}
+
+QByteArray logLines(const TLogForm &log)
+{
+    return log.lines().join(QLatin1Char(',')).toUtf8();
+}
+
+} // namespace
+
+// On a full disk every writer that saves a file says that the save failed,
+// keeps the file it would have replaced, and keeps its own data.
+TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
+{
+    QTemporaryDir dir;
+    TempSettings settings;
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    const QByteArray old = "the file as it was before, long enough to be over the limit\r\n";
+    const QByteArray oldSettings = "; site notes\n[Schedule]\nEnabled=0\nFileName=/srv/fw/a.bin\n[Network]\nTrapPort="
+                                   + QByteArray::number(settings.trapPort()) + "\n";
+    const QString native = QDir::toNativeSeparators(target);
+
+    const struct {
+        const char *name;
+        const char *errorStart; // the error text starts so
+        const char *left;       // the data kept after the failure
+        std::function<QByteArray()> work;
+        QString file;
+        QByteArray before;
+    } cases[] = {
+        {"log: Save...", "Cannot create file \"", "third,second,first",
+         [&] {
+             ScriptedPrompter prompter;
+             TLogForm log;
+             for (const char *line : {"first", "second", "third"})
+                 log.AddLogLine(QString::fromLatin1(line));
+             prompter.answerFile(target);
+             return report([&] {
+                 log.Save1Click();
+                 return QByteArray();
+             }) + logLines(log);
+         },
+         target, old},
+        {"log: Clear, save first: Yes", "Cannot create file \"", "third,second,first",
+         [&] {
+             ScriptedPrompter prompter;
+             TLogForm log;
+             for (const char *line : {"first", "second", "third"})
+                 log.AddLogLine(QString::fromLatin1(line));
+             prompter.answer(Prompter::Yes);
+             prompter.answerFile(target);
+             return report([&] {
+                 log.Clear1Click();
+                 return QByteArray();
+             }) + logLines(log);
+         },
+         target, old},
+        {"upload list", "Cannot write file \"", "",
+         [&] {
+             return report([&] {
+                 UploadScheduler::writeList(target, {QStringLiteral("127.0.7.1"), QStringLiteral("127.0.7.2"),
+                                                     QStringLiteral("127.0.7.3"), QStringLiteral("127.0.7.4")});
+                 return QByteArray();
+             });
+         },
+         target, old},
+        {"settings", "Failed to set data for 'Enabled'. ", "",
+         [&] {
+             return report([&] {
+                 Settings schedule(QStringLiteral("Schedule"));
+                 schedule.writeInteger(QStringLiteral("Enabled"), 1);
+                 schedule.writeString(QStringLiteral("FileName"), QStringLiteral("/srv/fw/a much longer name.bin"));
+                 schedule.sync();
+                 return QByteArray();
+             });
+         },
+         settings.filePath(), oldSettings},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.file, c.before);
+        const std::optional<QByteArray> result = runWithFileSizeLimit(16, c.work);
+        ASSERT_TRUE(result.has_value());
+        const QByteArray expectedStart = QByteArray("error:") + c.errorStart;
+        EXPECT_TRUE(result->startsWith(expectedStart)) << result->constData();
+        if (QByteArray(c.errorStart).startsWith("Cannot")) {
+            EXPECT_TRUE(result->contains(native.toUtf8())) << result->constData();
+        }
+        // The reason follows the text: the system's own words, never empty.
+        const qsizetype bar = result->lastIndexOf('|');
+        EXPECT_GT(bar, expectedStart.size() + 3) << result->constData();
+        EXPECT_EQ(result->mid(bar + 1), QByteArray(c.left));
+        EXPECT_EQ(readAll(c.file), c.before);
+    }
+}
+
+// With room on the disk the same writers save (the limit itself is no fault).
+TEST(FullDiskSave, WithRoomTheWritersSave)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("log.txt"));
+    const std::optional<QByteArray> result = runWithFileSizeLimit(1 << 20, [&] {
+        ScriptedPrompter prompter;
+        TLogForm log;
+        log.AddLogLine(QStringLiteral("only"));
+        prompter.answer(Prompter::Yes);
+        prompter.answerFile(target);
+        return report([&] {
+            log.Clear1Click();
+            return logLines(log);
+        });
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, QByteArray("saved|"));
+    EXPECT_EQ(readAll(target), QByteArray("only\r\n"));
+}
