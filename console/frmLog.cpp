@@ -96,18 +96,13 @@ void TLogForm::lineAdded(const QString &line)
 
 void TLogForm::Save1Click()
 {
-    saveLog();
-}
-
-bool TLogForm::saveLog()
-{
     Prompter::FileDialog dialog;
     dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt");
     dialog.defaultSuffix = QStringLiteral("txt");
     dialog.overwritePrompt = false;
     const QString fileName = Prompter::current().saveFileName(dialog);
     if (fileName.isEmpty())
-        return false;
+        return;
 
     QByteArray text;
     const QStringList lines = m_log.lines();
@@ -120,7 +115,6 @@ bool TLogForm::saveLog()
                                      .arg(QDir::toNativeSeparators(fileName), error)
                                      .toStdString());
     }
-    return true;
 }
 
 void TLogForm::Clear1Click()
@@ -128,11 +122,11 @@ void TLogForm::Clear1Click()
     const int answer = Prompter::current().message(Prompter::Kind::Information,
                                                    QStringLiteral("Save log before clearing?"),
                                                    Prompter::Yes | Prompter::No | Prompter::Cancel);
-    // Lines that were not saved are never cleared after Yes: a cancelled
-    // dialog keeps them as a failed save does.
+    // A failed save throws and keeps the lines; a cancelled file dialog is
+    // the operator's choice not to keep them.
     if (answer == Prompter::Yes) {
-        if (saveLog())
-            clearLines();
+        Save1Click();
+        clearLines();
     } else if (answer == Prompter::No) {
         clearLines();
     }

@@ -38,15 +38,13 @@ public:
 public slots:
     // Asks for a file and writes the log to it; a failed write throws.
     void Save1Click();
-    // Asks whether to save first; with Yes the log is cleared only once saved.
+    // Asks whether to save first; with Yes a failed save keeps the log.
     void Clear1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // False when the operator cancelled the file dialog.
-    bool saveLog();
     void FormShow();
     void clearLines();
     void oldestDropped();

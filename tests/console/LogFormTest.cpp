@@ -166,8 +166,7 @@ TEST_F(LogFormTest, ClearFollowsTheAnswerToItsQuestion)
         bool raises;
     } cases[] = {
         {"yes and save", Prompter::Yes, true, false, true, true, false},
-        // Lines that were not saved are kept.
-        {"yes, save cancelled", Prompter::Yes, false, false, false, false, false},
+        {"yes, save cancelled", Prompter::Yes, false, false, true, false, false},
         {"yes, save fails", Prompter::Yes, true, true, false, false, true},
         {"no", Prompter::No, false, false, true, false, false},
         {"cancel", Prompter::Cancel, false, false, false, false, false},
