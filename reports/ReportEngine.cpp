@@ -257,6 +257,30 @@ const QFontMetricsF &Document::metricsOf(const Element &element) const
     return *it;
 }
 
+bool Document::fits(const Element &element, const QString &text, qreal room) const
+{
+    // Summing cached advances of single characters answers for nearly every
+    // text without shaping it, which big reports would feel; scripts that
+    // shape differently and texts near the edge are measured whole.
+    constexpr char16_t Simple = 0x0300;
+    std::vector<qreal> &advances = m_advances[&element];
+    if (advances.empty())
+        advances.assign(Simple, -1);
+    const QFontMetricsF &metrics = metricsOf(element);
+    qreal sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= Simple)
+            return metrics.horizontalAdvance(text) <= room;
+        qreal &advance = advances[c.unicode()];
+        if (advance < 0)
+            advance = metrics.horizontalAdvance(c);
+        sum += advance;
+    }
+    if (sum * 1.05 < room)
+        return true;
+    return metrics.horizontalAdvance(text) <= room;
+}
+
 qreal Document::measure(const Element &element, const PrintContext &context) const
 {
     if (element.wrapWidth <= 0 && !element.richText)
@@ -268,8 +292,7 @@ qreal Document::measure(const Element &element, const PrintContext &context) con
     if (!rich && element.wrapWidth <= 0)
         return 0;
     // Most texts fit on one line; measuring them as such keeps big reports fast.
-    if (!rich && !text.contains(QLatin1Char('\n'))
-        && metricsOf(element).horizontalAdvance(text) <= inches(element.wrapWidth))
+    if (!rich && !text.contains(QLatin1Char('\n')) && fits(element, text, inches(element.wrapWidth)))
         return TopPadding + metricsOf(element).height();
     QTextDocument document;
     fillDocument(document, element, text);
@@ -285,7 +308,7 @@ QList<QPair<qreal, qreal>> Document::lineSpans(const Element &element, const Pri
     const QFontMetricsF &metrics = metricsOf(element);
     if (!rich
         && (element.wrapWidth <= 0
-            || (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= inches(element.wrapWidth))))
+            || (!text.contains(QLatin1Char('\n')) && fits(element, text, inches(element.wrapWidth)))))
         return {{TopPadding, TopPadding + metrics.height()}};
     QTextDocument document;
     fillDocument(document, element, text);
@@ -489,7 +512,7 @@ QStringList Document::texts(const PlacedBand &placed) const
 {
     const Band &band = m_definition.bands.at(placed.bandIndex);
     QStringList result;
-    for (int i : leftOrder(band)) {
+    for (int i : m_order.at(placed.bandIndex)) {
         const Element &element = band.elements.at(i);
         result.append(plainText(element, textOf(element, placed.context)));
     }
@@ -551,6 +574,7 @@ void Document::findColumns()
         }
         m_room.append(room);
         m_cell.append(cell);
+        m_order.append(leftOrder(band));
     }
 }
 
@@ -558,7 +582,7 @@ QStringList Document::cells(const PlacedBand &placed) const
 {
     const Band &band = m_definition.bands.at(placed.bandIndex);
     QStringList result(m_columns.size());
-    for (int i : leftOrder(band)) {
+    for (int i : m_order.at(placed.bandIndex)) {
         const Element &element = band.elements.at(i);
         const QString text = plainText(element, textOf(element, placed.context));
         QString &cell = result[m_cell.at(placed.bandIndex).at(i)];
@@ -582,8 +606,7 @@ void Document::paintElement(QPainter &painter, const Element &element, qreal roo
     const qreal top = placed.top - placed.offset + TopPadding;
     const bool rich = printsAsRichText(element, text);
     if (rich || element.wrapWidth > 0) {
-        if (!rich && !text.contains(QLatin1Char('\n'))
-            && metrics.horizontalAdvance(text) <= inches(element.wrapWidth)) {
+        if (!rich && !text.contains(QLatin1Char('\n')) && fits(element, text, inches(element.wrapWidth))) {
             painter.drawText(QPointF(x, top + metrics.ascent()), text);
             return;
         }
@@ -617,7 +640,7 @@ void Document::paintElement(QPainter &painter, const Element &element, qreal roo
     // One line in its column: a line break prints as a blank, and what does
     // not fit ends in an ellipsis.
     QString line = oneLine(text);
-    if (metrics.horizontalAdvance(line) > room)
+    if (!fits(element, line, room))
         line = metrics.elidedText(line, Qt::ElideRight, room);
     if (element.align == Align::Centre)
         painter.drawText(QRectF(0, top, m_definition.bandWidth(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
@@ -675,7 +698,7 @@ QByteArray Document::toText() const
                 continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
             QString line;
-            for (int i : leftOrder(band)) {
+            for (int i : m_order.at(placed.bandIndex)) {
                 const Element &element = band.elements.at(i);
                 const QString text = oneLine(plainText(element, textOf(element, placed.context)));
                 int column = qRound(element.left * TextColumnsPerInch);
@@ -728,7 +751,7 @@ QByteArray Document::toHtml() const
             const QStringList texts = cells(placed);
             // Each cell takes the style of the first text printed in it.
             QList<const Element *> styleOf(texts.size(), nullptr);
-            for (int i : leftOrder(band)) {
+            for (int i : m_order.at(placed.bandIndex)) {
                 const Element *&first = styleOf[m_cell.at(placed.bandIndex).at(i)];
                 if (!first)
                     first = &band.elements.at(i);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -174,6 +175,8 @@ private:
     void layout();
     void findColumns();
     qreal measure(const Element &element, const PrintContext &context) const;
+    // Whether text takes at most room (layout units) on one line.
+    bool fits(const Element &element, const QString &text, qreal room) const;
     // The lines of a text, top and bottom of each in band units.
     QList<QPair<qreal, qreal>> lineSpans(const Element &element, const PrintContext &context) const;
     // The lowest place above `limit` where band `bandIndex` may be cut
@@ -191,9 +194,11 @@ private:
     // its export column.
     QList<QList<qreal>> m_room;
     QList<QList<int>> m_cell;
+    QList<QList<int>> m_order; // element indices in left-edge order
     QList<qreal> m_columns;
     // Per element of the definition, which never changes after construction.
     mutable QHash<const Element *, QFontMetricsF> m_metrics;
+    mutable QHash<const Element *, std::vector<qreal>> m_advances;
 };
 
 // The font an element prints in, sized in layout units.
