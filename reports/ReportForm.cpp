@@ -40,11 +40,10 @@ std::unique_ptr<Report::Document> TReportForm::document() const
     return std::make_unique<Report::Document>(definition(), m_rows);
 }
 
-QString printedText(const QDateTime &printed)
+QString printedText(const QDateTime &printed, const QLocale &locale)
 {
     // The console's convention: the short date, a blank and the long time
     // without its zone; midnight sharp shows the date alone.
-    const QLocale locale = QLocale::system();
     const QDateTime local = printed.toLocalTime();
     QString text = locale.toString(local.date(), QLocale::ShortFormat);
     const QTime time = local.time();

@@ -2,6 +2,7 @@
 
 #include "ReportEngine.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <memory>
@@ -47,7 +48,7 @@ private:
 std::unique_ptr<TReportForm> createReportForm(int reportNumber, TCoreForm &core, const QStringList &params);
 
 // The date and time of printing as the page footers show it.
-QString printedText(const QDateTime &printed);
+QString printedText(const QDateTime &printed, const QLocale &locale = QLocale::system());
 
 // The page footer the three reports share: the date and time of printing at
 // dateLeft and "Page n" at pageLeft (inches).

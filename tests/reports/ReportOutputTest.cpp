@@ -278,6 +278,16 @@ TEST_F(ReportOutputTest, PageFooterShowsTheShortDateABlankAndTheLongTime)
         ASSERT_EQ(footer.kind, BandKind::PageFooter);
         EXPECT_EQ(document.texts(footer).first(), dateTimeText(printed)) << report;
     }
+    // In locales whose short time differs from the long one.
+    const struct {
+        QLocale locale;
+        QString text;
+    } locales[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("12/14/26 9:26:07 PM")},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("14.12.26 21:26:07")},
+    };
+    for (const auto &l : locales)
+        EXPECT_EQ(printedText(printed, l.locale), l.text) << qPrintable(l.locale.name());
     // Midnight sharp: the date alone, as the console writes it.
     const QDateTime midnight(QDate(2026, 12, 14), QTime(0, 0));
     EXPECT_EQ(printedText(midnight), dateTimeText(midnight));
