@@ -1,11 +1,15 @@
 #include "DateTime.h"
 #include "ReportFixture.h"
 #include "ReportPreview.h"
+#include "WaitUntil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -390,5 +394,41 @@ TEST_F(ReportOutputTest, ASaveThatCannotBeWrittenWholeFailsAndKeepsTheOldFile)
         EXPECT_EQ(kept.readAll(), QByteArray("old")) << int(format);
         // No partial file is left beside it.
         EXPECT_EQ(QDir(m_out.path()).entryList({QStringLiteral("kept*")}, QDir::Files).size(), int(format) + 1);
+    }
+}
+
+TEST_F(ReportOutputTest, SaveFromThePreviewWritesTheFormatTheNameAsksFor)
+{
+    m_db.addPrinters(3);
+    const auto document = layOut(1);
+    ASSERT_TRUE(document);
+    ReportPreview preview(*document);
+    preview.show();
+    const struct {
+        QString typed; // with the first file type, "Text file", chosen
+        QString written;
+        QByteArray start;
+    } cases[] = {
+        {QStringLiteral("a.pdf"), QStringLiteral("a.pdf"), QByteArray("%PDF-")},
+        {QStringLiteral("b.csv"), QStringLiteral("b.csv"), QByteArray("Basic Printer List,,,,\r\n")},
+        {QStringLiteral("c"), QStringLiteral("c.txt"), QByteArray("                            Basic Printer List\n")},
+    };
+    for (const auto &c : cases) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            QFileDialog *dialog = nullptr;
+            answered = waitUntil(
+                [&] { return (dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())); });
+            if (dialog) {
+                dialog->selectFile(m_out.filePath(c.typed));
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        preview.SaveReport->trigger();
+        EXPECT_TRUE(answered) << qPrintable(c.typed);
+        QFile file(m_out.filePath(c.written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(c.written);
+        EXPECT_TRUE(file.readAll().startsWith(c.start)) << qPrintable(c.written);
+        EXPECT_FALSE(QFile::exists(m_out.filePath(c.typed)) && c.typed != c.written) << qPrintable(c.typed);
     }
 }
