@@ -519,14 +519,6 @@ QStringList Document::texts(const PlacedBand &placed) const
     return result;
 }
 
-QList<qreal> Document::columns() const
-{
-    QList<qreal> lefts;
-    for (qreal left : m_columns)
-        lefts.append(left / UnitsPerInch);
-    return lefts;
-}
-
 void Document::findColumns()
 {
     const Definition &def = m_definition;

@@ -148,11 +148,9 @@ public:
 
     // The texts of a placed band, in left-edge order, rich text as plain text.
     QStringList texts(const PlacedBand &band) const;
-    // The left edges (inches) of the export columns: those of the column
-    // header, or for a report without one, those of its group header and detail.
-    QList<qreal> columns() const;
     // The texts of a placed band in the export columns, one cell a column,
-    // empty where the band prints nothing.
+    // empty where the band prints nothing. The columns are those of the column
+    // header, or for a report without one, those of its group header and detail.
     QStringList cells(const PlacedBand &band) const;
 
     // Paints page `index` (0-based); the painter's origin is the top-left
@@ -179,8 +177,9 @@ private:
     bool fits(const Element &element, const QString &text, qreal room) const;
     // The lines of a text, top and bottom of each in band units.
     QList<QPair<qreal, qreal>> lineSpans(const Element &element, const PrintContext &context) const;
-    // The lowest place above `limit` where band `bandIndex` may be cut
-    // without cutting a line of text in two; `from` when there is none.
+    // The furthest place down the band, past `from` and not past `limit`,
+    // where band `bandIndex` may be cut without cutting a line of text in
+    // two; `from` when there is none.
     qreal cutBefore(int bandIndex, const PrintContext &context, qreal from, qreal limit) const;
     void paintElement(QPainter &painter, const Element &element, qreal room, const PlacedBand &placed) const;
     QString textOf(const Element &element, const PrintContext &context) const;
