@@ -89,6 +89,12 @@ TReportsForm::TReportsForm(TDMod &dmod, ReportsLibrary::RunReportFunction runRep
     params->addWidget(ParamCtrlGrid);
     params->addWidget(ParamStatusBar);
     layout->addWidget(ParamGroup);
+    // A fixed border: the dialog takes the size of its contents and keeps it,
+    // the room of the parameter grid included while the grid is hidden.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QSizePolicy gridPolicy = ParamCtrlGrid->sizePolicy();
+    gridPolicy.setRetainSizeWhenHidden(true);
+    ParamCtrlGrid->setSizePolicy(gridPolicy);
 
     auto *buttons = DialogChrome::addButtonBox(this, QDialogButtonBox::Close | QDialogButtonBox::Help);
     btnRunReport = buttons->addButton(QStringLiteral("&Run Report"), QDialogButtonBox::ActionRole);
@@ -221,9 +227,21 @@ void TReportsForm::rebuildParamPanels()
         });
         m_panels.append({panel, label, edit});
     }
-    // One column of panels, three in view at a time.
-    const int panelHeight = m_panels.isEmpty() ? QLineEdit().sizeHint().height() * 2 + 12
-                                               : m_panels.first().panel->sizeHint().height();
+    // One column of panels, three in view at a time, as tall for every
+    // report so that the dialog keeps its size.
+    int panelHeight = 0;
+    if (m_panels.isEmpty()) {
+        QFrame prototype;
+        prototype.setFont(font());
+        prototype.setFrameShape(QFrame::StyledPanel);
+        auto *box = new QVBoxLayout(&prototype);
+        box->setContentsMargins(4, 2, 4, 2);
+        box->addWidget(new QLabel(QStringLiteral("Hint"), &prototype));
+        box->addWidget(new QLineEdit(&prototype));
+        panelHeight = prototype.sizeHint().height();
+    } else {
+        panelHeight = m_panels.first().panel->sizeHint().height();
+    }
     ParamCtrlGrid->setFixedHeight(VisibleParamRows * (panelHeight + m_paramLayout->spacing())
                                   + 2 * ParamCtrlGrid->frameWidth() + 4);
     UpdateParamGrid();

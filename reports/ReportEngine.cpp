@@ -1,13 +1,17 @@
 #include "ReportEngine.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,21 +26,34 @@ constexpr qreal TopPadding = inches(0.04);
 constexpr qreal UnitsPerPoint = UnitsPerInch / 72.0;
 // The text export places a text at its left edge, ten characters an inch.
 constexpr qreal TextColumnsPerInch = 10.0;
-
-bool isRich(const Element &element, const QString &text)
-{
-    return element.richText && Qt::mightBeRichText(text);
-}
+// A one-line text ends this far before the next text of its band.
+constexpr qreal ColumnGap = inches(0.06);
+// A text belongs to the export column whose left edge is at most this far right of it.
+constexpr qreal ColumnSlack = 0.1;
+// Positions closer than this are the same.
+constexpr qreal Epsilon = 0.01;
 
 void fillDocument(QTextDocument &document, const Element &element, const QString &text)
 {
     document.setDocumentMargin(0);
     document.setDefaultFont(layoutFont(element.style));
-    if (isRich(element, text))
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    if (printsAsRichText(element, text))
         document.setHtml(text);
     else
         document.setPlainText(text);
-    document.setTextWidth(inches(element.wrapWidth));
+    document.setTextWidth(element.wrapWidth > 0 ? inches(element.wrapWidth) : -1);
+}
+
+QString plainText(const Element &element, const QString &text)
+{
+    if (!printsAsRichText(element, text))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }
 
 QList<int> leftOrder(const Band &band)
@@ -179,6 +196,38 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+bool printsAsRichText(const Element &element, const QString &text)
+{
+    if (!element.richText)
+        return false;
+    // Texts are stored as typed: "a < b", "<b>" and "&amp;" are what the
+    // operator wrote. Only a whole HTML document is unmistakably markup.
+    const QStringView start = QStringView(text).trimmed();
+    return start.startsWith(u"<!DOCTYPE html", Qt::CaseInsensitive) || start.startsWith(u"<html", Qt::CaseInsensitive);
+}
+
+void saveFile(const QString &fileName, const QByteArray &bytes)
+{
+    QSaveFile file(fileName);
+    auto failure = [&file, &fileName] {
+        return std::runtime_error(
+            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure();
+    // A short write, or one that fails on its way to the disk (a full one),
+    // shows only in the count written and in the flush; commit() alone would
+    // report success and keep a short file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const std::runtime_error error = failure();
+        file.cancelWriting();
+        file.commit();
+        throw error;
+    }
+    if (!file.commit())
+        throw failure();
+}
+
 // --- the document --------------------------------------------------------------------
 
 Document::Document(Definition definition, std::shared_ptr<const Rows> rows, QDateTime printed)
@@ -188,6 +237,7 @@ Document::Document(Definition definition, std::shared_ptr<const Rows> rows, QDat
 {
     if (!m_rows)
         m_rows = std::make_shared<Rows>();
+    findColumns();
     layout();
 }
 
@@ -207,6 +257,30 @@ const QFontMetricsF &Document::metricsOf(const Element &element) const
     return *it;
 }
 
+bool Document::fits(const Element &element, const QString &text, qreal room) const
+{
+    // Summing cached advances of single characters answers for nearly every
+    // text without shaping it, which big reports would feel; scripts that
+    // shape differently and texts near the edge are measured whole.
+    constexpr char16_t Simple = 0x0300;
+    std::vector<qreal> &advances = m_advances[&element];
+    if (advances.empty())
+        advances.assign(Simple, -1);
+    const QFontMetricsF &metrics = metricsOf(element);
+    qreal sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= Simple)
+            return metrics.horizontalAdvance(text) <= room;
+        qreal &advance = advances[c.unicode()];
+        if (advance < 0)
+            advance = metrics.horizontalAdvance(c);
+        sum += advance;
+    }
+    if (sum * 1.05 < room)
+        return true;
+    return metrics.horizontalAdvance(text) <= room;
+}
+
 qreal Document::measure(const Element &element, const PrintContext &context) const
 {
     if (element.wrapWidth <= 0 && !element.richText)
@@ -214,19 +288,60 @@ qreal Document::measure(const Element &element, const PrintContext &context) con
     const QString text = textOf(element, context);
     if (text.isEmpty())
         return 0;
-    if (element.richText || element.wrapWidth <= 0) {
-        QTextDocument document;
-        fillDocument(document, element, text);
-        return TopPadding + document.size().height();
-    }
-    const QFontMetricsF &metrics = metricsOf(element);
-    const qreal width = inches(element.wrapWidth);
+    const bool rich = printsAsRichText(element, text);
+    if (!rich && element.wrapWidth <= 0)
+        return 0;
     // Most texts fit on one line; measuring them as such keeps big reports fast.
-    if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width)
-        return TopPadding + metrics.height();
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9),
-                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-    return TopPadding + bounds.height();
+    if (!rich && !text.contains(QLatin1Char('\n')) && fits(element, text, inches(element.wrapWidth)))
+        return TopPadding + metricsOf(element).height();
+    QTextDocument document;
+    fillDocument(document, element, text);
+    return TopPadding + document.size().height();
+}
+
+QList<QPair<qreal, qreal>> Document::lineSpans(const Element &element, const PrintContext &context) const
+{
+    const QString text = textOf(element, context);
+    if (text.isEmpty())
+        return {};
+    const bool rich = printsAsRichText(element, text);
+    const QFontMetricsF &metrics = metricsOf(element);
+    if (!rich
+        && (element.wrapWidth <= 0
+            || (!text.contains(QLatin1Char('\n')) && fits(element, text, inches(element.wrapWidth)))))
+        return {{TopPadding, TopPadding + metrics.height()}};
+    QTextDocument document;
+    fillDocument(document, element, text);
+    QList<QPair<qreal, qreal>> spans;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const qreal top = TopPadding + blockTop + line.y();
+            spans.append({top, top + line.height()});
+        }
+    }
+    return spans;
+}
+
+qreal Document::cutBefore(int bandIndex, const PrintContext &context, qreal from, qreal limit) const
+{
+    QList<QPair<qreal, qreal>> spans;
+    for (const Element &element : m_definition.bands.at(bandIndex).elements)
+        spans += lineSpans(element, context);
+    qreal best = from;
+    for (const auto &candidate : spans) {
+        const qreal cut = candidate.second;
+        if (cut <= best + Epsilon || cut > limit + Epsilon)
+            continue;
+        const bool splitsALine = std::any_of(spans.cbegin(), spans.cend(), [cut](const QPair<qreal, qreal> &span) {
+            return span.first < cut - Epsilon && span.second > cut + Epsilon;
+        });
+        if (!splitsALine)
+            best = cut;
+    }
+    return best;
 }
 
 void Document::layout()
@@ -297,26 +412,66 @@ void Document::layout()
         y = 0;
         pageHasContent = false;
     };
-    // Places a band, breaking the page first when it does not fit; a band
-    // taller than a page goes on a page of its own rather than nowhere.
+    // The group header again at the top of a page while its group goes on; a
+    // header taller than half a page is repeated only that far, so a long
+    // description does not fill every page its group reaches.
+    auto repeatGroupHeader = [&]() {
+        if (groupHeader < 0 || groupRow < 0 || !def.bands.at(groupHeader).repeatOnNewPage)
+            return;
+        const PrintContext g = context(groupRow);
+        const qreal full = heightOf(groupHeader, g);
+        qreal height = full;
+        if (full > (bottom - y) / 2) {
+            height = cutBefore(groupHeader, g, 0, std::max(inches(def.bands.at(groupHeader).height), (bottom - y) / 2));
+            if (height <= 0)
+                return;
+        }
+        page.bands.append(PlacedBand{BandKind::GroupHeader, groupHeader, y, height, g, 0, height >= full - Epsilon});
+        y += height;
+    };
+    // Places a band, breaking the page first when it does not fit. A band
+    // taller than the room left goes on over as many pages as it needs, cut
+    // between lines of its texts.
     auto place = [&](int bandIndex, int row) {
         if (bandIndex < 0)
             return;
+        const BandKind kind = def.bands.at(bandIndex).kind;
+        const bool inGroup = kind == BandKind::Detail || kind == BandKind::GroupFooter;
+        auto newPage = [&]() {
+            finishPage();
+            startPage();
+            if (inGroup)
+                repeatGroupHeader();
+        };
         PrintContext c = context(row);
         qreal height = heightOf(bandIndex, c);
         if (y + height > bottom && pageHasContent) {
-            finishPage();
-            startPage();
-            const BandKind kind = def.bands.at(bandIndex).kind;
-            if (groupHeader >= 0 && groupRow >= 0 && def.bands.at(groupHeader).repeatOnNewPage
-                && (kind == BandKind::Detail || kind == BandKind::GroupFooter)) {
-                const PrintContext g = context(groupRow);
-                put(groupHeader, g, heightOf(groupHeader, g));
-            }
+            newPage();
             c = context(row);
             height = heightOf(bandIndex, c);
         }
-        put(bandIndex, c, height);
+        qreal offset = 0;
+        while (y + height - offset > bottom + Epsilon) {
+            qreal cut = cutBefore(bandIndex, c, offset, offset + bottom - y);
+            if (cut <= offset) {
+                if (pageHasContent) {
+                    newPage();
+                    c = context(row);
+                    continue;
+                }
+                // Not one line fits on a page without other content: the rest is cut off.
+                cut = offset + std::max<qreal>(bottom - y, 0);
+                if (cut <= offset)
+                    break;
+            }
+            page.bands.append(PlacedBand{kind, bandIndex, y, cut - offset, c, offset, false});
+            y += cut - offset;
+            offset = cut;
+            newPage();
+            c = context(row);
+        }
+        page.bands.append(PlacedBand{kind, bandIndex, y, height - offset, c, offset, true});
+        y += height - offset;
         pageHasContent = true;
     };
 
@@ -357,17 +512,133 @@ QStringList Document::texts(const PlacedBand &placed) const
 {
     const Band &band = m_definition.bands.at(placed.bandIndex);
     QStringList result;
-    for (int i : leftOrder(band)) {
+    for (int i : m_order.at(placed.bandIndex)) {
         const Element &element = band.elements.at(i);
-        QString text = textOf(element, placed.context);
-        if (isRich(element, text)) {
-            QTextDocument document;
-            document.setHtml(text);
-            text = document.toPlainText();
-        }
-        result.append(text);
+        result.append(plainText(element, textOf(element, placed.context)));
     }
     return result;
+}
+
+void Document::findColumns()
+{
+    const Definition &def = m_definition;
+    QList<qreal> lefts;
+    auto take = [&lefts](const Band *band) {
+        if (!band)
+            return;
+        for (const Element &element : band->elements)
+            if (element.align != Align::Centre)
+                lefts.append(inches(element.left));
+    };
+    if (const Band *header = def.band(BandKind::ColumnHeader)) {
+        take(header);
+    } else {
+        take(def.band(BandKind::GroupHeader));
+        take(def.band(BandKind::Detail));
+    }
+    std::sort(lefts.begin(), lefts.end());
+    lefts.erase(std::unique(lefts.begin(), lefts.end(), [](qreal a, qreal b) { return b - a < Epsilon; }), lefts.end());
+    if (lefts.isEmpty())
+        lefts.append(0);
+    m_columns = lefts;
+
+    const qreal width = def.bandWidth();
+    for (const Band &band : def.bands) {
+        QList<qreal> room;
+        QList<int> cell;
+        for (const Element &element : band.elements) {
+            const qreal left = inches(element.left);
+            qreal right = width;
+            if (element.align == Align::Centre) {
+                room.append(width);
+            } else {
+                for (const Element &other : band.elements)
+                    if (other.align != Align::Centre && inches(other.left) > left + Epsilon)
+                        right = std::min(right, inches(other.left) - ColumnGap);
+                room.append(std::max<qreal>(right - left, 0));
+            }
+            int column = 0;
+            if (element.align != Align::Centre)
+                for (int c = 0; c < m_columns.size(); ++c)
+                    if (m_columns.at(c) <= left + inches(ColumnSlack))
+                        column = c;
+            cell.append(column);
+        }
+        m_room.append(room);
+        m_cell.append(cell);
+        m_order.append(leftOrder(band));
+    }
+}
+
+QStringList Document::cells(const PlacedBand &placed) const
+{
+    const Band &band = m_definition.bands.at(placed.bandIndex);
+    QStringList result(m_columns.size());
+    for (int i : m_order.at(placed.bandIndex)) {
+        const Element &element = band.elements.at(i);
+        const QString text = plainText(element, textOf(element, placed.context));
+        QString &cell = result[m_cell.at(placed.bandIndex).at(i)];
+        if (cell.isEmpty())
+            cell = text;
+        else if (!text.isEmpty())
+            cell += QLatin1Char(' ') + text;
+    }
+    return result;
+}
+
+void Document::paintElement(QPainter &painter, const Element &element, qreal room, const PlacedBand &placed) const
+{
+    const QString text = textOf(element, placed.context);
+    if (text.isEmpty())
+        return;
+    const QFontMetricsF &metrics = metricsOf(element);
+    painter.setFont(layoutFont(element.style));
+    painter.setPen(element.style.colour);
+    const qreal x = inches(element.left);
+    const qreal top = placed.top - placed.offset + TopPadding;
+    const bool rich = printsAsRichText(element, text);
+    if (rich || element.wrapWidth > 0) {
+        if (!rich && !text.contains(QLatin1Char('\n')) && fits(element, text, inches(element.wrapWidth))) {
+            painter.drawText(QPointF(x, top + metrics.ascent()), text);
+            return;
+        }
+        QTextDocument document;
+        fillDocument(document, element, text);
+        painter.save();
+        painter.translate(x, top);
+        if (placed.offset <= 0 && placed.whole) {
+            QAbstractTextDocumentLayout::PaintContext paint;
+            paint.palette.setColor(QPalette::Text, element.style.colour);
+            document.documentLayout()->draw(&painter, paint);
+        } else {
+            // A piece of a band: only the lines that lie wholly within it, so no
+            // line shows twice or runs into the footer.
+            const qreal from = placed.offset - TopPadding - Epsilon;
+            const qreal to = placed.offset - TopPadding + placed.height + Epsilon;
+            for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+                const QTextLayout *lines = block.layout();
+                const QPointF origin = document.documentLayout()->blockBoundingRect(block).topLeft();
+                for (int i = 0; i < lines->lineCount(); ++i) {
+                    const QTextLine line = lines->lineAt(i);
+                    const qreal lineTop = origin.y() + line.y();
+                    if (lineTop >= from && lineTop + line.height() <= to)
+                        line.draw(&painter, origin);
+                }
+            }
+        }
+        painter.restore();
+        return;
+    }
+    // One line in its column: a line break prints as a blank, and what does
+    // not fit ends in an ellipsis.
+    QString line = oneLine(text);
+    if (!fits(element, line, room))
+        line = metrics.elidedText(line, Qt::ElideRight, room);
+    if (element.align == Align::Centre)
+        painter.drawText(QRectF(0, top, m_definition.bandWidth(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
+                         line);
+    else
+        painter.drawText(QPointF(x, top + metrics.ascent()), line);
 }
 
 void Document::paintPage(QPainter &painter, int index) const
@@ -377,35 +648,16 @@ void Document::paintPage(QPainter &painter, int index) const
     const qreal width = m_definition.bandWidth();
     for (const PlacedBand &placed : m_pages.at(index).bands) {
         const Band &band = m_definition.bands.at(placed.bandIndex);
-        for (const Element &element : band.elements) {
-            const QString text = textOf(element, placed.context);
-            if (text.isEmpty())
-                continue;
-            const QFont font = layoutFont(element.style);
-            painter.setFont(font);
-            painter.setPen(element.style.colour);
-            const qreal x = inches(element.left);
-            const qreal top = placed.top + TopPadding;
-            if (element.richText || element.wrapWidth > 0) {
-                if (element.richText) {
-                    QTextDocument document;
-                    fillDocument(document, element, text);
-                    painter.save();
-                    painter.translate(x, top);
-                    QAbstractTextDocumentLayout::PaintContext paint;
-                    paint.palette.setColor(QPalette::Text, element.style.colour);
-                    document.documentLayout()->draw(&painter, paint);
-                    painter.restore();
-                } else {
-                    painter.drawText(QRectF(x, top, inches(element.wrapWidth), placed.height),
-                                     Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop, text);
-                }
-            } else if (element.align == Align::Centre) {
-                painter.drawText(QRectF(0, top, width, placed.height), Qt::AlignHCenter | Qt::AlignTop, text);
-            } else {
-                painter.drawText(QPointF(x, top + QFontMetricsF(font).ascent()), text);
-            }
+        // A piece of a band that goes on over pages shows only its own part.
+        const bool piece = placed.offset > 0 || !placed.whole;
+        if (piece) {
+            painter.save();
+            painter.setClipRect(QRectF(0, placed.top, width, placed.height), Qt::IntersectClip);
         }
+        for (int i = 0; i < band.elements.size(); ++i)
+            paintElement(painter, band.elements.at(i), m_room.at(placed.bandIndex).at(i), placed);
+        if (piece)
+            painter.restore();
     }
 }
 
@@ -433,16 +685,14 @@ QByteArray Document::toText() const
     QString out;
     for (const Page &page : m_pages) {
         for (const PlacedBand &placed : page.bands) {
+            // A band that goes on over pages is written once, whole.
+            if (placed.offset > 0)
+                continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
             QString line;
-            for (int i : leftOrder(band)) {
+            for (int i : m_order.at(placed.bandIndex)) {
                 const Element &element = band.elements.at(i);
-                QString text = oneLine(textOf(element, placed.context));
-                if (isRich(element, text)) {
-                    QTextDocument document;
-                    document.setHtml(text);
-                    text = oneLine(document.toPlainText());
-                }
+                const QString text = oneLine(plainText(element, textOf(element, placed.context)));
                 int column = qRound(element.left * TextColumnsPerInch);
                 if (element.align == Align::Centre)
                     column = std::max(0, int(lineWidth - text.size()) / 2);
@@ -466,9 +716,11 @@ QByteArray Document::toCsv() const
     QString out;
     for (const Page &page : m_pages) {
         for (const PlacedBand &placed : page.bands) {
-            QStringList fields;
-            for (const QString &text : texts(placed))
-                fields.append(csvField(text));
+            if (placed.offset > 0)
+                continue;
+            QStringList fields = cells(placed);
+            for (QString &field : fields)
+                field = csvField(field);
             out += fields.join(QLatin1Char(','));
             out += QLatin1String("\r\n");
         }
@@ -485,12 +737,24 @@ QByteArray Document::toHtml() const
     for (int p = 0; p < pageCount(); ++p) {
         out += QStringLiteral("<table class=\"page\" id=\"page%1\">\n").arg(p + 1);
         for (const PlacedBand &placed : m_pages.at(p).bands) {
+            if (placed.offset > 0)
+                continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
-            const QStringList cells = texts(placed);
-            const QList<int> order = leftOrder(band);
+            const QStringList texts = cells(placed);
+            // Each cell takes the style of the first text printed in it.
+            QList<const Element *> styleOf(texts.size(), nullptr);
+            for (int i : m_order.at(placed.bandIndex)) {
+                const Element *&first = styleOf[m_cell.at(placed.bandIndex).at(i)];
+                if (!first)
+                    first = &band.elements.at(i);
+            }
             out += QLatin1String("<tr>");
-            for (int i = 0; i < order.size(); ++i) {
-                const TextStyle &style = band.elements.at(order.at(i)).style;
+            for (int c = 0; c < texts.size(); ++c) {
+                if (!styleOf.at(c)) {
+                    out += QLatin1String("<td></td>");
+                    continue;
+                }
+                const TextStyle &style = styleOf.at(c)->style;
                 QString css = QStringLiteral("font-size:%1pt").arg(style.pointSize);
                 if (style.bold)
                     css += QLatin1String(";font-weight:bold");
@@ -498,9 +762,9 @@ QByteArray Document::toHtml() const
                     css += QLatin1String(";font-style:italic");
                 if (style.colour != QColor(Qt::black))
                     css += QLatin1String(";color:") + style.colour.name();
-                if (band.elements.at(order.at(i)).align == Align::Centre)
+                if (styleOf.at(c)->align == Align::Centre)
                     css += QLatin1String(";text-align:center");
-                QString text = cells.at(i).toHtmlEscaped();
+                QString text = texts.at(c).toHtmlEscaped();
                 text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
                 out += QStringLiteral("<td style=\"%1\">%2</td>").arg(css, text);
             }
@@ -516,12 +780,19 @@ QByteArray Document::toHtml() const
 
 void Document::savePdf(const QString &fileName) const
 {
-    QPdfWriter writer(fileName);
-    writer.setPageLayout(m_definition.pageLayout());
-    writer.setResolution(600);
-    writer.setTitle(m_definition.title);
-    writer.setCreator(QStringLiteral("vantrel"));
-    print(writer);
+    // The PDF is made in memory first: the writer does not tell of a write
+    // that failed, a save of the whole does.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setPageLayout(m_definition.pageLayout());
+        writer.setResolution(600);
+        writer.setTitle(m_definition.title);
+        writer.setCreator(QStringLiteral("vantrel"));
+        print(writer);
+    }
+    saveFile(fileName, pdf.data());
 }
 
 } // namespace Report

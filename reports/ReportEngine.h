@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ReportsExport.h"
-
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
@@ -15,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -32,7 +31,7 @@ inline constexpr qreal UnitsPerInch = 720.0;
 inline constexpr qreal inches(qreal value) { return value * UnitsPerInch; }
 
 // The rows a report prints, every value already text (NULL reads as empty).
-class REPORTS_EXPORT Rows
+class Rows
 {
 public:
     explicit Rows(const QStringList &columns = {});
@@ -65,7 +64,7 @@ struct TextStyle {
 };
 
 // What a text of a band is computed from when the band is printed.
-struct REPORTS_EXPORT PrintContext {
+struct PrintContext {
     const Rows *rows = nullptr;
     int row = -1;          // the band's row (a group footer: the group's last row)
     int groupCount = 0;    // details printed since the previous group footer
@@ -78,14 +77,17 @@ struct REPORTS_EXPORT PrintContext {
 using TextOf = std::function<QString(const PrintContext &)>;
 
 // One printed text: its left edge in inches from the band's left edge.
-struct REPORTS_EXPORT Element {
+struct Element {
     qreal left = 0;
     TextOf text;
     TextStyle style;
     Align align = Align::Left;
-    // Above zero: the text wraps within this many inches and the band grows to fit.
+    // Above zero: the text wraps within this many inches and the band grows to
+    // fit. At zero the text is one line, kept inside its column (up to the next
+    // text of the band) and shortened with an ellipsis where it is longer.
     qreal wrapWidth = 0;
-    // The text may be HTML; plain text prints unchanged.
+    // A text that is a whole HTML document prints as such; any other text,
+    // markup characters included, prints as it is stored.
     bool richText = false;
 
     static Element label(qreal left, const QString &text, const TextStyle &style);
@@ -101,7 +103,7 @@ struct Band {
     bool repeatOnNewPage = false;
 };
 
-struct REPORTS_EXPORT Definition {
+struct Definition {
     QString title;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     qreal margin = 0.5;                // inches, all four sides, Letter paper
@@ -114,13 +116,17 @@ struct REPORTS_EXPORT Definition {
     const Band *band(BandKind kind) const;
 };
 
-// One band as placed on a page.
+// One band as placed on a page. A band taller than the room left on a page
+// continues on the next: each piece shows `height` units of the band starting
+// `offset` units below its top.
 struct PlacedBand {
     BandKind kind;
     int bandIndex;       // into Definition::bands
     qreal top;           // layout units from the top margin
     qreal height;        // layout units, grown where a text wraps
     PrintContext context;
+    qreal offset = 0;    // above zero: a continued piece of the band
+    bool whole = true;   // false: the band goes on beyond this piece
 };
 
 struct Page {
@@ -128,7 +134,7 @@ struct Page {
 };
 
 // A report laid out into pages, ready to paint, print or export.
-class REPORTS_EXPORT Document
+class Document
 {
 public:
     Document(Definition definition, std::shared_ptr<const Rows> rows,
@@ -142,6 +148,10 @@ public:
 
     // The texts of a placed band, in left-edge order, rich text as plain text.
     QStringList texts(const PlacedBand &band) const;
+    // The texts of a placed band in the export columns, one cell a column,
+    // empty where the band prints nothing. The columns are those of the column
+    // header, or for a report without one, those of its group header and detail.
+    QStringList cells(const PlacedBand &band) const;
 
     // Paints page `index` (0-based); the painter's origin is the top-left
     // corner of the printable area (inside the margins) and one painter unit
@@ -153,13 +163,25 @@ public:
 
     // The export filters. Every band as printed, page by page.
     QByteArray toText() const;   // texts at their columns, ten characters an inch
-    QByteArray toCsv() const;    // one record a band, "," separated, RFC 4180 quoting
-    QByteArray toHtml() const;   // one table a page, every text escaped
-    void savePdf(const QString &fileName) const;   // throws std::runtime_error
+    QByteArray toCsv() const;    // one record a band, a field a column, RFC 4180 quoting
+    QByteArray toHtml() const;   // one table a page, a cell a column, every text escaped
+    // Writes every page to a PDF file; throws std::runtime_error when the
+    // file cannot be written whole, leaving an existing file as it was.
+    void savePdf(const QString &fileName) const;
 
 private:
     void layout();
+    void findColumns();
     qreal measure(const Element &element, const PrintContext &context) const;
+    // Whether text takes at most room (layout units) on one line.
+    bool fits(const Element &element, const QString &text, qreal room) const;
+    // The lines of a text, top and bottom of each in band units.
+    QList<QPair<qreal, qreal>> lineSpans(const Element &element, const PrintContext &context) const;
+    // The furthest place down the band, past `from` and not past `limit`,
+    // where band `bandIndex` may be cut without cutting a line of text in
+    // two; `from` when there is none.
+    qreal cutBefore(int bandIndex, const PrintContext &context, qreal from, qreal limit) const;
+    void paintElement(QPainter &painter, const Element &element, qreal room, const PlacedBand &placed) const;
     QString textOf(const Element &element, const PrintContext &context) const;
     const QFontMetricsF &metricsOf(const Element &element) const;
 
@@ -167,13 +189,28 @@ private:
     std::shared_ptr<const Rows> m_rows;
     QDateTime m_printed;
     QList<Page> m_pages;
+    // Per band, per element: the room of a one-line text (layout units) and
+    // its export column.
+    QList<QList<qreal>> m_room;
+    QList<QList<int>> m_cell;
+    QList<QList<int>> m_order; // element indices in left-edge order
+    QList<qreal> m_columns;
     // Per element of the definition, which never changes after construction.
     mutable QHash<const Element *, QFontMetricsF> m_metrics;
+    mutable QHash<const Element *, std::vector<qreal>> m_advances;
 };
 
 // The font an element prints in, sized in layout units.
-REPORTS_EXPORT QFont layoutFont(const TextStyle &style);
+QFont layoutFont(const TextStyle &style);
 // A CSV field quoted as RFC 4180 does where it holds a comma, quote or line break.
-REPORTS_EXPORT QString csvField(const QString &text);
+QString csvField(const QString &text);
+
+// Whether element prints text as rich text.
+bool printsAsRichText(const Element &element, const QString &text);
+
+// Writes bytes as the whole of a file; throws std::runtime_error when any of
+// it cannot be written (a full disk included), leaving an existing file as it
+// was and no partial one.
+void saveFile(const QString &fileName, const QByteArray &bytes);
 
 } // namespace Report

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ReportEngine.h"
-#include "ReportsExport.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <memory>
@@ -12,7 +12,7 @@ class TCoreForm;
 // What the three report forms share: the dataset opened when the form is
 // made (on the connection of the call's holder) and closed when it goes, and
 // the report laid out over it.
-class REPORTS_EXPORT TReportForm
+class TReportForm
 {
 public:
     virtual ~TReportForm();
@@ -45,8 +45,10 @@ private:
 // The form of report reportNumber on the connection of core, its dataset open
 // (and report 2 filtered by the profile-name prefix in params[0]); nullptr for
 // a number without a report. Throws std::runtime_error with the driver's text.
-REPORTS_EXPORT std::unique_ptr<TReportForm> createReportForm(int reportNumber, TCoreForm &core,
-                                                             const QStringList &params);
+std::unique_ptr<TReportForm> createReportForm(int reportNumber, TCoreForm &core, const QStringList &params);
+
+// The date and time of printing as the page footers show it.
+QString printedText(const QDateTime &printed, const QLocale &locale = QLocale::system());
 
 // The page footer the three reports share: the date and time of printing at
 // dateLeft and "Page n" at pageLeft (inches).

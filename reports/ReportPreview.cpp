@@ -1,15 +1,17 @@
 #include "ReportPreview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
@@ -17,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -24,13 +27,14 @@ namespace {
 // Room around the paper inside the scroll area.
 constexpr int PaperGap = 8;
 
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush())
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
-}
+// The extensions of the save formats, in Format order; the first is added to a
+// name without one.
+const QStringList Extensions[] = {
+    {QStringLiteral("txt")},
+    {QStringLiteral("csv")},
+    {QStringLiteral("htm"), QStringLiteral("html")},
+    {QStringLiteral("pdf")},
+};
 
 } // namespace
 
@@ -157,11 +161,18 @@ ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::run(const Report::Document &document)
 {
-    ReportPreview preview(document);
+    // A modal dialog of the caller blocks every window but its own: the
+    // preview belongs to the window on top, so it takes input and stands in
+    // front of it while that window stays usable behind it.
+    QPointer<ReportPreview> preview = new ReportPreview(document, QApplication::activeModalWidget());
     QEventLoop loop;
-    connect(&preview, &QDialog::finished, &loop, &QEventLoop::quit);
-    preview.show();
+    connect(preview, &QDialog::finished, &loop, &QEventLoop::quit);
+    connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
+    preview->show();
+    preview->raise();
+    preview->activateWindow();
     loop.exec();
+    delete preview;
 }
 
 int ReportPreview::currentPage() const
@@ -281,25 +292,36 @@ void ReportPreview::save()
                                                           filters.join(QLatin1String(";;")), &selected);
     if (fileName.isEmpty())
         return;
-    const auto format = static_cast<Format>(std::max<qsizetype>(filters.indexOf(selected), 0));
+    QString target = fileName;
+    const Format format = formatFor(&target, static_cast<Format>(std::max<qsizetype>(filters.indexOf(selected), 0)));
     try {
-        saveAs(fileName, format);
+        saveAs(target, format);
     } catch (const std::exception &error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
     }
+}
+
+ReportPreview::Format ReportPreview::formatFor(QString *fileName, Format chosen)
+{
+    const QString suffix = QFileInfo(*fileName).suffix().toLower();
+    for (int f = 0; f < int(std::size(Extensions)); ++f)
+        if (Extensions[f].contains(suffix))
+            return static_cast<Format>(f);
+    *fileName += QLatin1Char('.') + Extensions[int(chosen)].first();
+    return chosen;
 }
 
 void ReportPreview::saveAs(const QString &fileName, Format format) const
 {
     switch (format) {
     case Format::Text:
-        writeFile(fileName, m_document.toText());
+        Report::saveFile(fileName, m_document.toText());
         break;
     case Format::Csv:
-        writeFile(fileName, m_document.toCsv());
+        Report::saveFile(fileName, m_document.toCsv());
         break;
     case Format::Html:
-        writeFile(fileName, m_document.toHtml());
+        Report::saveFile(fileName, m_document.toHtml());
         break;
     case Format::Pdf:
         m_document.savePdf(fileName);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ReportEngine.h"
-#include "ReportsExport.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -44,7 +43,7 @@ private:
 // width), first, previous, next and last page, printer set-up, print, and
 // save through the export filters. It blocks no other window, so a caller's
 // dialog stays usable and may open a second preview while this one waits.
-class REPORTS_EXPORT ReportPreview : public QDialog
+class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
@@ -68,6 +67,9 @@ public:
     void saveAs(const QString &fileName, Format format) const;
     // The file-dialog filters of the save command, in Format order.
     static QStringList saveFilters();
+    // The format a file is saved in: the one its name's extension names, else
+    // the chosen one, whose extension is then added to the name.
+    static Format formatFor(QString *fileName, Format chosen);
 
     QAction *ZoomToFit = nullptr;
     QAction *ZoomTo100 = nullptr;

@@ -28,6 +28,13 @@ Definition TBasicPrinterListForm::definition() const
     Element address = Element::field(2.94, QStringLiteral("IPAddr"), plain);
     address.wrapWidth = 4.10 - 2.94 - 0.06;
 
+    // A long location wraps rather than push the count off the paper.
+    Element groupTotal = Element::computed(2.44, [](const PrintContext &c) {
+        return QStringLiteral("Total number of printers in ") + c.value(QStringLiteral("PrinterLocation"))
+               + QStringLiteral(" is ") + QString::number(c.groupCount);
+    }, plain);
+    groupTotal.wrapWidth = 7.50 - 2.44;
+
     d.bands = {
         {BandKind::Title, 0.33, {titleText}},
         {BandKind::ColumnHeader, 0.33, {
@@ -42,10 +49,7 @@ Definition TBasicPrinterListForm::definition() const
             address,
             Element::field(4.10, QStringLiteral("PrinterType"), plain),
             Element::field(6.04, QStringLiteral("FirmwareVersion"), plain)}},
-        {BandKind::GroupFooter, 0.33, {Element::computed(2.44, [](const PrintContext &c) {
-            return QStringLiteral("Total number of printers in ") + c.value(QStringLiteral("PrinterLocation"))
-                   + QStringLiteral(" is ") + QString::number(c.groupCount);
-        }, plain)}},
+        {BandKind::GroupFooter, 0.33, {groupTotal}},
         {BandKind::Summary, 0.33, {Element::computed(3.57, [](const PrintContext &c) {
             return QStringLiteral("Total Printer Count is ") + QString::number(c.totalCount);
         }, plain)}},

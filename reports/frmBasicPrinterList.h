@@ -4,7 +4,7 @@
 
 // Report 1, "Basic Printer List": every printer, sorted by name and grouped
 // by location as the names run, with a count per group and in all.
-class REPORTS_EXPORT TBasicPrinterListForm : public TReportForm
+class TBasicPrinterListForm : public TReportForm
 {
 public:
     explicit TBasicPrinterListForm(TCoreForm &core);

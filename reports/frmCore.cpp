@@ -42,7 +42,9 @@ QString settingsFile()
 
 TCoreForm::TCoreForm(const QString &databaseFile)
     : m_file(databaseFile)
-    , m_connectionName(QStringLiteral("ReportsPritnersDB%1").arg(++g_connectionSerial))
+    // The holder's address besides the serial: a second copy of this code in
+    // the process (a test that also loads the library) counts on its own.
+    , m_connectionName(QStringLiteral("ReportsPritnersDB%1_%2").arg(++g_connectionSerial).arg(quintptr(this), 0, 16))
 {
 }
 

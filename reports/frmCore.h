@@ -10,7 +10,7 @@
 // The connection holder of one RunReport call: the call's own connection to
 // the printer database, not connected until a report's dataset opens and
 // closed when the holder goes. Nested calls each hold their own.
-class REPORTS_EXPORT TCoreForm
+class TCoreForm
 {
 public:
     // databaseFile is relative to the working directory, like the console's.

@@ -43,12 +43,14 @@ Definition TDetailedProfileListForm::definition() const
     Band header{BandKind::GroupHeader, 0.67, {Element::field(0.33, QStringLiteral("ProfileName"), plain), description}};
     header.repeatOnNewPage = true;
 
+    // A setting's value may be long; it wraps and the row grows.
+    Element value = Element::field(2.73, QStringLiteral("ProfileValue"), plain);
+    value.wrapWidth = 7.50 - 2.73;
+
     d.bands = {
         {BandKind::Title, 0.57, {Element::label(2.53, d.title, TextStyle{12, false, false, Qt::blue})}},
         header,
-        {BandKind::Detail, 0.33, {
-            Element::field(1.20, QStringLiteral("OIDDesc"), plain),
-            Element::field(2.73, QStringLiteral("ProfileValue"), plain)}},
+        {BandKind::Detail, 0.33, {Element::field(1.20, QStringLiteral("OIDDesc"), plain), value}},
         pageFooterBand(0.14, 6.59),
     };
     return d;

@@ -4,7 +4,7 @@
 
 // Report 2, "Detailed Profile List": the stored settings of each profile
 // under a header with the profile's name and description.
-class REPORTS_EXPORT TDetailedProfileListForm : public TReportForm
+class TDetailedProfileListForm : public TReportForm
 {
 public:
     explicit TDetailedProfileListForm(TCoreForm &core);

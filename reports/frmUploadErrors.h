@@ -4,7 +4,7 @@
 
 // Report 3, "Upload Errors": the failures of the last firmware upload, by
 // printer address, on landscape paper.
-class REPORTS_EXPORT TUploadErrorsForm : public TReportForm
+class TUploadErrorsForm : public TReportForm
 {
 public:
     explicit TUploadErrorsForm(TCoreForm &core);

@@ -5,23 +5,29 @@
 #include "WaitUntil.h"
 #include "frmDMod.h"
 #include "frmMain.h"
+#include "ReportsLibrary.h"
 #include "frmReports.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -246,4 +252,150 @@ TEST_F(ReportsFormTest, DatabaseMenuOpensTheDialogModallyAndFreesIt)
     EXPECT_TRUE(seen);
     EXPECT_EQ(ReportsForm, nullptr);
     EXPECT_FALSE(m_dmod->ReportsTable->isOpen());
+}
+
+namespace {
+
+QList<QWidget *> openPreviews()
+{
+    QList<QWidget *> previews;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("ReportPreview") && w->isVisible())
+            previews.append(w);
+    return previews;
+}
+
+// A mouse click as the window system delivers it, so a window that a modal
+// dialog blocks does not get it.
+void clickAction(QWidget *preview, const char *actionName)
+{
+    auto *action = preview->findChild<QAction *>(QString::fromLatin1(actionName));
+    auto *tools = preview->findChild<QToolBar *>(QStringLiteral("PreviewToolBar"));
+    QWidget *button = action && tools ? tools->widgetForAction(action) : nullptr;
+    if (!button || !button->isVisible() || !preview->windowHandle()) {
+        ADD_FAILURE() << "no button " << actionName;
+        return;
+    }
+    const QPoint at = button->mapTo(preview, button->rect().center());
+    QTest::mouseClick(preview->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QString pageLabel(QWidget *preview)
+{
+    auto *label = preview->findChild<QLabel *>(QStringLiteral("PageLabel"));
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+// The real report library, as the console binds it: its preview must take
+// input while the modal dialog that ran it stays open and usable behind it.
+TEST_F(ReportsFormTest, PreviewOfTheLibraryTakesInputInFrontOfTheOpenDialog)
+{
+    QString error;
+    ASSERT_TRUE(ReportsLibrary::bind(QCoreApplication::applicationDirPath(), &error)) << qPrintable(error);
+    const auto unbind = qScopeGuard([] { ReportsLibrary::unbind(); });
+    m_db.addPrinters(120);
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_db.dir()));
+    const auto restoreDir = qScopeGuard([&] { QDir::setCurrent(previousDir); });
+
+    TReportsForm form(*m_dmod, ReportsLibrary::runReport());
+    // Whatever happens, the test ends instead of waiting for a person.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "watchdog closed the windows";
+        for (QWidget *p : openPreviews())
+            p->close();
+        form.reject();
+    });
+    watchdog.start(30000);
+
+    QStringList seen;
+    QString pages;
+    QTimer::singleShot(0, &form, [&] {
+        if (!waitUntil([&] { return form.isVisible(); }))
+            return;
+        QTimer::singleShot(0, [&] {
+            if (!waitUntil([] { return openPreviews().size() == 1; })) {
+                ADD_FAILURE() << "no preview";
+                return;
+            }
+            QWidget *first = openPreviews().first();
+            // Wide enough for every button of the tool bar on the small test screen.
+            first->resize(1600, first->height());
+            // In front of the dialog: a window of its own that belongs to the dialog.
+            EXPECT_TRUE(first->isWindow());
+            EXPECT_EQ(first->windowHandle()->transientParent(), form.windowHandle());
+            EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == first; }));
+            pages = pageLabel(first).section(QLatin1Char(' '), 3);
+            seen << pageLabel(first);
+            clickAction(first, "NextPage");
+            seen << pageLabel(first);
+            clickAction(first, "LastPage");
+            seen << pageLabel(first);
+            auto *paper = first->findChild<QWidget *>(QStringLiteral("PreviewPage"));
+            const int width = paper ? paper->width() : -1;
+            clickAction(first, "ZoomToWidth");
+            seen << (paper && paper->width() != width ? QStringLiteral("zoomed") : QStringLiteral("not zoomed"));
+
+            // The dialog stays usable: a second run opens a second live preview.
+            QTimer::singleShot(0, [&, first] {
+                if (!waitUntil([] { return openPreviews().size() == 2; })) {
+                    ADD_FAILURE() << "no second preview";
+                    return;
+                }
+                QWidget *second = openPreviews().at(openPreviews().at(0) == first ? 1 : 0);
+                second->resize(1600, second->height());
+                clickAction(second, "NextPage");
+                seen << pageLabel(second);
+                clickAction(second, "ClosePreview");
+            });
+            QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              form.btnRunReport->mapTo(&form, form.btnRunReport->rect().center()));
+            seen << QStringLiteral("second returned");
+            clickAction(first, "ClosePreview");
+        });
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          form.btnRunReport->mapTo(&form, form.btnRunReport->rect().center()));
+        seen << QStringLiteral("first returned");
+        form.BitBtn1->click();
+    });
+    form.exec();
+    watchdog.stop();
+
+    const QString of = QStringLiteral(" of ") + pages;
+    EXPECT_GE(pages.toInt(), 3);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Page 1") + of, QStringLiteral("Page 2") + of,
+                                 QStringLiteral("Page ") + pages + of, QStringLiteral("zoomed"),
+                                 QStringLiteral("Page 2") + of, QStringLiteral("second returned"),
+                                 QStringLiteral("first returned")}));
+    EXPECT_TRUE(openPreviews().isEmpty());
+}
+
+TEST_F(ReportsFormTest, DialogHasAFixedBorder)
+{
+    TReportsForm form(*m_dmod, recordRun);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.isVisible(); }));
+    // Neither a larger nor a smaller window is taken, whichever report is chosen.
+    QSize first;
+    for (const QString &report : {QStringLiteral("Basic Printer List"), QStringLiteral("Detailed Profile List"),
+                                  QStringLiteral("Upload Errors")}) {
+        choose(form, report);
+        form.layout()->activate();
+        QCoreApplication::processEvents();
+        const QSize shown = form.size();
+        if (first.isEmpty())
+            first = shown;
+        EXPECT_EQ(shown, first) << qPrintable(report);
+        EXPECT_EQ(form.minimumSize(), shown) << qPrintable(report);
+        EXPECT_EQ(form.maximumSize(), shown) << qPrintable(report);
+        for (const QSize &asked : {shown + QSize(120, 90), shown - QSize(60, 40)}) {
+            form.resize(asked);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(form.size(), shown) << qPrintable(report);
+        }
+    }
 }

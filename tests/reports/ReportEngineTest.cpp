@@ -180,8 +180,8 @@ TEST(ReportEngine, HtmlEscapesEveryText)
     EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Sample &lt;List&gt;</title>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">&lt;b&gt;</td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral(">Tom &amp; &quot;Jerry&quot;</td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral(">&lt;script&gt;x&lt;/script&gt;</td>")));
+    // Both texts stand in the header's second column.
+    EXPECT_TRUE(html.contains(QStringLiteral(">Tom &amp; &quot;Jerry&quot; &lt;script&gt;x&lt;/script&gt;</td>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(html.contains(QStringLiteral("color:#0000ff")));
