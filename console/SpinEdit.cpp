@@ -4,6 +4,7 @@
 #include "ipwfix.h"
 
 #include <QFocusEvent>
+#include <QLineEdit>
 
 #include <limits>
 
@@ -49,6 +50,32 @@ bool SpinEdit::setValueText(const QString &text)
     } catch (const ConversionError &) {
         return false;
     }
+}
+
+void SpinEdit::setShownText(const QString &text)
+{
+    if (!setValueText(text))
+        lineEdit()->setText(text);
+}
+
+bool SpinEdit::checkShown(const QString &label, QString *problem) const
+{
+    const QString shown = text();
+    bool inBounds = false;
+    try {
+        const int number = valueOf(shown);
+        inBounds = !m_bounded || (number >= m_min && number <= qMax(m_min, m_max));
+    } catch (const ConversionError &) {
+        inBounds = false;
+    }
+    if (inBounds)
+        return true;
+    if (problem) {
+        *problem = m_bounded ? QStringLiteral("%1: \"%2\" is not a number from %3 to %4.")
+                                   .arg(label, shown, QString::number(m_min), QString::number(qMax(m_min, m_max)))
+                             : QStringLiteral("%1: \"%2\" is not a whole number.").arg(label, shown);
+    }
+    return false;
 }
 
 void SpinEdit::enforceBounds()

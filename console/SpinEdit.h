@@ -27,6 +27,15 @@ public:
     // ConversionError for anything but a whole number that fits.
     static int valueOf(const QString &text);
 
+    // Shows a text as it came: a whole number becomes the value, anything
+    // else is shown as it is (value() keeps the last number) until the
+    // operator or a number replaces it.
+    void setShownText(const QString &text);
+    // What the field shows, when it is a whole number within the bounds
+    // (any 32-bit number without bounds); else the reason it is not, naming
+    // the field as `label`.
+    bool checkShown(const QString &label, QString *problem) const;
+
     // Brings the value into the bounds, as leaving the field does.
     void enforceBounds();
 
