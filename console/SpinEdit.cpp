@@ -14,6 +14,8 @@ SpinEdit::SpinEdit(QWidget *parent)
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     setValue(0);
     setAccelerated(true);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_unnumbered.clear(); });
+    connect(this, &QSpinBox::valueChanged, this, [this] { m_unnumbered.clear(); });
 }
 
 void SpinEdit::setBounds(int minimum, int maximum)
@@ -54,13 +56,21 @@ bool SpinEdit::setValueText(const QString &text)
 
 void SpinEdit::setShownText(const QString &text)
 {
-    if (!setValueText(text))
-        lineEdit()->setText(text);
+    if (setValueText(text))
+        return;
+    m_unnumbered = text;
+    lineEdit()->setText(text);
+}
+
+void SpinEdit::stepBy(int steps)
+{
+    m_unnumbered.clear();
+    QSpinBox::stepBy(steps);
 }
 
 bool SpinEdit::checkShown(const QString &label, QString *problem) const
 {
-    const QString shown = text();
+    const QString shown = m_unnumbered.isEmpty() ? text() : m_unnumbered;
     bool inBounds = false;
     try {
         const int number = valueOf(shown);
@@ -96,6 +106,24 @@ void SpinEdit::focusInEvent(QFocusEvent *event)
 
 void SpinEdit::focusOutEvent(QFocusEvent *event)
 {
+    const QString unnumbered = m_unnumbered;
     QSpinBox::focusOutEvent(event);
+    // Leaving without typing keeps a text that is no number: it must not
+    // turn into a number nobody chose.
+    if (!unnumbered.isEmpty()) {
+        m_unnumbered = unnumbered;
+        lineEdit()->setText(unnumbered);
+        return;
+    }
     enforceBounds();
+}
+
+void SpinEdit::showEvent(QShowEvent *event)
+{
+    const QString unnumbered = m_unnumbered;
+    QSpinBox::showEvent(event);
+    if (!unnumbered.isEmpty()) {
+        m_unnumbered = unnumbered;
+        lineEdit()->setText(unnumbered);
+    }
 }
