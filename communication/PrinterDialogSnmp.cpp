@@ -4,6 +4,9 @@
 #include "Settings.h"
 #include "SnmpManager.h"
 
+#include <QTimer>
+
+#include <algorithm>
 #include <limits>
 
 PrinterDialogSnmp::PrinterDialogSnmp(Dataset &printers, Dataset &communityNames, QObject *parent)
@@ -11,7 +14,14 @@ PrinterDialogSnmp::PrinterDialogSnmp(Dataset &printers, Dataset &communityNames,
     , m_printers(printers)
     , m_communityNames(communityNames)
     , m_manager(new SnmpManager(this))
+    , m_noAnswerTimer(new QTimer(this))
 {
+    m_clock.start();
+    m_noAnswerTimer->setSingleShot(true);
+    connect(m_noAnswerTimer, &QTimer::timeout, this, &PrinterDialogSnmp::checkPending);
+    // Bookkeeping first, so that the dialog's own slot sees the request settled.
+    connect(m_manager, &SnmpManager::response, this,
+            [this](int requestId, const QString &, int, int, const QString &, quint16) { answered(requestId); });
     m_manager->setAgentPort(Settings::snmpPort());
     // A dialog waits for an answer as long as it is open: a request is never
     // forgotten while the manager is active.
@@ -82,6 +92,7 @@ QString PrinterDialogSnmp::sendGet(DialogRequestKind kind, const QStringList &oi
     for (int i = 0; i < oids.size(); ++i)
         m_manager->setObjId(i + 1, oids.at(i));
     m_manager->setAction(SnmpManager::ActGet);
+    watch(kind, host);
     return host;
 }
 
@@ -95,6 +106,7 @@ QString PrinterDialogSnmp::sendSet(DialogRequestKind kind, const QList<SetObject
         m_manager->setObjValue(i + 1, objects.at(i).value);
     }
     m_manager->setAction(SnmpManager::ActSet);
+    watch(kind, host);
     return host;
 }
 
@@ -106,9 +118,56 @@ void PrinterDialogSnmp::activate()
 void PrinterDialogSnmp::deactivate()
 {
     m_manager->deactivate();
+    m_pending.clear();
+    m_noAnswerTimer->stop();
 }
 
 bool PrinterDialogSnmp::isActive() const
 {
     return m_manager->isActive();
+}
+
+void PrinterDialogSnmp::setNoAnswerInterval(int milliseconds)
+{
+    m_noAnswerMs = milliseconds;
+    scheduleCheck();
+}
+
+void PrinterDialogSnmp::watch(DialogRequestKind kind, const QString &target)
+{
+    m_pending.append(Pending{int(kind), target, m_clock.elapsed()});
+    scheduleCheck();
+}
+
+void PrinterDialogSnmp::answered(int requestId)
+{
+    // Answers of one kind come back in the order their requests went out.
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).requestId == requestId) {
+            m_pending.removeAt(i);
+            break;
+        }
+    }
+    scheduleCheck();
+}
+
+void PrinterDialogSnmp::scheduleCheck()
+{
+    if (m_pending.isEmpty()) {
+        m_noAnswerTimer->stop();
+        return;
+    }
+    const qint64 due = m_pending.first().sentMs + m_noAnswerMs - m_clock.elapsed();
+    m_noAnswerTimer->start(int(std::clamp<qint64>(due, 0, std::numeric_limits<int>::max())));
+}
+
+void PrinterDialogSnmp::checkPending()
+{
+    const qint64 now = m_clock.elapsed();
+    QList<Pending> overdue;
+    while (!m_pending.isEmpty() && now - m_pending.first().sentMs >= m_noAnswerMs)
+        overdue.append(m_pending.takeFirst());
+    scheduleCheck();
+    for (const Pending &request : std::as_const(overdue))
+        emit noAnswer(request.requestId, request.target);
 }

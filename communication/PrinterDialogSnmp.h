@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class Dataset;
+class QTimer;
 class SnmpManager;
 
 // The request identifier of every request a per-printer dialog sends through
@@ -20,7 +22,10 @@ enum class DialogRequestKind : int {
 // diagnostics): a manager of its own, so that its answers reach only that
 // dialog and the main window's never do. Each request goes out once, to the
 // current printer unless a target is given, with the console's community for
-// its kind; nothing is retried and no answer is ever given up on.
+// its kind; nothing is retried and no answer is ever given up on. A request
+// that has had no answer for noAnswerInterval() is reported once by
+// noAnswer(), so that the dialog can say so; its answer is still delivered
+// when it comes later.
 //
 // The dialog reads an answer in its slot connected to response(): while that
 // slot runs, manager() holds the answer's objects (1-based slots).
@@ -31,6 +36,9 @@ class PrinterDialogSnmp : public QObject
 public:
     // Which of the console's community names (tblCommunityNames) a request uses.
     enum class CommunityName { Read, Write };
+
+    // How long a request may go unanswered before noAnswer() says so.
+    static constexpr int DefaultNoAnswerMs = 5000;
 
     // One object of a set-request: identifier, value type code (BER tag,
     // 2 INTEGER) and the value as text.
@@ -49,8 +57,8 @@ public:
     // The manager: its slots hold the last request or, inside response(), the answer.
     SnmpManager &manager();
 
-    // Read and Calibrate use the read community, Write the write community,
-    // unless a dialog chooses otherwise for a kind.
+    // Read uses the read community; Write and Calibrate, both set-requests,
+    // the write community; unless a dialog chooses otherwise for a kind.
     void setCommunityName(DialogRequestKind kind, CommunityName name);
     CommunityName communityName(DialogRequestKind kind) const;
     // The community text a request of this kind would carry now.
@@ -73,20 +81,42 @@ public:
     void deactivate();
     bool isActive() const;
 
+    int noAnswerInterval() const { return m_noAnswerMs; }
+    void setNoAnswerInterval(int milliseconds);
+    // Requests sent and neither answered nor reported unanswered yet.
+    int pendingCount() const { return int(m_pending.size()); }
+
 signals:
     // An answer (error answers included), while manager()'s slots hold it.
     void response(int requestId, const QString &community, int errorStatus, int errorIndex,
                   const QString &sourceAddress, quint16 sourcePort);
     // The manager's error event: code and description.
     void error(int code, const QString &description);
+    // A request of this kind to `target` has had no answer for noAnswerInterval().
+    void noAnswer(int requestId, const QString &target);
 
 private:
+    struct Pending
+    {
+        int requestId = 0;
+        QString target;
+        qint64 sentMs = 0;
+    };
+
     void prepare(DialogRequestKind kind, const QString &target, int count);
+    void watch(DialogRequestKind kind, const QString &target);
+    void answered(int requestId);
+    void checkPending();
+    void scheduleCheck();
 
     Dataset &m_printers;
     Dataset &m_communityNames;
     SnmpManager *m_manager;
     CommunityName m_readName = CommunityName::Read;
     CommunityName m_writeName = CommunityName::Write;
-    CommunityName m_calibrateName = CommunityName::Read;
+    CommunityName m_calibrateName = CommunityName::Write;
+    QList<Pending> m_pending;
+    QElapsedTimer m_clock;
+    QTimer *m_noAnswerTimer;
+    int m_noAnswerMs = DefaultNoAnswerMs;
 };

@@ -4,6 +4,7 @@
 #include "ipwfix.h"
 
 #include <QFocusEvent>
+#include <QLineEdit>
 
 #include <limits>
 
@@ -13,6 +14,8 @@ SpinEdit::SpinEdit(QWidget *parent)
     setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     setValue(0);
     setAccelerated(true);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_unnumbered.clear(); });
+    connect(this, &QSpinBox::valueChanged, this, [this] { m_unnumbered.clear(); });
 }
 
 void SpinEdit::setBounds(int minimum, int maximum)
@@ -51,6 +54,40 @@ bool SpinEdit::setValueText(const QString &text)
     }
 }
 
+void SpinEdit::setShownText(const QString &text)
+{
+    if (setValueText(text))
+        return;
+    m_unnumbered = text;
+    lineEdit()->setText(text);
+}
+
+void SpinEdit::stepBy(int steps)
+{
+    m_unnumbered.clear();
+    QSpinBox::stepBy(steps);
+}
+
+bool SpinEdit::checkShown(const QString &label, QString *problem) const
+{
+    const QString shown = m_unnumbered.isEmpty() ? text() : m_unnumbered;
+    bool inBounds = false;
+    try {
+        const int number = valueOf(shown);
+        inBounds = !m_bounded || (number >= m_min && number <= qMax(m_min, m_max));
+    } catch (const ConversionError &) {
+        inBounds = false;
+    }
+    if (inBounds)
+        return true;
+    if (problem) {
+        *problem = m_bounded ? QStringLiteral("%1: \"%2\" is not a number from %3 to %4.")
+                                   .arg(label, shown, QString::number(m_min), QString::number(qMax(m_min, m_max)))
+                             : QStringLiteral("%1: \"%2\" is not a whole number.").arg(label, shown);
+    }
+    return false;
+}
+
 void SpinEdit::enforceBounds()
 {
     if (!m_bounded)
@@ -69,6 +106,24 @@ void SpinEdit::focusInEvent(QFocusEvent *event)
 
 void SpinEdit::focusOutEvent(QFocusEvent *event)
 {
+    const QString unnumbered = m_unnumbered;
     QSpinBox::focusOutEvent(event);
+    // Leaving without typing keeps a text that is no number: it must not
+    // turn into a number nobody chose.
+    if (!unnumbered.isEmpty()) {
+        m_unnumbered = unnumbered;
+        lineEdit()->setText(unnumbered);
+        return;
+    }
     enforceBounds();
+}
+
+void SpinEdit::showEvent(QShowEvent *event)
+{
+    const QString unnumbered = m_unnumbered;
+    QSpinBox::showEvent(event);
+    if (!unnumbered.isEmpty()) {
+        m_unnumbered = unnumbered;
+        lineEdit()->setText(unnumbered);
+    }
 }

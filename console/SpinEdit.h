@@ -27,6 +27,18 @@ public:
     // ConversionError for anything but a whole number that fits.
     static int valueOf(const QString &text);
 
+    // Shows a text as it came: a whole number becomes the value, anything
+    // else is shown as it is (value() keeps the last number) until the
+    // operator types or steps a value, or a number replaces it; leaving the
+    // field keeps such a text.
+    void setShownText(const QString &text);
+    // What the field shows, when it is a whole number within the bounds
+    // (any 32-bit number without bounds); else the reason it is not, naming
+    // the field as `label`.
+    bool checkShown(const QString &label, QString *problem) const;
+
+    void stepBy(int steps) override;
+
     // Brings the value into the bounds, as leaving the field does.
     void enforceBounds();
 
@@ -37,8 +49,12 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The text shown that is no number, while it stands.
+    QString m_unnumbered;
+
     int m_min = 0;
     int m_max = 0;
     bool m_bounded = false;

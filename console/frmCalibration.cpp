@@ -33,8 +33,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <functional>
-#include <vector>
 
 TCalibrationForm *CalibrationForm = nullptr;
 
@@ -150,7 +148,10 @@ void TCalibrationForm::buildWindow()
     btnCalibrate = button(QStringLiteral("Calibrate Now"), "btnCalibrate", IndCabSheet);
     CalStatusBar = new StatusPanels(IndCabSheet);
     CalStatusBar->setObjectName(QStringLiteral("CalStatusBar"));
-    CalStatusBar->addTextPanel(220);
+    // Wide enough for the longest text the dialog itself puts there.
+    CalStatusBar->addTextPanel(qMax(220, CalStatusBar->fontMetrics().horizontalAdvance(
+                                             QStringLiteral("Operation Timed Out: Printer Not Responding"))
+                                             + 16));
     CalStatusBar->addMovingGaugePanel(120);
     {
         auto *grid = new QGridLayout(IndCabSheet);
@@ -220,6 +221,8 @@ void TCalibrationForm::buildWindow()
     btnHelp = button(QStringLiteral("&Help"), "btnHelp", this);
     btnApply->setEnabled(false);
     btnCancel->setEnabled(false);
+    // Calibrate Now writes every setting first: not before the printer's are shown.
+    btnCalibrate->setEnabled(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnApply);
@@ -262,6 +265,7 @@ void TCalibrationForm::buildWindow()
     connect(StatusCheckEvent, &RepeatTimerEvent::timer, this,
             [this] { Application::guarded([this] { StatusCheckEventTimer(); }); });
     connect(IPPort, &TcpLineClient::connected, this, &TCalibrationForm::IPPortConnected);
+    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TCalibrationForm::CalSnmpNoAnswer);
     connect(IPPort, &TcpLineClient::disconnected, this, [this](int code, const QString &description) {
         // A connection the printer ended cleanly is no error.
         if (code != 0)
@@ -284,7 +288,8 @@ void TCalibrationForm::FormCreate()
     TargetIP = printers.value(QStringLiteral("IPAddr")).toString();
     TargetName = printers.value(QStringLiteral("PrinterName")).toString();
     setWindowTitle(QStringLiteral("Calibration - %1 (%2)").arg(TargetIP, TargetName));
-    UpdateIndexingControls();
+    // The indexing rule waits for the printer's answer or the operator's click:
+    // until then every page, and Print Sample, can be reached.
     Application::guarded([this] { SendCalibrationRead(); });
 }
 
@@ -370,23 +375,46 @@ void TCalibrationForm::SendCalibrationSettings()
 void TCalibrationForm::CalSnmpGetResponse(int requestId, const QString &, int errorStatus, int errorIndex,
                                           const QString &, quint16)
 {
+    if (!m_noAnswerText.isEmpty() && CalStatusBar->panelText(0) == m_noAnswerText)
+        CalStatusBar->setPanelText(0, QString());
+    m_noAnswerText.clear();
+    bool complete = true;
     {
         HandlerSuspension suspended(m_handlersSuspended);
-        // A value that is no number spoils the whole answer: its error is
-        // shown and the controls keep what they held, rather than half of it.
-        if (errorStatus == 0 && requestId == int(DialogRequestKind::Read))
-            Application::guarded([this] { applyReadAnswer(); });
-        if (errorStatus != 0)
-            Prompter::current().message(Prompter::Kind::Plain,
-                                        QStringLiteral("ErrorIndex: %1 - ErrorStatus %2").arg(errorIndex).arg(errorStatus));
+        if (errorStatus == 0 && requestId == int(DialogRequestKind::Read)) {
+            // A value that is no number ends the answer there: what came
+            // before it is shown, the rest is not, and nothing is written
+            // until a whole answer has come.
+            complete = false;
+            Application::guarded([&] { complete = applyReadAnswer(); });
+            if (complete)
+                m_filled = true;
+        }
+        if (errorStatus != 0) {
+            const QString text = QStringLiteral("ErrorIndex: %1 - ErrorStatus %2").arg(errorIndex).arg(errorStatus);
+            // A refused command brings no result trap: no use waiting for one.
+            if (requestId == int(DialogRequestKind::Calibrate) && isWaiting()) {
+                endWait();
+                CalStatusBar->setPanelText(0, text);
+            }
+            Prompter::current().message(Prompter::Kind::Plain, text);
+        }
     }
-    UpdateIndexingControls();
+    if (complete)
+        UpdateIndexingControls();
 }
 
-void TCalibrationForm::applyReadAnswer()
+void TCalibrationForm::CalSnmpNoAnswer(int, const QString &target)
 {
-    // First convert every known object, then fill the controls in one go.
-    std::vector<std::function<void()>> fills;
+    // During a calibration the wait has its own word for a silent printer.
+    if (isWaiting())
+        return;
+    m_noAnswerText = QStringLiteral("No answer from %1").arg(target);
+    CalStatusBar->setPanelText(0, m_noAnswerText);
+}
+
+bool TCalibrationForm::applyReadAnswer()
+{
     const SnmpManager &answer = m_snmp.manager();
     for (int slot = 1; slot <= answer.objCount(); ++slot) {
         const QString oid = answer.objId(slot);
@@ -398,18 +426,10 @@ void TCalibrationForm::applyReadAnswer()
                 break;
             }
         }
-        const auto check = [&](QCheckBox *box) {
-            const bool on = DecimalValue(value) != 0;
-            fills.push_back([box, on] { box->setChecked(on); });
-        };
-        const auto radio = [&](RadioGroup *group) {
-            const int index = radioIndex(DecimalValue(value));
-            fills.push_back([group, index] { group->setItemIndex(index); });
-        };
-        const auto spin = [&](SpinEdit *edit) {
-            const int number = SpinEdit::valueOf(value);
-            fills.push_back([edit, number] { edit->setValue(number); });
-        };
+        const auto check = [&](QCheckBox *box) { box->setChecked(DecimalValue(value) != 0); };
+        const auto radio = [&](RadioGroup *group) { group->setItemIndex(radioIndex(DecimalValue(value))); };
+        // The sensor values are taken as they come; Apply checks them.
+        const auto spin = [&](SpinEdit *edit) { edit->setShownText(value); };
         switch (matched) {
         case AlignTof: check(AlignTOFCheck); break;
         case AutoCalibrate: check(AutoCalCheck); break;
@@ -418,19 +438,43 @@ void TCalibrationForm::applyReadAnswer()
         case TransmitterBright: spin(TransBrightEdit); break;
         case ReflectiveBright: spin(RefBrightEdit); break;
         case FilterThreshold: spin(FilterEdit); break;
-        case AdValue: fills.push_back([this, value] { ADValueEdit->setText(value); }); break;
+        case AdValue: ADValueEdit->setText(value); break;
         case IndexType: radio(IndexTypeGroup); break;
         case GapIndexMode: radio(IndexModeGroup); break;
-        case TofOffset: {
-            const QString shown = SignedIntegerText(value);
-            fills.push_back([this, shown] { OffsetValLabel->setText(shown); });
-            break;
-        }
+        case TofOffset: OffsetValLabel->setText(SignedIntegerText(value)); break;
         default: break; // not one of ours
         }
     }
-    for (const auto &fill : fills)
-        fill();
+    return true;
+}
+
+bool TCalibrationForm::settingsInRange()
+{
+    QString problem;
+    const struct {
+        const char *label;
+        const SpinEdit *edit;
+    } edits[] = {
+        {"Reciever Gain", RcvGainEdit},   {"Transmitter Bright", TransBrightEdit}, {"Reflective Bright", RefBrightEdit},
+        {"Filter Treshold", FilterEdit}, {"Offset", OffsetEdit},
+    };
+    for (const auto &field : edits) {
+        if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem))
+            break;
+    }
+    if (problem.isEmpty()) {
+        for (const RadioGroup *group : {IndexTypeGroup, IndexModeGroup}) {
+            if (group->itemIndex() < 0) {
+                problem = QStringLiteral("%1: no item is chosen.").arg(group->title());
+                break;
+            }
+        }
+    }
+    if (problem.isEmpty())
+        return true;
+    Prompter::current().message(Prompter::Kind::Error, problem + QStringLiteral("\n\nNothing was sent to the printer."),
+                                Prompter::Ok);
+    return false;
 }
 
 // --- enabling ---------------------------------------------------------------------------------
@@ -446,7 +490,7 @@ void TCalibrationForm::UpdateIndexingControls()
     IndexTypeGroup->setEnabled(on);
     IndexModeGroup->setEnabled(on);
     AutoCalCheck->setEnabled(on);
-    btnCalibrate->setEnabled(on);
+    btnCalibrate->setEnabled(on && m_filled);
     CalibPageControl->setTabVisible(CalibPageControl->indexOf(TOFSheet), on);
 }
 
@@ -454,7 +498,7 @@ void TCalibrationForm::EnableApplyCancel()
 {
     if (m_handlersSuspended)
         return;
-    btnApply->setEnabled(true);
+    btnApply->setEnabled(m_filled);
     btnCancel->setEnabled(true);
 }
 
@@ -478,6 +522,8 @@ void TCalibrationForm::IdxOnCheckClick()
 
 void TCalibrationForm::btnApplyClick()
 {
+    if (!m_filled || !settingsInRange())
+        return;
     SendCalibrationSettings();
     btnCancel->setEnabled(false);
     btnApply->setEnabled(false);
@@ -492,6 +538,8 @@ void TCalibrationForm::PostSetTimerTimer()
 
 void TCalibrationForm::btnCalibrateClick()
 {
+    if (!m_filled || !settingsInRange())
+        return;
     SendCalibrationSettings();
     m_snmp.sendSet(DialogRequestKind::Calibrate,
                    {PrinterDialogSnmp::SetObject{CalibrateOID, IntegerType, QStringLiteral("1")}}, TargetIP);

@@ -100,6 +100,9 @@ public:
 
     // Whether a calibration wait runs.
     bool isWaiting() const;
+    // Whether a read answer has filled every control: until then nothing is
+    // written (Apply and Calibrate Now stay off).
+    bool isFilled() const { return m_filled; }
 
     void SendCalibrationRead();
     void SendCalibrationSettings();
@@ -136,14 +139,19 @@ private:
     void buildWindow();
     void FormCreate();
     void FormDestroy();
-    void applyReadAnswer();
+    bool applyReadAnswer();
     void endWait();
+    // The controls' values are within their ranges; else the box says which is not.
+    bool settingsInRange();
+    void CalSnmpNoAnswer(int requestId, const QString &target);
     QString sampleFilePath() const;
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
     QString m_appDir;
     bool m_handlersSuspended = false;
+    bool m_filled = false;
+    QString m_noAnswerText;
 };
 
 // The open calibration dialog, or nullptr.

@@ -12,6 +12,7 @@
 #include "frmDMod.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,9 @@ TDiagnosticsForm::TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget
     m_snmp.setCommunityName(DialogRequestKind::Read, PrinterDialogSnmp::CommunityName::Write);
     buildWindow();
     connect(&m_snmp, &PrinterDialogSnmp::response, this, &TDiagnosticsForm::DiagnosticSnmpGetResponse);
+    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, [this](int, const QString &target) {
+        StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
+    });
     DiagnosticsForm = this;
     FormCreate();
 }
@@ -74,8 +78,11 @@ void TDiagnosticsForm::buildWindow()
     grid->addWidget(btnFormFeed, 1, 0);
     grid->addWidget(Button3, 2, 0);
     grid->addWidget(ReportLevelGroup, 0, 1, 3, 1);
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addWidget(StatusLabel);
     QDialogButtonBox *buttons = DialogChrome::addButtonBox(this, QDialogButtonBox::Close | QDialogButtonBox::Help);
     btnHelp = buttons->button(QDialogButtonBox::Help);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
@@ -113,6 +120,7 @@ bool TDiagnosticsForm::catalogueRow(int key, CatalogueRow &row) const
 void TDiagnosticsForm::DiagnosticSnmpGetResponse(int requestId, const QString &, int errorStatus, int,
                                                  const QString &, quint16)
 {
+    StatusLabel->clear();
     if (errorStatus != 0 || requestId != int(DialogRequestKind::Read))
         return;
     Application::guarded([this] { showReadLevel(); });

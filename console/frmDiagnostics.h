@@ -4,6 +4,7 @@
 #include <QString>
 
 class PrinterDialogSnmp;
+class QLabel;
 class QPushButton;
 class RadioGroup;
 class TDMod;
@@ -36,6 +37,8 @@ public:
     QPushButton *Button3 = nullptr;
     RadioGroup *ReportLevelGroup = nullptr;
     QPushButton *btnHelp = nullptr;
+    // Says when the printer has not answered.
+    QLabel *StatusLabel = nullptr;
 
     // The shared handler of the three service buttons.
     void btnPrintTestClick(QObject *sender);

@@ -264,6 +264,7 @@ void TMainForm::buildSpeedBar()
 
     btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("locate"), &TMainForm::btnLocatePrinterClick);
     btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("setup"), &TMainForm::MenuPrinterSetupClick);
+    btnSetup->setToolTip(QStringLiteral("Setup Printer"));
     btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QStringLiteral("profile"), &TMainForm::btnProfileClick);
     btnProfile->setToolTip(QStringLiteral("Apply Profile"));
     btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);

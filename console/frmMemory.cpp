@@ -13,12 +13,11 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <functional>
-#include <vector>
 
 namespace {
 
@@ -88,13 +87,19 @@ void TMemoryForm::buildWindow()
     form->addRow(QStringLiteral("Ethernet Text Buffer"), EthTxtBufferEdit);
     form->addRow(QStringLiteral("Image Buffer"), ImageBufferEdit);
 
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(StatusLabel);
     QDialogButtonBox *buttons = DialogChrome::addButtonBox(
         this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     btnOk = buttons->button(QDialogButtonBox::Ok);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setToolTip(QStringLiteral("Save To Printer"));
+    // Nothing to save until the printer's values are shown.
+    btnOk->setEnabled(false);
     btnCancel = buttons->button(QDialogButtonBox::Cancel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnHelp = buttons->button(QDialogButtonBox::Help);
@@ -104,6 +109,7 @@ void TMemoryForm::buildWindow()
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Application::guarded([this] { btnOkClick(); }); });
 
     connect(TxtBufferOvfEdit, &SpinEdit::entered, this, &TMemoryForm::TxtBufferOvfEditEnter);
+    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TMemoryForm::MemorySnmpNoAnswer);
 
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
     DialogChrome::centre(this);
@@ -115,6 +121,10 @@ void TMemoryForm::FormCreate()
     TargetIP = printers.value(QStringLiteral("IPAddr")).toString();
     setWindowTitle(QStringLiteral("Memory Allocation - %1 (%2)")
                        .arg(TargetIP, printers.value(QStringLiteral("PrinterName")).toString()));
+    // The caption names the printer: the title bar shows it whole, beside
+    // its icon and buttons, up to a width any screen holds.
+    const int captionWidth = fontMetrics().horizontalAdvance(windowTitle()) + CaptionReserve;
+    setFixedWidth(qBound(width(), captionWidth, MaxCaptionWidth));
     Application::guarded([this] { SendMemoryRead(); });
 }
 
@@ -129,8 +139,7 @@ void TMemoryForm::SendMemoryRead()
 void TMemoryForm::MemorySnmpGetResponse(int requestId, const QString &, int errorStatus, int errorIndex,
                                         const QString &, quint16)
 {
-    // A size that is no number spoils the whole answer: its error is shown
-    // and the edits keep what they held.
+    StatusLabel->clear();
     if (errorStatus == 0 && requestId == int(DialogRequestKind::Read))
         Application::guarded([this] { applyReadAnswer(); });
     if (errorStatus != 0)
@@ -140,29 +149,30 @@ void TMemoryForm::MemorySnmpGetResponse(int requestId, const QString &, int erro
 
 void TMemoryForm::applyReadAnswer()
 {
-    std::vector<std::function<void()>> fills;
+    // Each value goes into its edit as the printer gave it; one that is no
+    // number, or lies outside its range, is shown and refused by OK.
     const SnmpManager &answer = m_snmp.manager();
     for (int slot = 1; slot <= answer.objCount(); ++slot) {
         const QString oid = answer.objId(slot);
         const QString value = answer.objValue(slot);
-        const auto spin = [&](SpinEdit *edit) {
-            // Converted now, so that a bad value leaves every edit as it was.
-            const int number = SpinEdit::valueOf(value);
-            fills.push_back([edit, number] { edit->setValue(number); });
-        };
         if (oid == settingOid(ObjectSpace))
-            spin(ObjSpaceEdit);
+            ObjSpaceEdit->setShownText(value);
         else if (oid == settingOid(TextBuffer))
-            spin(TxtBufferEdit);
+            TxtBufferEdit->setShownText(value);
         else if (oid == settingOid(TextBufferOverflow))
-            spin(TxtBufferOvfEdit);
+            TxtBufferOvfEdit->setShownText(value);
         else if (oid == settingOid(EthernetTextBuffer))
-            spin(EthTxtBufferEdit);
+            EthTxtBufferEdit->setShownText(value);
         else if (oid == settingOid(ImageBuffer))
-            fills.push_back([this, value] { ImageBufferEdit->setText(value); });
+            ImageBufferEdit->setText(value);
     }
-    for (const auto &fill : fills)
-        fill();
+    m_filled = true;
+    btnOk->setEnabled(true);
+}
+
+void TMemoryForm::MemorySnmpNoAnswer(int, const QString &target)
+{
+    StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
 }
 
 void TMemoryForm::TxtBufferOvfEditEnter()
@@ -174,6 +184,27 @@ void TMemoryForm::TxtBufferOvfEditEnter()
 
 void TMemoryForm::btnOkClick()
 {
+    // The write restarts the printer: never with sizes it did not give.
+    if (!m_filled)
+        return;
+    const struct {
+        const char *label;
+        const SpinEdit *edit;
+    } fields[] = {
+        {"Object Space", ObjSpaceEdit},
+        {"Text Buffer", TxtBufferEdit},
+        {"Text Buffer Overflow", TxtBufferOvfEdit},
+        {"Ethernet Text Buffer", EthTxtBufferEdit},
+    };
+    for (const auto &field : fields) {
+        QString problem;
+        if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem)) {
+            Prompter::current().message(Prompter::Kind::Error,
+                                        problem + QStringLiteral("\n\nNothing was sent to the printer."),
+                                        Prompter::Ok);
+            return;
+        }
+    }
     const auto object = [](int number, const SpinEdit *edit) {
         return PrinterDialogSnmp::SetObject{settingOid(number), IntegerType, edit->valueText()};
     };

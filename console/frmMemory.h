@@ -4,6 +4,7 @@
 #include <QString>
 
 class PrinterDialogSnmp;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class SpinEdit;
@@ -11,7 +12,9 @@ class TDMod;
 
 // The memory dialog: shows how one printer divides its memory and writes the
 // four settable sizes back, followed by the restart command. OK closes at
-// once; whether the printer took the write is not waited for.
+// once; whether the printer took the write is not waited for. Since the
+// write restarts the printer, OK stays off until the printer's read answer
+// has filled the dialog, and a size outside its field's range is refused.
 class TMemoryForm : public QDialog
 {
     Q_OBJECT
@@ -34,6 +37,10 @@ public:
     static constexpr int OverflowMinimum = 256;
     static constexpr int BufferMaximum = 65535;
     static constexpr int ObjectSpaceMaximum = 128;
+    // Room the title bar takes beside the caption's text, and the widest
+    // the dialog grows for a long caption.
+    static constexpr int CaptionReserve = 120;
+    static constexpr int MaxCaptionWidth = 900;
 
     // snmp must outlive the dialog.
     TMemoryForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent = nullptr);
@@ -47,6 +54,8 @@ public:
     SpinEdit *TxtBufferOvfEdit = nullptr;
     SpinEdit *EthTxtBufferEdit = nullptr;
     QLineEdit *ImageBufferEdit = nullptr;
+    // Says when the printer has not answered.
+    QLabel *StatusLabel = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnHelp = nullptr;
@@ -54,6 +63,8 @@ public:
     void SendMemoryRead();
     void TxtBufferOvfEditEnter();
     void btnOkClick();
+    // Whether a read answer has filled the edits.
+    bool isFilled() const { return m_filled; }
 
 public slots:
     void MemorySnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
@@ -63,9 +74,11 @@ private:
     void buildWindow();
     void FormCreate();
     void applyReadAnswer();
+    void MemorySnmpNoAnswer(int requestId, const QString &target);
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
+    bool m_filled = false;
 };
 
 // Advanced > Printer Memory: after the empty-list guard, shows the dialog for

@@ -10,6 +10,7 @@
 #include "RadioGroup.h"
 #include "RepeatTimer.h"
 #include "SnmpConversation.h"
+#include "SnmpError.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
 #include "frmRecipSelect.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -160,8 +162,12 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     buildPrinterPage();
     buildEMailPage();
 
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(SetupPageControl);
+    layout->addWidget(StatusLabel);
     QDialogButtonBox *box = DialogChrome::addButtonBox(
         this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     btnOK = box->button(QDialogButtonBox::Ok);
@@ -193,7 +199,7 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     m_writeWait->setInterval(DefaultWriteWaitMs);
     // The printer never answered the write: the operator gets the dialog back
     // (the changes stay listed), and a late answer is still taken.
-    connect(m_writeWait, &QTimer::timeout, this, [this] { setWriting(false); });
+    connect(m_writeWait, &QTimer::timeout, this, &TSetupForm::writeGivenUp);
 
     connect(&m_snmp, &PrinterDialogSnmp::response, this, [this](int requestId, const QString &community,
                                                                  int errorStatus, int errorIndex,
@@ -203,6 +209,7 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
         });
     });
     connect(&m_snmp, &PrinterDialogSnmp::error, this, &TSetupForm::SetupSnmpError);
+    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TSetupForm::SetupSnmpNoAnswer);
 
     setFixedSize(sizeHint());
     DialogChrome::setHelpContext(this, 5);
@@ -246,6 +253,9 @@ void TSetupForm::buildGeneralPage()
     NameEdit = tagged(lineEdit(TabSheet1, ""), "NameEdit", KeyName, Handler::Update);
     LocationEdit = tagged(lineEdit(TabSheet1, ""), "LocationEdit", KeyLocation, Handler::Update);
     ContactEdit = tagged(lineEdit(TabSheet1, ""), "ContactEdit", KeyContact, Handler::Update);
+    // The printer list keeps the name and location: no longer than it holds.
+    NameEdit->setMaxLength(InventoryTextLength);
+    LocationEdit->setMaxLength(InventoryTextLength);
     FirmwareEdit = lineEdit(TabSheet1, "FirmwareEdit");
     FirmwareEdit->setEnabled(false);
     TypeEdit = lineEdit(TabSheet1, "TypeEdit");
@@ -520,6 +530,7 @@ void TSetupForm::SetupSnmpGetResponse(int requestId, const QString &community, i
     Q_UNUSED(sourcePort);
     if (m_destroyed)
         return;
+    StatusLabel->clear();
     if (errorStatus != 0) {
         // A refused write gives the dialog back with its changes still listed.
         if (requestId == int(DialogRequestKind::Write))
@@ -752,7 +763,11 @@ QString TSetupForm::catalogueValue(const QString &keyField, const QVariant &key,
 
 void TSetupForm::btnOKClick()
 {
-    if (ChangedTags.isEmpty()) {
+    // Only controls with a catalogue row have anything to write.
+    const bool nothingToWrite = std::none_of(ChangedTags.cbegin(), ChangedTags.cend(), [this](const QString &key) {
+        return !catalogueValue(QStringLiteral("OIDID"), key.toInt(), QStringLiteral("OID")).isEmpty();
+    });
+    if (nothingToWrite) {
         SaveEMailOptions();
         done(QDialog::Accepted);
         return;
@@ -786,7 +801,64 @@ void TSetupForm::SendChanges()
             continue;
         AddSetObject(key.toInt(), ++index, valueText(controlForTag(key.toInt())));
     }
-    m_snmp.sendSet(DialogRequestKind::Write, m_setObjects);
+    try {
+        m_snmp.sendSet(DialogRequestKind::Write, m_setObjects);
+    } catch (const SnmpError &error) {
+        // The manager counts the objects; the operator knows the fields.
+        static const QRegularExpression slotText(QStringLiteral(" \\(object (\\d+)\\)$"));
+        const QRegularExpressionMatch match = slotText.match(error.text());
+        const int slot = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (slot < 1 || slot > m_setObjects.size())
+            throw;
+        const QString key =
+            catalogueValue(QStringLiteral("OID"), m_setObjects.at(slot - 1).oid, QStringLiteral("OIDID"));
+        const QString label = fieldLabel(controlForTag(key.toInt()));
+        if (label.isEmpty())
+            throw;
+        throw SnmpError(error.code(), error.text().left(match.capturedStart()) + QStringLiteral(" (%1)").arg(label));
+    }
+}
+
+QString TSetupForm::fieldLabel(const QWidget *control)
+{
+    if (!control)
+        return QString();
+    QString caption;
+    if (const auto *box = qobject_cast<const QCheckBox *>(control))
+        caption = box->text();
+    else if (const auto *group = qobject_cast<const QGroupBox *>(control))
+        caption = group->title();
+    else if (control->parentWidget()) {
+        for (const QLabel *label : control->parentWidget()->findChildren<QLabel *>()) {
+            if (label->buddy() == control) {
+                caption = label->text();
+                break;
+            }
+        }
+    }
+    caption.remove(QLatin1Char('&'));
+    return caption;
+}
+
+void TSetupForm::SetupSnmpNoAnswer(int, const QString &target)
+{
+    StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
+}
+
+void TSetupForm::writeGivenUp()
+{
+    if (!m_writing)
+        return;
+    setWriting(false);
+    // The write's target: the manager keeps it until the next request.
+    const QString address = m_snmp.manager().remoteHost();
+    StatusLabel->setText(QStringLiteral("No answer from %1").arg(address));
+    Prompter::current().message(
+        Prompter::Kind::Warning,
+        QStringLiteral("No answer from %1: the changes were not confirmed by the printer.\n\n"
+                       "They stay listed; OK sends them again.")
+            .arg(address),
+        Prompter::Ok);
 }
 
 void TSetupForm::AddSetObject(int oidId, int index, const QString &value)

@@ -59,6 +59,8 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnHelp = nullptr;
+    // Says when the printer has not answered.
+    QLabel *StatusLabel = nullptr;
 
     // --- General ---------------------------------------------------------------
     QLineEdit *NameEdit = nullptr;
@@ -127,6 +129,11 @@ public:
     int writeWait() const;
     void setWriteWait(int milliseconds);
 
+    // The caption a control is shown under ("RTEL Port"), without its '&'.
+    static QString fieldLabel(const QWidget *control);
+    // The longest name and location the printer list can hold.
+    static constexpr int InventoryTextLength = 255;
+
     // Text of an error answer's box: status text, "\n\r", object description.
     static QString errorStatusText(int errorStatus);
 
@@ -187,6 +194,8 @@ private:
     void handleWriteAnswer(const QString &sourceAddress);
     void showErrorAnswer(int errorStatus, int errorIndex);
     void setWriting(bool writing);
+    void writeGivenUp();
+    void SetupSnmpNoAnswer(int requestId, const QString &target);
     void setPrinterChanged(bool changed);
     void refreshEMailChecks();
     QList<QCheckBox *> eventChecks() const;

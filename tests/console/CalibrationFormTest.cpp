@@ -145,31 +145,129 @@ TEST_F(CalibrationFormTest, AnswerObjectsFillTheSameControlsInAnyOrder)
     }
 }
 
-TEST_F(CalibrationFormTest, ValueThatIsNoNumberChangesNothingAndLeavesTheHandlersWorking)
+TEST_F(CalibrationFormTest, ValueThatIsNoNumberEndsTheAnswerThereAndLeavesTheHandlersWorking)
 {
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
     SnmpManager &answerSlots = m_snmp->manager();
-    const QStringList oids = {setting(34), setting(24), setting(33), setting(21)};
-    const QStringList values = {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("on"), QStringLiteral("3")};
-    answerSlots.setObjCount(4);
-    for (int i = 0; i < 4; ++i) {
+    // The sensor edit takes its text as it is; the check box's "on" ends the
+    // answer: what came before it is shown, what came after is not.
+    const QStringList oids = {setting(34), setting(24), setting(17), setting(33), setting(21), setting(8)};
+    const QStringList values = {"1", "1", "bright", "on", "3", "1"};
+    answerSlots.setObjCount(int(oids.size()));
+    for (int i = 0; i < oids.size(); ++i) {
         answerSlots.setObjId(i + 1, oids[i]);
         answerSlots.setObjType(i + 1, 4);
         answerSlots.setObjValue(i + 1, values[i]);
     }
     form->CalSnmpGetResponse(int(DialogRequestKind::Read), QStringLiteral("public"), 0, 0, QString(), 0);
 
-    // Not half of the answer: nothing of it.
-    EXPECT_FALSE(form->AutoCalCheck->isChecked());
-    EXPECT_EQ(form->IndexTypeGroup->itemIndex(), -1);
+    EXPECT_TRUE(form->AutoCalCheck->isChecked());
+    EXPECT_EQ(form->IndexTypeGroup->itemIndex(), 1);
+    EXPECT_EQ(form->TransBrightEdit->text(), QStringLiteral("bright"));
+    EXPECT_FALSE(form->IdxOnCheck->isChecked());
     EXPECT_TRUE(form->OffsetValLabel->text().isEmpty());
+    EXPECT_FALSE(form->AlignTOFCheck->isChecked());
     EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("'on' is not a valid integer value")});
+    // A cut answer fills nothing to write from.
+    EXPECT_FALSE(form->isFilled());
     // The change handlers run again.
-    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_FALSE(form->btnCancel->isEnabled());
     form->IdxOnCheck->click();
-    EXPECT_TRUE(form->btnApply->isEnabled());
     EXPECT_TRUE(form->btnCancel->isEnabled());
+    EXPECT_FALSE(form->btnApply->isEnabled());
+}
+
+TEST_F(CalibrationFormTest, BeforeAnyAnswerEveryPageAndPrintSampleCanBeReached)
+{
+    selectSilentPrinter();
+    writeSample("0123456789");
+    auto form = openForm();
+    m_snmp->setNoAnswerInterval(200);
+    EXPECT_TRUE(form->CalibPageControl->isTabVisible(form->CalibPageControl->indexOf(form->TOFSheet)));
+    for (QWidget *w : std::initializer_list<QWidget *>{form->IdxOnCheck, form->IndexTypeGroup, form->IndexModeGroup,
+                                                       form->AutoCalCheck, form->Button2, form->AlignTOFCheck})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    // No write before the printer's values are shown.
+    EXPECT_FALSE(form->btnCalibrate->isEnabled());
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    form->AlignTOFCheck->click();
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_TRUE(form->btnCancel->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return !form->CalStatusBar->panelText(0).isEmpty(); }));
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("No answer from 127.0.1.200"));
+    EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+}
+
+TEST_F(CalibrationFormTest, NothingIsWrittenToASilentPrinterAndALateAnswerStillCounts)
+{
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    m_snmp->setNoAnswerInterval(150);
+    ASSERT_TRUE(waitUntil([&] { return !form->CalStatusBar->panelText(0).isEmpty(); }));
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("No answer from 127.0.1.1"));
+    form->IdxOnCheck->click();
+    form->btnApply->click();
+    form->btnApplyClick();
+    form->btnCalibrateClick();
+    EXPECT_FALSE(form->isWaiting());
+    QTest::qWait(50);
+    ASSERT_EQ(m_fleet->requests(0).size(), 1);
+    EXPECT_EQ(m_fleet->requests(0)[0].pdu, 0xA0);
+
+    // The printer wakes up, slowly: the next read's answer comes after the
+    // dialog said it was missing, and is shown all the same.
+    m_fleet->printer(0)->silent = false;
+    m_fleet->printer(0)->slowMs = 500;
+    form->CalStatusBar->setPanelText(0, QString());
+    form->SendCalibrationRead();
+    ASSERT_TRUE(waitUntil([&] { return !form->CalStatusBar->panelText(0).isEmpty(); }));
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("No answer from 127.0.1.1"));
+    ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }, 5000));
+    EXPECT_TRUE(form->CalStatusBar->panelText(0).isEmpty());
+    EXPECT_TRUE(form->btnCalibrate->isEnabled());
+}
+
+TEST_F(CalibrationFormTest, AValueOutsideItsControlsRangeIsRefusedAndNamed)
+{
+    const struct {
+        int number;
+        int type;
+        const char *value;
+        const char *text;
+    } cases[] = {
+        {16, 2, "7", "Reciever Gain: \"7\" is not a number from 0 to 3."},
+        {20, 2, "300", "Filter Treshold: \"300\" is not a number from 0 to 255."},
+        {24, 2, "-1", "Index Type: no item is chosen."},
+        {23, 2, "-4", "Gap Index Mode: no item is chosen."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const struct { int number; const char *value; } sound[] = {
+            {16, "1"}, {17, "20"}, {20, "100"}, {24, "1"}, {23, "1"}, {33, "1"}};
+        for (const auto &v : sound)
+            ASSERT_TRUE(m_fleet->setValue(0, setting(v.number), 2, QLatin1String(v.value)));
+        ASSERT_TRUE(m_fleet->setValue(0, setting(c.number), c.type, QLatin1String(c.value)));
+        m_prompter.clear();
+        auto form = openForm();
+        ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }));
+        m_fleet->clearRecords();
+        form->AlignTOFCheck->click();
+        ASSERT_TRUE(form->btnApply->isEnabled());
+        ASSERT_TRUE(form->btnCalibrate->isEnabled());
+        form->btnApply->click();
+        form->btnCalibrate->click();
+        EXPECT_FALSE(form->isWaiting());
+        const QString text = QLatin1String(c.text) + QStringLiteral("\n\nNothing was sent to the printer.");
+        ASSERT_EQ(m_prompter.shown().size(), 2);
+        for (const auto &shown : m_prompter.shown()) {
+            EXPECT_EQ(shown.kind, Prompter::Kind::Error);
+            EXPECT_EQ(shown.text, text);
+        }
+        QTest::qWait(50);
+        EXPECT_TRUE(m_fleet->requests(0).isEmpty());
+    }
 }
 
 TEST_F(CalibrationFormTest, EnablingFollowsTheOperatorsClicks)
@@ -243,19 +341,6 @@ TEST_F(CalibrationFormTest, ApplyWritesTheSettingsAndReadsAgainThreeSecondsLater
     EXPECT_FALSE(form->btnApply->isEnabled());
 }
 
-TEST_F(CalibrationFormTest, RadioGroupsWithNothingChosenAreWrittenAsMinusOne)
-{
-    m_fleet->printer(0)->silent = true; // no answer: the controls keep their first state
-    auto form = openForm();
-    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
-    m_fleet->clearRecords();
-    form->btnApply->setEnabled(true);
-    form->btnApply->click();
-    ASSERT_TRUE(waitUntil([&] { return !m_fleet->requests(0).isEmpty(); }));
-    EXPECT_EQ(valuesOf(m_fleet->requests(0)[0]),
-              (QStringList{"0", "0", "0", "0", "0", "0", "-1", "-1", "0", "0", "1"}));
-}
-
 TEST_F(CalibrationFormTest, ErrorAnswerIsShownAndChangesNoControl)
 {
     m_fleet->printer(0)->refuse = true;
@@ -321,7 +406,7 @@ TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
     EXPECT_EQ(requests[0].varBinds.size(), 11);
     EXPECT_EQ(requests[0].varBinds[8].value, QStringLiteral("2"));
     EXPECT_EQ(requests[1].pdu, 0xA3);
-    EXPECT_EQ(requests[1].community, QStringLiteral("public")) << "the calibrate command goes with the read community";
+    EXPECT_EQ(requests[1].community, QStringLiteral("private")) << "a set-request goes with the write community";
     EXPECT_EQ(oidsOf(requests[1]), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0")});
     EXPECT_EQ(valuesOf(requests[1]), QStringList{QStringLiteral("1")});
     if (c.readsAgain) {
@@ -338,6 +423,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CalibrationCase{"Failure", true, false, "Recalibration Failed", true},
                       CalibrationCase{"SilentPrinter", false, true, "Operation Timed Out: Printer Not Responding", false}),
     [](const ::testing::TestParamInfo<CalibrationCase> &caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(CalibrationFormTest, ARefusedCalibrationEndsTheWaitAtOnceWithItsMessage)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    // Ticks at their real pace: a refusal must not wait for them.
+    form->StatusCheckEvent->setInterval(TCalibrationForm::TickIntervalMs);
+    m_fleet->printer(0)->refuse = true;
+    m_fleet->clearRecords();
+    QElapsedTimer clock;
+    clock.start();
+    form->btnCalibrate->click();
+    ASSERT_TRUE(form->isWaiting());
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 5000));
+    EXPECT_LT(clock.elapsed(), 900);
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->CalStatusBar->isMoving(1));
+    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 2; }));
+    EXPECT_EQ(m_prompter.texts(), (QStringList{QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"),
+                                              QStringLiteral("ErrorIndex: 0 - ErrorStatus 5")}));
+    const QList<RequestRecord> requests = m_fleet->requests(0);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].community, QStringLiteral("private"));
+}
+
+TEST_F(CalibrationFormTest, TheStatusPanelShowsTheTimeOutTextWhole)
+{
+    auto form = openForm();
+    const QFontMetrics metrics(form->CalStatusBar->font());
+    EXPECT_GE(form->CalStatusBar->panelWidth(0),
+              metrics.horizontalAdvance(QStringLiteral("Operation Timed Out: Printer Not Responding")) + 4);
+}
 
 TEST_F(CalibrationFormTest, EverySecondCalibrationWaitsAFreshCount)
 {

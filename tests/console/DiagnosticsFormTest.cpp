@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -132,4 +133,33 @@ TEST_F(DiagnosticsFormTest, ErrorAnswersAreIgnoredAndHelpShowsTheTopic)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     form->btnHelp->click();
     EXPECT_EQ(m_help.shown, QStringList{QStringLiteral("topic2.html")});
+}
+
+TEST_F(DiagnosticsFormTest, ASilentPrinterIsNamedAndALaterAnswerClearsTheWord)
+{
+    // The read at opening, then a service command, each to an address where nothing answers.
+    selectSilentPrinter();
+    auto form = openForm();
+    m_snmp->setNoAnswerInterval(200);
+    EXPECT_TRUE(form->StatusLabel->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !form->StatusLabel->text().isEmpty(); }));
+    EXPECT_EQ(form->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.200"));
+    EXPECT_EQ(form->ReportLevelGroup->itemIndex(), -1);
+    form->StatusLabel->clear();
+    form->btnFormFeed->click();
+    ASSERT_TRUE(waitUntil([&] { return !form->StatusLabel->text().isEmpty(); }));
+    EXPECT_EQ(form->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.200"));
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+
+    // A printer that answers late: its level is still shown, and the word goes.
+    ASSERT_TRUE(m_fleet->setValue(0, ReportLevelOid, 2, QStringLiteral("1")));
+    m_fleet->printer(0)->slowMs = 600;
+    ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("IPAddr"), m_fleet->address(0)));
+    form.reset();
+    auto late = openForm();
+    m_snmp->setNoAnswerInterval(150);
+    ASSERT_TRUE(waitUntil([&] { return !late->StatusLabel->text().isEmpty(); }));
+    EXPECT_EQ(late->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.1"));
+    ASSERT_TRUE(waitUntil([&] { return late->ReportLevelGroup->itemIndex() == 1; }, 5000));
+    EXPECT_TRUE(late->StatusLabel->text().isEmpty());
 }

@@ -9,6 +9,8 @@
 #include "HelpRecorder.h"
 #include "SnmpTrapListener.h"
 #include "TrapHandler.h"
+#include "Dataset.h"
+#include "frmDMod.h"
 #include "WaitUntil.h"
 
 #include <QDir>
@@ -33,6 +35,8 @@ protected:
         options.tcpServices = true;
         options.trapPort = m_traps.localPort();
         options.calibrationStepMs = 20;
+        // As the printers in the field: every set-request needs the write community.
+        options.calibrateWithReadCommunity = false;
         QString error;
         m_fleet = m_stack.startFleet(options, &error);
         ASSERT_TRUE(m_fleet) << error.toStdString();
@@ -50,6 +54,16 @@ protected:
         m_trapHandler.reset();
         StackFixture::TearDown();
         m_traps.deactivate();
+    }
+
+    // Makes a printer at a loopback address where nothing answers the current
+    // one of the printer list (the fleet's printers sit at .1 and .2).
+    static QString silentAddress() { return QStringLiteral("127.0.1.200"); }
+    void selectSilentPrinter()
+    {
+        m_db.addPrinter(QStringLiteral("SILENT01"), silentAddress(), QStringLiteral("Nobody"));
+        m_dmod->PrinterInfo->requery();
+        ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("SILENT01")));
     }
 
     // The program's folder, with its trailing separator.

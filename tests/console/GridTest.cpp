@@ -4,13 +4,18 @@
 #include "FleetSimulator.h"
 #include "PrinterGrid.h"
 #include "PrinterGridModel.h"
+#include "PrinterStatus.h"
 #include "RequestRecord.h"
 
 #include <QHeaderView>
 #include <QImage>
+#include <QMap>
 #include <QPalette>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
+
+#include "WaitUntil.h"
 
 using grid::MainWindowRig;
 
@@ -118,6 +123,102 @@ TEST(PrinterGridColours, RowsTakeTheirStatusColourAndTheSelectedRowTheHighlight)
     EXPECT_NE(selected, view->palette().color(QPalette::Active, QPalette::Base));
     EXPECT_NE(selected, QColor(255, 0, 0));
     EXPECT_NE(selected, QColor(255, 255, 0));
+}
+
+namespace {
+
+// The background of every visible cell as the window shows it, by row and
+// model column: what the screen holds, not a fresh rendering, so a cell the
+// grid did not repaint keeps its old colour.
+using CellColours = QList<QMap<int, QColor>>;
+CellColours shownBackgrounds(MainWindowRig &rig)
+{
+    QTableView *view = rig.form->PrinterInfoGrid;
+    const QImage window = rig.form->screen()->grabWindow(rig.form->winId()).toImage();
+    const QAbstractItemModel *model = view->model();
+    CellColours rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QMap<int, QColor> cells;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (view->isColumnHidden(column))
+                continue;
+            const QRect cell = view->visualRect(model->index(row, column)) & view->viewport()->rect();
+            if (cell.width() < 6)
+                continue;
+            // The right end of the cell: past any text.
+            const QPoint at = view->viewport()->mapTo(rig.form, QPoint(cell.right() - 2, cell.center().y()));
+            cells.insert(column, QColor(window.pixel(window.devicePixelRatio() * at)));
+        }
+        rows << cells;
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(PrinterGridColours, AfterStatusAnswersEveryCellOfARowIsPaintedAsAFullReReadPaintsIt)
+{
+    MainWindowRig rig(MainWindowRig::OnFleet{5});
+    FleetSimulator *fleet = rig.fleet();
+    ASSERT_TRUE(fleet);
+    for (int i = 0; i < 5; ++i)
+        rig.db.addPrinter(fleet->printer(i)->identity().serial, fleet->address(i));
+    rig.start(false);
+    rig.printers()->setSortFields({QStringLiteral("IPByte1"), QStringLiteral("IPByte2"), QStringLiteral("IPByte3"),
+                                   QStringLiteral("IPByte4")});
+    rig.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.form));
+    // The first show asks every printer; all are ready.
+    ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("PrinterStatus")) == QStringList(5, "Ready"); }));
+    rig.printers()->first();
+
+    // Two printers change; Update Status marks every row Unknown, then the answers come.
+    const QByteArray headUp = QByteArray::fromHex("001000");
+    fleet->printer(2)->setStatus(headUp);
+    fleet->printer(4)->setStatus(headUp);
+    const QString headUpText = *PrinterStatus::statusText(headUp);
+    const QStringList after{"Ready", "Ready", headUpText, "Ready", headUpText};
+    rig.form->UpdateStatus1->trigger();
+    ASSERT_TRUE(waitUntil([&] { return rig.shown(QStringLiteral("PrinterStatus")) == after; }));
+
+    QTableView *view = rig.form->PrinterInfoGrid;
+    const int statusColumn = rig.form->printerGridModel()->sectionOf(QStringLiteral("PrinterStatus"));
+    ASSERT_GE(statusColumn, 0);
+    ASSERT_EQ(view->currentIndex().row(), 0);
+    const auto expected = [&](int row) {
+        return PrinterGridDelegate::statusBackground(after.at(row), view->palette());
+    };
+    // The status cells themselves are repainted in any case: wait for them.
+    // Row 0 is the selected row, in highlight colours.
+    CellColours answered;
+    ASSERT_TRUE(waitUntil([&] {
+        answered = shownBackgrounds(rig);
+        for (int row = 1; row < answered.size(); ++row)
+            if (answered.at(row).value(statusColumn) != expected(row))
+                return false;
+        return true;
+    }));
+
+    // A full re-read repaints everything.
+    rig.form->RefreshPrinterGrid();
+    CellColours reread;
+    ASSERT_TRUE(waitUntil([&] {
+        reread = shownBackgrounds(rig);
+        for (int row = 1; row < reread.size(); ++row)
+            for (const QColor &colour : reread.at(row))
+                if (colour != expected(row))
+                    return false;
+        return true;
+    }));
+    ASSERT_EQ(answered.size(), 5);
+    ASSERT_EQ(reread.size(), 5);
+    for (int row = 0; row < reread.size(); ++row) {
+        ASSERT_GE(reread.at(row).size(), 3) << row;
+        ASSERT_EQ(answered.at(row).keys(), reread.at(row).keys()) << row;
+        for (auto cell = reread.at(row).cbegin(); cell != reread.at(row).cend(); ++cell)
+            EXPECT_EQ(answered.at(row).value(cell.key()).name(), cell.value().name())
+                << "row " << row << " column " << cell.key() << " (" << after.at(row).toStdString() << ")";
+    }
 }
 
 TEST(PrinterGridDoubleClick, AsksTheCurrentPrinterForItsStatus)

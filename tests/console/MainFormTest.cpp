@@ -157,6 +157,8 @@ TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
                                    QStringLiteral("&Advanced"), QStringLiteral("&Database"),
                                    QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     EXPECT_EQ(form.btnProfile->toolTip(), QStringLiteral("Apply Profile"));
+    EXPECT_EQ(form.btnSetup->text(), QStringLiteral("Setup"));
+    EXPECT_EQ(form.btnSetup->toolTip(), QStringLiteral("Setup Printer"));
     EXPECT_TRUE(form.mmSchEnabled->isCheckable());
     EXPECT_EQ(form.command(QStringLiteral("NoSuchCommand")), nullptr);
 }

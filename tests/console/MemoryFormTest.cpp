@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -187,4 +188,145 @@ TEST_F(MemoryFormTest, HelpShowsTheDialogsTopic)
     auto form = openForm();
     form->btnHelp->click();
     EXPECT_EQ(m_help.shown, QStringList{QStringLiteral("topic17.html")});
+}
+
+TEST_F(MemoryFormTest, WithoutAnAnswerOkStaysOffAndTheDialogNamesTheSilentPrinter)
+{
+    // An address where nothing listens, and a printer that hears but never answers.
+    for (bool nothingThere : {true, false}) {
+        SCOPED_TRACE(nothingThere ? "nothing there" : "silent printer");
+        QString address = m_fleet->address(0);
+        if (nothingThere) {
+            selectSilentPrinter();
+            address = silentAddress();
+        } else {
+            m_fleet->printer(0)->silent = true;
+            ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("IPAddr"), address));
+        }
+        auto form = openForm();
+        m_snmp->setNoAnswerInterval(200);
+        EXPECT_FALSE(form->btnOk->isEnabled());
+        EXPECT_TRUE(form->StatusLabel->text().isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return !form->StatusLabel->text().isEmpty(); }));
+        EXPECT_EQ(form->StatusLabel->text(), QStringLiteral("No answer from ") + address);
+        EXPECT_FALSE(form->btnOk->isEnabled());
+        form->btnOk->click();
+        form->btnOkClick();
+        EXPECT_NE(form->result(), int(QDialog::Accepted));
+        QTest::qWait(50);
+        EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+        if (!nothingThere) {
+            ASSERT_EQ(m_fleet->requests(0).size(), 1) << "no write after the read";
+            EXPECT_EQ(m_fleet->requests(0)[0].pdu, 0xA0);
+        }
+    }
+}
+
+TEST_F(MemoryFormTest, ALateAnswerIsStillShownAndEnablesOk)
+{
+    setValues({{7, 12}, {28, 8192}, {25, 1024}, {38, 8192}, {26, 4}});
+    m_fleet->printer(0)->slowMs = 700;
+    auto form = openForm();
+    m_snmp->setNoAnswerInterval(150);
+    ASSERT_TRUE(waitUntil([&] { return !form->StatusLabel->text().isEmpty(); }));
+    EXPECT_EQ(form->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.1"));
+    EXPECT_FALSE(form->btnOk->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }, 5000));
+    EXPECT_EQ(form->ObjSpaceEdit->valueText(), QStringLiteral("12"));
+    EXPECT_TRUE(form->StatusLabel->text().isEmpty());
+    EXPECT_TRUE(form->btnOk->isEnabled());
+}
+
+TEST_F(MemoryFormTest, ASizeOutsideItsFieldsRangeIsRefusedAndNamed)
+{
+    const struct {
+        int number;
+        int type;
+        const char *value;
+        const char *text;
+        int fixed;
+    } cases[] = {
+        {7, 2, "500", "Object Space: \"500\" is not a number from 0 to 128.", 64},
+        {28, 2, "1", "Text Buffer: \"1\" is not a number from 4096 to 65535.", 8192},
+        {25, 2, "100", "Text Buffer Overflow: \"100\" is not a number from 256 to 65535.", 1024},
+        {38, 2, "70000", "Ethernet Text Buffer: \"70000\" is not a number from 4096 to 65535.", 4096},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        setValues({{7, 64}, {28, 8192}, {25, 1024}, {38, 8192}, {26, 100}});
+        ASSERT_TRUE(m_fleet->setValue(0, memory(c.number), c.type, QLatin1String(c.value)));
+        m_prompter.clear();
+        auto form = openForm();
+        ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }));
+        SpinEdit *edit = form->findChild<SpinEdit *>(c.number == 7    ? QStringLiteral("ObjSpaceEdit")
+                                                     : c.number == 28 ? QStringLiteral("TxtBufferEdit")
+                                                     : c.number == 25 ? QStringLiteral("TxtBufferOvfEdit")
+                                                                      : QStringLiteral("EthTxtBufferEdit"));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), QLatin1String(c.value)) << "shown as the printer gave it";
+        m_fleet->clearRecords();
+        ASSERT_TRUE(form->btnOk->isEnabled());
+        form->btnOk->click();
+        ASSERT_EQ(m_prompter.shown().size(), 1);
+        EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
+        EXPECT_EQ(m_prompter.lastText(), QLatin1String(c.text) + QStringLiteral("\n\nNothing was sent to the printer."));
+        EXPECT_NE(form->result(), int(QDialog::Accepted));
+        QTest::qWait(50);
+        EXPECT_TRUE(m_fleet->requests(0).isEmpty());
+
+        // Once the operator puts a value in range, OK writes.
+        edit->setValue(c.fixed);
+        form->btnOk->click();
+        EXPECT_EQ(form->result(), int(QDialog::Accepted));
+        ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+        EXPECT_EQ(m_fleet->requests(0)[0].pdu, 0xA3);
+    }
+}
+
+TEST_F(MemoryFormTest, TheCaptionFitsTheTitleBar)
+{
+    m_fleet->printer(0)->silent = true;
+    for (const char *name : {"Press 1", "Packing Line 4 Left Hand Label Printer"}) {
+        SCOPED_TRACE(name);
+        m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ? WHERE PrinterID = ?"),
+                     {QLatin1String(name), m_fleet->printer(0)->identity().serial});
+        m_dmod->PrinterInfo->requery();
+        ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("IPAddr"), m_fleet->address(0)));
+        auto form = openForm();
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Memory Allocation - 127.0.1.1 (%1)").arg(QLatin1String(name)));
+        // The title bar's icon and buttons take about 100 pixels beside the text.
+        EXPECT_GE(form->width(), form->fontMetrics().horizontalAdvance(form->windowTitle()) + 100);
+    }
+}
+
+TEST_F(MemoryFormTest, AnAnsweredTextThatIsNoNumberIsShownAsItCameAndRefused)
+{
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+    SnmpManager &answerSlots = m_snmp->manager();
+    const QStringList oids = {memory(7), memory(28), memory(25), memory(38), memory(26)};
+    const QStringList values = {"12", "lots", "1024", "8192", "big"};
+    answerSlots.setObjCount(int(oids.size()));
+    for (int i = 0; i < oids.size(); ++i) {
+        answerSlots.setObjId(i + 1, oids[i]);
+        answerSlots.setObjType(i + 1, 4);
+        answerSlots.setObjValue(i + 1, values[i]);
+    }
+    form->MemorySnmpGetResponse(int(DialogRequestKind::Read), QString(), 0, 0, QString(), 0);
+    // Every value is in its edit, the one that is no number included.
+    EXPECT_EQ(form->ObjSpaceEdit->text(), QStringLiteral("12"));
+    EXPECT_EQ(form->TxtBufferEdit->text(), QStringLiteral("lots"));
+    EXPECT_EQ(form->TxtBufferOvfEdit->text(), QStringLiteral("1024"));
+    EXPECT_EQ(form->EthTxtBufferEdit->text(), QStringLiteral("8192"));
+    EXPECT_EQ(form->ImageBufferEdit->text(), QStringLiteral("big"));
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    ASSERT_TRUE(form->btnOk->isEnabled());
+    m_fleet->clearRecords();
+    form->btnOk->click();
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("Text Buffer: \"lots\" is not a number from 4096 to "
+                                                             "65535.\n\nNothing was sent to the printer.")});
+    EXPECT_NE(form->result(), int(QDialog::Accepted));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_fleet->requests(0).isEmpty());
 }

@@ -77,11 +77,14 @@ TEST_F(SetupCommandTest, NameAndLocationChangesAreReadBackIntoTheGridAfterTheDia
         const char *name;
         const char *location;
     };
+    // Longer than the printer list holds: the edit keeps what fits.
+    const QByteArray longLocation(300, 'L');
     const Case cases[] = {
         {"btnSetup", false, "Renamed By OK", nullptr},
         {"Setup1", true, "Typed Then Cancelled", nullptr},
         {"MenuPrinterSetup", false, nullptr, nullptr},
         {"Setup1", false, nullptr, "Loading Dock"},
+        {"btnSetup", false, nullptr, longLocation.constData()},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.command);
@@ -121,7 +124,9 @@ TEST_F(SetupCommandTest, NameAndLocationChangesAreReadBackIntoTheGridAfterTheDia
         ASSERT_TRUE(waitUntil([&] { return identityRequests(1) == 1; }));
         EXPECT_EQ(identityRequests(0), 0);
         if (test.location) {
-            ASSERT_TRUE(waitUntil([&] { return gridText(QStringLiteral("PrinterLocation")) == QLatin1String(test.location); }));
+            const QString location = QString::fromLatin1(test.location).left(255);
+            ASSERT_TRUE(waitUntil([&] { return gridText(QStringLiteral("PrinterLocation")) == location; }));
+            EXPECT_EQ(m_fleet->printer(1)->identity().location, location);
             EXPECT_EQ(gridText(QStringLiteral("PrinterName")), QString::fromLatin1(cases[0].name));
             continue;
         }

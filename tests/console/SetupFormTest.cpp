@@ -315,9 +315,10 @@ TEST_F(SetupFormTest, ValueTextsMustStayBelow1400Bytes)
         m_prompter.clear();
         setPrinterValue(0, Darkness, QStringLiteral("0"));
         openDialog(0);
-        // 2 bytes of darkness ("12") and the rest in the location.
+        // 2 bytes of darkness ("12") and the rest in the contact, which the
+        // printer list does not keep and so is not held to its length.
         m_form->DarkSpinEdit->setValue(12);
-        m_form->LocationEdit->setText(QString(bytes - 2, QLatin1Char('L')));
+        m_form->ContactEdit->setText(QString(bytes - 2, QLatin1Char('L')));
         QSignalSpy finished(m_form.get(), &QDialog::finished);
         m_form->btnOK->click();
         EXPECT_EQ(m_form->SetValueBytes, bytes);
@@ -417,9 +418,16 @@ TEST_F(SetupFormTest, AnUnansweredWriteGivesTheDialogBackAndALateAnswerStillCoun
     EXPECT_TRUE(m_form->SetupPageControl->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(m_form->ChangedTags, QStringList({QStringLiteral("4")}));
+    // The operator is told the write was not confirmed.
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Warning);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("No answer from 127.0.1.1: the changes were not confirmed by "
+                                                    "the printer.\n\nThey stay listed; OK sends them again."));
+    EXPECT_EQ(m_form->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.1"));
     // Not sent again.
     EXPECT_EQ(requests(0, SetTag).size(), 1);
     ASSERT_TRUE(waitUntil([&] { return m_form->ChangedTags.isEmpty(); }, 3000));
+    EXPECT_TRUE(m_form->StatusLabel->text().isEmpty());
     EXPECT_EQ(requests(0, SetTag).size(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -595,4 +603,105 @@ TEST_F(SetupFormTest, CancelWhileWaitingForTheWriteTakesTheHourglassAlong)
     EXPECT_EQ(finished.count(), 1);
     closeDialog();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SetupFormTest, ASilentAddressIsNamedAndAnUnconfirmedWriteIsSaidSo)
+{
+    // A printer row at a loopback address where nothing listens.
+    m_db.addPrinter(QStringLiteral("SILENT01"), QStringLiteral("127.0.1.200"), QStringLiteral("Nobody"));
+    m_dmod->PrinterInfo->requery();
+    ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("SILENT01")));
+    m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+    m_form = std::make_unique<TSetupForm>(*m_dmod, *m_snmp);
+    m_snmp->setNoAnswerInterval(300);
+    m_form->setWriteWait(700);
+    EXPECT_TRUE(m_form->StatusLabel->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !m_form->StatusLabel->text().isEmpty(); }, 3000));
+    EXPECT_EQ(m_form->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.200"));
+    EXPECT_TRUE(m_form->InchCountLabel->text().endsWith(QLatin1String("xxxx")));
+
+    m_form->NameEdit->setText(QStringLiteral("Renamed"));
+    m_form->StatusLabel->clear();
+    m_form->btnOK->click();
+    ASSERT_TRUE(m_form->isWriting());
+    // First the dialog says the printer is silent, then it gives the write up and says so.
+    ASSERT_TRUE(waitUntil([&] { return !m_form->StatusLabel->text().isEmpty(); }, 3000));
+    EXPECT_EQ(m_form->StatusLabel->text(), QStringLiteral("No answer from 127.0.1.200"));
+    EXPECT_TRUE(m_form->isWriting());
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !m_form->isWriting(); }, 3000));
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Warning);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("No answer from 127.0.1.200: the changes were not confirmed by "
+                                                    "the printer.\n\nThey stay listed; OK sends them again."));
+    EXPECT_EQ(m_form->ChangedTags, QStringList{QStringLiteral("3")});
+    EXPECT_TRUE(m_form->btnOK->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SetupFormTest, WithNothingInTheCatalogueToWriteNothingIsSentAndTheProfileStays)
+{
+    m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileID, ProfileName) VALUES (7, 'Dock')"));
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = 7"));
+    // The contact has no catalogue row: it is neither read nor written.
+    m_db.execute(QStringLiteral("DELETE FROM tblOID WHERE OIDID = 2"));
+    m_dmod->OIDTable->requery();
+    openDialog(0);
+    QSignalSpy finished(m_form.get(), &QDialog::finished);
+    m_form->ContactEdit->setText(QStringLiteral("Nobody Listed"));
+    ASSERT_EQ(m_form->ChangedTags, QStringList{QStringLiteral("2")});
+    m_form->btnOK->click();
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), int(QDialog::Accepted));
+    EXPECT_FALSE(m_form->isWriting());
+    QTest::qWait(150);
+    EXPECT_TRUE(requests(0, SetTag).isEmpty());
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE ProfileID = 7")).toInt(), Printers);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SetupFormTest, AValueTheManagerRefusesIsNamedByItsField)
+{
+    const struct {
+        const char *field;
+        const char *typed;
+        const char *text;
+    } cases[] = {
+        {"RtelPortEdit", "port nine", "The value is not valid for the object type. (RTEL Port)"},
+        {"IPEdit", "not an address", "The value must be an IP address in dotted format. (IP Address)"},
+    };
+    openDialog(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        m_prompter.clear();
+        auto *edit = m_form->findChild<QLineEdit *>(QLatin1String(c.field));
+        ASSERT_NE(edit, nullptr);
+        // Another change first, so that the bad value is not the first object.
+        m_form->NameEdit->setText(QStringLiteral("Also Changed"));
+        const QString before = edit->text();
+        edit->setText(QLatin1String(c.typed));
+        m_form->btnOK->click();
+        ASSERT_EQ(m_prompter.shown().size(), 1);
+        EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
+        EXPECT_EQ(m_prompter.lastText(), QLatin1String(c.text));
+        EXPECT_FALSE(m_form->isWriting());
+        edit->setText(before);
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(requests(0, SetTag).isEmpty());
+}
+
+TEST_F(SetupFormTest, NameAndLocationHoldNoMoreThanThePrinterListDoes)
+{
+    openDialog(0);
+    const QString longText(300, QLatin1Char('x'));
+    m_form->NameEdit->setText(longText);
+    m_form->LocationEdit->setText(longText);
+    EXPECT_EQ(m_form->NameEdit->text(), longText.left(255));
+    EXPECT_EQ(m_form->LocationEdit->text(), longText.left(255));
+    m_form->btnOK->click();
+    const RequestRecord write = onlyWrite(0);
+    ASSERT_EQ(write.varBinds.size(), 2);
+    for (const RecordedVarBind &bind : write.varBinds)
+        EXPECT_EQ(bind.value, longText.left(255)) << bind.oid.toStdString();
 }

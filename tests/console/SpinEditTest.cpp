@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
+
 TEST(SpinEdit, TakesWholeNumbersThatFitAndRefusesTheRest)
 {
     SpinEdit edit;
@@ -35,4 +38,36 @@ TEST(SpinEdit, BoundsApplyOnlyWhenEnforced)
     edit.setMaxValue(-10); // a maximum below the minimum leaves the minimum
     edit.enforceBounds();
     EXPECT_EQ(edit.value(), 0);
+}
+
+TEST(SpinEdit, AShownTextThatIsNoNumberStaysUntilTheOperatorChangesIt)
+{
+    SpinEdit edit;
+    edit.setBounds(4096, 65535);
+    edit.setValue(8192);
+    QString problem;
+    const struct { const char *shown; bool inRange; } cases[] = {
+        {"9000", true}, {"4096", true}, {"1", false}, {"70000", false}, {"lots", false}, {"", false}};
+    for (const auto &c : cases) {
+        edit.setShownText(QLatin1String(c.shown));
+        EXPECT_EQ(edit.text(), QLatin1String(c.shown)) << c.shown;
+        EXPECT_EQ(edit.checkShown(QStringLiteral("Text Buffer"), &problem), c.inRange) << c.shown;
+    }
+    EXPECT_EQ(problem, QStringLiteral("Text Buffer: \"\" is not a number from 4096 to 65535."));
+
+    // Shown, entered and left without typing: the text stays and is still refused.
+    edit.setValue(5000);
+    edit.setShownText(QStringLiteral("lots"));
+    edit.show();
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&edit, &in);
+    QApplication::sendEvent(&edit, &out);
+    EXPECT_EQ(edit.text(), QStringLiteral("lots"));
+    EXPECT_FALSE(edit.checkShown(QStringLiteral("Text Buffer"), &problem));
+    EXPECT_EQ(problem, QStringLiteral("Text Buffer: \"lots\" is not a number from 4096 to 65535."));
+    // A step of the operator's puts a number there.
+    edit.stepBy(1);
+    EXPECT_TRUE(edit.checkShown(QStringLiteral("Text Buffer"), &problem)) << edit.text().toStdString();
+    EXPECT_NE(edit.text(), QStringLiteral("lots"));
 }

@@ -1,5 +1,6 @@
-// Writes a picture of the main window and of each dialog, filled from a
-// simulated fleet on loopback, into a folder for reviewers to look at:
+// Writes a picture of the main window and of every dialog and window (the
+// print preview included), filled from a simulated fleet on loopback, into a
+// folder for reviewers to look at:
 //
 //   vantrel-screenshots [folder]      (default: ./screenshots)
 //
@@ -18,23 +19,37 @@
 #include "ProgramObjects.h"
 #include "Prompter.h"
 #include "SelectionPanel.h"
+#include "RadioGroup.h"
+#include "ReportsLibrary.h"
+#include "UploadScheduler.h"
 #include "frmAbout.h"
 #include "frmAddrBook.h"
+#include "frmCalibration.h"
 #include "frmCmtyNames.h"
 #include "frmConfigEMail.h"
 #include "frmDeleteProfile.h"
+#include "frmDiagnostics.h"
 #include "frmFilter.h"
 #include "frmLog.h"
 #include "frmMain.h"
+#include "frmMemory.h"
 #include "frmProfile.h"
 #include "frmRecipSelect.h"
 #include "frmRelayAgent.h"
+#include "frmReports.h"
+#include "frmSchedule.h"
 #include "frmSetup.h"
 #include "frmTelnet.h"
 #include "frmTqxEditor.h"
+#include "frmUpload.h"
+#include "frmViewSch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -305,6 +320,89 @@ int main(int argc, char **argv)
         }
         setup.reject();
         setup.hide();
+    }
+    {
+        // Calibration, both pages, once the printer's answer is in.
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        TCalibrationForm calibration(dataModule, snmp, form->AppDir, form);
+        calibration.show();
+        if (!waitFor([&calibration] { return calibration.isFilled(); }, 5000))
+            err() << "calibration: no answer from the printer" << Qt::endl;
+        camera.take(&calibration, QStringLiteral("calibration-indexing"));
+        calibration.CalibPageControl->setCurrentWidget(calibration.TOFSheet);
+        camera.take(&calibration, QStringLiteral("calibration-top-of-form"));
+        calibration.reject();
+        calibration.hide();
+    }
+    {
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        TMemoryForm memory(dataModule, snmp, form);
+        memory.show();
+        if (!waitFor([&memory] { return memory.isFilled(); }, 5000))
+            err() << "memory: no answer from the printer" << Qt::endl;
+        camera.takeDialog(&memory, QStringLiteral("memory"));
+    }
+    {
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        TDiagnosticsForm diagnostics(dataModule, snmp, form);
+        diagnostics.show();
+        if (!waitFor([&diagnostics] { return diagnostics.ReportLevelGroup->itemIndex() >= 0; }, 5000))
+            err() << "diagnostics: no answer from the printer" << Qt::endl;
+        camera.takeDialog(&diagnostics, QStringLiteral("diagnostics"));
+    }
+    {
+        // The upload as it opens, before its first transfer starts.
+        QFile firmware(work.filePath(QStringLiteral("firmware.bin")));
+        if (firmware.open(QIODevice::WriteOnly))
+            firmware.write(QByteArray(64 * 1024, '\x5a'));
+        firmware.close();
+        const QStringList addresses{fleet.address(0), fleet.address(1), fleet.address(2)};
+        TUploadForm upload(dataModule, addresses, QFileInfo(firmware.fileName()), form);
+        upload.show();
+        upload.StartTimer->stop();
+        camera.take(&upload, QStringLiteral("upload"));
+        upload.hide();
+    }
+    if (UploadScheduler *scheduler = form->uploadScheduler()) {
+        const QStringList printers{fleet.address(0), fleet.address(1)};
+        TScheduleForm schedule(*scheduler, printers, work.filePath(QStringLiteral("firmware.bin")), form);
+        camera.takeDialog(&schedule, QStringLiteral("schedule"));
+        TViewSchForm view(*scheduler, form);
+        camera.takeDialog(&view, QStringLiteral("view-schedule"));
+    }
+    {
+        // Report selection, then the preview of the first report; the run
+        // waits for its preview, so a timer takes and closes it.
+        QString reportsError;
+        if (!ReportsLibrary::isBound() && !ReportsLibrary::bind(QCoreApplication::applicationDirPath(), &reportsError))
+            err() << "reports: " << reportsError << Qt::endl;
+        TReportsForm reports(dataModule, ReportsLibrary::runReport(), form);
+        reports.show();
+        camera.take(&reports, QStringLiteral("report-selection"));
+        if (ReportsLibrary::isBound()) {
+            bool previewTaken = false;
+            QTimer poll;
+            poll.setInterval(50);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget *preview = nullptr;
+                for (QWidget *widget : QApplication::topLevelWidgets())
+                    if (widget->isVisible() && widget->inherits("ReportPreview"))
+                        preview = widget;
+                if (!preview || previewTaken)
+                    return;
+                previewTaken = true;
+                poll.stop();
+                camera.take(preview, QStringLiteral("print-preview"));
+                preview->close();
+            });
+            poll.start();
+            reports.btnRunReportClick();
+            poll.stop();
+            if (!previewTaken)
+                err() << "no print preview came up" << Qt::endl;
+        }
+        reports.reject();
+        reports.hide();
     }
     camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
     {
