@@ -1,8 +1,10 @@
 #include "FtpClient.h"
 #include "FtpServer.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -15,6 +17,8 @@ const QString Served = QStringLiteral("127.0.5.1");
 const QString Refusing = QStringLiteral("127.0.5.2");
 const QString NoDirectory = QStringLiteral("127.0.5.3");
 const QString Stalling = QStringLiteral("127.0.5.4");
+const QString Slow = QStringLiteral("127.0.5.5");
+const QString QuitStalling = QStringLiteral("127.0.5.6");
 const QString Silent = QStringLiteral("127.0.5.9");   // nothing listens here
 const QString Password = QStringLiteral("FirmwareAccount");
 
@@ -27,10 +31,12 @@ protected:
     void SetUp() override
     {
         FtpServer::Options options;
-        options.addresses = {Served, Refusing, NoDirectory, Stalling};
+        options.addresses = {Served, Refusing, NoDirectory, Stalling, Slow, QuitStalling};
         options.refuse = {Refusing};
         options.noDir = {NoDirectory};
         options.stall = {Stalling};
+        options.slow = {Slow};
+        options.quitStall = {QuitStalling};
         options.password = Password;
         ASSERT_TRUE(m_ftp.start(options)) << m_ftp.errorText().toStdString();
         ASSERT_TRUE(m_dir.isValid());
@@ -205,4 +211,90 @@ TEST_F(FtpClientTest, DestroyingTheClientMidTransferDoesNotWaitForTheServer)
     EXPECT_LT(clock.elapsed(), 100);
     QTest::qWait(1200);   // the worker winds down meanwhile, touching nothing of the client
     EXPECT_TRUE(m_ftp.events().filter(QStringLiteral("received")).isEmpty());
+}
+
+// The commands a server received, from the first ABOR on.
+static QStringList fromAbort(const QStringList &commands)
+{
+    const qsizetype at = commands.indexOf(QStringLiteral("ABOR"));
+    return at < 0 ? QStringList() : commands.mid(at);
+}
+
+TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
+{
+    struct Case {
+        QString host;
+        QString reached; // the server event that shows the transfer is under way
+    };
+    const Case cases[] = {
+        {Stalling, QStringLiteral("stall ") + Stalling},
+        {Slow, QStringLiteral("command ") + Slow + QStringLiteral(" STOR fw.bin")},
+    };
+    const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(4 * 1024 * 1024));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host.toStdString());
+        FtpClient client;
+        prepare(client, c.host, path, QStringLiteral("fw.bin"));
+        QSignalSpy finished(&client, &FtpClient::finished);
+        QSignalSpy progress(&client, &FtpClient::transfer);
+        client.upload();
+        ASSERT_TRUE(m_ftp.waitForEvent(c.reached));
+        ASSERT_TRUE(progress.wait(5000));
+        ASSERT_TRUE(finished.isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(client.abort(), FtpClient::Outcome::Aborted);
+        EXPECT_LT(clock.elapsed(), 100);
+        ASSERT_TRUE(finished.wait(1000));
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
+
+        // The worker goes on without the client: abort on the control
+        // connection, remove the partial file, log off.
+        const QStringList expected{QStringLiteral("ABOR"), QStringLiteral("DELE fw.bin"), QStringLiteral("QUIT")};
+        EXPECT_TRUE(waitUntil([&] { return fromAbort(m_ftp.commands(c.host)) == expected; }, 10000))
+            << m_ftp.commands(c.host).join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(m_ftp.events().contains(QStringLiteral("received %1 fw.bin").arg(c.host)));
+        EXPECT_FALSE(QFile::exists(m_ftp.firmwareDir(c.host) + QStringLiteral("/fw.bin")));
+    }
+}
+
+TEST_F(FtpClientTest, AServerThatNeverAnswersQuitHoldsNeitherTheCallerNorTheSession)
+{
+    const QByteArray content = FtpServer::randomContent(200000);
+    const QString path = writeFile(QStringLiteral("fw.bin"), content);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        FtpClient client;
+        prepare(client, QuitStalling, path, QStringLiteral("fw.bin"));
+        QSignalSpy finished(&client, &FtpClient::finished);
+        QSignalSpy ended(&client, &FtpClient::endTransfer);
+        const int stallsBefore = int(m_ftp.events().count(QStringLiteral("quit-stall ") + QuitStalling));
+        QElapsedTimer clock;
+        clock.start();
+        client.upload();
+        // The stored file is told before logging off.
+        ASSERT_TRUE(ended.wait(20000));
+        EXPECT_TRUE(finished.isEmpty());
+        ASSERT_TRUE(waitUntil(
+            [&] { return m_ftp.events().count(QStringLiteral("quit-stall ") + QuitStalling) > stallsBefore; }));
+        if (cancel) {
+            QElapsedTimer aborting;
+            aborting.start();
+            // Already stored: Cancel leaves it, and does not wait for the server.
+            EXPECT_EQ(client.abort(), FtpClient::Outcome::Stored);
+            EXPECT_LT(aborting.elapsed(), 100);
+            ASSERT_TRUE(finished.wait(1000));
+            EXPECT_LT(aborting.elapsed(), 500);
+        } else {
+            // The worker's own time-out ends the logoff, long before curl's two minutes.
+            ASSERT_TRUE(finished.wait(15000));
+            EXPECT_LT(clock.elapsed(), 15000);
+        }
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Stored);
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(m_ftp.storedFile(QuitStalling, QStringLiteral("fw.bin")) == content);
+        EXPECT_FALSE(m_ftp.commands(QuitStalling).contains(QStringLiteral("DELE fw.bin")));
+        EXPECT_FALSE(m_ftp.commands(QuitStalling).contains(QStringLiteral("ABOR")));
+    }
 }
