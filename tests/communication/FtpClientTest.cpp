@@ -223,23 +223,28 @@ static QStringList fromAbort(const QStringList &commands)
 TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
 {
     struct Case {
+        const char *name;
         QString host;
-        QString reached; // the server event that shows the transfer is under way
+        int size;
+        bool allOut; // abort once every byte has left, while the server still reads
     };
     const Case cases[] = {
-        {Stalling, QStringLiteral("stall ") + Stalling},
-        {Slow, QStringLiteral("command ") + Slow + QStringLiteral(" STOR fw.bin")},
+        {"stalled server", Stalling, 4 * 1024 * 1024, false},
+        {"slow server, data flowing", Slow, 4 * 1024 * 1024, false},
+        {"slow server, every byte out", Slow, 1024 * 1024, true},
     };
-    const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(4 * 1024 * 1024));
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.host.toStdString());
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_ftp.firmwareDir(c.host) + QStringLiteral("/fw.bin"));
+        const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(c.size));
         FtpClient client;
         prepare(client, c.host, path, QStringLiteral("fw.bin"));
         QSignalSpy finished(&client, &FtpClient::finished);
-        QSignalSpy progress(&client, &FtpClient::transfer);
+        qint64 sent = 0;
+        QObject::connect(&client, &FtpClient::transfer, [&](qint64 bytes) { sent = bytes; });
+        const int commandsBefore = int(m_ftp.commands(c.host).size());
         client.upload();
-        ASSERT_TRUE(m_ftp.waitForEvent(c.reached));
-        ASSERT_TRUE(progress.wait(5000));
+        ASSERT_TRUE(waitUntil([&] { return c.allOut ? sent == c.size : sent > 0; }, 15000));
         ASSERT_TRUE(finished.isEmpty());
 
         QElapsedTimer clock;
@@ -252,8 +257,9 @@ TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
         // The worker goes on without the client: abort on the control
         // connection, remove the partial file, log off.
         const QStringList expected{QStringLiteral("ABOR"), QStringLiteral("DELE fw.bin"), QStringLiteral("QUIT")};
-        EXPECT_TRUE(waitUntil([&] { return fromAbort(m_ftp.commands(c.host)) == expected; }, 10000))
-            << m_ftp.commands(c.host).join(QLatin1Char('|')).toStdString();
+        auto commands = [&] { return m_ftp.commands(c.host).mid(commandsBefore); };
+        EXPECT_TRUE(waitUntil([&] { return fromAbort(commands()) == expected; }, 10000))
+            << commands().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(m_ftp.events().contains(QStringLiteral("received %1 fw.bin").arg(c.host)));
         EXPECT_FALSE(QFile::exists(m_ftp.firmwareDir(c.host) + QStringLiteral("/fw.bin")));
     }
