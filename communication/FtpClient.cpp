@@ -3,13 +3,19 @@
 #include "SmtpClient.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -18,6 +24,13 @@ namespace {
 
 // Longest a worker takes to notice an abort between curl's own waits.
 constexpr int PollMs = 50;
+// Longest the worker waits for the reply to each command of its own (ABOR,
+// DELE, QUIT): a printer that never answers must not hold the worker.
+constexpr int ReplyTimeoutMs = 3000;
+
+// Where a session stands, settled once by whoever comes first: the worker
+// when the server confirms the stored file, or abort().
+enum SessionState : int { Running = 0, StoredState = 1, AbortedState = 2 };
 
 bool hasControlCharacter(const QString &text)
 {
@@ -45,6 +58,7 @@ struct FtpClient::Job {
     QByteArray user;
     QByteArray password;
     QByteArray localFile;
+    QByteArray remoteFile; // as the server names it in the directory
 };
 
 // What a worker shares with its client. Either may go first: the client
@@ -54,6 +68,7 @@ struct FtpClient::Shared {
     FtpClient *client = nullptr;   // null once the client is gone
     quint64 generation = 0;
     std::atomic_bool abort{false};
+    std::atomic_int state{Running};
     CURLM *multi = nullptr;
 
     // Runs work(client) on the client's thread, unless the client is gone or
@@ -69,13 +84,6 @@ struct FtpClient::Shared {
                 work(c);
         }, Qt::QueuedConnection);
     }
-
-    void wake()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (multi)
-            curl_multi_wakeup(multi);
-    }
 };
 
 // What the curl callbacks of one session share; they run on the worker.
@@ -83,10 +91,15 @@ struct FtpClient::Session {
     Shared *shared = nullptr;
     std::FILE *file = nullptr;
     bool loggedOn = false;
+    bool greeted = false; // the server has said anything on the control connection
+    bool storSent = false;
+    curl_off_t size = 0; // of the local file
     curl_off_t lastBytes = -1;
     QByteArray lastReply;
-
-    bool aborted() const { return shared->abort.load(); }
+    // The control connection: the first socket curl opens; -1 once curl closed it.
+    curl_socket_t control = CURL_SOCKET_BAD;
+    bool controlSeen = false;
+    QByteArray pending; // what came on the control connection past the last reply read
 
     void trail(TrailDirection direction, const QByteArray &line)
     {
@@ -94,11 +107,12 @@ struct FtpClient::Session {
         shared->post([direction, message](FtpClient *c) { emit c->piTrail(direction, message); });
     }
 
+    // An abort is not curl's to carry out while data flows (it would just
+    // drop the data connection, which the server takes for a complete file):
+    // the worker stops driving curl and ends the session itself.
     static size_t readChunk(char *buffer, size_t size, size_t count, void *userData)
     {
         auto *session = static_cast<Session *>(userData);
-        if (session->aborted())
-            return CURL_READFUNC_ABORT;
         const size_t got = std::fread(buffer, 1, size * count, session->file);
         if (got == 0 && std::ferror(session->file))
             return CURL_READFUNC_ABORT;
@@ -108,7 +122,10 @@ struct FtpClient::Session {
     static int progress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
     {
         auto *session = static_cast<Session *>(userData);
-        if (session->aborted())
+        // Every byte is out and curl waits for the server's verdict, up to a
+        // minute: only here may an abort cut curl short. The control
+        // connection stays open for windUp().
+        if (session->shared->abort.load() && session->storSent && ulnow >= session->size)
             return 1;
         if (ulnow != session->lastBytes) {
             session->lastBytes = ulnow;
@@ -128,6 +145,7 @@ struct FtpClient::Session {
                 line = line.trimmed();
                 if (line.isEmpty())
                     continue;
+                session->greeted = true;
                 session->lastReply = line;
                 session->trail(TrailDirection::Reply, line);
                 if (!session->loggedOn && replyCode(line) == 230) {
@@ -143,6 +161,8 @@ struct FtpClient::Session {
             QByteArray line = chunk.trimmed();
             if (line.startsWith("PASS "))
                 line = "PASS ********";
+            if (line.startsWith("STOR "))
+                session->storSent = true;
             session->trail(TrailDirection::Command, line);
             break;
         }
@@ -153,6 +173,109 @@ struct FtpClient::Session {
             break;
         }
         return 0;
+    }
+
+    static int socketOpened(void *userData, curl_socket_t fd, curlsocktype)
+    {
+        auto *session = static_cast<Session *>(userData);
+        if (!session->controlSeen) {
+            session->controlSeen = true;
+            session->control = fd;
+        }
+        return CURL_SOCKOPT_OK;
+    }
+
+    static int socketClosed(void *userData, curl_socket_t fd)
+    {
+        auto *session = static_cast<Session *>(userData);
+        if (fd == session->control)
+            session->control = CURL_SOCKET_BAD;
+        return ::close(fd);
+    }
+
+    // Sends one command of our own on the control connection.
+    bool command(const QByteArray &line, const QDeadlineTimer &deadline)
+    {
+        trail(TrailDirection::Command, line);
+        const QByteArray wire = line + "\r\n";
+        qsizetype sent = 0;
+        while (sent < wire.size()) {
+            pollfd p{control, POLLOUT, 0};
+            if (::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                return false;
+            const ssize_t n = ::send(control, wire.constData() + sent, size_t(wire.size() - sent), MSG_NOSIGNAL);
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            if (n > 0)
+                sent += n;
+        }
+        return true;
+    }
+
+    // The code of the next whole reply (its lines go to the trail), or 0 when
+    // none came in time or the server closed the connection.
+    int reply(const QDeadlineTimer &deadline)
+    {
+        int code = 0;
+        for (;;) {
+            const qsizetype end = pending.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = pending.left(end).trimmed();
+                pending.remove(0, end + 1);
+                if (line.isEmpty())
+                    continue;
+                trail(TrailDirection::Reply, line);
+                const int lineCode = replyCode(line);
+                if (code == 0)
+                    code = lineCode;
+                // "123-" opens a reply of several lines, "123 " ends it.
+                if (lineCode == code && (line.size() == 3 || line.at(3) == ' '))
+                    return code;
+                continue;
+            }
+            pollfd p{control, POLLIN, 0};
+            if (deadline.hasExpired() || ::poll(&p, 1, int(deadline.remainingTime())) <= 0)
+                return 0;
+            char buffer[1024];
+            const ssize_t n = ::recv(control, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                return 0;
+            if (n > 0)
+                pending.append(buffer, n);
+        }
+    }
+
+    // Sends a command and reads replies until one that `final` accepts.
+    void exchange(const QByteArray &line, bool (*final)(int code))
+    {
+        const QDeadlineTimer deadline(ReplyTimeoutMs);
+        if (!command(line, deadline))
+            return;
+        for (;;) {
+            const int code = reply(deadline);
+            if (code == 0 || final(code))
+                return;
+        }
+    }
+
+    // Ends the session on the control connection: an interrupted upload is
+    // aborted and what the server kept of it removed, then we log off. Every
+    // step waits at most ReplyTimeoutMs, whatever the server does.
+    void windUp(bool transferCut, bool removeFile, const QByteArray &remoteFile)
+    {
+        if (control == CURL_SOCKET_BAD || !greeted)
+            return;
+        if (transferCut) {
+            // 426 for the cut transfer comes first; 225 or 226 answers the ABOR.
+            exchange("ABOR", [](int code) { return code != 426 && code >= 200; });
+        }
+        if (removeFile) {
+            // A late 225 or 226 of the ABOR may still be on its way.
+            exchange("DELE " + remoteFile, [](int code) { return code != 225 && code != 226 && code >= 200; });
+        }
+        exchange("QUIT", [](int code) { return code == 221 || code >= 400; });
+        // curl would log off once more, and wait for the reply: let that fail at once.
+        ::shutdown(control, SHUT_RDWR);
     }
 };
 
@@ -166,12 +289,20 @@ FtpClient::~FtpClient()
 {
     if (!m_shared)
         return;
+    m_shared->abort = true;
+    release();
+}
+
+void FtpClient::release()
+{
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->client = nullptr;
+        if (m_shared->multi)
+            curl_multi_wakeup(m_shared->multi);
     }
-    m_shared->abort = true;
-    m_shared->wake();
+    // The worker winds the session down on its own, and may outlive us.
+    m_shared.reset();
 }
 
 void FtpClient::upload()
@@ -180,6 +311,7 @@ void FtpClient::upload()
         return;
     m_busy = true;
     m_loggedOn = false;
+    m_stored = false;
     const quint64 generation = ++m_generation;
 
     auto refuse = [this, generation](const QString &text) {
@@ -213,7 +345,10 @@ void FtpClient::upload()
     job.user = m_user.toUtf8();
     job.password = m_password.toUtf8();
     job.localFile = m_localFile.toLocal8Bit();
+    job.remoteFile = m_remoteFile.toUtf8();
 
+    if (m_shared)
+        release();
     m_shared = std::make_shared<Shared>();
     m_shared->client = this;
     m_shared->generation = generation;
@@ -221,27 +356,35 @@ void FtpClient::upload()
     std::thread(&FtpClient::run, m_shared, job).detach();
 }
 
-void FtpClient::abort()
+FtpClient::Outcome FtpClient::abort()
 {
     if (!m_busy || !m_shared)
-        return;
+        return Outcome::Aborted;
+    int expected = Running;
+    const bool stored = !m_shared->state.compare_exchange_strong(expected, AbortedState) && expected == StoredState;
     m_shared->abort = true;
-    m_shared->wake();
+    release();
     const quint64 generation = m_generation;
     m_busy = false;
     m_loggedOn = false;
-    QMetaObject::invokeMethod(this, [this, generation] {
-        if (m_generation == generation && !m_busy)
-            emit finished(Outcome::Aborted, QString());
-    }, Qt::QueuedConnection);
+    const Outcome outcome = stored ? Outcome::Stored : Outcome::Aborted;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, outcome] {
+            if (m_generation != generation || m_busy)
+                return;
+            if (outcome == Outcome::Stored && !m_stored)
+                emit endTransfer();
+            emit finished(outcome, QString());
+        },
+        Qt::QueuedConnection);
+    return outcome;
 }
 
 void FtpClient::finish(Outcome outcome, const QString &errorText)
 {
     m_busy = false;
     m_loggedOn = false;
-    if (outcome == Outcome::Stored)
-        emit endTransfer();
     emit finished(outcome, errorText);
 }
 
@@ -264,6 +407,7 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
         std::fseek(session.file, 0, SEEK_END);
         const long size = std::ftell(session.file);
         std::fseek(session.file, 0, SEEK_SET);
+        session.size = curl_off_t(size);
 
         curl_easy_setopt(easy, CURLOPT_URL, job.url.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -283,6 +427,10 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
         curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &session);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, Session::socketOpened);
+        curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &session);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, Session::socketClosed);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &session);
 
         curl_multi_add_handle(multi, easy);
         CURLcode result = CURLE_OK;
@@ -301,17 +449,33 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
                 break;
             curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
         }
-        if (shared->abort.load()) {
-            outcome = Outcome::Aborted;
-        } else if (done && result == CURLE_OK) {
+        bool stored = false;
+        if (done && result == CURLE_OK) {
+            int expected = Running;
+            stored = shared->state.compare_exchange_strong(expected, StoredState);
+            if (stored) {
+                // Told at once: a Cancel from now on leaves the file where it is.
+                shared->post([](FtpClient *c) {
+                    c->m_stored = true;
+                    emit c->endTransfer();
+                });
+            }
+        }
+        if (stored) {
             outcome = Outcome::Stored;
+        } else if (shared->abort.load()) {
+            outcome = Outcome::Aborted;
         } else if (replyCode(session.lastReply) >= 400) {
             // The server's own words say most about a refusal.
             errorText = QString::fromLatin1(session.lastReply);
         } else {
             errorText = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         }
-        // Logs off (QUIT) unless the connection was dropped.
+        // A file confirmed only after Cancel was reported as cancelled: it
+        // goes too, so the printer keeps nothing the operator was told it lacks.
+        const bool aborted = outcome == Outcome::Aborted;
+        const bool confirmed = done && result == CURLE_OK;
+        session.windUp(aborted && session.storSent && !confirmed, aborted && session.storSent, job.remoteFile);
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(easy);
     }
@@ -319,9 +483,10 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
         std::fclose(session.file);
     {
         std::lock_guard<std::mutex> lock(shared->mutex);
-        if (multi)
-            curl_multi_cleanup(multi);
         shared->multi = nullptr;
     }
+    // Never under the lock: abort() and the destructor take it on the GUI thread.
+    if (multi)
+        curl_multi_cleanup(multi);
     shared->post([outcome, errorText](FtpClient *c) { c->finish(outcome, errorText); });
 }

@@ -49,10 +49,13 @@ public:
 
     // Starts the session.
     void upload();
-    // Ends the session under way at once: finished(Aborted) follows without
-    // waiting for the worker, which drops the connection within moments and
-    // whose later events are ignored. Nothing happens without a session.
-    void abort();
+    // Ends the session under way at once and says how it ended: Stored when
+    // the server had already confirmed the file (the worker then just logs
+    // off), Aborted otherwise (the worker aborts the transfer, removes what
+    // the server kept of the file and logs off). finished() with that
+    // outcome follows without waiting for the worker, whose later events are
+    // ignored. Nothing happens without a session.
+    Outcome abort();
 
     bool isBusy() const { return m_busy; }
     bool isLoggedOn() const { return m_loggedOn; }
@@ -63,7 +66,7 @@ signals:
     // Bytes of the file sent so far.
     void transfer(qint64 bytes);
     void piTrail(FtpClient::TrailDirection direction, const QString &message);
-    // The server confirmed the stored file.
+    // The server confirmed the stored file; logging off follows.
     void endTransfer();
     // The session is over; errorText says why it failed.
     void finished(FtpClient::Outcome outcome, const QString &errorText);
@@ -75,6 +78,8 @@ private:
     // The worker: one session, then it ends by itself.
     static void run(std::shared_ptr<Shared> shared, Job job);
     void finish(Outcome outcome, const QString &errorText);
+    // Lets go of the session's worker: none of its later events reach us.
+    void release();
 
     QString m_user;
     QString m_password;
@@ -86,6 +91,7 @@ private:
 
     bool m_busy = false;
     bool m_loggedOn = false;
+    bool m_stored = false; // endTransfer() came for this session
     // Events of an earlier session (one that was aborted) are dropped.
     quint64 m_generation = 0;
     std::shared_ptr<Shared> m_shared;

@@ -4,13 +4,13 @@
 #include "DialogChrome.h"
 #include "Prompter.h"
 #include "Settings.h"
+#include "TcpStream.h"
 #include "tokenize.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTcpSocket>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -67,7 +67,7 @@ TTelnetForm::TTelnetForm(const Dataset &printers, QWidget *parent)
         m_host = printers.value(QStringLiteral("IPAddr")).toString();
     m_port = Settings::telnetPort();
 
-    PrimaryTelnet = new QTcpSocket(this);
+    PrimaryTelnet = new TcpStream(this);
     PrimaryTelnet->setObjectName(QStringLiteral("PrimaryTelnet"));
     FormCreate();
     DialogChrome::centre(this);
@@ -81,35 +81,33 @@ TTelnetForm::~TTelnetForm()
 
 bool TTelnetForm::isConnected() const
 {
-    return PrimaryTelnet->state() == QAbstractSocket::ConnectedState;
+    return PrimaryTelnet->isConnected();
 }
 
 void TTelnetForm::FormCreate()
 {
     m_lines.clear();
     m_telnet = telnet_init(TelnetOptions, &TTelnetForm::telnetEvent, 0, this);
-    connect(PrimaryTelnet, &QTcpSocket::connected, this, [this] {
+    connect(PrimaryTelnet, &TcpStream::connected, this, [this] {
         m_connecting = false;
         emit connectFinished(true);
     });
-    connect(PrimaryTelnet, &QTcpSocket::readyRead, this, &TTelnetForm::readSocket);
-    connect(PrimaryTelnet, &QTcpSocket::errorOccurred, this, &TTelnetForm::socketError);
-    connect(PrimaryTelnet, &QTcpSocket::disconnected, this, &TTelnetForm::PrimaryTelnetDisconnected);
+    connect(PrimaryTelnet, &TcpStream::received, this, &TTelnetForm::readSocket);
+    connect(PrimaryTelnet, &TcpStream::failed, this, &TTelnetForm::socketFailed);
+    connect(PrimaryTelnet, &TcpStream::peerClosed, this, &TTelnetForm::PrimaryTelnetDisconnected);
     // Connecting in the background keeps the console answering while the
     // network stack tries; the outcome is the same as a blocking connect.
     m_connecting = true;
-    PrimaryTelnet->connectToHost(m_host, m_port);
+    PrimaryTelnet->connectTo(m_host, m_port);
 }
 
 void TTelnetForm::FormDestroy()
 {
     // Closing the window ends the session without closing the window again.
     PrimaryTelnet->disconnect(this);
-    if (isConnected()) {
-        PrimaryTelnet->disconnectFromHost();
-        if (PrimaryTelnet->state() != QAbstractSocket::UnconnectedState)
-            PrimaryTelnet->abort();
-    }
+    if (isConnected())
+        PrimaryTelnet->finish();
+    PrimaryTelnet->abort();
     if (m_telnet) {
         telnet_free(m_telnet);
         m_telnet = nullptr;
@@ -117,20 +115,23 @@ void TTelnetForm::FormDestroy()
     m_lines.clear();
 }
 
-void TTelnetForm::socketError()
+void TTelnetForm::socketFailed(const QString &text)
 {
-    if (!m_connecting)
-        return;   // a connection that ends is seen by disconnected()
-    m_connecting = false;
-    const QString text = PrimaryTelnet->errorString();
-    PrimaryTelnet->abort();
-    Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
-    emit connectFinished(false);
+    if (m_connecting) {
+        // The window opens all the same, unconnected.
+        m_connecting = false;
+        Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
+        emit connectFinished(false);
+        return;
+    }
+    // A reset, or a line the system would not send: the session is gone, and
+    // unlike a printer that hangs up, the operator is told why.
+    Prompter::error(text);
+    PrimaryTelnetDisconnected();
 }
 
-void TTelnetForm::readSocket()
+void TTelnetForm::readSocket(const QByteArray &bytes)
 {
-    const QByteArray bytes = PrimaryTelnet->readAll();
     m_received.clear();
     telnet_recv(m_telnet, bytes.constData(), size_t(bytes.size()));
     if (!m_received.isEmpty())
@@ -145,7 +146,7 @@ void TTelnetForm::telnetEvent(telnet_t *telnet, telnet_event_t *event, void *sel
         form->m_received.append(event->data.buffer, qsizetype(event->data.size));
         break;
     case TELNET_EV_SEND:
-        form->PrimaryTelnet->write(event->data.buffer, qint64(event->data.size));
+        form->PrimaryTelnet->write(QByteArray(event->data.buffer, qsizetype(event->data.size)));
         break;
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND)
@@ -168,7 +169,7 @@ void TTelnetForm::PrimaryTelnetDataAvailable(const QString &chunk)
 
 void TTelnetForm::PrimaryTelnetDisconnected()
 {
-    // Queued: the socket is still inside its own signal here.
+    // Queued: the stream is still inside its own signal here.
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 

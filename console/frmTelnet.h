@@ -7,13 +7,15 @@
 class Dataset;
 class QLineEdit;
 class QPlainTextEdit;
-class QTcpSocket;
+class TcpStream;
 struct telnet_t;
 union telnet_event_t;
 
 // A plain line-oriented terminal to the telnet service of the current
 // printer. The connection starts when the window is built and runs in the
-// background: the window is usable (and closable) while it is made.
+// background: the window is usable (and closable) while it is made. When the
+// printer hangs up the window closes; a broken connection or a failed send
+// shows its error first.
 class TTelnetForm : public QDialog
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
 
     QPlainTextEdit *TelnetMemo = nullptr;
     QLineEdit *TelnetEdit = nullptr;
-    QTcpSocket *PrimaryTelnet = nullptr;
+    TcpStream *PrimaryTelnet = nullptr;
 
     QString host() const { return m_host; }
     quint16 port() const { return m_port; }
@@ -49,8 +51,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void TelnetEditKeyDown();
-    void socketError();
-    void readSocket();
+    void socketFailed(const QString &text);
+    void readSocket(const QByteArray &bytes);
     static void telnetEvent(telnet_t *telnet, telnet_event_t *event, void *self);
 
     QString m_host;

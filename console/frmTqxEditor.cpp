@@ -3,6 +3,8 @@
 #include "Dataset.h"
 #include "DialogChrome.h"
 #include "Prompter.h"
+#include "RawPortSender.h"
+#include "SaveFile.h"
 #include "Settings.h"
 #include "StatusPanels.h"
 
@@ -13,7 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStyle>
-#include <QTcpSocket>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -82,11 +84,10 @@ TTqxEditorForm::TTqxEditorForm(const Dataset &printers, QWidget *parent)
     layout->addWidget(TqxStatusBar);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    Rtel = new QTcpSocket(this);
+    Rtel = new RawPortSender(this);
     Rtel->setObjectName(QStringLiteral("Rtel"));
-    connect(Rtel, &QTcpSocket::connected, this, &TTqxEditorForm::sendConnected);
-    connect(Rtel, &QTcpSocket::disconnected, this, &TTqxEditorForm::sendDisconnected);
-    connect(Rtel, &QTcpSocket::errorOccurred, this, &TTqxEditorForm::sendFailed);
+    connect(Rtel, &RawPortSender::connected, this, &TTqxEditorForm::sendConnected);
+    connect(Rtel, &RawPortSender::finished, this, &TTqxEditorForm::sendEnded);
 
     FormCreate(printers);
     DialogChrome::centre(this);
@@ -96,6 +97,41 @@ TTqxEditorForm::~TTqxEditorForm()
 {
     Rtel->disconnect(this);
     Rtel->abort();
+}
+
+QString TTqxEditorForm::text() const
+{
+    // toPlainText() would turn no-break spaces into plain ones.
+    QString raw = EditMemo->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+QString TTqxEditorForm::unencodable(const QString &text)
+{
+    QStringList named;
+    QList<char32_t> seen;
+    for (const char32_t c : text.toUcs4()) {
+        if (c <= 0xff || seen.contains(c))
+            continue;
+        seen << c;
+        named << QStringLiteral("\"%1\" (U+%2)")
+                     .arg(QString::fromUcs4(&c, 1))
+                     .arg(QString::number(uint(c), 16).toUpper(), 4, QLatin1Char('0'));
+    }
+    return named.join(QStringLiteral(", "));
+}
+
+bool TTqxEditorForm::encodable(const QString &text, const QString &outcome)
+{
+    const QString named = unencodable(text);
+    if (named.isEmpty())
+        return true;
+    Prompter::current().message(
+        Prompter::Kind::Error,
+        QStringLiteral("The printer's 8-bit character set cannot hold %1.\n\n%2").arg(named, outcome), Prompter::Ok);
+    return false;
 }
 
 void TTqxEditorForm::FormCreate(const Dataset &printers)
@@ -146,6 +182,10 @@ void TTqxEditorForm::btnOpenClick()
 
 void TTqxEditorForm::btnSaveClick()
 {
+    QString content = text();
+    // Asked before the file dialog: nothing is written until the text can be.
+    if (!encodable(content, QStringLiteral("Nothing was saved.")))
+        return;
     Prompter::FileDialog dialog;
     dialog.defaultSuffix = QStringLiteral("txt");
     dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
@@ -153,15 +193,12 @@ void TTqxEditorForm::btnSaveClick()
     const QString path = Prompter::current().saveFileName(dialog);
     if (path.isEmpty())
         return;
-    QString text = EditMemo->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(text.toLatin1()) < 0 || !file.flush()) {
-        Prompter::error(file.errorString());
+    content.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QString error;
+    if (!SaveFile::write(path, content.toLatin1(), &error)) {
+        Prompter::error(error);
         return;
     }
-    file.close();
     setFileName(path);
 }
 
@@ -182,50 +219,37 @@ void TTqxEditorForm::btnPrintClick()
 {
     if (m_sending)
         return;
-    if (Rtel->state() != QAbstractSocket::UnconnectedState)
-        Rtel->abort();
-    m_pending = sendBytes(EditMemo->toPlainText());
+    const QString content = text();
+    if (!encodable(content, QStringLiteral("Nothing was sent.")))
+        return;
     m_sending = true;
     // The send runs in the background; one send at a time.
     btnPrint->setEnabled(false);
     setSendState(QStringLiteral("Connecting..."));
-    Rtel->connectToHost(m_target, Settings::rawPort());
+    Rtel->send(m_target, Settings::rawPort(), sendBytes(content));
 }
 
 void TTqxEditorForm::sendConnected()
 {
-    if (!m_sending)
-        return;
-    setSendState(QStringLiteral("Sending Data..."));
-    Rtel->write(m_pending);
-    m_pending.clear();
-    // Closes once every byte is written; disconnected() follows.
-    Rtel->disconnectFromHost();
+    if (m_sending)
+        setSendState(QStringLiteral("Sending Data..."));
 }
 
-void TTqxEditorForm::sendDisconnected()
+void TTqxEditorForm::sendEnded(bool sent, const QString &errorText)
 {
     if (!m_sending)
         return;
     m_sending = false;
     btnPrint->setEnabled(true);
-    setSendState(IdleText);
-    Prompter::current().message(Prompter::Kind::Information, QStringLiteral("Data Sent"), Prompter::Ok);
-    emit sendFinished(true);
-}
-
-void TTqxEditorForm::sendFailed()
-{
-    if (!m_sending)
-        return;
-    m_sending = false;
-    const QString text = Rtel->errorString() + QStringLiteral("\n\n\r") + SendFailedHint;
-    Rtel->abort();
-    m_pending.clear();
-    btnPrint->setEnabled(true);
-    Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
-    setSendState(IdleText);
-    emit sendFinished(false);
+    if (sent) {
+        setSendState(IdleText);
+        Prompter::current().message(Prompter::Kind::Information, QStringLiteral("Data Sent"), Prompter::Ok);
+    } else {
+        Prompter::current().message(Prompter::Kind::Error, errorText + QStringLiteral("\n\n\r") + SendFailedHint,
+                                    Prompter::Ok);
+        setSendState(IdleText);
+    }
+    emit sendFinished(sent);
 }
 
 void TTqxEditorForm::ToolButton2Click()

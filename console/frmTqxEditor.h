@@ -8,8 +8,8 @@
 class Dataset;
 class QAction;
 class QPlainTextEdit;
-class QTcpSocket;
 class QToolBar;
+class RawPortSender;
 class StatusPanels;
 
 // An editor for the printers' command language: text is written here, saved
@@ -36,7 +36,7 @@ public:
     QAction *ToolButton2 = nullptr;
     QPlainTextEdit *EditMemo = nullptr;
     StatusPanels *TqxStatusBar = nullptr;
-    QTcpSocket *Rtel = nullptr;
+    RawPortSender *Rtel = nullptr;
 
     QString target() const { return m_target; }
     // The file last opened or saved; empty while untitled.
@@ -44,8 +44,15 @@ public:
     bool isSending() const { return m_sending; }
 
     // The bytes a send writes: every line of the text followed by CR LF, the
-    // empty line after a final line break left out.
+    // empty line after a final line break left out. The text must hold only
+    // what the 8-bit character set holds (see unencodable()).
     static QByteArray sendBytes(const QString &text);
+    // The characters of `text` the 8-bit character set cannot hold, each
+    // named once as "€" (U+20AC), joined by ", "; empty when there are none.
+    static QString unencodable(const QString &text);
+    // The editor's text exactly as held, lines divided by LF: no-break spaces
+    // and every other character kept.
+    QString text() const;
 
 public slots:
     void btnOpenClick();
@@ -66,11 +73,12 @@ private:
     void setFileName(const QString &path);
     void setSendState(const QString &text);
     void sendConnected();
-    void sendDisconnected();
-    void sendFailed();
+    void sendEnded(bool sent, const QString &errorText);
+    // Names the characters of `text` that cannot be written, in an error box
+    // that ends with `outcome`; whether there were none.
+    bool encodable(const QString &text, const QString &outcome);
 
     QString m_target;
     QString m_fileName;
-    QByteArray m_pending;
     bool m_sending = false;
 };

@@ -134,6 +134,8 @@ void TUploadForm::RunUploads()
     Cancelled = false;
     CreateFtp();
     const QString shownPath = UploadStatusBar->fontMetrics().elidedText(m_localFile, Qt::ElideMiddle, FileWidth - 8);
+    // Cancel after the last printer's file was stored cuts nothing short.
+    bool cutShort = false;
     for (int i = 0; i < count && !Cancelled; ++i) {
         const QString &address = m_addresses.at(i);
         TransferDone = false;
@@ -150,8 +152,10 @@ void TUploadForm::RunUploads()
         m_sessionOver = false;
         Ftp->upload();
         waitForSession();
-        if (Cancelled)
+        if (Cancelled) {
+            cutShort = !TransferDone || i + 1 < count;
             break;
+        }
         if (m_outcome != FtpClient::Outcome::Stored) {
             LogUploadError(m_errorText);
             // A fresh client for the next printer, whatever state this one is in.
@@ -163,14 +167,14 @@ void TUploadForm::RunUploads()
     QString text;
     if (!m_dmod.UploadErrors->isEmpty())
         text = ErrorsMessage;
-    else if (Cancelled)
+    else if (cutShort)
         text = CanceledMessage;
     else
         text = CompleteMessage;
     Prompter::current().message(Prompter::Kind::Information, text, Prompter::Ok);
     m_running = false;
     emit runEnded();
-    done(Cancelled ? QDialog::Rejected : QDialog::Accepted);
+    done(cutShort ? QDialog::Rejected : QDialog::Accepted);
 }
 
 void TUploadForm::LogUploadError(const QString &text)
@@ -211,9 +215,10 @@ void TUploadForm::BitBtn1Click()
     }
     if (Cancelled)
         return;
-    // The session is one piece, logon included: ending it is the abort.
-    if (Ftp)
-        Ftp->abort();
+    // The session is one piece, logon included: ending it is the abort. It
+    // returns at once; the client's worker talks to the server on its own.
+    if (Ftp && Ftp->isBusy() && Ftp->abort() == FtpClient::Outcome::Stored)
+        TransferDone = true;
     Cancelled = true;
     if (m_wait)
         m_wait->quit();

@@ -18,7 +18,8 @@ class TDMod;
 // after it opens: which printer is served, how far its transfer has come and
 // the server's last reply show meanwhile. Every failed printer becomes a row
 // of tblUploadErrors; one message sums the run up, then the dialog closes.
-// Cancel aborts the transfer under way and ends the run.
+// Cancel aborts the transfer under way and ends the run; a file the printer
+// had already confirmed stays, and counts as served.
 class TUploadForm : public QDialog
 {
     Q_OBJECT

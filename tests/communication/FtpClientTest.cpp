@@ -1,8 +1,10 @@
 #include "FtpClient.h"
 #include "FtpServer.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -15,6 +17,8 @@ const QString Served = QStringLiteral("127.0.5.1");
 const QString Refusing = QStringLiteral("127.0.5.2");
 const QString NoDirectory = QStringLiteral("127.0.5.3");
 const QString Stalling = QStringLiteral("127.0.5.4");
+const QString Slow = QStringLiteral("127.0.5.5");
+const QString QuitStalling = QStringLiteral("127.0.5.6");
 const QString Silent = QStringLiteral("127.0.5.9");   // nothing listens here
 const QString Password = QStringLiteral("FirmwareAccount");
 
@@ -27,10 +31,12 @@ protected:
     void SetUp() override
     {
         FtpServer::Options options;
-        options.addresses = {Served, Refusing, NoDirectory, Stalling};
+        options.addresses = {Served, Refusing, NoDirectory, Stalling, Slow, QuitStalling};
         options.refuse = {Refusing};
         options.noDir = {NoDirectory};
         options.stall = {Stalling};
+        options.slow = {Slow};
+        options.quitStall = {QuitStalling};
         options.password = Password;
         ASSERT_TRUE(m_ftp.start(options)) << m_ftp.errorText().toStdString();
         ASSERT_TRUE(m_dir.isValid());
@@ -205,4 +211,96 @@ TEST_F(FtpClientTest, DestroyingTheClientMidTransferDoesNotWaitForTheServer)
     EXPECT_LT(clock.elapsed(), 100);
     QTest::qWait(1200);   // the worker winds down meanwhile, touching nothing of the client
     EXPECT_TRUE(m_ftp.events().filter(QStringLiteral("received")).isEmpty());
+}
+
+// The commands a server received, from the first ABOR on.
+static QStringList fromAbort(const QStringList &commands)
+{
+    const qsizetype at = commands.indexOf(QStringLiteral("ABOR"));
+    return at < 0 ? QStringList() : commands.mid(at);
+}
+
+TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
+{
+    struct Case {
+        const char *name;
+        QString host;
+        int size;
+        bool allOut; // abort once every byte has left, while the server still reads
+    };
+    const Case cases[] = {
+        {"stalled server", Stalling, 4 * 1024 * 1024, false},
+        {"slow server, data flowing", Slow, 4 * 1024 * 1024, false},
+        {"slow server, every byte out", Slow, 1024 * 1024, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_ftp.firmwareDir(c.host) + QStringLiteral("/fw.bin"));
+        const QString path = writeFile(QStringLiteral("fw.bin"), FtpServer::randomContent(c.size));
+        FtpClient client;
+        prepare(client, c.host, path, QStringLiteral("fw.bin"));
+        QSignalSpy finished(&client, &FtpClient::finished);
+        qint64 sent = 0;
+        QObject::connect(&client, &FtpClient::transfer, [&](qint64 bytes) { sent = bytes; });
+        const int commandsBefore = int(m_ftp.commands(c.host).size());
+        client.upload();
+        ASSERT_TRUE(waitUntil([&] { return c.allOut ? sent == c.size : sent > 0; }, 15000));
+        ASSERT_TRUE(finished.isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(client.abort(), FtpClient::Outcome::Aborted);
+        EXPECT_LT(clock.elapsed(), 100);
+        ASSERT_TRUE(finished.wait(1000));
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
+
+        // The worker goes on without the client: abort on the control
+        // connection, remove the partial file, log off.
+        const QStringList expected{QStringLiteral("ABOR"), QStringLiteral("DELE fw.bin"), QStringLiteral("QUIT")};
+        auto commands = [&] { return m_ftp.commands(c.host).mid(commandsBefore); };
+        EXPECT_TRUE(waitUntil([&] { return fromAbort(commands()) == expected; }, 10000))
+            << commands().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(m_ftp.events().contains(QStringLiteral("received %1 fw.bin").arg(c.host)));
+        EXPECT_FALSE(QFile::exists(m_ftp.firmwareDir(c.host) + QStringLiteral("/fw.bin")));
+    }
+}
+
+TEST_F(FtpClientTest, AServerThatNeverAnswersQuitHoldsNeitherTheCallerNorTheSession)
+{
+    const QByteArray content = FtpServer::randomContent(200000);
+    const QString path = writeFile(QStringLiteral("fw.bin"), content);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel);
+        FtpClient client;
+        prepare(client, QuitStalling, path, QStringLiteral("fw.bin"));
+        QSignalSpy finished(&client, &FtpClient::finished);
+        QSignalSpy ended(&client, &FtpClient::endTransfer);
+        const int stallsBefore = int(m_ftp.events().count(QStringLiteral("quit-stall ") + QuitStalling));
+        QElapsedTimer clock;
+        clock.start();
+        client.upload();
+        // The stored file is told before logging off.
+        ASSERT_TRUE(ended.wait(20000));
+        EXPECT_TRUE(finished.isEmpty());
+        ASSERT_TRUE(waitUntil(
+            [&] { return m_ftp.events().count(QStringLiteral("quit-stall ") + QuitStalling) > stallsBefore; }));
+        if (cancel) {
+            QElapsedTimer aborting;
+            aborting.start();
+            // Already stored: Cancel leaves it, and does not wait for the server.
+            EXPECT_EQ(client.abort(), FtpClient::Outcome::Stored);
+            EXPECT_LT(aborting.elapsed(), 100);
+            ASSERT_TRUE(finished.wait(1000));
+            EXPECT_LT(aborting.elapsed(), 500);
+        } else {
+            // The worker's own time-out ends the logoff, long before curl's two minutes.
+            ASSERT_TRUE(finished.wait(15000));
+            EXPECT_LT(clock.elapsed(), 15000);
+        }
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Stored);
+        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(m_ftp.storedFile(QuitStalling, QStringLiteral("fw.bin")) == content);
+        EXPECT_FALSE(m_ftp.commands(QuitStalling).contains(QStringLiteral("DELE fw.bin")));
+        EXPECT_FALSE(m_ftp.commands(QuitStalling).contains(QStringLiteral("ABOR")));
+    }
 }

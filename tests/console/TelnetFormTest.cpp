@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <memory>
 
 namespace {
@@ -190,6 +192,54 @@ TEST(TelnetForm, WorksWithARealTelnetDaemon)
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
     for (const QString &line : rig.memoLines())
         EXPECT_FALSE(line.contains(QChar(0xff))) << line.toStdString();
+}
+
+// A peer that drops the connection on the first line it reads: in order
+// (the printer hanging up) or with a reset (a connection that broke).
+TEST(TelnetForm, ABrokenConnectionShowsItsErrorAndAHangUpDoesNot)
+{
+    struct Case {
+        const char *name;
+        bool reset;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"reset", true, {QStringLiteral("Connection reset by peer")}},
+        {"hang-up", false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTcpServer peer;
+        ASSERT_TRUE(peer.listen(QHostAddress(Loopback), 0));
+        QByteArray got;
+        QObject::connect(&peer, &QTcpServer::newConnection, [&] {
+            QTcpSocket *socket = peer.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                got += socket->readAll();
+                if (!got.contains("\r\n"))
+                    return;
+                if (c.reset) {
+                    const linger hard{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                    socket->abort();
+                } else {
+                    socket->disconnectFromHost();
+                }
+                socket->deleteLater();
+            });
+        });
+        TelnetRig rig(peer.serverPort());
+        ASSERT_TRUE(rig.open());
+        ASSERT_TRUE(rig.form->isConnected());
+        QSignalSpy closed(rig.form.get(), &QDialog::finished);
+        rig.typeLine(QStringLiteral("status"));
+        ASSERT_TRUE(closed.wait(5000));
+        EXPECT_EQ(got, QByteArray("status\r\n"));
+        EXPECT_EQ(rig.prompter.texts(), c.boxes);
+        for (const ScriptedPrompter::Shown &box : rig.prompter.shown())
+            EXPECT_EQ(box.kind, Prompter::Kind::Error);
+        EXPECT_FALSE(rig.form->isConnected());
+    }
 }
 
 } // namespace

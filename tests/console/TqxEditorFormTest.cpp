@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <memory>
 
 namespace {
@@ -252,6 +254,183 @@ TEST(TqxEditorForm, CancelledAndFailedFileDialogsChangeNothing)
     EXPECT_EQ(rig.form->EditMemo->toPlainText(), QStringLiteral("kept"));
     EXPECT_EQ(rig.panel(1), QStringLiteral("Untitled"));
     EXPECT_TRUE(rig.form->fileName().isEmpty());
+}
+
+// A raw port that reads a few bytes and then resets the connection, as a
+// printer that stopped taking data does.
+class ResettingPort : public QObject
+{
+public:
+    explicit ResettingPort(qint64 readFirst)
+        : m_readFirst(readFirst)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                auto *got = new qint64(0);
+                connect(socket, &QObject::destroyed, this, [got] { delete got; });
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, got] {
+                    *got += socket->read(m_readFirst - *got).size();
+                    if (*got < m_readFirst)
+                        return;
+                    const linger hard{1, 0};
+                    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                    socket->abort();
+                    socket->deleteLater();
+                    ++m_resets;
+                });
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress(Loopback), 0); }
+    quint16 port() const { return m_server.serverPort(); }
+    int resets() const { return m_resets; }
+
+private:
+    QTcpServer m_server;
+    qint64 m_readFirst;
+    int m_resets = 0;
+};
+
+TEST(TqxEditorForm, DataSentOnlyWhenThePrinterTookEveryByte)
+{
+    ResettingPort port(10);
+    ASSERT_TRUE(port.listen());
+    EditorRig rig(port.port());
+    // About 2.9 MB: far more than the socket buffers hold.
+    QString text;
+    for (int i = 0; i < 45000; ++i)
+        text += QStringLiteral("^FO50,%1^A0N,30,30^FDLine %1 of the label text^FS\n").arg(i, 6, 10, QLatin1Char('0'));
+    rig.form->EditMemo->setPlainText(text);
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        rig.prompter.clear();
+        QSignalSpy finished(rig.form.get(), &TTqxEditorForm::sendFinished);
+        rig.form->btnPrint->trigger();
+        ASSERT_TRUE(finished.wait(15000));
+        EXPECT_FALSE(finished.first().at(0).toBool());
+        EXPECT_EQ(port.resets(), attempt);
+        ASSERT_EQ(rig.prompter.shown().size(), 1);
+        EXPECT_EQ(rig.prompter.shown().first().kind, Prompter::Kind::Error);
+        EXPECT_EQ(rig.prompter.lastText(), QStringLiteral("Connection reset by peer") + SendHint);
+        EXPECT_EQ(rig.panel(2), QStringLiteral("Idle"));
+        EXPECT_TRUE(rig.form->btnPrint->isEnabled());
+    }
+}
+
+TEST(TqxEditorForm, AnOpenedFileSavesAndSendsExactlyAsRead)
+{
+    QByteArray everyHighByte;
+    for (int b = 0x80; b <= 0xff; ++b)
+        everyHighByte += char(b);
+    QByteArray controls;
+    for (int b = 0x01; b < 0x20; ++b) {
+        if (b != '\r' && b != '\n')
+            controls += char(b);
+    }
+    controls += char(0x7f);
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QByteArray saved; // lines end with CR LF, whatever the file had
+        QByteArray sent;
+    };
+    const Case cases[] = {
+        {"no-break spaces",
+         "A\xa0"
+         "B\xa0\r\n\xa0\xa0",
+         "A\xa0"
+         "B\xa0\r\n\xa0\xa0",
+         "A\xa0"
+         "B\xa0\r\n\xa0\xa0\r\n"},
+        {"every byte from 0x80 on", everyHighByte, everyHighByte, everyHighByte + "\r\n"},
+        {"control bytes", controls + "\r\n" + controls, controls + "\r\n" + controls,
+         controls + "\r\n" + controls + "\r\n"},
+        {"line ends mixed", "a\rb\nc\r\nd\n\re\r\n", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"},
+        {"Latin-1 text",
+         "Gr\xf6\xdf"
+         "e \xa3"
+         "5 \xa9\xbf\xd7",
+         "Gr\xf6\xdf"
+         "e \xa3"
+         "5 \xa9\xbf\xd7",
+         "Gr\xf6\xdf"
+         "e \xa3"
+         "5 \xa9\xbf\xd7\r\n"},
+    };
+    RawPortSink sink;
+    ASSERT_TRUE(sink.listen(QHostAddress(Loopback), 0));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.clear();
+        EditorRig rig(sink.port());
+        const QString source = dir.filePath(QStringLiteral("in.txt"));
+        const QString saved = dir.filePath(QStringLiteral("out.txt"));
+        QFile::remove(saved);
+        writeFile(source, c.file);
+        rig.prompter.answerFile(source);
+        rig.form->btnOpenClick();
+        rig.prompter.answerFile(saved);
+        rig.form->btnSaveClick();
+        EXPECT_EQ(fileBytes(saved).toHex(' '), c.saved.toHex(' '));
+        EXPECT_EQ(rig.form->fileName(), saved);
+
+        ASSERT_TRUE(rig.send());
+        ASSERT_TRUE(waitUntil([&] { return sink.closedCount() == 1; }));
+        ASSERT_EQ(sink.connections().size(), 1);
+        EXPECT_EQ(sink.connections().first().toHex(' '), c.sent.toHex(' '));
+        EXPECT_EQ(rig.prompter.texts(), QStringList{QStringLiteral("Data Sent")});
+    }
+}
+
+TEST(TqxEditorForm, ACharacterTheEightBitSetCannotHoldIsNamedBeforeSavingOrSending)
+{
+    struct Case {
+        const char *name;
+        QString typed;
+        QString named;
+    };
+    const Case cases[] = {
+        {"euro", QStringLiteral("Preis 5\u20ac"), QStringLiteral("\"\u20ac\" (U+20AC)")},
+        {"several, each named once", QStringLiteral("Preis 5\u20ac \u2014 Gr\u00f6\u00dfe \u20ac"),
+         QStringLiteral("\"\u20ac\" (U+20AC), \"\u2014\" (U+2014)")},
+        {"beyond the basic plane", QStringLiteral("x\U0001F600"), QStringLiteral("\"\U0001F600\" (U+1F600)")},
+    };
+    RawPortSink sink;
+    ASSERT_TRUE(sink.listen(QHostAddress(Loopback), 0));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorRig rig(sink.port());
+        rig.form->show();
+        // One key per character, as a keyboard layout that has it would send.
+        for (const char32_t ch : c.typed.toUcs4())
+            QTest::sendKeyEvent(QTest::Click, rig.form->EditMemo, Qt::Key_unknown, QString::fromUcs4(&ch, 1),
+                                Qt::NoModifier);
+        ASSERT_EQ(rig.form->EditMemo->toPlainText(), c.typed);
+        const QString box = QStringLiteral("The printer's 8-bit character set cannot hold ") + c.named
+                            + QStringLiteral(".\n\n");
+
+        const QString path = dir.filePath(QStringLiteral("never.txt"));
+        rig.prompter.answerFile(path);
+        rig.form->btnSaveClick();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(rig.panel(1), QStringLiteral("Untitled"));
+
+        rig.form->btnPrint->trigger();
+        EXPECT_EQ(rig.panel(2), QStringLiteral("Idle"));
+        EXPECT_TRUE(rig.form->btnPrint->isEnabled());
+        QTest::qWait(100);
+
+        EXPECT_EQ(rig.prompter.texts(),
+                  (QStringList{box + QStringLiteral("Nothing was saved."), box + QStringLiteral("Nothing was sent.")}));
+        for (const ScriptedPrompter::Shown &shown : rig.prompter.shown())
+            EXPECT_EQ(shown.kind, Prompter::Kind::Error);
+        EXPECT_TRUE(sink.connections().isEmpty());
+        EXPECT_EQ(rig.form->EditMemo->toPlainText(), c.typed);
+    }
 }
 
 } // namespace

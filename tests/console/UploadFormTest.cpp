@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -246,6 +248,101 @@ TEST_F(UploadFormTest, CancelDuringATransferEndsTheRun)
         for (int i = 1; i < c.stalled; ++i)
             EXPECT_TRUE(m_ftp.storedFile(address(i), QStringLiteral("fw.bin")) == content) << i;
         for (int i = c.stalled + 1; i <= c.printers; ++i)
+            EXPECT_FALSE(m_ftp.contacted(address(i))) << i;
+    }
+}
+
+// Cancel must never wait on the network: a 1 ms timer on the GUI thread
+// measures the longest the thread was away, from Cancel to the dialog's end.
+TEST_F(UploadFormTest, CancelAnswersAtOnceAndTheServerSeesTheAbort)
+{
+    enum class Server { Slow, QuitStall };
+    struct Case {
+        const char *name;
+        Server server;
+        int printers;
+        QString cancelAfter; // the first printer's server event that triggers Cancel
+        QString message;
+        bool firstKeepsFile;
+        QStringList tail; // the first printer's last commands
+    };
+    const Case cases[] = {
+        {"mid-transfer",
+         Server::Slow,
+         2,
+         QStringLiteral("command %1 STOR fw.bin"),
+         CanceledMessage,
+         false,
+         {QStringLiteral("ABOR"), QStringLiteral("DELE fw.bin"), QStringLiteral("QUIT")}},
+        // Stored, and the last printer: nothing was cut short.
+        {"stored, last",
+         Server::QuitStall,
+         1,
+         QStringLiteral("quit-stall %1"),
+         CompleteMessage,
+         true,
+         {QStringLiteral("STOR fw.bin"), QStringLiteral("QUIT")}},
+        {"stored, one more",
+         Server::QuitStall,
+         2,
+         QStringLiteral("quit-stall %1"),
+         CanceledMessage,
+         true,
+         {QStringLiteral("STOR fw.bin"), QStringLiteral("QUIT")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ftp.stop();
+        m_prompter.clear();
+        FtpServer::Options options;
+        QStringList addresses;
+        for (int i = 1; i <= c.printers; ++i)
+            addresses << address(i);
+        (c.server == Server::Slow ? options.slow : options.quitStall) = addresses;
+        startServers(c.printers, options);
+        const QByteArray content = FtpServer::randomContent(c.server == Server::Slow ? 2000000 : 200000);
+        auto form = makeForm(addresses, firmware(content));
+        QSignalSpy finished(form.get(), &QDialog::finished);
+
+        const QString trigger = c.cancelAfter.arg(address(1));
+        QElapsedTimer clock;
+        qint64 lastTick = -1;
+        qint64 longestGap = 0;
+        qint64 clickMs = -1;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (clickMs < 0) {
+                if (!m_ftp.events().contains(trigger))
+                    return;
+                clock.start();
+                form->BitBtn1->click();
+                clickMs = clock.elapsed();
+                lastTick = clickMs;
+                return;
+            }
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        ticker.start(1);
+        form->show();
+        ASSERT_TRUE(finished.wait(30000));
+        ASSERT_GE(clickMs, 0);
+        const qint64 toEnd = clock.elapsed();
+        EXPECT_TRUE(waitUntil([&] { return m_ftp.commands(address(1)).endsWith(c.tail.last()); }, 10000));
+        ticker.stop();
+
+        EXPECT_LT(clickMs, 100);
+        EXPECT_LT(longestGap, 100);
+        EXPECT_LT(toEnd, 1000);
+        EXPECT_EQ(m_prompter.texts(), QStringList{c.message});
+        EXPECT_TRUE(errorRows().isEmpty());
+        const QStringList commands = m_ftp.commands(address(1));
+        EXPECT_EQ(commands.mid(commands.size() - c.tail.size()), c.tail)
+            << commands.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(m_ftp.storedFile(address(1), QStringLiteral("fw.bin")) == content, c.firstKeepsFile);
+        EXPECT_EQ(QFile::exists(m_ftp.firmwareDir(address(1)) + QStringLiteral("/fw.bin")), c.firstKeepsFile);
+        for (int i = 2; i <= c.printers; ++i)
             EXPECT_FALSE(m_ftp.contacted(address(i))) << i;
     }
 }

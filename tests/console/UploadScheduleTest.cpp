@@ -4,6 +4,7 @@
 #include "FtpServer.h"
 #include "PrinterListBox.h"
 #include "SelectionPanel.h"
+#include "Settings.h"
 #include "StackFixture.h"
 #include "UploadScheduler.h"
 #include "WaitUntil.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -412,6 +414,38 @@ TEST_F(UploadScheduleTest, ViewWithoutTheListSaysSoAndOpensEmpty)
     // Midnight shows the date alone.
     EXPECT_EQ(view.DateLabel->text(),
               QStringLiteral("Time: ") + QLocale::system().toString(doubleToDateTime(46100.0).date(), QLocale::ShortFormat));
+}
+
+// The stored "Date" is the moment's 8-byte double, low byte first, whatever
+// the machine's own byte order.
+TEST_F(UploadScheduleTest, TheStoredDateIsTheMomentAsADoubleLowByteFirst)
+{
+    struct Case {
+        QDate day;
+        QTime time;
+        std::array<unsigned char, 8> bytes;
+    };
+    const Case cases[] = {
+        {QDate(2027, 3, 5), QTime(14, 30), {0x55, 0x55, 0x55, 0x55, 0x73, 0xae, 0xe6, 0x40}}, // 46451.6041666...
+        {QDate(2027, 4, 1), QTime(0, 0), {0x00, 0x00, 0x00, 0x00, 0xc0, 0xb1, 0xe6, 0x40}}, // 46478.0
+        {QDate(2026, 12, 31), QTime(6, 0), {0x00, 0x00, 0x00, 0x00, 0x68, 0xa6, 0xe6, 0x40}}, // 46387.25
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        if (!m_form)
+            makeForm();
+        {
+            TScheduleForm form(scheduler(), {address(1)}, m_firmware, m_form.get());
+            form.MonthCalendar1->setSelectedDate(c.day);
+            form.DateTimePicker1->setTime(c.time);
+            form.btnOK->click();
+        }
+        m_form.reset(); // the end of the run writes the schedule back
+        const QByteArray stored = Settings(QStringLiteral("Schedule")).readBinary(QStringLiteral("Date"));
+        EXPECT_EQ(stored, QByteArray(reinterpret_cast<const char *>(c.bytes.data()), 8));
+        makeForm();
+        EXPECT_EQ(doubleToDateTime(m_form->ScheduleDate), QDateTime(c.day, c.time));
+    }
 }
 
 TEST_F(UploadScheduleTest, TheScheduleOutlivesARestart)

@@ -41,7 +41,8 @@ bool FtpServer::start(const Options &options)
         args << QStringLiteral("--port") << QString::number(options.port);
     const std::pair<QString, const QStringList *> lists[] = {
         {QStringLiteral("--address"), &options.addresses}, {QStringLiteral("--refuse"), &options.refuse},
-        {QStringLiteral("--no-dir"), &options.noDir}, {QStringLiteral("--stall"), &options.stall}};
+        {QStringLiteral("--no-dir"), &options.noDir},      {QStringLiteral("--stall"), &options.stall},
+        {QStringLiteral("--slow"), &options.slow},         {QStringLiteral("--quit-stall"), &options.quitStall}};
     for (const auto &[flag, list] : lists) {
         for (const QString &address : *list)
             args << flag << address;
@@ -87,6 +88,17 @@ bool FtpServer::waitForEvent(const QString &event, int timeoutMs)
 bool FtpServer::contacted(const QString &address)
 {
     return events().contains(QStringLiteral("connect ") + address);
+}
+
+QStringList FtpServer::commands(const QString &address)
+{
+    const QString prefix = QStringLiteral("command ") + address + QLatin1Char(' ');
+    QStringList lines;
+    for (const QString &event : events()) {
+        if (event.startsWith(prefix))
+            lines << event.mid(prefix.size());
+    }
+    return lines;
 }
 
 QString FtpServer::firmwareDir(const QString &address) const

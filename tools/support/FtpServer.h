@@ -29,6 +29,8 @@ public:
         QStringList refuse;   // refuse every logon
         QStringList noDir;    // no /TarvethFirmware/NewFirmware
         QStringList stall;    // stop reading after the first chunk of an upload
+        QStringList slow; // read uploads at 256 KB/s
+        QStringList quitStall; // never answer QUIT
         QString user = QStringLiteral("Tarveth");
         QString password = QStringLiteral("FirmwareAccount");
         quint16 port = 0;     // 0: any free port
@@ -44,12 +46,15 @@ public:
     qint64 pid() const { return m_process.processId(); }
     QString errorText() const { return m_error; }
 
-    // Event lines so far: "connect A", "login A", "stall A", "received A NAME", "incomplete A NAME".
+    // Event lines so far: "connect A", "login A", "stall A", "received A NAME", "incomplete A NAME",
+    // "quit-stall A" and "command A LINE" for each command received ("PASS ******" for the password).
     QStringList events();
     // Whether a line equal to `event` has come, waiting (event loop running) up to timeoutMs.
     bool waitForEvent(const QString &event, int timeoutMs = 15000);
     // Whether the printer at this address was connected to at all.
     bool contacted(const QString &address);
+    // The command lines the server at this address received, in order.
+    QStringList commands(const QString &address);
     // The file stored for the printer at this address, or a null array.
     QByteArray storedFile(const QString &address, const QString &name) const;
     QString firmwareDir(const QString &address) const;

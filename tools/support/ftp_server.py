@@ -4,7 +4,7 @@ address with a home folder of its own that holds /TarvethFirmware/NewFirmware.
 
 Usage: /usr/bin/python3 ftp_server.py --root DIR --user NAME
            [--port N] --address A [--address B ...]
-           [--refuse A] [--no-dir A] [--stall A]
+           [--refuse A] [--no-dir A] [--stall A] [--slow A] [--quit-stall A]
 The password is taken from the environment variable FTP_PASSWORD, so that it
 never shows in a process list. Files land in DIR/<address>/TarvethFirmware/
 NewFirmware.
@@ -12,9 +12,13 @@ NewFirmware.
   --no-dir A   the server at A has no /TarvethFirmware/NewFirmware
   --stall A    the server at A takes the first chunk of an upload, then stops
                reading and never ends the transfer
+  --slow A     the server at A reads uploads at 256 KB/s
+  --quit-stall A  the server at A never answers QUIT (nor closes)
 Prints "ready <port>" once listening, then one line per event:
 "connect <address>", "login <address>", "stall <address>",
-"received <address> <name>" and "incomplete <address> <name>".
+"received <address> <name>", "incomplete <address> <name>",
+"quit-stall <address>" and "command <address> <line>" for every command
+received (a password shows as "PASS ******").
 Ends on SIGTERM, or when stdin is a pipe and closes.
 """
 
@@ -27,7 +31,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import FTPServer
 
@@ -57,7 +61,11 @@ class StallingDTPHandler(DTPHandler):
     handle_read_event = handle_read
 
 
-def handler_for(address, home, user, password, refuse, stall):
+class SlowDTPHandler(ThrottledDTPHandler):
+    read_limit = 256 * 1024
+
+
+def handler_for(address, home, user, password, refuse, stall, slow, quit_stall):
     authorizer = RefusingAuthorizer() if refuse else DummyAuthorizer()
     authorizer.add_user(user, password, home, perm="elradfmw")
 
@@ -74,12 +82,23 @@ def handler_for(address, home, user, password, refuse, stall):
         def on_incomplete_file_received(self, file):
             say("incomplete %s %s" % (address, os.path.basename(file)))
 
+        def pre_process_command(self, line, cmd, arg):
+            shown = "PASS ******" if cmd.upper() == "PASS" else line
+            say("command %s %s" % (address, shown))
+            FTPHandler.pre_process_command(self, line, cmd, arg)
+
+        if quit_stall:
+            def ftp_QUIT(self, line):
+                say("quit-stall %s" % address)
+
     Handler.authorizer = authorizer
     Handler.banner = "Printer FTP server ready."
     # pyftpdlib holds a refusal back for 3 s by default; tests need not wait that long.
     Handler.auth_failed_timeout = 0.2
     if stall:
         Handler.dtp_handler = StallingDTPHandler
+    elif slow:
+        Handler.dtp_handler = SlowDTPHandler
     return Handler
 
 
@@ -92,6 +111,8 @@ def main():
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--no-dir", action="append", default=[], dest="no_dir")
     parser.add_argument("--stall", action="append", default=[])
+    parser.add_argument("--slow", action="append", default=[])
+    parser.add_argument("--quit-stall", action="append", default=[], dest="quit_stall")
     args = parser.parse_args()
     if not args.address:
         parser.error("at least one --address")
@@ -112,7 +133,8 @@ def main():
         if address not in args.no_dir:
             os.makedirs(os.path.join(home, FIRMWARE_DIR), exist_ok=True)
         handler = handler_for(address, home, args.user, password,
-                              address in args.refuse, address in args.stall)
+                              address in args.refuse, address in args.stall,
+                              address in args.slow, address in args.quit_stall)
         server = FTPServer((address, port), handler, ioloop=ioloop)
         port = server.socket.getsockname()[1]
         servers.append(server)
