@@ -548,3 +548,30 @@ TEST_F(TrapHandlerTest, TrapsWhileTheCommunityNamesAreClosedAreDropped)
     EXPECT_EQ(identity.count(), 0);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
+
+TEST_F(TrapHandlerTest, ControlCharactersOfAPrinterNeverReachTheMailServer)
+{
+    const QString name = QStringLiteral("Line") + QChar(0) + QStringLiteral("1\x1b[31m");
+    const QString location = QStringLiteral("Dock\x07\t4\x7f");
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ? WHERE PrinterID = ?"),
+                 {name, location, QStringLiteral("SN1")});
+    m_window.senderName = QStringLiteral("Console\x1b");
+
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, HeadUp));
+    ASSERT_TRUE(m_smtp.waitForMessages(1));
+    const SmtpServer::Message mail = m_smtp.messages().at(0);
+    EXPECT_EQ(mail.body(), QByteArray("Printer Name: Line 1 [31m\r\n"
+                                      "Printer Location: Dock \t4 \r\n"
+                                      "IP Address: 127.0.1.1\r\n"
+                                      "Message: Head Is Up\r\n"));
+    EXPECT_EQ(mail.header("From"), QByteArray("\"Console \" <127.0.1.1@localhost>"));
+    // What the server received holds no control byte but the line ends and tab.
+    for (qsizetype i = 0; i < mail.data.size(); ++i) {
+        const uchar b = uchar(mail.data.at(i));
+        const bool lineEnd = (b == '\r' && i + 1 < mail.data.size() && mail.data.at(i + 1) == '\n')
+            || (b == '\n' && i > 0 && mail.data.at(i - 1) == '\r');
+        EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\t' || lineEnd) << "byte " << int(b) << " at " << i;
+    }
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
