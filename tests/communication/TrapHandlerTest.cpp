@@ -1,5 +1,7 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
+#include "ErrorLog.h"
+#include "HoldingPrompter.h"
 #include "MailThread.h"
 #include "NetSnmpTrap.h"
 #include "SmtpServer.h"
@@ -12,8 +14,12 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 #include "SnmpTrapListener.h"
+#include "WaitUntil.h"
+#include "snmp/BerMessage.h"
+#include "snmp/BerValue.h"
 
 namespace {
 class FakeCalibration : public CalibrationMonitor
@@ -575,3 +581,67 @@ TEST_F(TrapHandlerTest, ControlCharactersOfAPrinterNeverReachTheMailServer)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
+TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogsEveryFailure)
+{
+    constexpr int Traps = 200;
+    const quint16 port = closedPort();
+    setSmtpPort(port);
+    ErrorLog log;
+    ASSERT_EQ(ErrorLog::current(), &log);
+    QSignalSpy logged(&log, &ErrorLog::lineAdded);
+    HoldingPrompter prompter;
+
+    SnmpTrapListener listener;
+    listener.setLocalHost(QStringLiteral("127.0.0.1"));
+    listener.setLocalPort(0);
+    listener.activate();
+    QObject::connect(&listener, &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
+    QUdpSocket printer;
+    ASSERT_TRUE(printer.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    // Odd traps: printer 1's head is up; even ones: printer 2 is out of media.
+    auto sendTrap = [&](int n) {
+        ber::Message m;
+        m.community = "public";
+        m.pdu = ber::TagTrap;
+        ber::oidFromText("1.3.6.1.4.1.5927", m.enterprise);
+        m.agentAddress = {127, 0, 1, std::uint8_t(n % 2 ? 1 : 2)};
+        m.genericTrap = 6;
+        m.specificTrap = n % 2 ? HeadUp : NoPaper;
+        m.timeStamp = std::uint32_t(n);
+        std::string datagram;
+        ASSERT_EQ(ber::encodeMessage(m, datagram), ber::Error::None);
+        printer.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost, listener.localPort());
+    };
+
+    // The first failure opens the box; the rest of the burst arrives and
+    // fails while it stays open.
+    prompter.onOpen << [&] {
+        for (int n = 2; n <= Traps; ++n)
+            sendTrap(n);
+    };
+    prompter.holds << [&] { return logged.count() >= Traps; };
+    sendTrap(1);
+
+    ASSERT_TRUE(waitUntil([&] { return logged.count() >= Traps && prompter.shown().size() == 2
+                                       && prompter.openNow() == 0; }, 30000))
+        << logged.count() << " failures logged, " << prompter.shown().size() << " boxes";
+    EXPECT_FALSE(waitUntil([&] { return prompter.shown().size() > 2 || logged.count() > Traps; }, 300));
+    EXPECT_EQ(m_handler->acceptedCount(), quint64(Traps));
+    EXPECT_EQ(prompter.mostOpenAtOnce(), 1);
+    const QString error = QStringLiteral("Couldn't connect to server (127.0.0.1:%1): Connection refused").arg(port);
+    EXPECT_EQ(prompter.texts(),
+              (QStringList{QStringLiteral("Printer EMail Notification Failed.\n\r") + error,
+                           QStringLiteral("Printer EMail Notification Failed.\n\r%1 more notification mails failed "
+                                          "while the previous message was open. The error log lists each one; "
+                                          "the last error: ").arg(Traps - 1) + error}));
+
+    // Each failure made its own line, naming the printer and its event.
+    ASSERT_EQ(logged.count(), Traps);
+    for (int n = 1; n <= Traps; ++n) {
+        const QString expected = QStringLiteral("Printer EMail Notification Failed - %1 : ")
+                                     .arg(n % 2 ? QStringLiteral("127.0.1.1 (Head Is Up)")
+                                                : QStringLiteral("127.0.1.2 (Out of Media)"))
+            + error;
+        EXPECT_EQ(logged.at(n - 1).at(0).toString(), expected) << n;
+    }
+}
