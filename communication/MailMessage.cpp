@@ -58,18 +58,27 @@ QByteArray foldedList(const QByteArray &name, const QByteArray &list)
 }
 } // namespace
 
-QString MailMessage::withoutLineBreaks(const QString &value)
+QString MailMessage::withoutControlCharacters(const QString &value)
 {
-    QString out = value;
-    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    out.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // SMTP refuses NUL and a terminal shows ESC sequences; a printer's name
+    // may hold either. CR LF counts as one break, so it becomes one blank.
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        if (c != QLatin1Char('\t') && c.category() == QChar::Other_Control)
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
     return out;
 }
 
 QString MailMessage::bareAddress(const QString &address)
 {
-    const QString clean = withoutLineBreaks(address).trimmed();
+    const QString clean = withoutControlCharacters(address).trimmed();
     const int open = clean.lastIndexOf(QLatin1Char('<'));
     const int close = clean.lastIndexOf(QLatin1Char('>'));
     if (open >= 0 && close > open)
@@ -79,7 +88,7 @@ QString MailMessage::bareAddress(const QString &address)
 
 void MailMessage::setFrom(const QString &displayName, const QString &address)
 {
-    m_fromName = withoutLineBreaks(displayName);
+    m_fromName = withoutControlCharacters(displayName);
     m_fromAddress = bareAddress(address);
 }
 
@@ -97,7 +106,7 @@ QStringList MailMessage::splitAddressList(const QString &list)
             out << piece;
         current.clear();
     };
-    const QString text = withoutLineBreaks(list);
+    const QString text = withoutControlCharacters(list);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (quoted && c == QLatin1Char('\\') && i + 1 < text.size()) {
@@ -137,14 +146,14 @@ QString MailMessage::recipientText() const
 
 void MailMessage::setSubject(const QString &subject)
 {
-    m_subject = withoutLineBreaks(subject);
+    m_subject = withoutControlCharacters(subject);
 }
 
 void MailMessage::setBodyLines(const QStringList &lines)
 {
     m_bodyLines.clear();
     for (const QString &line : lines)
-        m_bodyLines << withoutLineBreaks(line);
+        m_bodyLines << withoutControlCharacters(line);
 }
 
 QByteArray MailMessage::toWireFormat(const QDateTime &date, const QString &messageId) const
@@ -154,7 +163,7 @@ QByteArray MailMessage::toWireFormat(const QDateTime &date, const QString &messa
     out += headerLine("From", displayName(m_fromName) + " <" + m_fromAddress.toUtf8() + ">");
     out += foldedList("To", recipientText().toUtf8());
     out += headerLine("Subject", isAscii(m_subject) ? m_subject.toLatin1() : encodedWord(m_subject));
-    out += headerLine("Message-ID", "<" + withoutLineBreaks(messageId).toUtf8() + ">");
+    out += headerLine("Message-ID", "<" + withoutControlCharacters(messageId).toUtf8() + ">");
     out += headerLine("MIME-Version", "1.0");
     out += headerLine("Content-Type", "text/plain; charset=UTF-8");
     out += headerLine("Content-Transfer-Encoding", "8bit");

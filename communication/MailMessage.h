@@ -6,9 +6,10 @@
 #include <QStringList>
 
 // One plain-text notification mail, composed on the GUI thread and handed to
-// the mail thread whole. Every value that ends up in a header is cleaned of
-// line breaks, so a name or address read from the database or a trap cannot
-// add header lines of its own.
+// the mail thread whole. Every value that ends up in a header or the body is
+// cleaned of line breaks and other control characters (tab stays), so a name
+// or address read from the database or a trap cannot add header lines of its
+// own nor put NUL or ESC on the wire.
 class MailMessage
 {
 public:
@@ -26,8 +27,9 @@ public:
     void setSubject(const QString &subject);
     QString subject() const { return m_subject; }
 
-    // Body lines; each ends with CR LF on the wire. A line break inside a
-    // value becomes a blank so the body keeps its lines.
+    // Body lines; each ends with CR LF on the wire. A line break or another
+    // control character inside a value becomes a blank so the body keeps its
+    // lines.
     void setBodyLines(const QStringList &lines);
     QStringList bodyLines() const { return m_bodyLines; }
 
@@ -37,7 +39,8 @@ public:
 
     // The bare address of a recipient text ("Name <a@b>" gives "a@b").
     static QString bareAddress(const QString &address);
-    static QString withoutLineBreaks(const QString &value);
+    // Each control character but tab as a blank; CR LF as one blank.
+    static QString withoutControlCharacters(const QString &value);
     // The addresses of an address list, split at "," and ";" outside quotes
     // and angle brackets, trimmed, empty pieces left out.
     static QStringList splitAddressList(const QString &list);

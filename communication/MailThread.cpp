@@ -1,15 +1,30 @@
 #include "MailThread.h"
 
+#include "ErrorLog.h"
 #include "Prompter.h"
 #include "SmtpClient.h"
 
 #include <QMutexLocker>
+#include <QPointer>
+
+namespace {
+const QString FailedText = QStringLiteral("Printer EMail Notification Failed.\n\r");
+
+// The box after a failure box, for the sends that failed while it was open.
+QString moreFailedText(int count, const QString &lastError)
+{
+    const QString more = count == 1
+        ? QStringLiteral("1 more notification mail failed while the previous message was open.")
+        : QStringLiteral("%1 more notification mails failed while the previous message was open.").arg(count);
+    return FailedText + more + QStringLiteral(" The error log lists each one; the last error: ") + lastError;
+}
+} // namespace
 
 SMTPThread::SMTPThread(QObject *parent)
     : QThread(parent)
 {
     SmtpClient::initialiseLibrary();
-    connect(this, &SMTPThread::mailFinished, this, &SMTPThread::ThreadTerminated);
+    connect(this, &SMTPThread::mailFailed, this, &SMTPThread::ThreadTerminated);
     start(QThread::IdlePriority);
 }
 
@@ -24,11 +39,12 @@ SMTPThread::~SMTPThread()
     wait();
 }
 
-quint64 SMTPThread::SendMail(const MailMessage &message, const QString &server, quint16 port)
+quint64 SMTPThread::SendMail(const MailMessage &message, const QString &server, quint16 port,
+                              const QString &about)
 {
     QMutexLocker lock(&m_mutex);
     const quint64 number = m_nextNumber++;
-    m_jobs.enqueue(Job{number, message, server, port});
+    m_jobs.enqueue(Job{number, message, server, port, about});
     m_wake.wakeOne();
     return number;
 }
@@ -67,15 +83,36 @@ void SMTPThread::run()
         if (m_stopping)
             return;
         // Queued to the GUI thread, where this object lives.
+        if (!error.isEmpty())
+            emit mailFailed(job.number, job.about, error);
         emit mailFinished(job.number, error);
     }
 }
 
-void SMTPThread::ThreadTerminated(quint64, const QString &errorText)
+void SMTPThread::ThreadTerminated(quint64, const QString &about, const QString &errorText)
 {
-    if (errorText.isEmpty() || !m_showErrors)
+    AddLogLine(about.isEmpty() ? QStringLiteral("Printer EMail Notification Failed - ") + errorText
+                               : QStringLiteral("Printer EMail Notification Failed - %1 : %2").arg(about, errorText));
+    if (!m_showErrors)
         return;
-    Prompter::current().message(Prompter::Kind::Error,
-                                QStringLiteral("Printer EMail Notification Failed.\n\r") + errorText,
-                                Prompter::Ok);
+    // A dead server fails every mail of a trap burst: stacking a box for each
+    // would bury the operator and hold a nested event loop per box.
+    if (m_boxOpen) {
+        ++m_failedWhileOpen;
+        m_lastError = errorText;
+        return;
+    }
+    m_boxOpen = true;
+    QPointer<SMTPThread> self(this);
+    QString text = FailedText + errorText;
+    for (;;) {
+        Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
+        if (!self)
+            return;
+        if (m_failedWhileOpen == 0)
+            break;
+        text = moreFailedText(m_failedWhileOpen, m_lastError);
+        m_failedWhileOpen = 0;
+    }
+    m_boxOpen = false;
 }

@@ -11,8 +11,10 @@
 
 // The notification mail sender. One worker thread sends the queued mails one
 // after another, in the order they were queued, so the console keeps handling
-// traps while a slow or dead server is tried. A failed send shows the error box
-// on the GUI thread; nothing is retried.
+// traps while a slow or dead server is tried. Every failed send is a line of
+// the error log and shows the error box on the GUI thread, one box at a time:
+// failures while it is open are counted, and the box that follows it says how
+// many. Nothing is retried.
 class SMTPThread : public QThread
 {
     Q_OBJECT
@@ -22,8 +24,10 @@ public:
     ~SMTPThread() override;
 
     // Queues one mail for `server`:`port`; the message is the thread's from now on.
-    // Returns the mail's number, counted from 1.
-    quint64 SendMail(const MailMessage &message, const QString &server, quint16 port);
+    // `about` names the mail in the error log should it fail (the printer and
+    // its event). Returns the mail's number, counted from 1.
+    quint64 SendMail(const MailMessage &message, const QString &server, quint16 port,
+                     const QString &about = QString());
 
     // Bounds for each send (defaults 15 s to connect, 60 s in all).
     void setTimeouts(int connectMs, int totalMs);
@@ -33,7 +37,9 @@ public:
     int queued() const;
 
 signals:
-    // On the GUI thread after each send; errorText is empty on success.
+    // After a failed send, just before its mailFinished.
+    void mailFailed(quint64 number, const QString &about, const QString &errorText);
+    // After each send; errorText is empty on success.
     void mailFinished(quint64 number, const QString &errorText);
 
 protected:
@@ -45,9 +51,10 @@ private:
         MailMessage message;
         QString server;
         quint16 port;
+        QString about;
     };
 
-    void ThreadTerminated(quint64 number, const QString &errorText);
+    void ThreadTerminated(quint64 number, const QString &about, const QString &errorText);
 
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
@@ -57,4 +64,8 @@ private:
     std::atomic_int m_connectTimeoutMs{15000};
     std::atomic_int m_timeoutMs{60000};
     bool m_showErrors = true;
+    // GUI thread only: a failure box is open, and what failed meanwhile.
+    bool m_boxOpen = false;
+    int m_failedWhileOpen = 0;
+    QString m_lastError;
 };

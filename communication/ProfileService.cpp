@@ -2,10 +2,14 @@
 
 #include "MainWindowContext.h"
 #include "PrinterGridRefresh.h"
+#include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
 
 #include "Application.h"
+#include "Database.h"
 #include "Dataset.h"
+#include "DbError.h"
+#include "ErrorLog.h"
 #include "PrinterList.h"
 #include "PrinterStore.h"
 #include "Prompter.h"
@@ -106,7 +110,8 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
     m_timeOutTimer.stop();
 
     // Whatever fails while storing, the window must not stay disabled.
-    auto finish = qScopeGuard([this]() { endRead(); emit profileReadFinished(true); });
+    bool stored = false;
+    auto finish = qScopeGuard([this, &stored]() { endRead(); emit profileReadFinished(stored); });
 
     // Read the whole answer first: the slots belong to the next answer once
     // anything here lets the event loop run.
@@ -117,26 +122,69 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
     for (int i = 1; i <= count; ++i)
         answered.append({manager.objId(i), manager.objValue(i)});
 
+    try {
+        storeReadProfile(answered, sourceAddress);
+    } catch (const DbError &) {
+        // A profile holding part of a printer's settings could be applied to
+        // a fleet as if whole: the read leaves no profile at all.
+        try {
+            deleteReadProfile();
+        } catch (const DbError &error) {
+            AddLogLine(QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
+                       + error.text());
+        }
+        throw;
+    }
+    stored = true;
+    RefreshPrinterGrid(m_dataModule);
+}
+
+void ProfileService::storeReadProfile(const QList<QPair<QString, QString>> &answered, const QString &sourceAddress)
+{
     const int profileId = m_readProfileId;
     Dataset *details = m_dataModule.ProfileDetails;
     Dataset *setables = m_dataModule.ProfileSetables;
-    for (int i = 0; i < answered.size(); ++i) {
-        // An object the catalogue does not mark settable has no OIDID to
-        // store under; the request never asks for one.
-        const QVariant oidId = setables->lookup(QStringLiteral("OID"), answered[i].first,
-                                                QStringLiteral("OIDID"));
-        if (!oidId.isNull()) {
-            details->append();
-            details->setValue(QStringLiteral("ProfileID"), profileId);
-            details->setValue(QStringLiteral("OidID"), oidId);
-            details->setValue(QStringLiteral("ProfileValue"), answered[i].second);
-            details->post();
-        }
-        m_window.setProgress(percentOf(i + 1, answered.size()));
-    }
+    Database *database = details->database();
 
-    AssignProfile(sourceAddress, profileId);
-    RefreshPrinterGrid(m_dataModule);
+    // Status writes batched so far are stored first, so the transaction
+    // below holds this profile and nothing else.
+    m_conversation.writeBatch().commit();
+    const bool own = !database->inTransaction();
+    if (own)
+        database->beginTransaction();
+    try {
+        for (int i = 0; i < answered.size(); ++i) {
+            // An object the catalogue does not mark settable has no OIDID to
+            // store under; the request never asks for one.
+            const QVariant oidId = setables->lookup(QStringLiteral("OID"), answered[i].first,
+                                                    QStringLiteral("OIDID"));
+            if (!oidId.isNull()) {
+                details->append();
+                details->setValue(QStringLiteral("ProfileID"), profileId);
+                details->setValue(QStringLiteral("OidID"), oidId);
+                details->setValue(QStringLiteral("ProfileValue"), answered[i].second);
+                details->post();
+            }
+            m_window.setProgress(percentOf(i + 1, answered.size()));
+        }
+        AssignProfile(sourceAddress, profileId);
+        if (own)
+            database->commit();
+    } catch (const DbError &) {
+        if (details->state() == Dataset::State::Insert)
+            details->cancel();
+        if (own && database->inTransaction()) {
+            try {
+                database->rollback();
+            } catch (const DbError &) {
+                // The connection no longer counts the transaction as open.
+            }
+        }
+        // The rows posted before the failure are gone from the file.
+        if (details->isOpen())
+            details->requery();
+        throw;
+    }
 }
 
 void ProfileService::ProfileTimeOutTimerTimer()

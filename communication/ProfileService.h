@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +44,9 @@ public:
 
     // Asks the current printer of the grid for every profile-settable object.
     // The newest profile (the last row of Profiles, just stored by the caller)
-    // receives the answer; without an answer within 4 s it is deleted again.
+    // receives the answer, all its values and the printer's link in one
+    // transaction; without an answer within 4 s, or when the answer cannot
+    // be stored whole, it is deleted again.
     void SendProfileReadRequest();
 
     // Writes profile profileId to the printers at addresses, in this order,
@@ -67,14 +70,18 @@ public:
     int applyProfileId() const { return m_applyProfileId; }
 
 signals:
-    // A profile read ended: with the values stored, or by the time-out.
-    void profileReadFinished(bool answered);
+    // A profile read ended: with every value stored, or by the time-out or a
+    // failed store (the profile is gone then).
+    void profileReadFinished(bool stored);
     // The last set request of an apply went out.
     void applyFinished();
     // A set request of an apply went out to address (tick 1 to n).
     void setRequestSent(int tick, const QString &address);
 
 private:
+    // Every detail of the answer and the printer's link, or nothing: throws
+    // DbError after rolling back.
+    void storeReadProfile(const QList<QPair<QString, QString>> &answered, const QString &sourceAddress);
     void endRead();
     void deleteReadProfile();
 

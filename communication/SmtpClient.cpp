@@ -80,7 +80,7 @@ QString SmtpClient::send(const QString &mailFrom, const QStringList &recipients,
     if (m_host.isEmpty())
         return QStringLiteral("Couldn't resolve host name: no mail server is configured");
     if (!isPlainHostName(m_host))
-        return QStringLiteral("Invalid mail server name '%1'").arg(MailMessage::withoutLineBreaks(m_host));
+        return QStringLiteral("Invalid mail server name '%1'").arg(MailMessage::withoutControlCharacters(m_host));
 
     CurlHandle handle;
     if (!handle.curl)

@@ -101,5 +101,6 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
     });
 
     const QString server = m_dataModule.SMTPServers->value(QStringLiteral("MailServer")).toString();
-    emit mailQueued(m_mailThread->SendMail(message, server, Settings::smtpPort()));
+    emit mailQueued(m_mailThread->SendMail(message, server, Settings::smtpPort(),
+                                           agentAddress + QStringLiteral(" (") + mailText + QLatin1Char(')')));
 }

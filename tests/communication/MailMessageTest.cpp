@@ -157,3 +157,49 @@ TEST(MailMessage, VeryLongRecipientListIsFoldedAtCommas)
     }
     EXPECT_EQ(QString::fromLatin1(unfolded), many.join(QLatin1Char(',')));
 }
+
+TEST(MailMessage, ControlCharactersBecomeBlanksTabStays)
+{
+    const struct {
+        const char *name;
+        QString in;
+        QString out;
+    } cases[] = {
+        {"NUL", QStringLiteral("Line") + QChar(0) + QStringLiteral("A"), QStringLiteral("Line A")},
+        {"ESC sequence", QStringLiteral("\x1b[2JDock"), QStringLiteral(" [2JDock")},
+        {"BEL and BS", QStringLiteral("a\x07\x08z"), QStringLiteral("a  z")},
+        {"DEL", QStringLiteral("a\x7fz"), QStringLiteral("a z")},
+        {"C1 NEL and CSI", QStringLiteral("a") + QChar(0x85) + QChar(0x9b) + QStringLiteral("z"), QStringLiteral("a  z")},
+        {"form feed and vertical tab", QStringLiteral("a\x0c\x0bz"), QStringLiteral("a  z")},
+        {"CR LF is one blank", QStringLiteral("a\r\nz"), QStringLiteral("a z")},
+        {"lone CR and LF", QStringLiteral("a\rb\nz"), QStringLiteral("a b z")},
+        {"tab kept", QStringLiteral("a\tz"), QStringLiteral("a\tz")},
+        {"printable text kept", QStringLiteral("Dr\u00fccker \u2013 Halle 3"), QStringLiteral("Dr\u00fccker \u2013 Halle 3")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MailMessage::withoutControlCharacters(c.in), c.out);
+
+        MailMessage m;
+        m.setFrom(c.in, QStringLiteral("127.0.1.7@localhost"));
+        m.setRecipients({QStringLiteral("ops@example.org")});
+        m.setSubject(c.in);
+        m.setBodyLines({QStringLiteral("Printer Name: ") + c.in, QStringLiteral("Printer Location: ") + c.in});
+        EXPECT_EQ(m.fromName(), c.out);
+        EXPECT_EQ(m.subject(), c.out);
+        EXPECT_EQ(m.bodyLines(),
+                  (QStringList{QStringLiteral("Printer Name: ") + c.out, QStringLiteral("Printer Location: ") + c.out}));
+
+        // On the wire only the line ends and tab are below the blank.
+        const QByteArray wire = m.toWireFormat(fixedDate(), QStringLiteral("id@localhost"));
+        for (qsizetype i = 0; i < wire.size(); ++i) {
+            const uchar b = uchar(wire.at(i));
+            const bool lineEnd = (b == '\r' && i + 1 < wire.size() && wire.at(i + 1) == '\n')
+                || (b == '\n' && i > 0 && wire.at(i - 1) == '\r');
+            EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\t' || lineEnd) << "byte " << int(b) << " at " << i;
+        }
+        const QString decoded = QString::fromUtf8(wire);
+        EXPECT_FALSE(decoded.contains(QChar(0x85)));
+        EXPECT_FALSE(decoded.contains(QChar(0x9b)));
+    }
+}

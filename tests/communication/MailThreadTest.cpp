@@ -1,7 +1,10 @@
 #include "ClosedPort.h"
+#include "ErrorLog.h"
+#include "HoldingPrompter.h"
 #include "MailThread.h"
 #include "ScriptedPrompter.h"
 #include "SmtpServer.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -162,4 +165,92 @@ TEST(MailThread, DestroyingTheSenderAbortsAHangingSend)
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_TRUE(prompter.shown().isEmpty());
     qDeleteAll(held);
+}
+
+TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
+{
+    // Each case sends batches of mails to a refusing server: the first batch
+    // before any box, each later one while the box before it is open (the
+    // box holds until that batch has failed). The last mail of a batch goes
+    // to a malformed server name, so "the last error" can be told apart.
+    const quint16 port = closedPort();
+    const QString refused = QStringLiteral("Couldn't connect to server (127.0.0.1:%1): Connection refused").arg(port);
+    const QString malformed = QStringLiteral("Invalid mail server name 'mail/x?y'");
+    const struct {
+        const char *name;
+        QList<int> batches;
+        QStringList boxes;
+    } cases[] = {
+        {"one failure", {1}, {FailurePrefix + malformed}},
+        {"one more while open", {1, 1},
+         {FailurePrefix + malformed,
+          FailurePrefix + QStringLiteral("1 more notification mail failed while the previous message was open. "
+                                         "The error log lists each one; the last error: ") + malformed}},
+        // The second mail of the first batch fails while the first box is open.
+        {"a burst while open", {2, 40},
+         {FailurePrefix + refused,
+          FailurePrefix + QStringLiteral("41 more notification mails failed while the previous message was open. "
+                                         "The error log lists each one; the last error: ") + malformed}},
+        {"more while the second box is open", {1, 3, 2},
+         {FailurePrefix + malformed,
+          FailurePrefix + QStringLiteral("3 more notification mails failed while the previous message was open. "
+                                         "The error log lists each one; the last error: ") + malformed,
+          FailurePrefix + QStringLiteral("2 more notification mails failed while the previous message was open. "
+                                         "The error log lists each one; the last error: ") + malformed}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorLog log;
+        ASSERT_EQ(ErrorLog::current(), &log);
+        QSignalSpy logged(&log, &ErrorLog::lineAdded);
+        HoldingPrompter prompter;
+        SMTPThread sender;
+        QSignalSpy finished(&sender, &SMTPThread::mailFinished);
+
+        int sent = 0;
+        auto sendBatch = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                ++sent;
+                const bool last = i + 1 == count;
+                sender.SendMail(notification(QStringLiteral("P%1").arg(sent), {QStringLiteral("a@example.org")}),
+                                last ? QStringLiteral("mail/x?y") : QStringLiteral("127.0.0.1"), port,
+                                QStringLiteral("127.0.1.%1 (Head Is Up)").arg(sent));
+            }
+        };
+        int expectedLines = c.batches[0];
+        for (int b = 1; b < c.batches.size(); ++b) {
+            expectedLines += c.batches[b];
+            const int batch = c.batches[b];
+            const int untilLines = expectedLines;
+            prompter.onOpen << [&sendBatch, batch] { sendBatch(batch); };
+            prompter.holds << [&logged, untilLines] { return logged.count() >= untilLines; };
+        }
+        sendBatch(c.batches[0]);
+
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == sent && prompter.openNow() == 0
+                                           && prompter.shown().size() == c.boxes.size(); }, 30000))
+            << finished.count() << " of " << sent << " ended, " << prompter.shown().size() << " boxes";
+        // Nothing more comes later.
+        EXPECT_FALSE(waitUntil([&] { return prompter.shown().size() > c.boxes.size(); }, 200));
+        EXPECT_EQ(prompter.mostOpenAtOnce(), 1);
+        EXPECT_EQ(prompter.texts(), c.boxes);
+        for (const ScriptedPrompter::Shown &box : prompter.shown()) {
+            EXPECT_EQ(box.kind, Prompter::Kind::Error);
+            EXPECT_EQ(box.buttons, int(Prompter::Ok));
+        }
+
+        // Every failure is a line of the log, in the order the mails were sent.
+        ASSERT_EQ(logged.count(), sent);
+        ASSERT_EQ(log.lines().size(), sent);
+        int first = 1;
+        for (int batch : c.batches) {
+            for (int i = 0; i < batch; ++i) {
+                const int n = first + i;
+                const QString error = i + 1 == batch ? malformed : refused;
+                EXPECT_EQ(log.lines().at(sent - n),
+                          QStringLiteral("Printer EMail Notification Failed - 127.0.1.%1 (Head Is Up) : ").arg(n) + error);
+            }
+            first += batch;
+        }
+    }
 }

@@ -250,3 +250,107 @@ TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestWhateverAddressItComesFrom)
     EXPECT_FALSE(m_service->readPending());
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
+
+// An answer that cannot be stored whole leaves no profile behind: not the
+// details stored before the failure, not the link, not the profile's row.
+TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
+{
+    const QString tooLong = QString(300, QLatin1Char('x'));
+    const QString fieldTooSmall = QStringLiteral("The field is too small to accept the amount of data you attempted "
+                                                 "to add. Try inserting or pasting less data.");
+    const struct {
+        const char *name;
+        int overLong;        // 0-based object answered with 300 characters; -1: none
+        bool linkRefused;    // the printer's link to the profile fails
+        QString box;
+    } cases[] = {
+        {"sixth of the objects too long", 5, false, fieldTooSmall},
+        {"last object too long", -2, false, fieldTooSmall},
+        {"first object too long", 0, false, fieldTooSmall},
+        {"the link refused after every detail", -1, true, QStringLiteral("link refused")},
+    };
+    const QList<Setable> objects = setables();
+    ASSERT_EQ(objects.size(), 11);
+    const int kept = addProfile(QStringLiteral("Kept"), {{17, QStringLiteral("5")}});
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = ? WHERE PrinterID = ?"), {kept, printerId(0)});
+    m_dmod->PrinterInfo->requery();
+    m_fleet->printer(1)->silent = true;
+    QUdpSocket printerSocket;
+    ASSERT_TRUE(printerSocket.bind(QHostAddress(address(1)), 0));
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompter.clear();
+        m_fleet->clearRecords();
+        if (c.linkRefused)
+            m_db.execute(QStringLiteral("CREATE TRIGGER RefuseLink BEFORE UPDATE OF ProfileID ON tblPrinterInfo "
+                                        "WHEN NEW.ProfileID IS NOT NULL BEGIN SELECT RAISE(ABORT, 'link refused'); END"));
+        const int profilesBefore = profileCount();
+        const int detailsBefore =
+            m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails")).first().value(0).toInt();
+        const int id = storeNewProfile(QStringLiteral("Half read"));
+        makeCurrent(1);
+        m_window.setMainEnabled(false);   // as the Create command leaves it
+        QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
+        m_service->SendProfileReadRequest();
+        ASSERT_TRUE(waitUntil([&] { return !received(1, GetTag).isEmpty(); }));
+
+        // The printer's answer: eleven values, one of them perhaps too long for its column.
+        const int overLong = c.overLong == -2 ? int(objects.size()) - 1 : c.overLong;
+        ber::Message answer;
+        answer.community = "public";
+        answer.pdu = ber::TagGetResponse;
+        answer.requestId = received(1, GetTag).first().requestId;
+        for (int i = 0; i < objects.size(); ++i) {
+            ber::VarBind bind;
+            ASSERT_EQ(ber::oidFromText(objects[i].oid.toStdString(), bind.oid), ber::Error::None);
+            bind.type = ber::TagOctetString;
+            bind.value = i == overLong ? tooLong.toStdString() : std::to_string(10 + i);
+            answer.varBinds.push_back(bind);
+        }
+        std::string datagram;
+        ASSERT_EQ(ber::encodeMessage(answer, datagram), ber::Error::None);
+        printerSocket.writeDatagram(QByteArray(datagram.data(), qsizetype(datagram.size())), QHostAddress::LocalHost,
+                                    m_manager->localPort());
+
+        ASSERT_TRUE(finished.wait(3000));
+        EXPECT_FALSE(finished.first().first().toBool());
+        ASSERT_EQ(m_prompter.shown().size(), 1);
+        EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
+        EXPECT_EQ(m_prompter.shown().first().text, c.box);
+
+        // Nothing of the read stays: in the file and in what the datasets show.
+        EXPECT_EQ(profileCount(), profilesBefore);
+        EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfiles WHERE ProfileID = ?"), {id}).isEmpty());
+        EXPECT_TRUE(
+            m_db.select(QStringLiteral("SELECT * FROM tblProfileDetails WHERE ProfileID = ?"), {id}).isEmpty());
+        EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails")).first().value(0).toInt(),
+                  detailsBefore);
+        EXPECT_FALSE(m_dmod->Profiles->locate(QStringLiteral("ProfileID"), id));
+        EXPECT_EQ(m_dmod->ProfileDetails->recordCount(), detailsBefore);
+        EXPECT_FALSE(m_dmod->ProfileDetails->locate(QStringLiteral("ProfileID"), id));
+        EXPECT_TRUE(profileOf(1).isNull());
+        EXPECT_EQ(profileOf(0).toInt(), kept);
+        EXPECT_FALSE(m_dmod->PrintersDB->inTransaction());
+        EXPECT_TRUE(m_window.enabled());
+        EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
+        EXPECT_FALSE(m_service->readPending());
+        if (c.linkRefused)
+            m_db.execute(QStringLiteral("DROP TRIGGER RefuseLink"));
+    }
+
+    // The next read of the same printer is stored whole.
+    m_prompter.clear();
+    m_fleet->printer(1)->silent = false;
+    const int id = storeNewProfile(QStringLiteral("Whole"));
+    makeCurrent(1);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
+    m_service->SendProfileReadRequest();
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
+                  .first().value(0).toInt(),
+              objects.size());
+    EXPECT_EQ(profileOf(1).toInt(), id);
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}

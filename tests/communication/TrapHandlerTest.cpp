@@ -1,5 +1,7 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
+#include "ErrorLog.h"
+#include "HoldingPrompter.h"
 #include "MailThread.h"
 #include "NetSnmpTrap.h"
 #include "SmtpServer.h"
@@ -12,8 +14,12 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 #include "SnmpTrapListener.h"
+#include "WaitUntil.h"
+#include "snmp/BerMessage.h"
+#include "snmp/BerValue.h"
 
 namespace {
 class FakeCalibration : public CalibrationMonitor
@@ -547,4 +553,95 @@ TEST_F(TrapHandlerTest, TrapsWhileTheCommunityNamesAreClosedAreDropped)
     EXPECT_EQ(m_handler->ignoredCount(), 2u);
     EXPECT_EQ(identity.count(), 0);
     EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(TrapHandlerTest, ControlCharactersOfAPrinterNeverReachTheMailServer)
+{
+    const QString name = QStringLiteral("Line") + QChar(0) + QStringLiteral("1\x1b[31m");
+    const QString location = QStringLiteral("Dock\x07\t4\x7f");
+    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ?, PrinterLocation = ? WHERE PrinterID = ?"),
+                 {name, location, QStringLiteral("SN1")});
+    m_window.senderName = QStringLiteral("Console\x1b");
+
+    m_handler->TrapsSnmpTrap(makeTrap(Printer1, HeadUp));
+    ASSERT_TRUE(m_smtp.waitForMessages(1));
+    const SmtpServer::Message mail = m_smtp.messages().at(0);
+    EXPECT_EQ(mail.body(), QByteArray("Printer Name: Line 1 [31m\r\n"
+                                      "Printer Location: Dock \t4 \r\n"
+                                      "IP Address: 127.0.1.1\r\n"
+                                      "Message: Head Is Up\r\n"));
+    EXPECT_EQ(mail.header("From"), QByteArray("\"Console \" <127.0.1.1@localhost>"));
+    // What the server received holds no control byte but the line ends and tab.
+    for (qsizetype i = 0; i < mail.data.size(); ++i) {
+        const uchar b = uchar(mail.data.at(i));
+        const bool lineEnd = (b == '\r' && i + 1 < mail.data.size() && mail.data.at(i + 1) == '\n')
+            || (b == '\n' && i > 0 && mail.data.at(i - 1) == '\r');
+        EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\t' || lineEnd) << "byte " << int(b) << " at " << i;
+    }
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogsEveryFailure)
+{
+    constexpr int Traps = 200;
+    const quint16 port = closedPort();
+    setSmtpPort(port);
+    ErrorLog log;
+    ASSERT_EQ(ErrorLog::current(), &log);
+    QSignalSpy logged(&log, &ErrorLog::lineAdded);
+    HoldingPrompter prompter;
+
+    SnmpTrapListener listener;
+    listener.setLocalHost(QStringLiteral("127.0.0.1"));
+    listener.setLocalPort(0);
+    listener.activate();
+    QObject::connect(&listener, &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
+    QUdpSocket printer;
+    ASSERT_TRUE(printer.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    // Odd traps: printer 1's head is up; even ones: printer 2 is out of media.
+    auto sendTrap = [&](int n) {
+        ber::Message m;
+        m.community = "public";
+        m.pdu = ber::TagTrap;
+        ber::oidFromText("1.3.6.1.4.1.5927", m.enterprise);
+        m.agentAddress = {127, 0, 1, std::uint8_t(n % 2 ? 1 : 2)};
+        m.genericTrap = 6;
+        m.specificTrap = n % 2 ? HeadUp : NoPaper;
+        m.timeStamp = std::uint32_t(n);
+        std::string datagram;
+        ASSERT_EQ(ber::encodeMessage(m, datagram), ber::Error::None);
+        printer.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost, listener.localPort());
+    };
+
+    // The first failure opens the box; the rest of the burst arrives and
+    // fails while it stays open.
+    prompter.onOpen << [&] {
+        for (int n = 2; n <= Traps; ++n)
+            sendTrap(n);
+    };
+    prompter.holds << [&] { return logged.count() >= Traps; };
+    sendTrap(1);
+
+    ASSERT_TRUE(waitUntil([&] { return logged.count() >= Traps && prompter.shown().size() == 2
+                                       && prompter.openNow() == 0; }, 30000))
+        << logged.count() << " failures logged, " << prompter.shown().size() << " boxes";
+    EXPECT_FALSE(waitUntil([&] { return prompter.shown().size() > 2 || logged.count() > Traps; }, 300));
+    EXPECT_EQ(m_handler->acceptedCount(), quint64(Traps));
+    EXPECT_EQ(prompter.mostOpenAtOnce(), 1);
+    const QString error = QStringLiteral("Couldn't connect to server (127.0.0.1:%1): Connection refused").arg(port);
+    EXPECT_EQ(prompter.texts(),
+              (QStringList{QStringLiteral("Printer EMail Notification Failed.\n\r") + error,
+                           QStringLiteral("Printer EMail Notification Failed.\n\r%1 more notification mails failed "
+                                          "while the previous message was open. The error log lists each one; "
+                                          "the last error: ").arg(Traps - 1) + error}));
+
+    // Each failure made its own line, naming the printer and its event.
+    ASSERT_EQ(logged.count(), Traps);
+    for (int n = 1; n <= Traps; ++n) {
+        const QString expected = QStringLiteral("Printer EMail Notification Failed - %1 : ")
+                                     .arg(n % 2 ? QStringLiteral("127.0.1.1 (Head Is Up)")
+                                                : QStringLiteral("127.0.1.2 (Out of Media)"))
+            + error;
+        EXPECT_EQ(logged.at(n - 1).at(0).toString(), expected) << n;
+    }
 }
