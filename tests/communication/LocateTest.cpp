@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -283,7 +284,9 @@ TEST(Locate, ABoxRaisedByAnAnswerLeavesTheConsoleListeningForEveryLaterAnswer)
         rig.fleet.printer(i)->slowMs = 100;
     rig.c->db.execute(QStringLiteral("CREATE TRIGGER RefuseOne BEFORE INSERT ON tblPrinterInfo "
                                      "WHEN NEW.PrinterName = 'refused' BEGIN SELECT RAISE(ABORT, 'row refused'); END"));
-    rig.c->prompter.holdBoxesOpen(600);
+    // The box stays open while the others answer.
+    const QDeadlineTimer boxOpen(600);
+    rig.c->prompter.holds << [boxOpen] { return boxOpen.hasExpired(); };
     rig.start();
 
     ASSERT_TRUE(rig.run());
@@ -294,7 +297,6 @@ TEST(Locate, ABoxRaisedByAnAnswerLeavesTheConsoleListeningForEveryLaterAnswer)
     EXPECT_EQ(rig.c->printerCount(), printers - 1);
 
     // A status update afterwards reaches and stores every printer stored.
-    rig.c->prompter.holdBoxesOpen(0);
     rig.c->prompter.clear();
     for (int i = 1; i < printers; ++i) {
         rig.fleet.printer(i)->slowMs = 0;

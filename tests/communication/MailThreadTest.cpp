@@ -1,6 +1,5 @@
 #include "ClosedPort.h"
 #include "ErrorLog.h"
-#include "HoldingPrompter.h"
 #include "MailThread.h"
 #include "ScriptedPrompter.h"
 #include "SmtpServer.h"
@@ -203,7 +202,7 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
         ErrorLog log;
         ASSERT_EQ(ErrorLog::current(), &log);
         QSignalSpy logged(&log, &ErrorLog::lineAdded);
-        HoldingPrompter prompter;
+        ScriptedPrompter prompter;
         SMTPThread sender;
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 

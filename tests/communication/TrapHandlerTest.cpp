@@ -1,9 +1,9 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
 #include "ErrorLog.h"
-#include "HoldingPrompter.h"
 #include "MailThread.h"
 #include "NetSnmpTrap.h"
+#include "ScriptedPrompter.h"
 #include "SmtpServer.h"
 #include "SnmpTrap.h"
 #include "StackFixture.h"
@@ -589,7 +589,7 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
     ErrorLog log;
     ASSERT_EQ(ErrorLog::current(), &log);
     QSignalSpy logged(&log, &ErrorLog::lineAdded);
-    HoldingPrompter prompter;
+    ScriptedPrompter prompter;
 
     SnmpTrapListener listener;
     listener.setLocalHost(QStringLiteral("127.0.0.1"));

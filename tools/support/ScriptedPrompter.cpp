@@ -1,7 +1,10 @@
 #include "ScriptedPrompter.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
 
 ScriptedPrompter::ScriptedPrompter()
     : m_previous(Prompter::install(this))
@@ -24,12 +27,25 @@ QStringList ScriptedPrompter::texts() const
 int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption,
                               Button defaultButton)
 {
+    const qsizetype box = m_shown.size();
     m_shown.append({kind, text, buttons, caption, defaultButton});
-    if (m_holdMs > 0) {
-        QEventLoop box;
-        QTimer::singleShot(m_holdMs, &box, &QEventLoop::quit);
-        box.exec();
+    ++m_open;
+    m_mostOpen = std::max(m_mostOpen, m_open);
+    if (box < onOpen.size() && onOpen[box])
+        onOpen[box]();
+    if (box < holds.size() && holds[box]) {
+        const std::function<bool()> hold = holds[box];
+        const QDeadlineTimer deadline(HoldLimitMs);
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (hold() || deadline.hasExpired())
+                loop.quit();
+        });
+        tick.start(5);
+        loop.exec();
     }
+    --m_open;
     if (!m_answers.isEmpty())
         return m_answers.dequeue();
     for (int b : {Ok, Yes, No, Cancel})

@@ -6,6 +6,7 @@
 #include <QQueue>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Answers every box from a script and records what was asked, so a test can
@@ -31,10 +32,20 @@ public:
     void answerInput(const QString &text) { m_inputs.enqueue(text); }
     void answerCancelInput() { m_inputs.enqueue(std::nullopt); }
     void answerFile(const QString &path) { m_files.enqueue(path); }
-    // Keeps every message box open for `ms` of a nested event loop before it
-    // answers, as a real box does while the user reads it: whatever the loop
-    // delivers meanwhile runs inside the code that showed the box.
-    void holdBoxesOpen(int ms) { m_holdMs = ms; }
+
+    // Message boxes that stay open the way a real one does: box n runs a
+    // nested event loop until holds[n] says it may close (or HoldLimitMs
+    // pass), so whatever the loop delivers meanwhile runs inside the code that
+    // showed it. Boxes past the list close at once. onOpen[n] runs once as box
+    // n opens, before its hold is checked.
+    //
+    //   prompter.holds << [&] { return spy.count() == 5; };   // the first box
+    static constexpr int HoldLimitMs = 20000;
+    QList<std::function<bool()>> holds;
+    QList<std::function<void()>> onOpen;
+    // Boxes open at once, now and at most.
+    int openNow() const { return m_open; }
+    int mostOpenAtOnce() const { return m_mostOpen; }
 
     const QList<Shown> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -57,5 +68,6 @@ private:
     QList<Shown> m_shown;
     QList<FileDialog> m_fileDialogs;
     QStringList m_inputPrompts;
-    int m_holdMs = 0;
+    int m_open = 0;
+    int m_mostOpen = 0;
 };
