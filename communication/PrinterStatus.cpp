@@ -10,6 +10,7 @@
 #include "SnmpManager.h"
 #include "frmDMod.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QStringTokenizer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "ConsoleApplication.h"
 #include "ProgramObjects.h"
 #include "Prompter.h"
 #include "ReportsLibrary.h"
@@ -7,7 +7,7 @@
 
 int main(int argc, char **argv)
 {
-    Application app(argc, argv);
+    ConsoleApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantrel"));
 
     SingleInstance instance;

@@ -2,23 +2,13 @@
 
 #include "Prompter.h"
 
+#include <QString>
+
 #include <stdexcept>
 
 void showException(const std::exception &error)
 {
     Prompter::current().message(Prompter::Kind::Error, QString::fromUtf8(error.what()), Prompter::Ok);
-}
-
-Application::Application(int &argc, char **argv)
-    : QApplication(argc, argv)
-{
-}
-
-bool Application::notify(QObject *receiver, QEvent *event)
-{
-    bool handled = false;
-    guarded([&]() { handled = QApplication::notify(receiver, event); });
-    return handled;
 }
 
 void Application::showUnknownException()

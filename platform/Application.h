@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QApplication>
-
 #include <exception>
 
 // Shows an exception in the application's standard error box: an error box
 // with the exception's own text.
 void showException(const std::exception &error);
 
-// The console's application object. An exception that escapes an event
-// handler ends in the standard error box instead of ending the program.
-class Application : public QApplication
+// The application's standard handling of what a handler throws: the
+// standard error box instead of the end of the program. Widget-free, so that
+// the layers below the windows use it too; ConsoleApplication applies it to
+// every event.
+class Application
 {
-    Q_OBJECT
 public:
-    Application(int &argc, char **argv);
-
-    bool notify(QObject *receiver, QEvent *event) override;
-
     // Runs work and shows whatever it throws in the standard error box; false
     // when something was thrown.
     template<typename Work>

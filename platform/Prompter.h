@@ -52,25 +52,17 @@ public:
     // also takes Qt's form unchanged.
     static QString qtFileFilter(const QString &filter);
 
-    // The prompter in force; a QtPrompter until one is installed.
+    // The prompter in force: the one installed last, else the default.
     static Prompter &current();
     // Installs a prompter (not owned) and returns the previous one; nullptr
     // restores the default.
     static Prompter *install(Prompter *prompter);
+    // The prompter in force when none is installed (not owned): the console's
+    // application object sets the real boxes.
+    static void setDefault(Prompter *prompter);
 
     // Shorthands for the common boxes.
     static void error(const QString &text) { current().message(Kind::Error, text); }
     static void warning(const QString &text) { current().message(Kind::Warning, text); }
     static void information(const QString &text) { current().message(Kind::Information, text); }
-};
-
-// The production prompter: real QMessageBox, QInputDialog and QFileDialog.
-class QtPrompter : public Prompter
-{
-public:
-    int message(Kind kind, const QString &text, int buttons, const QString &caption,
-                Button defaultButton) override;
-    bool inputQuery(const QString &caption, const QString &prompt, QString &value) override;
-    QString openFileName(const FileDialog &dialog) override;
-    QString saveFileName(const FileDialog &dialog) override;
 };

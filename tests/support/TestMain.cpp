@@ -1,3 +1,5 @@
+#include "QtPrompter.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,5 +21,10 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantrel"));
-    return RUN_ALL_TESTS();
+    // As in the console: real boxes unless a test installs its own prompter.
+    QtPrompter boxes;
+    Prompter::setDefault(&boxes);
+    const int result = RUN_ALL_TESTS();
+    Prompter::setDefault(nullptr);
+    return result;
 }

@@ -9,7 +9,7 @@
 // box the console would show is answered with its most cautious button and
 // its text printed on stderr.
 
-#include "Application.h"
+#include "ConsoleApplication.h"
 #include "Dataset.h"
 #include "FleetSimulator.h"
 #include "Locate.h"
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);
+    ConsoleApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantrel"));
     const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"))
                                .absolutePath();
