@@ -1,9 +1,10 @@
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
+#include "frmLog.h"
 #include "ScriptedPrompter.h"
 #include "Settings.h"
 #include "TempSettings.h"
 #include "UploadScheduler.h"
-#include "frmLog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // What a writer did in the child: the error it raised ("" when none) and
 // what is left of the data it was asked to keep.
@@ -118,7 +106,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(c.file, c.before);
+        writeFileBytes(c.file, c.before);
         const std::optional<QByteArray> result = runWithFileSizeLimit(16, c.work);
         ASSERT_TRUE(result.has_value());
         const QByteArray expectedStart = QByteArray("error:") + c.errorStart;
@@ -130,7 +118,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
         const qsizetype bar = result->lastIndexOf('|');
         EXPECT_GT(bar, expectedStart.size() + 3) << result->constData();
         EXPECT_EQ(result->mid(bar + 1), QByteArray(c.left));
-        EXPECT_EQ(readAll(c.file), c.before);
+        EXPECT_EQ(readFileBytes(c.file), c.before);
     }
 }
 
@@ -152,5 +140,5 @@ TEST(FullDiskSave, WithRoomTheWritersSave)
     });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, QByteArray("saved|"));
-    EXPECT_EQ(readAll(target), QByteArray("only\r\n"));
+    EXPECT_EQ(readFileBytes(target), QByteArray("only\r\n"));
 }

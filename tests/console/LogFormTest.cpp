@@ -1,5 +1,6 @@
-#include "ScriptedPrompter.h"
+#include "FileBytes.h"
 #include "frmLog.h"
+#include "ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,6 @@ QStringList numbered(int first, int last)
     for (int i = last; i >= first; --i)
         lines << QStringLiteral("line %1").arg(i);
     return lines;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 class LogFormTest : public ::testing::Test
@@ -121,7 +116,7 @@ TEST_F(LogFormTest, SaveWritesNewestFirstWithCrLfAfterEachLine)
 
     prompter.answerFile(path);
     form.Save1Click();
-    EXPECT_EQ(readAll(path), QByteArray("line 3\r\nline 2\r\nline 1\r\n"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("line 3\r\nline 2\r\nline 1\r\n"));
     ASSERT_EQ(prompter.fileDialogs().size(), 1);
     const Prompter::FileDialog dialog = prompter.fileDialogs().first();
     EXPECT_EQ(dialog.filter, QStringLiteral("Text Files (*.txt)|*.txt"));
@@ -137,7 +132,7 @@ TEST_F(LogFormTest, SavingAnEmptyLogWritesAnEmptyFile)
     const QString path = dir.filePath(QStringLiteral("empty.txt"));
     prompter.answerFile(path);
     form.Save1Click();
-    EXPECT_EQ(readAll(path), QByteArray());
+    EXPECT_EQ(readFileBytes(path), QByteArray());
 }
 
 TEST_F(LogFormTest, FailedSaveRaisesAndKeepsTheLog)
@@ -197,7 +192,7 @@ TEST_F(LogFormTest, ClearFollowsTheAnswerToItsQuestion)
         EXPECT_EQ(log.LogMemo->toPlainText().isEmpty(), c.emptied);
         EXPECT_EQ(QFile::exists(path), c.written);
         if (c.written) {
-            EXPECT_EQ(readAll(path), QByteArray("second\r\nfirst\r\n"));
+            EXPECT_EQ(readFileBytes(path), QByteArray("second\r\nfirst\r\n"));
         }
         // With Yes the save dialog was offered, otherwise not.
         EXPECT_EQ(local.fileDialogs().size(), c.answer == Prompter::Yes ? 1 : 0);

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "frmTqxEditor.h"
 
 #include "RawPortSink.h"
@@ -60,19 +61,6 @@ struct EditorRig
     std::unique_ptr<TDMod> dmod;
     std::unique_ptr<TTqxEditorForm> form;
 };
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 TEST(TqxEditorForm, WindowToolBarAndStatusBar)
 {
@@ -199,7 +187,7 @@ TEST(TqxEditorForm, OpenAndSaveUseCrLfAndKeepTheWorkingDirectory)
     ASSERT_TRUE(elsewhere.isValid());
     const QString workingDir = QDir::currentPath();
     const QString source = elsewhere.filePath(QStringLiteral("label.txt"));
-    writeFile(source, "^XA\n^FO50,50\r^FDHi\r\n^XZ\n");
+    writeFileBytes(source, "^XA\n^FO50,50\r^FDHi\r\n^XZ\n");
 
     rig.prompter.answerFile(source);
     rig.form->btnOpenClick();
@@ -213,11 +201,11 @@ TEST(TqxEditorForm, OpenAndSaveUseCrLfAndKeepTheWorkingDirectory)
     const QString saved = elsewhere.filePath(QStringLiteral("saved.txt"));
     rig.prompter.answerFile(saved);
     rig.form->btnSaveClick();
-    EXPECT_EQ(fileBytes(saved), QByteArray("^XA\r\n^FO50,50\r\n^FDHi\r\n^XZ\r\n"));
+    EXPECT_EQ(readFileBytes(saved), QByteArray("^XA\r\n^FO50,50\r\n^FDHi\r\n^XZ\r\n"));
     rig.form->EditMemo->setPlainText(QStringLiteral("A\nB"));
     rig.prompter.answerFile(saved);
     rig.form->btnSaveClick();
-    EXPECT_EQ(fileBytes(saved), QByteArray("A\r\nB"));
+    EXPECT_EQ(readFileBytes(saved), QByteArray("A\r\nB"));
     EXPECT_EQ(rig.form->fileName(), saved);
     EXPECT_EQ(QDir::currentPath(), workingDir);
 
@@ -368,12 +356,12 @@ TEST(TqxEditorForm, AnOpenedFileSavesAndSendsExactlyAsRead)
         const QString source = dir.filePath(QStringLiteral("in.txt"));
         const QString saved = dir.filePath(QStringLiteral("out.txt"));
         QFile::remove(saved);
-        writeFile(source, c.file);
+        writeFileBytes(source, c.file);
         rig.prompter.answerFile(source);
         rig.form->btnOpenClick();
         rig.prompter.answerFile(saved);
         rig.form->btnSaveClick();
-        EXPECT_EQ(fileBytes(saved).toHex(' '), c.saved.toHex(' '));
+        EXPECT_EQ(readFileBytes(saved).toHex(' '), c.saved.toHex(' '));
         EXPECT_EQ(rig.form->fileName(), saved);
 
         ASSERT_TRUE(rig.send());

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "SaveFile.h"
 
@@ -9,19 +10,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 } // namespace
 
@@ -43,7 +31,7 @@ TEST(SaveFile, FullDiskIsRefusedAndTheOldFileKept)
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("saved.txt"));
         const QByteArray old("the old content\r\n");
-        writeFile(path, old);
+        writeFileBytes(path, old);
         const QByteArray bytes(c.size, 'x');
         const std::optional<QByteArray> report = runWithFileSizeLimit(16, [&] {
             QString error;
@@ -61,7 +49,7 @@ TEST(SaveFile, FullDiskIsRefusedAndTheOldFileKept)
         ASSERT_TRUE(report.has_value());
         EXPECT_TRUE(report->startsWith("failed|")) << report->constData();
         EXPECT_GT(report->size(), qsizetype(strlen("failed|"))) << "no reason given";
-        EXPECT_EQ(readAll(path), old);
+        EXPECT_EQ(readFileBytes(path), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.txt")});
     }
 }
@@ -70,11 +58,11 @@ TEST(SaveFile, ReplacesTheWholeFileAndKeepsItsMode)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("private.ini"));
-    writeFile(path, QByteArray(500, 'o'));
+    writeFileBytes(path, QByteArray(500, 'o'));
     ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QString error;
     ASSERT_TRUE(SaveFile::write(path, "short\n", &error)) << qPrintable(error);
-    EXPECT_EQ(readAll(path), QByteArray("short\n"));
+    EXPECT_EQ(readFileBytes(path), QByteArray("short\n"));
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
                                       | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions());

@@ -872,15 +872,7 @@ TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoo
             opened = true;
             for (int i = 1; i <= test.whileOpen; ++i)
                 answer(i);
-            QEventLoop loop;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (seen.size() >= std::size_t(1 + test.whileOpen))
-                    loop.quit();
-            });
-            poll.start(1);
-            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-            loop.exec();
+            runNestedLoopUntil([&] { return seen.size() >= std::size_t(1 + test.whileOpen); }, 3000);
             handledWhileOpen = seen.size() - 1;
         });
 

@@ -1,8 +1,6 @@
 #include "ScriptedPrompter.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "WaitUntil.h"
 
 #include <algorithm>
 
@@ -33,18 +31,8 @@ int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const
     m_mostOpen = std::max(m_mostOpen, m_open);
     if (box < onOpen.size() && onOpen[box])
         onOpen[box]();
-    if (box < holds.size() && holds[box]) {
-        const std::function<bool()> hold = holds[box];
-        const QDeadlineTimer deadline(HoldLimitMs);
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (hold() || deadline.hasExpired())
-                loop.quit();
-        });
-        tick.start(5);
-        loop.exec();
-    }
+    if (box < holds.size() && holds[box])
+        runNestedLoopUntil(holds[box], HoldLimitMs);
     --m_open;
     if (!m_answers.isEmpty())
         return m_answers.dequeue();

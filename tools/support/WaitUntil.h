@@ -33,6 +33,24 @@ bool waitUntil(Condition condition, int timeoutMs = 5000)
     return true;
 }
 
+// Runs a nested event loop, as a modal box does while it is open, until
+// `condition` holds (checked every 5 ms) or `timeoutMs` have passed; whether
+// it holds. Whatever the loop delivers meanwhile runs inside the caller.
+template<typename Condition>
+bool runNestedLoopUntil(Condition condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    tick.start(5);
+    loop.exec();
+    return condition();
+}
+
 // Runs `start`, then the event loop until `sender` emits `signal` (while
 // `start` runs, too) or `timeoutMs` have passed; whether it came.
 //
