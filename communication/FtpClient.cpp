@@ -65,7 +65,7 @@ struct FtpClient::Job {
 // lets go of it on destruction, the worker when its session is over.
 struct FtpClient::Shared {
     std::mutex mutex;
-    FtpClient *client = nullptr;   // null once the client is gone
+    FtpClient *client = nullptr; // null once the client is gone
     quint64 generation = 0;
     std::atomic_bool abort{false};
     std::atomic_int state{Running};
@@ -73,16 +73,18 @@ struct FtpClient::Shared {
 
     // Runs work(client) on the client's thread, unless the client is gone or
     // has moved on from this session by then.
-    template<typename Work>
-    void post(Work work)
+    template <typename Work> void post(Work work)
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!client)
             return;
-        QMetaObject::invokeMethod(client, [c = client, g = generation, work]() mutable {
-            if (c->m_generation == g && c->m_busy)
-                work(c);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            client,
+            [c = client, g = generation, work]() mutable {
+                if (c->m_generation == g && c->m_busy)
+                    work(c);
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -315,10 +317,13 @@ void FtpClient::upload()
     const quint64 generation = ++m_generation;
 
     auto refuse = [this, generation](const QString &text) {
-        QMetaObject::invokeMethod(this, [this, generation, text] {
-            if (m_generation == generation && m_busy)
-                finish(Outcome::Failed, text);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, text] {
+                if (m_generation == generation && m_busy)
+                    finish(Outcome::Failed, text);
+            },
+            Qt::QueuedConnection);
     };
     // Only an address and plain names go into the URL: nothing from outside
     // may add a command or another host to the session.

@@ -17,9 +17,9 @@ class FtpClient : public QObject
 public:
     // Who a line of the protocol trail comes from.
     enum class TrailDirection : int {
-        Command = 0,   // sent by us (the password masked)
-        Info = 1,      // the client's own notes
-        Reply = 2,     // the server's replies
+        Command = 0, // sent by us (the password masked)
+        Info = 1, // the client's own notes
+        Reply = 2, // the server's replies
     };
     Q_ENUM(TrailDirection)
 

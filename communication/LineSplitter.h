@@ -12,8 +12,8 @@ class LineSplitter
 {
 public:
     struct Piece {
-        QByteArray text;   // without the end byte
-        bool endOfLine;    // false for an incomplete piece
+        QByteArray text; // without the end byte
+        bool endOfLine; // false for an incomplete piece
         bool operator==(const Piece &other) const = default;
     };
 

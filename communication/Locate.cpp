@@ -13,8 +13,8 @@
 
 #include <QScopeGuard>
 
-Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents,
-               RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, QObject *parent)
+Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
+               RepeatTimerEvent &timerEvent, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
@@ -99,9 +99,7 @@ void Locate::finish()
     m_locating = false;
     Dataset *printers = m_dataModule.PrinterInfo;
     if (printers) {
-        printers->setFilter([](const Dataset::Record &record) {
-            return record.value(QStringLiteral("New")).toBool();
-        });
+        printers->setFilter([](const Dataset::Record &record) { return record.value(QStringLiteral("New")).toBool(); });
         printers->setFiltered(true);
     }
     m_window.setMainEnabled(true);

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-
 class MainWindowContext;
 class RelayAgents;
 class RepeatTimerEvent;
@@ -24,14 +23,13 @@ public:
     static constexpr int WindowTicks = 10;
     static constexpr int TickIntervalMs = 1000;
 
-    static inline const QString EndPromptText =
-        QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?");
+    static inline const QString EndPromptText = QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?");
 
     // The timer list and its event belong to the main window; relayAgents may
     // be null (no agents are asked then). Sets the event up as a window of
     // WindowTicks ticks of TickIntervalMs, not cycled.
-    Locate(SnmpConversation &conversation, RelayAgents *relayAgents,
-           RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, QObject *parent = nullptr);
+    Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
+           RepeatTimerEvent &timerEvent, QObject *parent = nullptr);
     ~Locate() override;
 
     // Starts a locate. A database error of the opening update, or a refused

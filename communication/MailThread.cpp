@@ -13,9 +13,10 @@ const QString FailedText = QStringLiteral("Printer EMail Notification Failed.\n\
 // The box after a failure box, for the sends that failed while it was open.
 QString moreFailedText(int count, const QString &lastError)
 {
-    const QString more = count == 1
-        ? QStringLiteral("1 more notification mail failed while the previous message was open.")
-        : QStringLiteral("%1 more notification mails failed while the previous message was open.").arg(count);
+    const QString more =
+        count == 1
+            ? QStringLiteral("1 more notification mail failed while the previous message was open.")
+            : QStringLiteral("%1 more notification mails failed while the previous message was open.").arg(count);
     return FailedText + more + QStringLiteral(" The error log lists each one; the last error: ") + lastError;
 }
 } // namespace
@@ -39,8 +40,7 @@ SMTPThread::~SMTPThread()
     wait();
 }
 
-quint64 SMTPThread::SendMail(const MailMessage &message, const QString &server, quint16 port,
-                              const QString &about)
+quint64 SMTPThread::SendMail(const MailMessage &message, const QString &server, quint16 port, const QString &about)
 {
     QMutexLocker lock(&m_mutex);
     const quint64 number = m_nextNumber++;

@@ -26,8 +26,7 @@ public:
     // Queues one mail for `server`:`port`; the message is the thread's from now on.
     // `about` names the mail in the error log should it fail (the printer and
     // its event). Returns the mail's number, counted from 1.
-    quint64 SendMail(const MailMessage &message, const QString &server, quint16 port,
-                     const QString &about = QString());
+    quint64 SendMail(const MailMessage &message, const QString &server, quint16 port, const QString &about = QString());
 
     // Bounds for each send (defaults 15 s to connect, 60 s in all).
     void setTimeouts(int connectMs, int totalMs);

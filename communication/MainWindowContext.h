@@ -26,7 +26,7 @@ public:
     virtual void setMainEnabled(bool enabled) = 0;
 
     // Shows the error log window modally.
-    virtual void showErrorLog() {}
+    virtual void showErrorLog() { }
 
     // Shows the help topic of a window's help context; without a help
     // system nothing is shown.

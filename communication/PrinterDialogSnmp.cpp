@@ -43,18 +43,27 @@ SnmpManager &PrinterDialogSnmp::manager()
 void PrinterDialogSnmp::setCommunityName(DialogRequestKind kind, CommunityName name)
 {
     switch (kind) {
-    case DialogRequestKind::Read: m_readName = name; break;
-    case DialogRequestKind::Write: m_writeName = name; break;
-    case DialogRequestKind::Calibrate: m_calibrateName = name; break;
+    case DialogRequestKind::Read:
+        m_readName = name;
+        break;
+    case DialogRequestKind::Write:
+        m_writeName = name;
+        break;
+    case DialogRequestKind::Calibrate:
+        m_calibrateName = name;
+        break;
     }
 }
 
 PrinterDialogSnmp::CommunityName PrinterDialogSnmp::communityName(DialogRequestKind kind) const
 {
     switch (kind) {
-    case DialogRequestKind::Read: return m_readName;
-    case DialogRequestKind::Write: return m_writeName;
-    case DialogRequestKind::Calibrate: return m_calibrateName;
+    case DialogRequestKind::Read:
+        return m_readName;
+    case DialogRequestKind::Write:
+        return m_writeName;
+    case DialogRequestKind::Calibrate:
+        return m_calibrateName;
     }
     return CommunityName::Read;
 }

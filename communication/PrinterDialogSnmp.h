@@ -42,8 +42,7 @@ public:
 
     // One object of a set-request: identifier, value type code (BER tag,
     // 2 INTEGER) and the value as text.
-    struct SetObject
-    {
+    struct SetObject {
         QString oid;
         int type = 0;
         QString value;
@@ -96,8 +95,7 @@ signals:
     void noAnswer(int requestId, const QString &target);
 
 private:
-    struct Pending
-    {
+    struct Pending {
         int requestId = 0;
         QString target;
         qint64 sentMs = 0;

@@ -105,8 +105,7 @@ void PrinterGridRefresh::flush()
     Dataset *printers = m_dataModule.PrinterInfo->isOpen() ? m_dataModule.PrinterInfo : nullptr;
     // A row being typed into or inserted must not be re-read under the
     // editor; try again a little later.
-    if (printers && (printers->state() == Dataset::State::Edit
-                     || printers->state() == Dataset::State::Insert)) {
+    if (printers && (printers->state() == Dataset::State::Edit || printers->state() == Dataset::State::Insert)) {
         m_timer->start(EditRetryMs);
         return;
     }

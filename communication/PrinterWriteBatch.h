@@ -61,10 +61,10 @@ private:
     TDMod &m_dataModule;
     QTimer *m_timer;
     QPointer<Database> m_database;
-    QElapsedTimer m_age;         // since the transaction began
-    qint64 m_lastWriteMs = 0;    // on m_age's clock
+    QElapsedTimer m_age; // since the transaction began
+    qint64 m_lastWriteMs = 0; // on m_age's clock
     QMetaObject::Connection m_closing;
-    int m_writes = 0;            // joined the open batch
+    int m_writes = 0; // joined the open batch
     int m_lostWrites = 0;
     std::function<void(const DbError &)> m_report;
 };

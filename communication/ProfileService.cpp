@@ -36,8 +36,7 @@ int percentOf(qint64 done, qint64 total)
 } // namespace
 
 ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &profileTimerList,
-                               RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer,
-                               QObject *parent)
+                               RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
@@ -111,7 +110,10 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
 
     // Whatever fails while storing, the window must not stay disabled.
     bool stored = false;
-    auto finish = qScopeGuard([this, &stored]() { endRead(); emit profileReadFinished(stored); });
+    auto finish = qScopeGuard([this, &stored]() {
+        endRead();
+        emit profileReadFinished(stored);
+    });
 
     // Read the whole answer first: the slots belong to the next answer once
     // anything here lets the event loop run.
@@ -156,8 +158,7 @@ void ProfileService::storeReadProfile(const QList<QPair<QString, QString>> &answ
         for (int i = 0; i < answered.size(); ++i) {
             // An object the catalogue does not mark settable has no OIDID to
             // store under; the request never asks for one.
-            const QVariant oidId = setables->lookup(QStringLiteral("OID"), answered[i].first,
-                                                    QStringLiteral("OIDID"));
+            const QVariant oidId = setables->lookup(QStringLiteral("OID"), answered[i].first, QStringLiteral("OIDID"));
             if (!oidId.isNull()) {
                 details->append();
                 details->setValue(QStringLiteral("ProfileID"), profileId);
@@ -207,7 +208,7 @@ void ProfileService::deleteReadProfile()
     const int profileId = m_readProfileId;
     m_readProfileId = -1;
     if (profileId >= 0 && profiles->locate(QStringLiteral("ProfileID"), profileId))
-        profiles->remove();   // ProfilesBeforeDelete unlinks its printers first
+        profiles->remove(); // ProfilesBeforeDelete unlinks its printers first
 }
 
 void ProfileService::endRead()

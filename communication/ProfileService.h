@@ -16,8 +16,7 @@ class TDMod;
 
 // One object of a profile set request: identifier, BER type code and value
 // as text.
-struct ProfileObject
-{
+struct ProfileObject {
     QString oid;
     int type = 0;
     QString value;
@@ -38,8 +37,7 @@ public:
     static constexpr int ApplyIntervalMs = 250;
 
     ProfileService(SnmpConversation &conversation, RepeatTimerList &profileTimerList,
-                   RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer,
-                   QObject *parent = nullptr);
+                   RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer, QObject *parent = nullptr);
     ~ProfileService() override;
 
     // Asks the current printer of the grid for every profile-settable object.

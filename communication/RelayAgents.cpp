@@ -18,7 +18,8 @@ RelayAgents::RelayAgents(TDMod &dataModule, MainWindowContext &window, QObject *
 {
     bool ok = false;
     const int timeout = Settings::value(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"),
-                                        DefaultConnectTimeout).toInt(&ok);
+                                        DefaultConnectTimeout)
+                            .toInt(&ok);
     m_connectTimeout = ok && timeout >= 0 ? timeout : DefaultConnectTimeout;
 }
 
@@ -41,10 +42,9 @@ void RelayAgents::ConnectRelayAgents()
         m_relayPorts.append(client);
         connect(client, &TcpLineClient::dataIn, this,
                 [this, client](const QByteArray &text, bool eol) { RelayAgentDataIn(client, text, eol); });
-        connect(client, &TcpLineClient::connected, this,
-                [this, client](int statusCode, const QString &description) {
-                    RelayAgentConnected(client, statusCode, description);
-                });
+        connect(client, &TcpLineClient::connected, this, [this, client](int statusCode, const QString &description) {
+            RelayAgentConnected(client, statusCode, description);
+        });
         client->setEndOfLine(RelayMsgEnd);
         client->setConnectTimeout(m_connectTimeout);
 

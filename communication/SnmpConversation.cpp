@@ -22,8 +22,8 @@ namespace {
 
 PrinterIdentityStore::Identity identityOf(const SnmpConversation::IdentityAnswer &answer)
 {
-    return {answer.key, answer.name, answer.location, answer.type, answer.firmware,
-            {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]}};
+    return {answer.key,  answer.name,     answer.location,
+            answer.type, answer.firmware, {answer.ipBytes[0], answer.ipBytes[1], answer.ipBytes[2], answer.ipBytes[3]}};
 }
 
 QString addressText(const SnmpConversation::IdentityAnswer &answer)
@@ -40,8 +40,7 @@ QString oneBlankIsEmpty(const QString &text)
     return text == QLatin1String(" ") ? QString(QLatin1String("")) : text;
 }
 
-const QString DuplicateAddressText =
-    QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.");
+const QString DuplicateAddressText = QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.");
 
 QString errorTime()
 {
@@ -65,8 +64,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     connectManager();
 }
 
-SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager,
-                                   QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
@@ -89,8 +87,7 @@ void SnmpConversation::connectManager()
                 // Whatever an answer's handling throws ends in the standard
                 // error box, never in the socket's event.
                 Application::guarded([&] {
-                    MainSnmpGetResponse(requestId, community, errorStatus, errorIndex,
-                                        sourceAddress, sourcePort);
+                    MainSnmpGetResponse(requestId, community, errorStatus, errorIndex, sourceAddress, sourcePort);
                 });
             });
 }
@@ -144,8 +141,7 @@ void SnmpConversation::SendIdentityRequest(const QString &address)
     snmp.setAction(SnmpManager::ActGet);
 }
 
-void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &community,
-                                           int errorStatus, int errorIndex,
+void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
                                            const QString &sourceAddress, quint16 sourcePort)
 {
     Q_UNUSED(community);
@@ -155,13 +151,11 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
     // The identifier of the object an error answer names; an index the
     // answer does not hold names nothing rather than raising.
     const auto namedObject = [&snmp, errorIndex]() {
-        return errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex)
-                                                                 : QString();
+        return errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex) : QString();
     };
 
     // An answer without objects has no first value, so it is not a printer's.
-    const bool fromPrinter = snmp.objCount() >= 1
-        && snmp.objValue(1) == QLatin1String(SnmpObjects::PrinterSysObjectID);
+    const bool fromPrinter = snmp.objCount() >= 1 && snmp.objValue(1) == QLatin1String(SnmpObjects::PrinterSysObjectID);
 
     bool logged = false;
     if (fromPrinter) {
@@ -190,8 +184,7 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
         }
     }
 
-    if (errorStatus != ber::NoError && errorIndex != 0 && requestId != SnmpRequestKind::Identity
-        && !logged) {
+    if (errorStatus != ber::NoError && errorIndex != 0 && requestId != SnmpRequestKind::Identity && !logged) {
         LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
     }
 
@@ -199,9 +192,10 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
         LogSnmpNoAccess(requestId, sourceAddress);
 }
 
-SnmpConversation::IdentityAnswer SnmpConversation::parseIdentityAnswer(
-    const QString &sysName, const QString &sysLocation, const QString &description,
-    const QString &sourceAddress, bool *ok)
+SnmpConversation::IdentityAnswer SnmpConversation::parseIdentityAnswer(const QString &sysName,
+                                                                       const QString &sysLocation,
+                                                                       const QString &description,
+                                                                       const QString &sourceAddress, bool *ok)
 {
     IdentityAnswer answer;
     *ok = false;
@@ -236,8 +230,8 @@ void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
     // Everything the answer holds is taken now: a box below lets other
     // answers replace the manager's slots.
     bool ok = false;
-    IdentityAnswer answer =
-        parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress, &ok);
+    IdentityAnswer answer = parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress,
+                                                &ok);
     if (!ok || !m_dataModule.PrintersDB)
         return;
     fitToColumns(answer, sourceAddress);
@@ -429,8 +423,7 @@ QString SnmpConversation::noAccessHint(int requestId)
     }
 }
 
-void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QString &oid,
-                                    const QString &address)
+void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QString &oid, const QString &address)
 {
     QString objectText;
     if (m_dataModule.OIDTable->isOpen())
@@ -438,16 +431,15 @@ void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QStrin
     if (objectText.isEmpty())
         objectText = oid;
     const QString line = QStringLiteral("SNMP Error - %1 : %2 - %3 : %4 %5")
-                             .arg(address, errorContextText(requestId), errorStatusName(errorStatus),
-                                  objectText, errorTime());
+                             .arg(address, errorContextText(requestId), errorStatusName(errorStatus), objectText,
+                                  errorTime());
     AddLogLine(line);
     m_window.setErrorsLogged(true);
 }
 
 void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
 {
-    const QString line = QStringLiteral("SNMP Error - %1: %2: %3")
-                             .arg(address, noAccessHint(requestId), errorTime());
+    const QString line = QStringLiteral("SNMP Error - %1: %2: %3").arg(address, noAccessHint(requestId), errorTime());
     AddLogLine(line);
     m_window.setErrorsLogged(true);
 }

@@ -55,8 +55,7 @@ public:
     // With a manager of its own, its agent port from the settings.
     SnmpConversation(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
     // Over a manager that someone else owns (the main window's MainSnmp).
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager,
-                     QObject *parent = nullptr);
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager, QObject *parent = nullptr);
     ~SnmpConversation() override;
 
     // The data module the answers are stored in, and the window they report to;
@@ -82,8 +81,8 @@ public:
     void SendIdentityRequest(const QString &address);
 
     // The manager's response handler. Community and sourcePort are unused.
-    void MainSnmpGetResponse(int requestId, const QString &community, int errorStatus,
-                             int errorIndex, const QString &sourceAddress, quint16 sourcePort);
+    void MainSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
+                             const QString &sourceAddress, quint16 sourcePort);
 
     // Builders of the two SNMP lines of the error log; both raise ErrorsLogged.
     void LogSnmpError(int requestId, int errorStatus, const QString &oid, const QString &address);
@@ -92,17 +91,16 @@ public:
     // What an identity answer stores.
     struct IdentityAnswer {
         int ipBytes[4] = {0, 0, 0, 0};
-        QString key;        // description field 4, trimmed
-        QString name;       // sysName as received
-        QString location;   // sysLocation as received
-        QString type;       // description field 1, as received
-        QString firmware;   // description field 3, trimmed
+        QString key; // description field 4, trimmed
+        QString name; // sysName as received
+        QString location; // sysLocation as received
+        QString type; // description field 1, as received
+        QString firmware; // description field 3, trimmed
     };
     // Reads an answer's values; false (ok) unless the description holds
     // exactly four non-empty fields and the source is a dotted address.
     static IdentityAnswer parseIdentityAnswer(const QString &sysName, const QString &sysLocation,
-                                              const QString &description,
-                                              const QString &sourceAddress, bool *ok);
+                                              const QString &description, const QString &sourceAddress, bool *ok);
 
     // Blanks and control characters off both ends, as keys and firmware
     // versions are stored.

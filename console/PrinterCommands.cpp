@@ -16,8 +16,8 @@
 
 #include <algorithm>
 
-PrinterCommands::PrinterCommands(TDMod &dataModule, SnmpConversation &conversation,
-                                 PrinterStatus &status, HelpRouter &help, QObject *parent)
+PrinterCommands::PrinterCommands(TDMod &dataModule, SnmpConversation &conversation, PrinterStatus &status,
+                                 HelpRouter &help, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_conversation(conversation)
@@ -49,8 +49,7 @@ void PrinterCommands::RemoveAll1Click()
         return;
     // Enter must not empty the inventory.
     const int answer = Prompter::current().message(Prompter::Kind::Warning, RemoveAllText,
-                                                   Prompter::Ok | Prompter::Cancel, QString(),
-                                                   Prompter::Cancel);
+                                                   Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel);
     if (answer != Prompter::Ok)
         return;
     PrinterStore::removeAll(m_dataModule);
@@ -79,9 +78,8 @@ void PrinterCommands::FindPrinter1Click()
     }
     // A name is looked up without holding the window: a slow name server
     // must not freeze the console.
-    QHostInfo::lookupHost(host, this, [this](const QHostInfo &info) {
-        Application::guarded([this, &info] { hostFound(info); });
-    });
+    QHostInfo::lookupHost(host, this,
+                          [this](const QHostInfo &info) { Application::guarded([this, &info] { hostFound(info); }); });
 }
 
 void PrinterCommands::hostFound(const QHostInfo &info)

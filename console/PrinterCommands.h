@@ -15,13 +15,12 @@ class PrinterCommands : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString RemoveAllText =
-        QStringLiteral("You are about to delete all printers from Vantrel!");
+    static inline const QString RemoveAllText = QStringLiteral("You are about to delete all printers from Vantrel!");
     static inline const QString FindCaption = QStringLiteral("Find Printer");
     static inline const QString FindPrompt = QStringLiteral("Enter the IP Address of the printer.");
 
-    PrinterCommands(TDMod &dataModule, SnmpConversation &conversation, PrinterStatus &status,
-                    HelpRouter &help, QObject *parent = nullptr);
+    PrinterCommands(TDMod &dataModule, SnmpConversation &conversation, PrinterStatus &status, HelpRouter &help,
+                    QObject *parent = nullptr);
 
     // Deletes the current printer at once, without a question.
     void Remove1Click();

@@ -10,8 +10,7 @@ class QWidget;
 // then the dialog for the current printer with an SNMP manager of its own,
 // shown modally and freed with its manager when it closes. Form takes
 // (TDMod &, PrinterDialogSnmp &, extra..., QWidget *owner).
-template<typename Form, typename... Extra>
-void showPrinterDialog(QWidget *owner, TDMod &dmod, const Extra &...extra)
+template <typename Form, typename... Extra> void showPrinterDialog(QWidget *owner, TDMod &dmod, const Extra &...extra)
 {
     if (NoPrintersGuard(dmod))
         return;

@@ -6,8 +6,8 @@
 
 #include <QAction>
 
-PrinterFilter::PrinterFilter(Dataset &printers, MainWindowContext &window, QAction *filterButton,
-                             QWidget *owner, QObject *parent)
+PrinterFilter::PrinterFilter(Dataset &printers, MainWindowContext &window, QAction *filterButton, QWidget *owner,
+                             QObject *parent)
     : QObject(parent)
     , m_printers(printers)
     , m_window(window)

@@ -132,8 +132,8 @@ void RowMarkerHeader::currentChanged(const QModelIndex &current, const QModelInd
     viewport()->update();
 }
 
-PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers,
-                         PrinterStatus *status, QObject *parent)
+PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &printers, PrinterStatus *status,
+                         QObject *parent)
     : QObject(parent)
     , m_grid(grid)
     , m_model(model)
@@ -143,9 +143,8 @@ PrinterGrid::PrinterGrid(QTableView *grid, PrinterGridModel *model, Dataset &pri
     m_grid->setItemDelegate(new PrinterGridDelegate(m_model, m_grid));
     QHeaderView *header = m_grid->horizontalHeader();
     header->setSectionsClickable(true);
-    connect(header, &QHeaderView::sectionPressed, this, [this](int section) {
-        Application::guarded([&] { PrinterInfoGridCheckButton(section); });
-    });
+    connect(header, &QHeaderView::sectionPressed, this,
+            [this](int section) { Application::guarded([&] { PrinterInfoGridCheckButton(section); }); });
     m_grid->viewport()->installEventFilter(this);
     header->viewport()->installEventFilter(this);
     m_grid->verticalHeader()->viewport()->installEventFilter(this);

@@ -10,12 +10,8 @@ PrinterGridModel::PrinterGridModel(QObject *parent)
 const QList<PrinterGridModel::Column> &PrinterGridModel::columns()
 {
     static const QList<Column> list = {
-        {"PrinterStatus", "Status", 69},
-        {"IPAddr", "IP Address", 102},
-        {"PrinterName", "Name", 127},
-        {"PrinterType", "Type", 103},
-        {"PrinterLocation", "Location", 115},
-        {"ProfileName", "Profile", 101},
+        {"PrinterStatus", "Status", 69},    {"IPAddr", "IP Address", 102},        {"PrinterName", "Name", 127},
+        {"PrinterType", "Type", 103},       {"PrinterLocation", "Location", 115}, {"ProfileName", "Profile", 101},
         {"FirmwareVersion", "Firmware", 0},
     };
     return list;

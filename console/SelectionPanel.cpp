@@ -431,6 +431,6 @@ void SelectionPanel::FilenameEditAfterDialog()
     if (m_appDir.isEmpty())
         return;
     if (!QDir::setCurrent(m_appDir))
-        showException(std::runtime_error(QStringLiteral("Cannot change to the folder %1")
-                                             .arg(QDir::toNativeSeparators(m_appDir)).toStdString()));
+        showException(std::runtime_error(
+            QStringLiteral("Cannot change to the folder %1").arg(QDir::toNativeSeparators(m_appDir)).toStdString()));
 }

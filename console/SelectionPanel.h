@@ -20,9 +20,9 @@ class QToolButton;
 
 // What the selection panel is preparing.
 enum class SelectionPanelMode : int {
-    None = 0,      // closed (also after a scheduled run)
-    Profile = 1,   // apply a profile to the selected printers
-    Upload = 2,    // upload a firmware file to the selected printers
+    None = 0, // closed (also after a scheduled run)
+    Profile = 1, // apply a profile to the selected printers
+    Upload = 2, // upload a firmware file to the selected printers
 };
 
 // The bottom panel of the main window in which the operator picks printers

@@ -20,8 +20,8 @@ double ScheduleClock::now() const
     return nowAsDouble();
 }
 
-UploadScheduler::UploadScheduler(QTimer &timer, QAction &enabled, double &scheduleDate,
-                                 QString &scheduleFileName, SelectionPanel &panel, QObject *parent)
+UploadScheduler::UploadScheduler(QTimer &timer, QAction &enabled, double &scheduleDate, QString &scheduleFileName,
+                                 SelectionPanel &panel, QObject *parent)
     : QObject(parent)
     , m_timer(timer)
     , m_enabled(enabled)
@@ -81,10 +81,13 @@ void UploadScheduler::setUploadRunning(bool running)
     m_uploadRunning = running;
     if (running || !m_duePending)
         return;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_duePending && !m_uploadRunning && m_timer.isActive())
-            SchTimerTimer();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_duePending && !m_uploadRunning && m_timer.isActive())
+                SchTimerTimer();
+        },
+        Qt::QueuedConnection);
 }
 
 void UploadScheduler::runDue()
@@ -115,9 +118,8 @@ void UploadScheduler::writeList(const QString &path, const QStringList &printers
     // Replaced whole or not at all: a failed write keeps the previous list.
     QString error;
     if (!SaveFile::write(path, content, &error)) {
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(path), error)
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), error).toStdString());
     }
 }
 

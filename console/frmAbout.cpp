@@ -132,9 +132,8 @@ TAboutForm::TAboutForm(const QString &appDir, QWidget *parent)
     m_version = VersionInfo::programVersion();
     VersionLabel->setText(m_version);
     CopyrightLabel->setText(VersionInfo::legalCopyright());
-    const QString library = ReportsLibrary::isBound()
-                                ? ReportsLibrary::boundPath()
-                                : QDir(m_appDir).absoluteFilePath(ReportsLibrary::fileName());
+    const QString library = ReportsLibrary::isBound() ? ReportsLibrary::boundPath()
+                                                      : QDir(m_appDir).absoluteFilePath(ReportsLibrary::fileName());
     RVersionLabel->setText(VersionInfo::libraryVersion(library));
 
     FormCreate();
@@ -277,8 +276,8 @@ void TAboutForm::TechSupLabelClick()
 
 void TAboutForm::btnSysInfoClick()
 {
-    const QString tool = Settings::value(QStringLiteral("Tools"), QStringLiteral("SystemInfo"),
-                                         QStringLiteral("hardinfo")).toString();
+    const QString tool =
+        Settings::value(QStringLiteral("Tools"), QStringLiteral("SystemInfo"), QStringLiteral("hardinfo")).toString();
     if (tool.isEmpty() || !QProcess::startDetached(tool, {}))
         Prompter::current().message(Prompter::Kind::Information, QStringLiteral("Feature Not Supported On This PC"),
                                     Prompter::Ok);

@@ -170,7 +170,7 @@ void TAddrBookForm::checkBrowseMode()
         book->post();
     else if (book->state() == Dataset::State::Insert) {
         const bool untouched = book->value(QStringLiteral("RecipName")).toString().isEmpty()
-            && book->value(QStringLiteral("RecipAddr")).toString().isEmpty();
+                               && book->value(QStringLiteral("RecipAddr")).toString().isEmpty();
         if (untouched)
             book->cancel();
         else

@@ -33,7 +33,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 TCalibrationForm *CalibrationForm = nullptr;
 
 const QString TCalibrationForm::CalibrateOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0");
@@ -48,10 +47,10 @@ const QString SaveOID = QStringLiteral("1.3.6.1.4.1.5927.2.3.1.31.0");
 
 // The order of the read and of matching an answer's objects.
 const int ReadOrder[] = {
-    TCalibrationForm::AlignTof, TCalibrationForm::AutoCalibrate, TCalibrationForm::ReceiverGain,
+    TCalibrationForm::AlignTof,          TCalibrationForm::AutoCalibrate,    TCalibrationForm::ReceiverGain,
     TCalibrationForm::TransmitterBright, TCalibrationForm::ReflectiveBright, TCalibrationForm::FilterThreshold,
-    TCalibrationForm::AdValue, TCalibrationForm::IndexType, TCalibrationForm::GapIndexMode,
-    TCalibrationForm::TofOffset, TCalibrationForm::IndexingOn,
+    TCalibrationForm::AdValue,           TCalibrationForm::IndexType,        TCalibrationForm::GapIndexMode,
+    TCalibrationForm::TofOffset,         TCalibrationForm::IndexingOn,
 };
 
 int radioIndex(qint64 number)
@@ -124,8 +123,8 @@ TCalibrationForm::~TCalibrationForm()
 void TCalibrationForm::buildWindow()
 {
     setObjectName(QStringLiteral("CalibrationForm"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
 
     CalibPageControl = new QTabWidget(this);
     CalibPageControl->setObjectName(QStringLiteral("CalibPageControl"));
@@ -136,7 +135,8 @@ void TCalibrationForm::buildWindow()
     DialogChrome::setHelpContext(IndCabSheet, IndexingHelpContext);
     IdxOnCheck = new QCheckBox(QStringLiteral("Enable Indexing"), IndCabSheet);
     IdxOnCheck->setObjectName(QStringLiteral("IdxOnCheck"));
-    IndexTypeGroup = new RadioGroup(QStringLiteral("Index Type"), {QStringLiteral("Bar"), QStringLiteral("Gap")}, IndCabSheet);
+    IndexTypeGroup = new RadioGroup(QStringLiteral("Index Type"), {QStringLiteral("Bar"), QStringLiteral("Gap")},
+                                    IndCabSheet);
     IndexTypeGroup->setObjectName(QStringLiteral("IndexTypeGroup"));
     IndexModeGroup = new RadioGroup(QStringLiteral("Gap Index Mode"),
                                     {QStringLiteral("Auto Detect"), QStringLiteral("No Ribbon"),
@@ -431,18 +431,41 @@ bool TCalibrationForm::applyReadAnswer()
         // The sensor values are taken as they come; Apply checks them.
         const auto spin = [&](SpinEdit *edit) { edit->setShownText(value); };
         switch (matched) {
-        case AlignTof: check(AlignTOFCheck); break;
-        case AutoCalibrate: check(AutoCalCheck); break;
-        case IndexingOn: check(IdxOnCheck); break;
-        case ReceiverGain: spin(RcvGainEdit); break;
-        case TransmitterBright: spin(TransBrightEdit); break;
-        case ReflectiveBright: spin(RefBrightEdit); break;
-        case FilterThreshold: spin(FilterEdit); break;
-        case AdValue: ADValueEdit->setText(value); break;
-        case IndexType: radio(IndexTypeGroup); break;
-        case GapIndexMode: radio(IndexModeGroup); break;
-        case TofOffset: OffsetValLabel->setText(SignedIntegerText(value)); break;
-        default: break; // not one of ours
+        case AlignTof:
+            check(AlignTOFCheck);
+            break;
+        case AutoCalibrate:
+            check(AutoCalCheck);
+            break;
+        case IndexingOn:
+            check(IdxOnCheck);
+            break;
+        case ReceiverGain:
+            spin(RcvGainEdit);
+            break;
+        case TransmitterBright:
+            spin(TransBrightEdit);
+            break;
+        case ReflectiveBright:
+            spin(RefBrightEdit);
+            break;
+        case FilterThreshold:
+            spin(FilterEdit);
+            break;
+        case AdValue:
+            ADValueEdit->setText(value);
+            break;
+        case IndexType:
+            radio(IndexTypeGroup);
+            break;
+        case GapIndexMode:
+            radio(IndexModeGroup);
+            break;
+        case TofOffset:
+            OffsetValLabel->setText(SignedIntegerText(value));
+            break;
+        default:
+            break; // not one of ours
         }
     }
     return true;
@@ -455,8 +478,11 @@ bool TCalibrationForm::settingsInRange()
         const char *label;
         const SpinEdit *edit;
     } edits[] = {
-        {"Reciever Gain", RcvGainEdit},   {"Transmitter Bright", TransBrightEdit}, {"Reflective Bright", RefBrightEdit},
-        {"Filter Treshold", FilterEdit}, {"Offset", OffsetEdit},
+        {"Reciever Gain", RcvGainEdit},
+        {"Transmitter Bright", TransBrightEdit},
+        {"Reflective Bright", RefBrightEdit},
+        {"Filter Treshold", FilterEdit},
+        {"Offset", OffsetEdit},
     };
     for (const auto &field : edits) {
         if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem))
@@ -599,7 +625,8 @@ QString TCalibrationForm::sampleFilePath() const
 void TCalibrationForm::Button2Click()
 {
     if (!QFile::exists(sampleFilePath())) {
-        Prompter::current().message(Prompter::Kind::Error, sampleFilePath() + QStringLiteral(" not found"), Prompter::Ok);
+        Prompter::current().message(Prompter::Kind::Error, sampleFilePath() + QStringLiteral(" not found"),
+                                    Prompter::Ok);
         return;
     }
     try {
@@ -621,7 +648,8 @@ void TCalibrationForm::IPPortConnected(int statusCode, const QString &descriptio
     if (!file.open(QIODevice::ReadOnly)) {
         // Gone since the press: say so, and leave the printer no open job.
         IPPort->disconnectFromHost();
-        Prompter::current().message(Prompter::Kind::Error, sampleFilePath() + QStringLiteral(" not found"), Prompter::Ok);
+        Prompter::current().message(Prompter::Kind::Error, sampleFilePath() + QStringLiteral(" not found"),
+                                    Prompter::Ok);
         return;
     }
     const QByteArray content = file.readAll();
@@ -633,8 +661,8 @@ void TCalibrationForm::IPPortConnected(int statusCode, const QString &descriptio
 
 void TCalibrationForm::IPPortError(int errorCode, const QString &description)
 {
-    Prompter::current().message(Prompter::Kind::Error,
-                                QStringLiteral("Error <%1> %2").arg(errorCode).arg(description), Prompter::Ok);
+    Prompter::current().message(Prompter::Kind::Error, QStringLiteral("Error <%1> %2").arg(errorCode).arg(description),
+                                Prompter::Ok);
 }
 
 // --- the menu command -----------------------------------------------------------------------------

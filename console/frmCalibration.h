@@ -62,8 +62,7 @@ public:
     static const QString SampleQueue;
 
     // snmp must outlive the dialog; appDir ends with a separator.
-    TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const QString &appDir,
-                     QWidget *parent = nullptr);
+    TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const QString &appDir, QWidget *parent = nullptr);
     ~TCalibrationForm() override;
 
     QString TargetIP;
@@ -79,7 +78,7 @@ public:
     QCheckBox *AutoCalCheck = nullptr;
     QPushButton *btnCalibrate = nullptr;
     StatusPanels *CalStatusBar = nullptr;
-    int CalStatusBarTag = 0;     // 0 none pending, 5 or 6 once a result trap came
+    int CalStatusBarTag = 0; // 0 none pending, 5 or 6 once a result trap came
     QLabel *OffsetValLabel = nullptr;
     SpinEdit *OffsetEdit = nullptr;
     QCheckBox *AlignTOFCheck = nullptr;

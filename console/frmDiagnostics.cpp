@@ -117,8 +117,8 @@ bool TDiagnosticsForm::catalogueRow(int key, CatalogueRow &row) const
     return true;
 }
 
-void TDiagnosticsForm::DiagnosticSnmpGetResponse(int requestId, const QString &, int errorStatus, int,
-                                                 const QString &, quint16)
+void TDiagnosticsForm::DiagnosticSnmpGetResponse(int requestId, const QString &, int errorStatus, int, const QString &,
+                                                 quint16)
 {
     StatusLabel->clear();
     if (errorStatus != 0 || requestId != int(DialogRequestKind::Read))

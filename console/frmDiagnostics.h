@@ -49,8 +49,7 @@ public slots:
                                    const QString &sourceAddress, quint16 sourcePort);
 
 private:
-    struct CatalogueRow
-    {
+    struct CatalogueRow {
         QString oid;
         int type = 0;
     };

@@ -39,8 +39,7 @@ const Choice &choice(int index)
 
 } // namespace
 
-TFilterForm::TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton,
-                         QWidget *parent)
+TFilterForm::TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_printers(printers)
     , m_window(window)

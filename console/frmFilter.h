@@ -25,8 +25,7 @@ public:
 
     // filterButton is the main window's toggle; Cancel puts it up again.
     // printers: the printer query the grid shows.
-    TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton,
-                QWidget *parent = nullptr);
+    TFilterForm(Dataset &printers, MainWindowContext &window, QAction *filterButton, QWidget *parent = nullptr);
     ~TFilterForm() override;
 
     QLabel *Label1;

@@ -52,9 +52,8 @@ TLogForm::TLogForm(QWidget *parent)
     connect(&m_log, &ErrorLog::oldestDropped, this, &TLogForm::oldestDropped);
     connect(&m_log, &ErrorLog::lineAdded, this, &TLogForm::lineAdded);
     connect(&m_log, &ErrorLog::cleared, LogMemo, &QPlainTextEdit::clear);
-    connect(LogMemo, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        MemoPopupMenu->popup(LogMemo->viewport()->mapToGlobal(at));
-    });
+    connect(LogMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { MemoPopupMenu->popup(LogMemo->viewport()->mapToGlobal(at)); });
 
     if (!LogForm)
         LogForm = this;

@@ -143,8 +143,8 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildWindow()
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/icons/tray.png")));
     QFont windowFont(QStringLiteral("Verdana"));
     windowFont.setPointSize(8);
@@ -161,8 +161,7 @@ void TMainForm::buildWindow()
     DialogChrome::centre(this);
 }
 
-QAction *TMainForm::addCommand(QMenu *menu, const char *name, const QString &caption,
-                               void (TMainForm::*handler)())
+QAction *TMainForm::addCommand(QMenu *menu, const char *name, const QString &caption, void (TMainForm::*handler)())
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
@@ -186,50 +185,66 @@ void TMainForm::buildMenus()
 
     MainMenuPrinter = menu("MainMenuPrinter", QStringLiteral("&Printer"));
     Locate1 = addCommand(MainMenuPrinter, "Locate1", QStringLiteral("&Locate"), &TMainForm::btnLocatePrinterClick);
-    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("&Setup"), &TMainForm::MenuPrinterSetupClick);
-    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("&Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    MenuPrinterSetup = addCommand(MainMenuPrinter, "MenuPrinterSetup", QStringLiteral("&Setup"),
+                                  &TMainForm::MenuPrinterSetupClick);
+    MenuPriterDiagnostics = addCommand(MainMenuPrinter, "MenuPriterDiagnostics", QStringLiteral("&Diagnostics"),
+                                       &TMainForm::MenuPriterDiagnosticsClick);
     Remove1 = addCommand(MainMenuPrinter, "Remove1", QStringLiteral("&Remove"), &TMainForm::Remove1Click);
     RemoveAll1 = addCommand(MainMenuPrinter, "RemoveAll1", QStringLiteral("Remove &All"), &TMainForm::RemoveAll1Click);
-    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("&Update Status"), &TMainForm::UpdateStatus1Click);
+    UpdateStatus1 = addCommand(MainMenuPrinter, "UpdateStatus1", QStringLiteral("&Update Status"),
+                               &TMainForm::UpdateStatus1Click);
     mmViewLog = addCommand(MainMenuPrinter, "mmViewLog", QStringLiteral("&View Error Log"), &TMainForm::mmViewLogClick);
 
     MainMenuProfile = menu("MainMenuProfile", QStringLiteral("Pr&ofile"));
     Apply1 = addCommand(MainMenuProfile, "Apply1", QStringLiteral("&Apply"), &TMainForm::btnProfileClick);
-    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("&Create"), &TMainForm::MenuCreateProfileClick);
+    MenuCreateProfile = addCommand(MainMenuProfile, "MenuCreateProfile", QStringLiteral("&Create"),
+                                   &TMainForm::MenuCreateProfileClick);
     Delete1 = addCommand(MainMenuProfile, "Delete1", QStringLiteral("&Delete"), &TMainForm::Delete1Click);
 
     MainMenuAdvanced = menu("MainMenuAdvanced", QStringLiteral("&Advanced"));
-    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("&Upload"), &TMainForm::MainMenuUploadClick);
+    MainMenuUpload = addCommand(MainMenuAdvanced, "MainMenuUpload", QStringLiteral("&Upload"),
+                                &TMainForm::MainMenuUploadClick);
     MainMenuScheduler = MainMenuAdvanced->addMenu(QStringLiteral("&Scheduler"));
     MainMenuScheduler->setObjectName(QStringLiteral("MainMenuScheduler"));
-    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("&Enabled"), &TMainForm::mmSchEnabledClick);
+    mmSchEnabled = addCommand(MainMenuScheduler, "mmSchEnabled", QStringLiteral("&Enabled"),
+                              &TMainForm::mmSchEnabledClick);
     mmSchEnabled->setCheckable(true);
     mmViewSch = addCommand(MainMenuScheduler, "mmViewSch", QStringLiteral("&View"), &TMainForm::mmViewSchClick);
-    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("&Calibration"), &TMainForm::CalibrateIndex1Click);
-    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer &Memory"), &TMainForm::MemorySettings1Click);
-    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community &Name"), &TMainForm::MainMenuCommunityNameClick);
-    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("&EMail"), &TMainForm::MainMenuEMailClick);
-    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("&Relay Agent"), &TMainForm::MainMenuRelayAgentClick);
+    CalibrateIndex1 = addCommand(MainMenuAdvanced, "CalibrateIndex1", QStringLiteral("&Calibration"),
+                                 &TMainForm::CalibrateIndex1Click);
+    MemorySettings1 = addCommand(MainMenuAdvanced, "MemorySettings1", QStringLiteral("Printer &Memory"),
+                                 &TMainForm::MemorySettings1Click);
+    MainMenuCommunityName = addCommand(MainMenuAdvanced, "MainMenuCommunityName", QStringLiteral("Community &Name"),
+                                       &TMainForm::MainMenuCommunityNameClick);
+    MainMenuEMail = addCommand(MainMenuAdvanced, "MainMenuEMail", QStringLiteral("&EMail"),
+                               &TMainForm::MainMenuEMailClick);
+    MainMenuRelayAgent = addCommand(MainMenuAdvanced, "MainMenuRelayAgent", QStringLiteral("&Relay Agent"),
+                                    &TMainForm::MainMenuRelayAgentClick);
 
     MainMenuDatabase = menu("MainMenuDatabase", QStringLiteral("&Database"));
     Compact1 = addCommand(MainMenuDatabase, "Compact1", QStringLiteral("&Compact/Repair"), &TMainForm::Compact1Click);
-    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("&Reports"), &TMainForm::MainMenuReportsClick);
+    MainMenuReports = addCommand(MainMenuDatabase, "MainMenuReports", QStringLiteral("&Reports"),
+                                 &TMainForm::MainMenuReportsClick);
 
     MainMenuTools = menu("MainMenuTools", QStringLiteral("&Tools"));
-    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("&TQX Editor..."), &TMainForm::mmTQXEditorClick);
+    mmTQXEditor = addCommand(MainMenuTools, "mmTQXEditor", QStringLiteral("&TQX Editor..."),
+                             &TMainForm::mmTQXEditorClick);
     mmTelnet = addCommand(MainMenuTools, "mmTelnet", QStringLiteral("T&elnet..."), &TMainForm::mmTelnetClick);
 
     Help1 = menu("Help1", QStringLiteral("&Help"));
     Contents1 = addCommand(Help1, "Contents1", QStringLiteral("&Contents"), &TMainForm::Contents1Click);
-    SearchforHelpOn1 = addCommand(Help1, "SearchforHelpOn1", QStringLiteral("&Search for Help On..."), &TMainForm::SearchforHelpOn1Click);
+    SearchforHelpOn1 = addCommand(Help1, "SearchforHelpOn1", QStringLiteral("&Search for Help On..."),
+                                  &TMainForm::SearchforHelpOn1Click);
     About1 = addCommand(Help1, "About1", QStringLiteral("&About..."), &TMainForm::About1Click);
 
     GridPopupMenu = new QMenu(this);
     GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
     Setup1 = addCommand(GridPopupMenu, "Setup1", QStringLiteral("&Setup"), &TMainForm::MenuPrinterSetupClick);
-    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("&Diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    Diagnostics1 = addCommand(GridPopupMenu, "Diagnostics1", QStringLiteral("&Diagnostics"),
+                              &TMainForm::MenuPriterDiagnosticsClick);
     Refresh1 = addCommand(GridPopupMenu, "Refresh1", QStringLiteral("&Refresh"), &TMainForm::Refresh1Click);
-    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("&Find Printer..."), &TMainForm::FindPrinter1Click);
+    FindPrinter1 = addCommand(GridPopupMenu, "FindPrinter1", QStringLiteral("&Find Printer..."),
+                              &TMainForm::FindPrinter1Click);
 
     mmViewLog->setEnabled(true);
 }
@@ -258,24 +273,29 @@ void TMainForm::buildSpeedBar()
     MainSpeedBar->setFloatable(false);
     MainSpeedBar->setFixedHeight(61);
     MainSpeedBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    MainSpeedBar->setStyleSheet(QStringLiteral(
-        "QToolBar#MainSpeedBar { border: none; background-image: url(:/icons/speedbar.png); }"));
+    MainSpeedBar->setStyleSheet(
+        QStringLiteral("QToolBar#MainSpeedBar { border: none; background-image: url(:/icons/speedbar.png); }"));
     addToolBar(Qt::TopToolBarArea, MainSpeedBar);
 
-    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("locate"), &TMainForm::btnLocatePrinterClick);
-    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("setup"), &TMainForm::MenuPrinterSetupClick);
+    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("locate"),
+                                      &TMainForm::btnLocatePrinterClick);
+    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("setup"),
+                              &TMainForm::MenuPrinterSetupClick);
     btnSetup->setToolTip(QStringLiteral("Setup Printer"));
-    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QStringLiteral("profile"), &TMainForm::btnProfileClick);
+    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QStringLiteral("profile"),
+                                &TMainForm::btnProfileClick);
     btnProfile->setToolTip(QStringLiteral("Apply Profile"));
-    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
-    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"), &TMainForm::btnFilterClick);
+    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"),
+                                    &TMainForm::MenuPriterDiagnosticsClick);
+    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"),
+                               &TMainForm::btnFilterClick);
     btnFilter->setCheckable(true);
     // The one speed-bar command without a menu item needs a key of its own.
     btnFilter->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
-    connect(btnFilter, &QAction::toggled, this, [this](bool down) {
-        btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter"));
-    });
-    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("status"), &TMainForm::UpdateStatus1Click);
+    connect(btnFilter, &QAction::toggled, this,
+            [this](bool down) { btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter")); });
+    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("status"),
+                                &TMainForm::UpdateStatus1Click);
 }
 
 void TMainForm::buildGrid()
@@ -297,9 +317,8 @@ void TMainForm::buildGrid()
     PrinterInfoGrid->horizontalHeader()->setSectionsClickable(true);
     PrinterInfoGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     PrinterInfoGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(PrinterInfoGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(at));
-    });
+    connect(PrinterInfoGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { GridPopupMenu->popup(PrinterInfoGrid->viewport()->mapToGlobal(at)); });
     // Refresh and Find Printer are only on the pop-up: it opens from the
     // keyboard too, at the current row, on every platform.
     auto *popupKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), PrinterInfoGrid);
@@ -434,14 +453,15 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     m_selectionPanel->setPrinterInfo(dataModule.PrinterInfo);
     m_selectionPanel->setProfiles(dataModule.Profiles);
     // Profiles: read into a new profile, applied from the selection panel.
-    m_profileService = new ProfileService(*m_conversation, *ProfileTimerList, *ProfileTimerEvent,
-                                          *ProfileTimeOutTimer, this);
+    m_profileService = new ProfileService(*m_conversation, *ProfileTimerList, *ProfileTimerEvent, *ProfileTimeOutTimer,
+                                          this);
     m_selectionPanel->setCommands({btnLocatePrinter, btnSetup, btnProfile, btnDiagnostics,
                                    MainMenuPrinter->menuAction(), MainMenuAdvanced->menuAction(),
                                    MainMenuProfile->menuAction(), MainMenuDatabase->menuAction()});
-    connect(m_selectionPanel, &::SelectionPanel::applyRequested, this, [this](int profileId, const QStringList &addresses) {
-        Application::guarded([&] { m_profileService->ApplyProfile(profileId, addresses); });
-    });
+    connect(m_selectionPanel, &::SelectionPanel::applyRequested, this,
+            [this](int profileId, const QStringList &addresses) {
+                Application::guarded([&] { m_profileService->ApplyProfile(profileId, addresses); });
+            });
     connect(m_selectionPanel, &::SelectionPanel::uploadFileFound, this, [this](const QFileInfo &file) {
         UploadFileInfo = file;
         openUpload(file);
@@ -452,8 +472,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Firmware upload, now or on the schedule.
-    m_uploadScheduler = new UploadScheduler(*SchTimer, *mmSchEnabled, ScheduleDate, ScheduleFileName,
-                                            *m_selectionPanel, this);
+    m_uploadScheduler = new UploadScheduler(*SchTimer, *mmSchEnabled, ScheduleDate, ScheduleFileName, *m_selectionPanel,
+                                            this);
     connect(SchTimer, &QTimer::timeout, m_uploadScheduler, &UploadScheduler::SchTimerTimer);
     connect(m_selectionPanel, &::SelectionPanel::scheduleRequested, this, [this] {
         Application::guarded([this] {
@@ -481,9 +501,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     for (QAction *action : {MenuPriterDiagnostics, btnDiagnostics, Diagnostics1, CalibrateIndex1, MemorySettings1})
         action->setEnabled(true);
 
-    for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1,
-                            Refresh1, FindPrinter1, Contents1, SearchforHelpOn1, btnFilter,
-                            MainMenuRelayAgent})
+    for (QAction *action : {Locate1, btnLocatePrinter, UpdateStatus1, SpeedItem1, Remove1, RemoveAll1, Refresh1,
+                            FindPrinter1, Contents1, SearchforHelpOn1, btnFilter, MainMenuRelayAgent})
         action->setEnabled(true);
     for (QAction *action : {Compact1, mmTQXEditor, mmTelnet, About1})
         action->setEnabled(true);
@@ -512,8 +531,7 @@ void TMainForm::bindPrinterGrid()
     if (m_gridModel->sourceModel() != source) {
         m_gridColumnCount = -1;
         m_gridModel->setSourceModel(source);
-        connect(printers, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo,
-                Qt::UniqueConnection);
+        connect(printers, &Dataset::currentChanged, this, &TMainForm::followPrinterInfo, Qt::UniqueConnection);
     }
     layoutGridColumns();
     followPrinterInfo(printers->recNo());
@@ -696,10 +714,13 @@ void TMainForm::showEvent(QShowEvent *event)
         return;
     m_firstShowDone = true;
     // Run once the window is on screen, so that it is visible before the work.
-    QMetaObject::invokeMethod(this, [this]() {
-        Application::guarded([this]() { FormShow(); });
-        emit formShown();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            Application::guarded([this]() { FormShow(); });
+            emit formShown();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::FormShow()
@@ -760,10 +781,13 @@ void TMainForm::AppMinimize()
     if (!m_hideOnMinimize)
         return;
     // Hiding inside the state change confuses some window managers; do it right after.
-    QMetaObject::invokeMethod(this, [this]() {
-        if (isMinimized())
-            hide();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this]() {
+            if (isMinimized())
+                hide();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::AppRestore()
@@ -918,8 +942,7 @@ void TMainForm::MenuPrinterSetupClick()
 namespace {
 // The service dialogs' commands run the empty-list guard themselves; without
 // a data module there are no printers either.
-template<typename Command>
-void runServiceCommand(TMainForm *window, TDMod *dataModule, Command command)
+template <typename Command> void runServiceCommand(TMainForm *window, TDMod *dataModule, Command command)
 {
     Application::guarded([&] {
         if (dataModule)
@@ -988,8 +1011,7 @@ void TMainForm::MainMenuReportsClick()
 }
 
 // A tool window on the current printer, shown modally and freed.
-template<typename Form>
-static void execPrinterTool(QWidget *owner, TDMod *dataModule)
+template <typename Form> static void execPrinterTool(QWidget *owner, TDMod *dataModule)
 {
     if (!dataModule)
         return;

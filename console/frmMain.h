@@ -58,8 +58,8 @@ public:
     bool PrinterChanged = false;
     bool ErrorsLogged = false;
     QFileInfo UploadFileInfo;
-    QString AppDir;              // the program's folder, with a trailing separator
-    double ScheduleDate = 0;     // days since 30 December 1899; 0: nothing scheduled
+    QString AppDir; // the program's folder, with a trailing separator
+    double ScheduleDate = 0; // days since 30 December 1899; 0: nothing scheduled
     QString ScheduleFileName;
     QString HelpFile;
 
@@ -226,8 +226,7 @@ private:
     void buildStatusBar();
     void buildComponents();
     void buildPrinterWork(TDMod &dataModule);
-    QAction *addCommand(QMenu *menu, const char *name, const QString &caption,
-                        void (TMainForm::*handler)());
+    QAction *addCommand(QMenu *menu, const char *name, const QString &caption, void (TMainForm::*handler)());
     QAction *addSpeedButton(const char *name, const QString &caption, const QString &icon,
                             void (TMainForm::*handler)());
     void layoutGridColumns();

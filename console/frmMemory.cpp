@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 namespace {
 
 constexpr int IntegerType = 2;
@@ -28,7 +27,7 @@ const QString BytesHint = QStringLiteral("Unit of Measure: Bytes");
 
 // The order of the read and of matching an answer's objects.
 const int ReadOrder[] = {
-    TMemoryForm::ObjectSpace, TMemoryForm::TextBuffer, TMemoryForm::TextBufferOverflow,
+    TMemoryForm::ObjectSpace,        TMemoryForm::TextBuffer,  TMemoryForm::TextBufferOverflow,
     TMemoryForm::EthernetTextBuffer, TMemoryForm::ImageBuffer,
 };
 
@@ -67,8 +66,8 @@ TMemoryForm::~TMemoryForm()
 void TMemoryForm::buildWindow()
 {
     setObjectName(QStringLiteral("MemoryForm"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     DialogChrome::setHelpContext(this, HelpContext);
 
     ObjSpaceEdit = spinEdit("ObjSpaceEdit", 0, ObjectSpaceMaximum, KilobytesHint, this);
@@ -93,8 +92,8 @@ void TMemoryForm::buildWindow()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(StatusLabel);
-    QDialogButtonBox *buttons = DialogChrome::addButtonBox(
-        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    QDialogButtonBox *buttons = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                                                     | QDialogButtonBox::Help);
     btnOk = buttons->button(QDialogButtonBox::Ok);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setToolTip(QStringLiteral("Save To Printer"));
@@ -200,8 +199,7 @@ void TMemoryForm::btnOkClick()
         QString problem;
         if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem)) {
             Prompter::current().message(Prompter::Kind::Error,
-                                        problem + QStringLiteral("\n\nNothing was sent to the printer."),
-                                        Prompter::Ok);
+                                        problem + QStringLiteral("\n\nNothing was sent to the printer."), Prompter::Ok);
             return;
         }
     }

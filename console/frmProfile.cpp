@@ -57,8 +57,8 @@ TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
     layout->addWidget(ProNameEdit);
     layout->addWidget(descLabel);
     layout->addWidget(DescMemo);
-    QDialogButtonBox *box = DialogChrome::addButtonBox(
-        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                                                 | QDialogButtonBox::Help);
     btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK", QStringLiteral("OK"));
     btnOK->setDefault(true);
     btnCancel = DialogChrome::boxButton(box, QDialogButtonBox::Cancel, "btnCancel", QStringLiteral("Cancel"));
@@ -148,8 +148,7 @@ void TProfileForm::done(int result)
     QDialog::done(result);
 }
 
-void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window,
-                            ProfileService &profiles)
+void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window, ProfileService &profiles)
 {
     if (NoPrintersGuard(dataModule))
         return;
@@ -159,8 +158,8 @@ void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext
     const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
                                  .arg(printer->value(QStringLiteral("IPAddr")).toString(),
                                       printer->value(QStringLiteral("PrinterName")).toString());
-    if (Prompter::current().message(Prompter::Kind::Confirmation, question,
-                                    Prompter::Ok | Prompter::Cancel) != Prompter::Ok) {
+    if (Prompter::current().message(Prompter::Kind::Confirmation, question, Prompter::Ok | Prompter::Cancel)
+        != Prompter::Ok) {
         form->btnCancelClick();
         return;
     }

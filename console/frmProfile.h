@@ -45,5 +45,4 @@ extern TProfileForm *ProfileForm;
 // Profile > Create: after the guard and the confirmation, names a new profile
 // and has `profiles` read the current printer's values into it. The main
 // window stays disabled until the read ends.
-void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window,
-                            ProfileService &profiles);
+void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext &window, ProfileService &profiles);

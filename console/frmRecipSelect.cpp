@@ -74,7 +74,7 @@ void TRecipSelectForm::fillList()
     for (int row = 0; row < book->recordCount(); ++row) {
         const QVariant key = book->value(row, QStringLiteral("AddrID"));
         if (key.isNull())
-            continue;   // an entry being added in the address book
+            continue; // an entry being added in the address book
         auto *item = new QListWidgetItem(book->value(row, QStringLiteral("RecipName")).toString()
                                              + QStringLiteral(" - ")
                                              + book->value(row, QStringLiteral("RecipAddr")).toString(),
@@ -96,8 +96,9 @@ void TRecipSelectForm::RecipListDblClick()
     if (m_dataModule.AddrBook->isEmpty())
         return;
     const QVariant key = pickedKey();
-    const QVariant optionsId = m_dataModule.EMailOptions->isEmpty() ? QVariant()
-                                                             : m_dataModule.EMailOptions->value(QStringLiteral("EMailOptID"));
+    const QVariant optionsId = m_dataModule.EMailOptions->isEmpty()
+                                   ? QVariant()
+                                   : m_dataModule.EMailOptions->value(QStringLiteral("EMailOptID"));
     // Without a picked entry or an options row there is nothing to link.
     if (key.isNull() || optionsId.isNull())
         return;

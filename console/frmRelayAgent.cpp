@@ -36,12 +36,8 @@ struct BoundField {
 // Octets are small integers (any of them, not only 0 to 255); the port is an
 // integer; the description is text of at most 50 characters.
 const BoundField BoundFields[] = {
-    {"Byte1", true, -32768, 32767},
-    {"Byte2", true, -32768, 32767},
-    {"Byte3", true, -32768, 32767},
-    {"Byte4", true, -32768, 32767},
-    {"Port", true, INT_MIN, INT_MAX},
-    {"Description", false, 0, 0},
+    {"Byte1", true, -32768, 32767}, {"Byte2", true, -32768, 32767},   {"Byte3", true, -32768, 32767},
+    {"Byte4", true, -32768, 32767}, {"Port", true, INT_MIN, INT_MAX}, {"Description", false, 0, 0},
 };
 constexpr int DescriptionLength = 50;
 
@@ -190,8 +186,7 @@ void TRelayAgentForm::buildWindow()
     QWidget::setTabOrder(btnDone, btnHelp);
 
     connect(btnAdd, &QPushButton::clicked, this, [this]() { Application::guarded([this]() { btnAddClick(); }); });
-    connect(btnRemove, &QPushButton::clicked, this,
-            [this]() { Application::guarded([this]() { btnRemoveClick(); }); });
+    connect(btnRemove, &QPushButton::clicked, this, [this]() { Application::guarded([this]() { btnRemoveClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, &TRelayAgentForm::reject);
     connect(btnDone, &QPushButton::clicked, this, [this]() {
         if (Application::guarded([this]() { btnDoneClick(); }))
@@ -296,8 +291,8 @@ void TRelayAgentForm::loadEdits()
 {
     if (!m_dataset)
         return;
-    const bool hasRow = m_dataset->isOpen() && (m_dataset->recNo() >= 0
-                                                || m_dataset->state() == Dataset::State::Insert);
+    const bool hasRow = m_dataset->isOpen()
+                        && (m_dataset->recNo() >= 0 || m_dataset->state() == Dataset::State::Insert);
     for (const BoundField &bound : BoundFields) {
         const QString field = QLatin1String(bound.field);
         if (m_typed.contains(field))
@@ -314,8 +309,8 @@ void TRelayAgentForm::selectGridRow(int row)
     if (row >= 0 && row < m_gridModel->rowCount()) {
         const int section = m_gridModel->sectionOf(QStringLiteral("IpAddr"));
         const QModelIndex index = m_gridModel->index(row, section < 0 ? 0 : section);
-        DBGrid1->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        DBGrid1->selectionModel()->setCurrentIndex(index,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         DBGrid1->selectionModel()->clear();
     }
@@ -347,8 +342,7 @@ void TRelayAgentForm::writeEdits()
 
 void TRelayAgentForm::storePending()
 {
-    if (!m_dataset || m_dataset->state() == Dataset::State::Browse
-        || m_dataset->state() == Dataset::State::Inactive)
+    if (!m_dataset || m_dataset->state() == Dataset::State::Browse || m_dataset->state() == Dataset::State::Inactive)
         return;
     writeEdits();
     m_dataset->post();
@@ -359,8 +353,7 @@ void TRelayAgentForm::storePending()
 void TRelayAgentForm::discardPending()
 {
     m_typed.clear();
-    if (m_dataset && (m_dataset->state() == Dataset::State::Edit
-                      || m_dataset->state() == Dataset::State::Insert))
+    if (m_dataset && (m_dataset->state() == Dataset::State::Edit || m_dataset->state() == Dataset::State::Insert))
         m_dataset->cancel();
     loadEdits();
 }

@@ -314,7 +314,8 @@ void TReportsForm::runSelectedReport()
         for (params->first(); !params->eof(); params->next())
             ParamValues.append(params->value(ParamValueField).toString());
     }
-    const int reportId = m_dmod.ReportsTable->isOpen() ? m_dmod.ReportsTable->value(QStringLiteral("ReportID")).toInt() : 0;
+    const int reportId = m_dmod.ReportsTable->isOpen() ? m_dmod.ReportsTable->value(QStringLiteral("ReportID")).toInt()
+                                                       : 0;
     if (m_runReport) {
         // The list is handed on as it stands; a nested run refills ours meanwhile.
         const QStringList values = ParamValues;

@@ -36,8 +36,8 @@ TScheduleForm::TScheduleForm(UploadScheduler &scheduler, const QStringList &prin
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(MonthCalendar1);
     layout->addWidget(DateTimePicker1);
-    QDialogButtonBox *box = DialogChrome::addButtonBox(
-        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                                                 | QDialogButtonBox::Help);
     btnOK = box->button(QDialogButtonBox::Ok);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);

@@ -134,8 +134,8 @@ QSpinBox *spinEdit(QWidget *parent, const char *name, int low, int high)
 } // namespace
 
 TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::WindowTitleHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint
+                          | Qt::CustomizeWindowHint)
     , m_dmod(dmod)
     , m_snmp(snmp)
 {
@@ -168,8 +168,8 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(SetupPageControl);
     layout->addWidget(StatusLabel);
-    QDialogButtonBox *box = DialogChrome::addButtonBox(
-        this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                                                 | QDialogButtonBox::Help);
     btnOK = box->button(QDialogButtonBox::Ok);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -201,13 +201,13 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     // (the changes stay listed), and a late answer is still taken.
     connect(m_writeWait, &QTimer::timeout, this, &TSetupForm::writeGivenUp);
 
-    connect(&m_snmp, &PrinterDialogSnmp::response, this, [this](int requestId, const QString &community,
-                                                                 int errorStatus, int errorIndex,
-                                                                 const QString &sourceAddress, quint16 sourcePort) {
-        Application::guarded([&] {
-            SetupSnmpGetResponse(requestId, community, errorStatus, errorIndex, sourceAddress, sourcePort);
-        });
-    });
+    connect(&m_snmp, &PrinterDialogSnmp::response, this,
+            [this](int requestId, const QString &community, int errorStatus, int errorIndex,
+                   const QString &sourceAddress, quint16 sourcePort) {
+                Application::guarded([&] {
+                    SetupSnmpGetResponse(requestId, community, errorStatus, errorIndex, sourceAddress, sourcePort);
+                });
+            });
     connect(&m_snmp, &PrinterDialogSnmp::error, this, &TSetupForm::SetupSnmpError);
     connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TSetupForm::SetupSnmpNoAnswer);
 
@@ -224,17 +224,22 @@ TSetupForm::~TSetupForm()
 
 // --- building -----------------------------------------------------------------------
 
-template<typename Control>
-Control *TSetupForm::tagged(Control *control, const char *name, int tag, Handler handler)
+template <typename Control> Control *TSetupForm::tagged(Control *control, const char *name, int tag, Handler handler)
 {
     control->setObjectName(QLatin1String(name));
     control->setProperty(TagProperty, tag);
     m_tagged << control;
     auto run = [this, control, handler] {
         switch (handler) {
-        case Handler::Update: AddUpdate(control); break;
-        case Handler::Reset: AddReset(control); break;
-        case Handler::Only: AddOnly(control); break;
+        case Handler::Update:
+            AddUpdate(control);
+            break;
+        case Handler::Reset:
+            AddReset(control);
+            break;
+        case Handler::Only:
+            AddOnly(control);
+            break;
         }
     };
     if constexpr (std::is_same_v<Control, QLineEdit>)
@@ -320,9 +325,9 @@ void TSetupForm::buildPrinterPage()
     InchCountLabel->setObjectName(QStringLiteral("InchCountLabel"));
     InchCountLabel->setProperty(TagProperty, int(KeyInchCount));
     m_tagged << InchCountLabel;
-    PitchGroup = tagged(new RadioGroup(QStringLiteral("Pitch"), {QStringLiteral("100 DPI"), QStringLiteral("200 DPI")},
-                                       TabSheet4),
-                        "PitchGroup", KeyPitch, Handler::Only);
+    PitchGroup = tagged(
+        new RadioGroup(QStringLiteral("Pitch"), {QStringLiteral("100 DPI"), QStringLiteral("200 DPI")}, TabSheet4),
+        "PitchGroup", KeyPitch, Handler::Only);
     SpeedGroup = tagged(new RadioGroup(QStringLiteral("Speed"),
                                        {QStringLiteral("Low"), QStringLiteral("Normal"), QStringLiteral("High")},
                                        TabSheet4),
@@ -403,10 +408,14 @@ void TSetupForm::buildEMailPage()
     // the row's values show in the boxes.
     Dataset *options = m_dmod.EMailOptions;
     const QList<QPair<QCheckBox *, QString>> bound = {
-        {EMailEnabledCheck, QStringLiteral("EMailEnabled")}, {ColdStartCheck, QStringLiteral("ColdStart")},
-        {HeadUpCheck, QStringLiteral("HeadUp")},             {NoMeadiaCheck, QStringLiteral("NoPaper")},
-        {RecalCheck, QStringLiteral("Recalibrating")},       {RecalFieldCheck, QStringLiteral("RecalFailed")},
-        {RecalSucc, QStringLiteral("RecalSucc")},            {OnLineCheck, QStringLiteral("Online")},
+        {EMailEnabledCheck, QStringLiteral("EMailEnabled")},
+        {ColdStartCheck, QStringLiteral("ColdStart")},
+        {HeadUpCheck, QStringLiteral("HeadUp")},
+        {NoMeadiaCheck, QStringLiteral("NoPaper")},
+        {RecalCheck, QStringLiteral("Recalibrating")},
+        {RecalFieldCheck, QStringLiteral("RecalFailed")},
+        {RecalSucc, QStringLiteral("RecalSucc")},
+        {OnLineCheck, QStringLiteral("Online")},
         {RibbonOutCheck, QStringLiteral("RibbonOut")},
     };
     for (const auto &[box, field] : bound) {
@@ -457,8 +466,8 @@ void TSetupForm::buildEMailPage()
 
 QList<QCheckBox *> TSetupForm::eventChecks() const
 {
-    return {ColdStartCheck, HeadUpCheck, NoMeadiaCheck, RecalCheck,
-            RecalFieldCheck, RecalSucc, OnLineCheck, RibbonOutCheck};
+    return {ColdStartCheck,  HeadUpCheck, NoMeadiaCheck, RecalCheck,
+            RecalFieldCheck, RecalSucc,   OnLineCheck,   RibbonOutCheck};
 }
 
 // --- creation and the read ------------------------------------------------------------
@@ -663,12 +672,18 @@ void TSetupForm::handleWriteAnswer(const QString &sourceAddress)
 QString TSetupForm::errorStatusText(int errorStatus)
 {
     switch (errorStatus) {
-    case 1: return QStringLiteral("[ERROR: tooBig (1)]");
-    case 2: return QStringLiteral("[ERROR: noSuchName (2)]");
-    case 3: return QStringLiteral("[ERROR: badValue (3)]");
-    case 4: return QStringLiteral("[ERROR: readOnly (4)]");
-    case 5: return QStringLiteral("[ERROR: genError (5)]");
-    default: return QStringLiteral("[ERROR: unknown code (%1)]").arg(errorStatus);
+    case 1:
+        return QStringLiteral("[ERROR: tooBig (1)]");
+    case 2:
+        return QStringLiteral("[ERROR: noSuchName (2)]");
+    case 3:
+        return QStringLiteral("[ERROR: badValue (3)]");
+    case 4:
+        return QStringLiteral("[ERROR: readOnly (4)]");
+    case 5:
+        return QStringLiteral("[ERROR: genError (5)]");
+    default:
+        return QStringLiteral("[ERROR: unknown code (%1)]").arg(errorStatus);
     }
 }
 
@@ -676,8 +691,8 @@ void TSetupForm::showErrorAnswer(int errorStatus, int errorIndex)
 {
     SnmpManager &snmp = m_snmp.manager();
     const QString oid = errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex) : QString();
-    const QString description =
-        oid.isEmpty() ? QString() : catalogueValue(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc"));
+    const QString description = oid.isEmpty() ? QString()
+                                              : catalogueValue(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc"));
     Prompter::current().message(Prompter::Kind::Error,
                                 errorStatusText(errorStatus) + QStringLiteral("\n\r") + description, Prompter::Ok);
 }
@@ -810,8 +825,8 @@ void TSetupForm::SendChanges()
         const int slot = match.hasMatch() ? match.captured(1).toInt() : 0;
         if (slot < 1 || slot > m_setObjects.size())
             throw;
-        const QString key =
-            catalogueValue(QStringLiteral("OID"), m_setObjects.at(slot - 1).oid, QStringLiteral("OIDID"));
+        const QString key = catalogueValue(QStringLiteral("OID"), m_setObjects.at(slot - 1).oid,
+                                           QStringLiteral("OIDID"));
         const QString label = fieldLabel(controlForTag(key.toInt()));
         if (label.isEmpty())
             throw;
@@ -853,12 +868,11 @@ void TSetupForm::writeGivenUp()
     // The write's target: the manager keeps it until the next request.
     const QString address = m_snmp.manager().remoteHost();
     StatusLabel->setText(QStringLiteral("No answer from %1").arg(address));
-    Prompter::current().message(
-        Prompter::Kind::Warning,
-        QStringLiteral("No answer from %1: the changes were not confirmed by the printer.\n\n"
-                       "They stay listed; OK sends them again.")
-            .arg(address),
-        Prompter::Ok);
+    Prompter::current().message(Prompter::Kind::Warning,
+                                QStringLiteral("No answer from %1: the changes were not confirmed by the printer.\n\n"
+                                               "They stay listed; OK sends them again.")
+                                    .arg(address),
+                                Prompter::Ok);
 }
 
 void TSetupForm::AddSetObject(int oidId, int index, const QString &value)
@@ -934,8 +948,7 @@ void TSetupForm::FormDestroy()
 
 void TSetupForm::SendRestart()
 {
-    m_snmp.sendSet(DialogRequestKind::Write,
-                   {{QString::fromLatin1(SnmpObjects::RestartOID), 2, QStringLiteral("1")}});
+    m_snmp.sendSet(DialogRequestKind::Write, {{QString::fromLatin1(SnmpObjects::RestartOID), 2, QStringLiteral("1")}});
 }
 
 // --- the EMail page -------------------------------------------------------------------------
@@ -1007,7 +1020,8 @@ bool TSetupForm::FormCloseQuery()
         return true;
     Prompter::current().message(
         Prompter::Kind::Error,
-        QStringLiteral("No recipients selected for EMail notification.\n\r\n\rEnter recipients or Disable EMail notification."),
+        QStringLiteral(
+            "No recipients selected for EMail notification.\n\r\n\rEnter recipients or Disable EMail notification."),
         Prompter::Ok);
     return false;
 }

@@ -187,8 +187,7 @@ private:
     void buildSnmpPage();
     void buildPrinterPage();
     void buildEMailPage();
-    template<typename Control>
-    Control *tagged(Control *control, const char *name, int tag, Handler handler);
+    template <typename Control> Control *tagged(Control *control, const char *name, int tag, Handler handler);
     void applyValue(int oidId, const QString &value);
     void handleReadAnswer();
     void handleWriteAnswer(const QString &sourceAddress);

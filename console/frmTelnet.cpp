@@ -36,8 +36,8 @@ const char TerminalType[] = "dumb";
 } // namespace
 
 TTelnetForm::TTelnetForm(const Dataset &printers, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowMinimizeButtonHint)
 {
     setObjectName(QStringLiteral("TelnetForm"));
     setWindowTitle(QStringLiteral("Telnet"));

@@ -28,7 +28,8 @@ constexpr int FilePanelWidth = 250;
 constexpr int SendPanelWidth = 50;
 
 const QString IdleText = QStringLiteral("Idle");
-const QString SendFailedHint = QStringLiteral("Please make sure RTEL is on and") + QStringLiteral(" RTEL Port is set to 9100");
+const QString SendFailedHint = QStringLiteral("Please make sure RTEL is on and")
+                               + QStringLiteral(" RTEL Port is set to 9100");
 
 // Lines end with CR LF, lone CR or lone LF; the editor keeps LF.
 QString normalisedLineEnds(QString text)
@@ -41,8 +42,8 @@ QString normalisedLineEnds(QString text)
 } // namespace
 
 TTqxEditorForm::TTqxEditorForm(const Dataset &printers, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::WindowMinimizeButtonHint)
 {
     setObjectName(QStringLiteral("TqxEditorForm"));
     setWindowTitle(QStringLiteral("TQX Editor"));
@@ -62,12 +63,15 @@ TTqxEditorForm::TTqxEditorForm(const Dataset &printers, QWidget *parent)
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    btnOpen = addButton("btnOpen", QStyle::SP_DialogOpenButton, QStringLiteral("Open File"), &TTqxEditorForm::btnOpenClick);
-    btnSave = addButton("btnSave", QStyle::SP_DialogSaveButton, QStringLiteral("Save File"), &TTqxEditorForm::btnSaveClick);
+    btnOpen = addButton("btnOpen", QStyle::SP_DialogOpenButton, QStringLiteral("Open File"),
+                        &TTqxEditorForm::btnOpenClick);
+    btnSave = addButton("btnSave", QStyle::SP_DialogSaveButton, QStringLiteral("Save File"),
+                        &TTqxEditorForm::btnSaveClick);
     ToolBar1->addSeparator();
     btnPrint = addButton("btnPrint", QStyle::SP_ArrowRight, QStringLiteral("Print"), &TTqxEditorForm::btnPrintClick);
     ToolBar1->addSeparator();
-    ToolButton2 = addButton("ToolButton2", QStyle::SP_MessageBoxQuestion, QStringLiteral("Help"), &TTqxEditorForm::ToolButton2Click);
+    ToolButton2 = addButton("ToolButton2", QStyle::SP_MessageBoxQuestion, QStringLiteral("Help"),
+                            &TTqxEditorForm::ToolButton2Click);
     layout->addWidget(ToolBar1);
 
     EditMemo = new QPlainTextEdit(this);

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString ErrorsMessage =
-    QStringLiteral("Errors Occured During Upload!\n\n\rSee \"Upload Errors\" Report for Details.");
+const QString ErrorsMessage = QStringLiteral(
+    "Errors Occured During Upload!\n\n\rSee \"Upload Errors\" Report for Details.");
 const QString CanceledMessage = QStringLiteral("Uploads Canceled!");
 const QString CompleteMessage = QStringLiteral("Uploads Complete!");
 

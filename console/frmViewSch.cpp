@@ -70,9 +70,8 @@ void TViewSchForm::FormCreate()
 
 void TViewSchForm::btnDeleteClick()
 {
-    const int answer = Prompter::current().message(Prompter::Kind::Confirmation,
-                                                   QStringLiteral("Delete Scheduled Upload?"),
-                                                   Prompter::Yes | Prompter::No);
+    const int answer = Prompter::current().message(
+        Prompter::Kind::Confirmation, QStringLiteral("Delete Scheduled Upload?"), Prompter::Yes | Prompter::No);
     if (answer == Prompter::Yes)
         m_scheduler.clear();
     done(QDialog::Rejected);

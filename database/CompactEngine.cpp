@@ -27,7 +27,7 @@ QString systemText(int error)
 // where the process may give it away; the mode in any case.
 void createPrivateCopy(const QString &source, const QString &destination)
 {
-    struct stat original {};
+    struct stat original { };
     if (::stat(QFile::encodeName(source).constData(), &original) != 0)
         throw DbError(QStringLiteral("Could not find file '%1'.").arg(QFileInfo(source).absoluteFilePath()));
     const QByteArray path = QFile::encodeName(destination);

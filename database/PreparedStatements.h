@@ -49,5 +49,5 @@ private:
     QPointer<Database> m_database;
     QMetaObject::Connection m_closing;
     std::vector<std::unique_ptr<QSqlQuery>> m_queries;
-    std::vector<std::unique_ptr<SqliteAction>> m_actions;   // by index, prepared on first use
+    std::vector<std::unique_ptr<SqliteAction>> m_actions; // by index, prepared on first use
 };

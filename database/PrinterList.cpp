@@ -10,7 +10,11 @@ namespace {
 class ControlsGuard
 {
 public:
-    explicit ControlsGuard(Dataset *dataset) : m_dataset(dataset) { m_dataset->disableControls(); }
+    explicit ControlsGuard(Dataset *dataset)
+        : m_dataset(dataset)
+    {
+        m_dataset->disableControls();
+    }
     ~ControlsGuard() { m_dataset->enableControls(); }
     ControlsGuard(const ControlsGuard &) = delete;
     ControlsGuard &operator=(const ControlsGuard &) = delete;

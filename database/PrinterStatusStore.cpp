@@ -13,7 +13,7 @@ QString dotted(const SqliteRow &row)
 {
     constexpr int FirstByte = 1;
     constexpr int Bytes = 4;
-    constexpr int LongestText = 15;   // 255.255.255.255
+    constexpr int LongestText = 15; // 255.255.255.255
     QString address;
     address.reserve(LongestText);
     for (int column = FirstByte; column < FirstByte + Bytes; ++column) {

@@ -92,7 +92,8 @@ inline constexpr const char *ReportPrinterList =
     "tblPrinterInfo.PrinterLocation, tblPrinterInfo.PrinterType, tblPrinterInfo.FirmwareVersion, "
     "tblProfiles.ProfileName, tblPrinterInfo.New, "
     "COALESCE(CAST(tblPrinterInfo.IPByte1 AS TEXT), '') || '.' || COALESCE(CAST(tblPrinterInfo.IPByte2 AS TEXT), '') "
-    "|| '.' || COALESCE(CAST(tblPrinterInfo.IPByte3 AS TEXT), '') || '.' || COALESCE(CAST(tblPrinterInfo.IPByte4 AS TEXT), '') AS IPAddr\n"
+    "|| '.' || COALESCE(CAST(tblPrinterInfo.IPByte3 AS TEXT), '') || '.' || COALESCE(CAST(tblPrinterInfo.IPByte4 AS "
+    "TEXT), '') AS IPAddr\n"
     "FROM tblPrinterInfo LEFT JOIN tblProfiles ON tblProfiles.ProfileID = tblPrinterInfo.ProfileID";
 
 inline constexpr const char *ReportProfileListDetailed =
@@ -103,7 +104,6 @@ inline constexpr const char *ReportProfileListDetailedByPrefix =
     "SELECT ProfileName, \"Desc\", OIDDesc, ProfileValue FROM qryProfileListDetailed "
     "WHERE ProfileName LIKE :Prefix ESCAPE '\\'";
 
-inline constexpr const char *ReportUploadErrors =
-    "SELECT IPAddr, FileName, ErrorMsg, ErrorTime FROM tblUploadErrors";
+inline constexpr const char *ReportUploadErrors = "SELECT IPAddr, FileName, ErrorMsg, ErrorTime FROM tblUploadErrors";
 
 } // namespace SqlTexts

@@ -9,7 +9,7 @@ namespace {
 
 struct RawSection {
     QString name;
-    QList<QPair<QString, QString>> entries;   // name, statement
+    QList<QPair<QString, QString>> entries; // name, statement
 };
 
 } // namespace
@@ -57,7 +57,8 @@ UpdatesFile UpdatesFile::parse(const QString &text)
     UpdatesFile file;
     for (const RawSection &s : std::as_const(raw)) {
         if (s.name.size() > MaxNameLength)
-            throw DbError(QStringLiteral("Update name '%1' is longer than %2 characters.").arg(s.name).arg(MaxNameLength));
+            throw DbError(
+                QStringLiteral("Update name '%1' is longer than %2 characters.").arg(s.name).arg(MaxNameLength));
         int entryBytes = 1;
         Section section{s.name, {}};
         QSet<QString> seen;
@@ -65,18 +66,20 @@ UpdatesFile UpdatesFile::parse(const QString &text)
             entryBytes += int(entry.first.toUtf8().size()) + 1;
             const QString key = recordName(entry.first);
             if (seen.contains(key))
-                continue;   // the first of equal entry names counts
+                continue; // the first of equal entry names counts
             seen.insert(key);
             if (entry.second.size() > MaxStatementLength)
                 throw DbError(QStringLiteral("A statement of update '%1' is longer than %2 characters.")
-                                  .arg(s.name).arg(MaxStatementLength));
+                                  .arg(s.name)
+                                  .arg(MaxStatementLength));
             if (!entry.second.isEmpty())
                 section.statements << entry.second;
         }
         if (entryBytes > MaxNameListBytes)
-            throw DbError(QStringLiteral("The entry names of update '%1' exceed %2 bytes.").arg(s.name).arg(MaxNameListBytes));
+            throw DbError(
+                QStringLiteral("The entry names of update '%1' exceed %2 bytes.").arg(s.name).arg(MaxNameListBytes));
         const QString key = recordName(section.name);
-        if (!file.m_byName.contains(key))   // the first section of a name counts
+        if (!file.m_byName.contains(key)) // the first section of a name counts
             file.m_byName.insert(key, file.m_sections.size());
         file.m_sections.append(section);
     }

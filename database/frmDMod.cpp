@@ -85,9 +85,7 @@ void TDMod::build()
     ReportsDB = new Database(QStringLiteral("ReportsDB"), this);
     JROJetEngine = new CompactEngine;
 
-    auto make = [this](Database *db, const char *name) {
-        return new Dataset(db, QLatin1String(name), this);
-    };
+    auto make = [this](Database *db, const char *name) { return new Dataset(db, QLatin1String(name), this); };
 
     PrinterInfo = make(PrintersDB, "PrinterInfo");
     PrinterInfo->setQuery(QLatin1String(SqlTexts::PrinterList));
@@ -97,17 +95,20 @@ void TDMod::build()
                                  QStringLiteral("IPByte4"), QStringLiteral("PrinterName"),
                                  QStringLiteral("PrinterLocation"), QStringLiteral("PrinterType"),
                                  QStringLiteral("FirmwareVersion"), QStringLiteral("New")});
-    PrinterInfo->addCalculatedField(QStringLiteral("IPAddr"), &TDMod::PrinterInfoCalcFields,
-                                    {QStringLiteral("IPByte1"), QStringLiteral("IPByte2"), QStringLiteral("IPByte3"),
-                                     QStringLiteral("IPByte4")});
+    PrinterInfo->addCalculatedField(
+        QStringLiteral("IPAddr"), &TDMod::PrinterInfoCalcFields,
+        {QStringLiteral("IPByte1"), QStringLiteral("IPByte2"), QStringLiteral("IPByte3"), QStringLiteral("IPByte4")});
     PrinterInfo->setFieldOrder({QStringLiteral("PrinterID"), QStringLiteral("IPByte1"), QStringLiteral("IPByte2"),
                                 QStringLiteral("IPByte3"), QStringLiteral("IPByte4"), QStringLiteral("PrinterName"),
                                 QStringLiteral("PrinterLocation"), QStringLiteral("PrinterType"),
-                                QStringLiteral("FirmwareVersion"), QStringLiteral("ProfileName"),
-                                QStringLiteral("New"), QStringLiteral("IPAddr"), QStringLiteral("PrinterStatus")});
+                                QStringLiteral("FirmwareVersion"), QStringLiteral("ProfileName"), QStringLiteral("New"),
+                                QStringLiteral("IPAddr"), QStringLiteral("PrinterStatus")});
     // The grid's sort key of each column.
-    const struct { const char *field; int tag; } tags[] = {
-        {"PrinterStatus", 1}, {"IPAddr", 2}, {"PrinterName", 3}, {"PrinterType", 4},
+    const struct {
+        const char *field;
+        int tag;
+    } tags[] = {
+        {"PrinterStatus", 1},   {"IPAddr", 2},      {"PrinterName", 3},     {"PrinterType", 4},
         {"PrinterLocation", 5}, {"ProfileName", 6}, {"FirmwareVersion", 7},
     };
     for (const auto &t : tags)
@@ -162,8 +163,8 @@ void TDMod::build()
     BookEOpts = make(PrintersDB, "BookEOpts");
     BookEOpts->setTable(QStringLiteral("tblBookEOpts"));
     BookEOpts->setMaster(EMailOptions, QStringLiteral("EMailOptID"), QStringLiteral("EMailOptID"));
-    BookEOpts->addLookupField(QStringLiteral("RecipName"), AddrBook, QStringLiteral("AddrID"),
-                              QStringLiteral("AddrID"), QStringLiteral("RecipName"));
+    BookEOpts->addLookupField(QStringLiteral("RecipName"), AddrBook, QStringLiteral("AddrID"), QStringLiteral("AddrID"),
+                              QStringLiteral("RecipName"));
     BookEOpts->onPostError = [this](Dataset &ds, const DbError &error) { return BookEOptsADOError(ds, error); };
 
     EMailLookup = make(PrintersDB, "EMailLookup");
@@ -220,8 +221,8 @@ void TDMod::requestTerminate()
     m_terminateRequested = true;
     emit terminationRequested();
     if (m_options.quitOnTerminate && QCoreApplication::instance())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 void TDMod::reopen(Dataset *dataset)
@@ -249,8 +250,8 @@ void TDMod::DataModuleCreate(QObject *sender)
     }
     PrintersDB->execute(QLatin1String(SqlTexts::ResetAllStatus));
     // Masters before their details, AddrBook before the lookup in BookEOpts.
-    for (Dataset *ds : {PrinterInfo, Profiles, CmtyNamesTable, OIDTable, ProfileSetables, ProfileDetails,
-                        SMTPServers, AddrBook, EMailOptions, BookEOpts, RelayAgentQuery})
+    for (Dataset *ds : {PrinterInfo, Profiles, CmtyNamesTable, OIDTable, ProfileSetables, ProfileDetails, SMTPServers,
+                        AddrBook, EMailOptions, BookEOpts, RelayAgentQuery})
         reopen(ds);
 }
 

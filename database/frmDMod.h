@@ -41,8 +41,8 @@ public:
 
     explicit TDMod(QObject *parent = nullptr);
     explicit TDMod(const Options &options, QObject *parent = nullptr);
-    TDMod(const QString &printersFile, const QString &reportsFile,
-          const QString &appDir = QString(), QObject *parent = nullptr);
+    TDMod(const QString &printersFile, const QString &reportsFile, const QString &appDir = QString(),
+          QObject *parent = nullptr);
     ~TDMod() override;
 
     // --- connections --------------------------------------------------------
@@ -50,26 +50,26 @@ public:
     Database *ReportsDB = nullptr;
 
     // --- datasets (all on PrintersDB except ReportsTable and ParamsTable) ----
-    Dataset *PrinterInfo = nullptr;      // printer list query; IPAddr calculated
-    Dataset *Profiles = nullptr;         // tblProfiles by ProfileID
-    Dataset *OIDTable = nullptr;         // tblOID
-    Dataset *CmtyNamesTable = nullptr;   // tblCommunityNames
-    Dataset *ProfileSetables = nullptr;  // qryProfileSetable (read only)
-    Dataset *ProfileDetails = nullptr;   // tblProfileDetails
-    Dataset *ProfileSetList = nullptr;   // qryProfileSetList, parameter ProID
-    Dataset *ReportsTable = nullptr;     // tblReports by ReportName
-    Dataset *ParamsTable = nullptr;      // tblParams, detail of ReportsTable, by ParamSeq
-    Dataset *SMTPServers = nullptr;      // tblSMTPSevers
-    Dataset *AddrBook = nullptr;         // tblAddrBook by RecipName
-    Dataset *EMailOptions = nullptr;     // tblEMailOptions, detail of PrinterInfo
-    Dataset *BookEOpts = nullptr;        // tblBookEOpts, detail of EMailOptions; RecipName lookup
-    Dataset *EMailLookup = nullptr;      // qryEMailLookup, parameters IPByte1..IPByte4
-    Dataset *RecipList = nullptr;        // qryRecipList, detail of EMailLookup (read only)
-    Dataset *UploadErrors = nullptr;     // tblUploadErrors
-    Dataset *StatusUpdate = nullptr;     // qryStatusUpdate, an action: execute()
-    Dataset *IPList = nullptr;           // qryIPList (read only)
-    Dataset *DBUpdatesTable = nullptr;   // tblDBUpdates
-    Dataset *RelayAgentQuery = nullptr;  // relay agents by address; IpAddr calculated
+    Dataset *PrinterInfo = nullptr; // printer list query; IPAddr calculated
+    Dataset *Profiles = nullptr; // tblProfiles by ProfileID
+    Dataset *OIDTable = nullptr; // tblOID
+    Dataset *CmtyNamesTable = nullptr; // tblCommunityNames
+    Dataset *ProfileSetables = nullptr; // qryProfileSetable (read only)
+    Dataset *ProfileDetails = nullptr; // tblProfileDetails
+    Dataset *ProfileSetList = nullptr; // qryProfileSetList, parameter ProID
+    Dataset *ReportsTable = nullptr; // tblReports by ReportName
+    Dataset *ParamsTable = nullptr; // tblParams, detail of ReportsTable, by ParamSeq
+    Dataset *SMTPServers = nullptr; // tblSMTPSevers
+    Dataset *AddrBook = nullptr; // tblAddrBook by RecipName
+    Dataset *EMailOptions = nullptr; // tblEMailOptions, detail of PrinterInfo
+    Dataset *BookEOpts = nullptr; // tblBookEOpts, detail of EMailOptions; RecipName lookup
+    Dataset *EMailLookup = nullptr; // qryEMailLookup, parameters IPByte1..IPByte4
+    Dataset *RecipList = nullptr; // qryRecipList, detail of EMailLookup (read only)
+    Dataset *UploadErrors = nullptr; // tblUploadErrors
+    Dataset *StatusUpdate = nullptr; // qryStatusUpdate, an action: execute()
+    Dataset *IPList = nullptr; // qryIPList (read only)
+    Dataset *DBUpdatesTable = nullptr; // tblDBUpdates
+    Dataset *RelayAgentQuery = nullptr; // relay agents by address; IpAddr calculated
 
     // Writes a compacted copy of a database into a new file.
     CompactEngine *JROJetEngine = nullptr;

@@ -15,8 +15,7 @@ class Application
 public:
     // Runs work and shows whatever it throws in the standard error box; false
     // when something was thrown.
-    template<typename Work>
-    static bool guarded(Work &&work)
+    template <typename Work> static bool guarded(Work &&work)
     {
         try {
             work();

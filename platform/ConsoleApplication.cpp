@@ -3,8 +3,7 @@
 #include "Application.h"
 #include "QtPrompter.h"
 
-namespace
-{
+namespace {
 QtPrompter g_boxes;
 } // namespace
 

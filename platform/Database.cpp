@@ -35,7 +35,7 @@ QString stripSchema(QString name)
 bool startsWithWord(const QString &text, const QString &word)
 {
     return text.startsWith(word, Qt::CaseInsensitive)
-        && (text.size() == word.size() || !text.at(word.size()).isLetterOrNumber());
+           && (text.size() == word.size() || !text.at(word.size()).isLetterOrNumber());
 }
 
 bool isTransactionControl(const QString &statement)
@@ -93,8 +93,8 @@ void Database::open(const QString &fileName, const QString &user, const QString 
                 // or a read error says what it is, for the file is sound.
                 const QSqlError error = probe.lastError();
                 failure = (error.nativeErrorCode().toInt() & 0xff) == SQLITE_NOTADB
-                    ? QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath())
-                    : translate(error).text();
+                              ? QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath())
+                              : translate(error).text();
             }
         } else {
             failure = QStringLiteral("Could not open file '%1': %2")
@@ -271,7 +271,7 @@ QStringList Database::splitScript(const QString &script)
                 ++i;
                 if (d == close) {
                     if (close != QLatin1Char(']') && i < n && script.at(i) == close) {
-                        current += close;   // doubled quote inside the literal
+                        current += close; // doubled quote inside the literal
                         ++i;
                         continue;
                     }
@@ -375,7 +375,8 @@ bool Database::hasTable(const QString &name) const
     if (!m_open)
         return false;
     QSqlQuery query(handle());
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
+    query.prepare(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
     query.addBindValue(name);
     return query.exec() && query.next();
 }

@@ -26,8 +26,7 @@ public:
     // Opens an existing file; a missing or unreadable file is an error (the
     // file is never created here). User and password are kept for parity with
     // servers that check them; SQLite has none.
-    void open(const QString &fileName, const QString &user = QString(),
-              const QString &password = QString());
+    void open(const QString &fileName, const QString &user = QString(), const QString &password = QString());
     // Closes the connection; every dataset on it closes first (aboutToClose).
     void close();
     bool isOpen() const;
@@ -88,10 +87,10 @@ private:
     QSqlQuery &prepared(const QString &sql);
 
     QString m_connectionName;
-    QString m_sqlName;      // unique Qt connection name behind connectionName
+    QString m_sqlName; // unique Qt connection name behind connectionName
     QString m_fileName;
     bool m_open = false;
     bool m_inTransaction = false;
-    sqlite3 *m_engine = nullptr;   // the open connection's own handle
+    sqlite3 *m_engine = nullptr; // the open connection's own handle
     QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };

@@ -29,14 +29,28 @@ QString stripStatementEnd(QString sql)
 
 } // namespace
 
-struct Dataset::Impl
-{
+struct Dataset::Impl {
     enum class Kind { Base, Calc, Lookup };
-    struct CalcDef { QString name; Calculation fn; QStringList reads; };   // reads empty: any field
-    struct LookupDef { QString name; QPointer<Dataset> source; QString keyField, sourceKey, resultField; };
-    struct FieldRef { QString name; Kind kind; int storage; };
+    struct CalcDef {
+        QString name;
+        Calculation fn;
+        QStringList reads;
+    }; // reads empty: any field
+    struct LookupDef {
+        QString name;
+        QPointer<Dataset> source;
+        QString keyField, sourceKey, resultField;
+    };
+    struct FieldRef {
+        QString name;
+        Kind kind;
+        int storage;
+    };
 
-    explicit Impl(Database *database) : db(database) {}
+    explicit Impl(Database *database)
+        : db(database)
+    {
+    }
 
     QPointer<Database> db;
     DatasetSource source;
@@ -47,19 +61,19 @@ struct Dataset::Impl
     QVector<LookupDef> lookups;
     QStringList declaredOrder;
 
-    DatasetColumns columns;           // of the last read
-    QVector<FieldRef> fields;         // in fieldNames() order
-    QHash<QString, int> fieldByName;  // lower-case name -> position in fields
-    QHash<QString, int> fieldExact;   // as declared
+    DatasetColumns columns; // of the last read
+    QVector<FieldRef> fields; // in fieldNames() order
+    QHash<QString, int> fieldByName; // lower-case name -> position in fields
+    QHash<QString, int> fieldExact; // as declared
 
-    QVector<DatasetRow> rows;         // read order
-    QVector<int> visible;             // raw indexes in view order
+    QVector<DatasetRow> rows; // read order
+    QVector<int> visible; // raw indexes in view order
     DatasetKeyIndex keys{rows};
 
     int editRaw = -1;
     DatasetRow original;
     QVector<bool> modified;
-    int returnRaw = -1;               // the record current before an insert
+    int returnRaw = -1; // the record current before an insert
 
     QPointer<Dataset> master;
     QString masterField;
@@ -170,8 +184,7 @@ QVariant Dataset::parameter(const QString &name) const
     return d->source.params.value(key);
 }
 
-void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields,
-                             const QStringList &writableFields)
+void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields, const QStringList &writableFields)
 {
     d->source.updateTable = table;
     d->source.keyFields = keyFields;
@@ -187,8 +200,8 @@ void Dataset::addCalculatedField(const QString &field, Calculation calculation, 
     d->calcs.append({field, std::move(calculation), reads});
 }
 
-void Dataset::addLookupField(const QString &field, Dataset *source, const QString &keyField,
-                             const QString &sourceKey, const QString &resultField)
+void Dataset::addLookupField(const QString &field, Dataset *source, const QString &keyField, const QString &sourceKey,
+                             const QString &resultField)
 {
     d->lookups.append({field, source, keyField, sourceKey, resultField});
 }
@@ -210,12 +223,30 @@ void Dataset::setFieldOrder(const QStringList &fields)
     d->declaredOrder = fields;
 }
 
-void Dataset::setFieldTag(const QString &field, int tag) { d->tags.insert(field.toLower(), tag); }
-int Dataset::fieldTag(const QString &field) const { return d->tags.value(field.toLower(), 0); }
-void Dataset::setFieldEditMask(const QString &field, const QString &mask) { d->masks.insert(field.toLower(), mask); }
-QString Dataset::fieldEditMask(const QString &field) const { return d->masks.value(field.toLower()); }
-void Dataset::setFieldRequired(const QString &field, bool required) { d->required.insert(field.toLower(), required); }
-bool Dataset::fieldRequired(const QString &field) const { return d->required.value(field.toLower(), false); }
+void Dataset::setFieldTag(const QString &field, int tag)
+{
+    d->tags.insert(field.toLower(), tag);
+}
+int Dataset::fieldTag(const QString &field) const
+{
+    return d->tags.value(field.toLower(), 0);
+}
+void Dataset::setFieldEditMask(const QString &field, const QString &mask)
+{
+    d->masks.insert(field.toLower(), mask);
+}
+QString Dataset::fieldEditMask(const QString &field) const
+{
+    return d->masks.value(field.toLower());
+}
+void Dataset::setFieldRequired(const QString &field, bool required)
+{
+    d->required.insert(field.toLower(), required);
+}
+bool Dataset::fieldRequired(const QString &field) const
+{
+    return d->required.value(field.toLower(), false);
+}
 
 bool Dataset::isReadOnly() const
 {
@@ -303,7 +334,7 @@ int Dataset::storedField(const QString &field) const
 void Dataset::setupFields(const DatasetColumns &columns)
 {
     const bool sameFields = columns.names == d->columns.names && columns.booleans == d->columns.booleans
-        && !d->fields.isEmpty();
+                            && !d->fields.isEmpty();
     d->columns = columns;
     if (sameFields)
         return;
@@ -352,7 +383,7 @@ void Dataset::readRows()
     setupFields(d->reader.prepare(*d->db));
     QVector<DatasetRow> rows;
     rows.reserve(std::max<qsizetype>(d->rows.size(), 16));
-    QVector<bool> unchanged;   // per new row: same values as the previous read's row there
+    QVector<bool> unchanged; // per new row: same values as the previous read's row there
     // Unchanged rows keep their calculated fields.
     d->reader.readAll(d->columns, d->baseCount() + int(d->calcs.size()), d->rows, rows, unchanged);
 
@@ -366,7 +397,7 @@ void Dataset::readRows()
     try {
         d->matched = d->reader.mark(*d->db);
     } catch (const DbError &) {
-        d->matched = {};   // the next store of a whole column reads again
+        d->matched = {}; // the next store of a whole column reads again
     }
 }
 
@@ -459,7 +490,7 @@ void Dataset::requery()
     if (d->model)
         d->model->beginDatasetReset();
     try {
-        readRows();   // leaves the previous rows in place when it fails
+        readRows(); // leaves the previous rows in place when it fails
     } catch (...) {
         if (d->model)
             d->model->endDatasetReset();
@@ -898,7 +929,7 @@ void Dataset::append()
     // Position at the end, then insert there.
     const int count = int(d->visible.size());
     if (count > 0)
-        m_current = count;   // insert() puts the row at m_current
+        m_current = count; // insert() puts the row at m_current
     const int saved = count > 0 ? d->visible[count - 1] : -1;
     insert();
     if (count > 0)
@@ -1093,8 +1124,7 @@ int Dataset::execute()
     return d->writer.execute(*d->db);
 }
 
-bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, const QString &field,
-                              const QVariant &value)
+bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, const QString &field, const QVariant &value)
 {
     requireOpen();
     const int kf = existingField(keyField);
@@ -1117,8 +1147,7 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
     return true;
 }
 
-bool Dataset::storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following,
-                         QVector<bool> &stale)
+bool Dataset::storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following, QVector<bool> &stale)
 {
     const int at = d->column(field);
     QVector<QVariant> &row = d->rows[raw].v;
@@ -1240,7 +1269,7 @@ bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint
         if (!(d->reader.mark(*d->db) == expected))
             return false;
     } catch (const DbError &) {
-        return false;   // the re-read in its place reports it
+        return false; // the re-read in its place reports it
     }
     d->matched = expected;
 
@@ -1281,7 +1310,7 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
 
     const int raw = findRaw(kf, key);
     if (raw >= 0 && raw == d->editRaw)
-        return stored;   // the row being edited keeps the operator's values
+        return stored; // the row being edited keeps the operator's values
     const int nb = d->baseCount();
     auto take = [&](int target) {
         DatasetRow &row = d->rows[target];
@@ -1311,7 +1340,7 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
         if (d->master) {
             const int df = fieldIndex(d->detailField);
             show = d->linkValid && df >= 0 && !d->linkKey.isNull()
-                && DatasetValues::keyText(rawValue(added, df)) == d->linkKey;
+                   && DatasetValues::keyText(rawValue(added, df)) == d->linkKey;
         }
         if (show && m_filtered && d->filter)
             show = d->filter(Record(this, added));

@@ -30,9 +30,14 @@ public:
     class Record
     {
     public:
-        Record(const Dataset *dataset, int rawRow) : m_dataset(dataset), m_raw(rawRow) {}
+        Record(const Dataset *dataset, int rawRow)
+            : m_dataset(dataset)
+            , m_raw(rawRow)
+        {
+        }
         QVariant value(const QString &field) const;
         int rawRow() const { return m_raw; }
+
     private:
         const Dataset *m_dataset;
         int m_raw;
@@ -62,8 +67,7 @@ public:
     int execute();
     // For a query: the table that stores go to and the fields that identify a
     // row there (by their values as read); only writableFields are written.
-    void setUpdateTable(const QString &table, const QStringList &keyFields,
-                        const QStringList &writableFields);
+    void setUpdateTable(const QString &table, const QStringList &keyFields, const QStringList &writableFields);
     // A field computed for each row when read (IPAddr).
     void addCalculatedField(const QString &field, Calculation calculation);
     // The same for a calculation that reads only `reads`: a value taken into
@@ -71,17 +75,17 @@ public:
     void addCalculatedField(const QString &field, Calculation calculation, const QStringList &reads);
     // A field showing resultField of the row of `source` whose sourceKey equals
     // this row's keyField (RecipName of BookEOpts).
-    void addLookupField(const QString &field, Dataset *source, const QString &keyField,
-                        const QString &sourceKey, const QString &resultField);
+    void addLookupField(const QString &field, Dataset *source, const QString &keyField, const QString &sourceKey,
+                        const QString &resultField);
     // Shows only rows whose detailField equals the master's current masterField;
     // follows the master's scrolls and requeries. New rows get the link value.
     void setMaster(Dataset *master, const QString &masterField, const QString &detailField);
 
     // --- opening -------------------------------------------------------------
-    void open();            // throws DbError; positions on the first row
+    void open(); // throws DbError; positions on the first row
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
-    void requery();         // re-reads; current row goes to the first row
+    void requery(); // re-reads; current row goes to the first row
     // Re-reads the one row whose keyField equals key from the database and
     // updates it in place (gone from the database: removed; new: appended).
     // The row keeps its place (filter and sort are applied at the next
@@ -107,9 +111,9 @@ public:
     // the rows need a re-read instead. A field that is not stored is an error.
     bool takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored);
     State state() const { return m_state; }
-    QStringList fieldNames() const;   // table columns, then calculated and lookup fields
+    QStringList fieldNames() const; // table columns, then calculated and lookup fields
     bool hasField(const QString &field) const;
-    int fieldIndex(const QString &field) const;   // position in fieldNames(), -1 when unknown
+    int fieldIndex(const QString &field) const; // position in fieldNames(), -1 when unknown
     // The order in which the fields are declared; the named fields come first
     // in this order, the others follow in read order.
     void setFieldOrder(const QStringList &fields);
@@ -130,18 +134,18 @@ public:
     // --- the cursor, over the rows that pass the filter, in sort order --------
     int recordCount() const;
     bool isEmpty() const { return recordCount() == 0; }
-    int recNo() const { return m_current; }     // 0-based, -1 when empty
+    int recNo() const { return m_current; } // 0-based, -1 when empty
     void first();
     void last();
     void next();
     void prior();
-    bool eof() const { return m_eof; }          // next() moved past the last row
+    bool eof() const { return m_eof; } // next() moved past the last row
     bool bof() const { return m_bof; }
     void moveTo(int row);
 
     // Null without a current row; an unknown field throws DbError.
-    QVariant value(const QString &field) const;              // current row
-    QVariant value(int row, const QString &field) const;     // visible row
+    QVariant value(const QString &field) const; // current row
+    QVariant value(int row, const QString &field) const; // visible row
     bool isNull(const QString &field) const { return value(field).isNull(); }
 
     // --- editing --------------------------------------------------------------
@@ -149,18 +153,16 @@ public:
     // bound control does).
     void setValue(const QString &field, const QVariant &value);
     void edit();
-    void insert();          // a new row at the cursor, Insert state
-    void append();          // a new row at the end, Insert state
-    void post();            // stores; throws DbError unless onPostError aborts
+    void insert(); // a new row at the cursor, Insert state
+    void append(); // a new row at the end, Insert state
+    void post(); // stores; throws DbError unless onPostError aborts
     void cancel();
-    void remove();          // runs beforeDelete first; throws DbError
+    void remove(); // runs beforeDelete first; throws DbError
     bool isModified() const;
 
     // --- searching ------------------------------------------------------------
-    bool locate(const QString &field, const QVariant &value,
-                Qt::CaseSensitivity cs = Qt::CaseSensitive);
-    QVariant lookup(const QString &keyField, const QVariant &key,
-                    const QString &resultField) const;
+    bool locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+    QVariant lookup(const QString &keyField, const QVariant &key, const QString &resultField) const;
 
     // --- filter and sort --------------------------------------------------------
     void setFilter(RowFilter filter);
@@ -171,7 +173,7 @@ public:
     // empty list keeps the read order; an unknown field is refused (DbError)
     // and the order stays. The cursor goes to the first row.
     void setSortFields(const QStringList &fields);
-    void setSort(RowLess less);        // for sorts fields cannot express
+    void setSort(RowLess less); // for sorts fields cannot express
     QStringList sortFields() const { return m_sortFields; }
 
     // While disabled, views and details do not follow the cursor; enabling
@@ -192,11 +194,11 @@ public:
     std::function<ErrorAction(Dataset &, const DbError &)> onPostError;
 
 signals:
-    void currentChanged(int row);      // the cursor moved (after afterScroll)
-    void rowsReset();                  // opened, closed, requeried, filtered, sorted
-    void rowChanged(int row);          // one visible row's values changed
-    void rowInserted(int row);         // a visible row was added at row
-    void rowRemoved(int row);          // the visible row at row went away
+    void currentChanged(int row); // the cursor moved (after afterScroll)
+    void rowsReset(); // opened, closed, requeried, filtered, sorted
+    void rowChanged(int row); // one visible row's values changed
+    void rowInserted(int row); // a visible row was added at row
+    void rowRemoved(int row); // the visible row at row went away
     void stateChanged(Dataset::State state);
 
 private:
@@ -208,8 +210,8 @@ private:
     void requireOpen() const;
     void requireWritable() const;
     DbError fieldNotFound(const QString &field) const;
-    int existingField(const QString &field) const;   // its position; throws when unknown
-    int storedField(const QString &field) const;     // the same for a field the table stores
+    int existingField(const QString &field) const; // its position; throws when unknown
+    int storedField(const QString &field) const; // the same for a field the table stores
     void checkBrowseMode();
     void readRows();
     void setupFields(const DatasetColumns &columns);
@@ -242,7 +244,7 @@ private:
     // Takes a row out of the rows and, when shown at pos (>= 0), out of the
     // view and the model.
     void dropRow(int raw, int pos);
-    void announceRemoved(int pos);   // rowRemoved now, or a reset once controls are enabled
+    void announceRemoved(int pos); // rowRemoved now, or a reset once controls are enabled
     void storeNewRow(const QStringList &names, const QVariantList &values);
     QString m_name;
     Database *m_database;

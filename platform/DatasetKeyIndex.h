@@ -30,19 +30,17 @@ public:
     // The visible position of a row; -1 when it is hidden.
     int position(int row, const QVector<int> &visible);
 
-    void clear();                  // values or rows changed
-    void forget(int column);       // one column's values changed
-    void forgetPositions();        // the visible rows changed
+    void clear(); // values or rows changed
+    void forget(int column); // one column's values changed
+    void forgetPositions(); // the visible rows changed
 
 private:
-    struct FirstRow
-    {
+    struct FirstRow {
         int row = -1;
     };
     // Most key texts are held by one row: it is kept in place, and only the
     // later rows of a text held by several get a list of their own.
-    struct Index
-    {
+    struct Index {
         bool valid = false;
         int scans = 0;
         QHash<QString, FirstRow> first;

@@ -125,7 +125,8 @@ QString DatasetReader::readText()
     if (m_source.kind != DatasetSource::Kind::Table)
         return m_source.sql;
     QString text = QStringLiteral("SELECT %1* FROM %2")
-                       .arg(m_source.isView ? QString() : QStringLiteral("rowid AS %1, ").arg(DatasetSource::rowidColumn()),
+                       .arg(m_source.isView ? QString()
+                                            : QStringLiteral("rowid AS %1, ").arg(DatasetSource::rowidColumn()),
                             DatasetSource::quoted(m_source.table));
     if (!m_source.orderBy.isEmpty()) {
         QStringList terms;
@@ -227,21 +228,22 @@ void DatasetReader::readAll(const DatasetColumns &columns, int width, const QVec
         sqlite3_reset(statement);
         throw error;
     }
-    sqlite3_reset(statement);   // releases the read lock
+    sqlite3_reset(statement); // releases the read lock
 }
 
-bool DatasetReader::readOne(Database &db, const DatasetColumns &columns, const DatasetWhere &where,
-                            DatasetRow &row)
+bool DatasetReader::readOne(Database &db, const DatasetColumns &columns, const DatasetWhere &where, DatasetRow &row)
 {
     sqlite3 *handle = connection(db);
     if (!m_one || m_oneWhere != where.text) {
         m_one.reset();
         m_oneWhere.clear();
-        const QString text = m_source.kind == DatasetSource::Kind::Table
-            ? QStringLiteral("SELECT %1* FROM %2 WHERE %3")
-                  .arg(m_source.isView ? QString() : QStringLiteral("rowid AS %1, ").arg(DatasetSource::rowidColumn()),
-                       DatasetSource::quoted(m_source.table), where.text)
-            : QStringLiteral("SELECT * FROM (%1) AS %2 WHERE %3").arg(m_source.sql, queryAlias(), where.text);
+        const QString text =
+            m_source.kind == DatasetSource::Kind::Table
+                ? QStringLiteral("SELECT %1* FROM %2 WHERE %3")
+                      .arg(m_source.isView ? QString()
+                                           : QStringLiteral("rowid AS %1, ").arg(DatasetSource::rowidColumn()),
+                           DatasetSource::quoted(m_source.table), where.text)
+                : QStringLiteral("SELECT * FROM (%1) AS %2 WHERE %3").arg(m_source.sql, queryAlias(), where.text);
         m_one = prepareText(handle, text);
         m_oneWhere = where.text;
     }
@@ -259,8 +261,8 @@ bool DatasetReader::readOne(Database &db, const DatasetColumns &columns, const D
     return rc == SQLITE_ROW;
 }
 
-bool DatasetReader::readByKey(Database &db, const DatasetColumns &columns, const QString &column,
-                              const QVariant &key, DatasetRow &row)
+bool DatasetReader::readByKey(Database &db, const DatasetColumns &columns, const QString &column, const QVariant &key,
+                              DatasetRow &row)
 {
     const QString qualifier = m_source.kind == DatasetSource::Kind::Table ? QString() : queryAlias() + QLatin1Char('.');
     return readOne(db, columns, {qualifier + DatasetSource::quoted(column) + QStringLiteral(" = ?"), {key}}, row);

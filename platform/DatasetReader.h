@@ -34,8 +34,8 @@ public:
                  QVector<DatasetRow> &rows, QVector<bool> &unchanged);
     // Reads the row whose `column` holds key, as the database holds it now,
     // into row's base values and rowid; false when there is none.
-    bool readByKey(Database &db, const DatasetColumns &columns, const QString &column,
-                   const QVariant &key, DatasetRow &row);
+    bool readByKey(Database &db, const DatasetColumns &columns, const QString &column, const QVariant &key,
+                   DatasetRow &row);
     // Reads a row just stored back (generated keys, column defaults), found
     // as stores find it (its rowid or key fields); false when there is none.
     bool readStored(Database &db, const DatasetColumns &columns, DatasetRow &row);
@@ -43,8 +43,7 @@ public:
     // Where the connection stands: the rows it changed since it opened and
     // the version other connections' commits move on. Equal marks at two
     // moments mean nothing was stored in between.
-    struct Mark
-    {
+    struct Mark {
         qint64 changes = -1;
         qint64 version = -1;
         bool operator==(const Mark &) const = default;
@@ -52,8 +51,7 @@ public:
     Mark mark(Database &db);
 
 private:
-    struct Finalizer
-    {
+    struct Finalizer {
         void operator()(sqlite3_stmt *statement) const;
     };
     using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
@@ -69,9 +67,9 @@ private:
     bool readOne(Database &db, const DatasetColumns &columns, const DatasetWhere &where, DatasetRow &row);
 
     DatasetSource &m_source;
-    sqlite3 *m_handle = nullptr;   // the connection's handle while prepared
-    Statement m_all;               // every row
-    Statement m_one;               // one row, by m_oneWhere
-    Statement m_version;           // the data version
+    sqlite3 *m_handle = nullptr; // the connection's handle while prepared
+    Statement m_all; // every row
+    Statement m_one; // one row, by m_oneWhere
+    Statement m_version; // the data version
     QString m_oneWhere;
 };

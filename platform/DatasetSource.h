@@ -7,45 +7,41 @@
 #include <QVector>
 
 // One row as read: the base fields, then the calculated fields.
-struct DatasetRow
-{
+struct DatasetRow {
     QVector<QVariant> v;
     qint64 rowid = -1;
 };
 
 // How the read's columns map to base fields.
-struct DatasetColumns
-{
-    QStringList names;        // per base field
-    QVector<bool> booleans;   // per base field: declared BOOLEAN
-    QVector<int> at;          // per base field: its column in the read
-    int rowid = -1;           // the rowid's column, -1 without one
+struct DatasetColumns {
+    QStringList names; // per base field
+    QVector<bool> booleans; // per base field: declared BOOLEAN
+    QVector<int> at; // per base field: its column in the read
+    int rowid = -1; // the rowid's column, -1 without one
 
     int count() const { return int(names.size()); }
 };
 
 // A condition with its values bound in order (the ? marks).
-struct DatasetWhere
-{
+struct DatasetWhere {
     QString text;
     QVariantList values;
 };
 
 // What a dataset reads and where its stores go, shared by its reader and its
 // writer.
-struct DatasetSource
-{
+struct DatasetSource {
     enum class Kind { None, Table, Query };
 
     Kind kind = Kind::None;
     QString table;
     QString orderBy;
     QString sql;
-    QHash<QString, QVariant> params;   // by name without the colon
+    QHash<QString, QVariant> params; // by name without the colon
     QString updateTable;
     QStringList keyFields;
     QStringList writableFields;
-    bool isView = false;               // known once the table has been read
+    bool isView = false; // known once the table has been read
 
     // Stored rows of a table are found by rowid; those of a query or a view
     // by the values of their key fields.

@@ -7,7 +7,7 @@
 namespace DatasetValues {
 
 bool isNumeric(const QVariant &v);
-bool isIntegral(const QVariant &v);   // numeric, not floating point
+bool isIntegral(const QVariant &v); // numeric, not floating point
 // A text form under which equal values meet in a hash. Null values have none.
 QString keyText(const QVariant &v);
 bool same(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs = Qt::CaseSensitive);

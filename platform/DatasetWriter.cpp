@@ -53,7 +53,8 @@ void DatasetWriter::update(Database &db, const QStringList &names, const QVarian
 void DatasetWriter::remove(Database &db, const DatasetWhere &where)
 {
     QSqlQuery query(db.handle());
-    run(db, query, QStringLiteral("DELETE FROM %1 WHERE %2").arg(DatasetSource::quoted(m_source.updateTable), where.text),
+    run(db, query,
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(DatasetSource::quoted(m_source.updateTable), where.text),
         where.values);
 }
 

@@ -26,10 +26,10 @@ public:
 
     struct FileDialog {
         QString caption;
-        QString filter;        // Qt form: "Text Files (*.txt)"
+        QString filter; // Qt form: "Text Files (*.txt)"
         QString defaultSuffix; // without the dot
         QString directory;
-        QString fileName;      // initial name
+        QString fileName; // initial name
         bool overwritePrompt = true;
     };
 
@@ -39,8 +39,8 @@ public:
     // application title. defaultButton is the one Enter presses; NoButton
     // leaves it to the box (its first accepting button), which a question
     // about destroying data must not do.
-    virtual int message(Kind kind, const QString &text, int buttons = Ok,
-                        const QString &caption = QString(), Button defaultButton = NoButton) = 0;
+    virtual int message(Kind kind, const QString &text, int buttons = Ok, const QString &caption = QString(),
+                        Button defaultButton = NoButton) = 0;
     // An input box; returns false when cancelled. value holds the start text
     // and, on OK, the entered text.
     virtual bool inputQuery(const QString &caption, const QString &prompt, QString &value) = 0;

@@ -5,23 +5,34 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-int QtPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption,
-                        Button defaultButton)
+int QtPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption, Button defaultButton)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (kind) {
-    case Kind::Error: icon = QMessageBox::Critical; break;
-    case Kind::Warning: icon = QMessageBox::Warning; break;
-    case Kind::Information: icon = QMessageBox::Information; break;
-    case Kind::Confirmation: icon = QMessageBox::Question; break;
-    case Kind::Plain: break;
+    case Kind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case Kind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case Kind::Information:
+        icon = QMessageBox::Information;
+        break;
+    case Kind::Confirmation:
+        icon = QMessageBox::Question;
+        break;
+    case Kind::Plain:
+        break;
     }
-    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationName() : caption, text,
-                    QMessageBox::NoButton, QApplication::activeWindow());
-    const struct { int ours; QMessageBox::StandardButton qt; } map[] = {
-        {Yes, QMessageBox::Yes}, {No, QMessageBox::No}, {Ok, QMessageBox::Ok},
-        {Cancel, QMessageBox::Cancel}, {Abort, QMessageBox::Abort},
-        {Retry, QMessageBox::Retry}, {Ignore, QMessageBox::Ignore},
+    QMessageBox box(icon, caption.isEmpty() ? QApplication::applicationName() : caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const struct {
+        int ours;
+        QMessageBox::StandardButton qt;
+    } map[] = {
+        {Yes, QMessageBox::Yes},       {No, QMessageBox::No},       {Ok, QMessageBox::Ok},
+        {Cancel, QMessageBox::Cancel}, {Abort, QMessageBox::Abort}, {Retry, QMessageBox::Retry},
+        {Ignore, QMessageBox::Ignore},
     };
     for (const auto &m : map) {
         if (buttons & m.ours) {
@@ -42,8 +53,8 @@ int QtPrompter::message(Kind kind, const QString &text, int buttons, const QStri
 bool QtPrompter::inputQuery(const QString &caption, const QString &prompt, QString &value)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                               QLineEdit::Normal, value, &ok);
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value,
+                                               &ok);
     if (ok)
         value = text;
     return ok;

@@ -52,8 +52,8 @@ private:
 
     RepeatTimerList *m_list;
     QTimer *m_clock;
-    QElapsedTimer m_started;   // the beat's origin
-    qint64 m_dueMs = 0;        // the next tick, from the origin
+    QElapsedTimer m_started; // the beat's origin
+    qint64 m_dueMs = 0; // the next tick, from the origin
     int m_interval = 1000;
     bool m_cycled = true;
     int m_repeatCount = 0;

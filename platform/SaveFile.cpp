@@ -2,8 +2,7 @@
 
 #include <QSaveFile>
 
-namespace SaveFile
-{
+namespace SaveFile {
 
 bool commit(QSaveFile &file, QString *error)
 {

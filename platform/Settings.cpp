@@ -37,7 +37,7 @@ struct PortSetting {
 };
 
 const PortSetting PortSettings[] = {
-    {"SnmpPort", 161}, {"TrapPort", 162},   {"SmtpPort", 25}, {"FtpPort", 21},
+    {"SnmpPort", 161},  {"TrapPort", 162}, {"SmtpPort", 25}, {"FtpPort", 21},
     {"TelnetPort", 23}, {"RawPort", 9100}, {"LpdPort", 515},
 };
 
@@ -235,8 +235,8 @@ quint16 Settings::trapPort()
 
 QString Settings::broadcastAddress()
 {
-    return value(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"),
-                 QStringLiteral("255.255.255.255")).toString();
+    return value(QStringLiteral("Network"), QStringLiteral("BroadcastAddress"), QStringLiteral("255.255.255.255"))
+        .toString();
 }
 
 quint16 Settings::smtpPort()

@@ -24,7 +24,10 @@ public:
     class TypeError : public std::runtime_error
     {
     public:
-        explicit TypeError(const QString &text) : std::runtime_error(text.toStdString()) {}
+        explicit TypeError(const QString &text)
+            : std::runtime_error(text.toStdString())
+        {
+        }
     };
 
     static QString filePath();
@@ -51,14 +54,14 @@ public:
     // Ports, addresses and accounts that the console fixes by default but that
     // tests and unprivileged users move. Group "Network" unless noted. A port
     // that is not a number from 1 to 65535 gives the default.
-    static quint16 snmpPort();            // "SnmpPort", 161
-    static quint16 trapPort();            // "TrapPort", 162
-    static QString broadcastAddress();    // "BroadcastAddress", "255.255.255.255"
-    static quint16 smtpPort();            // "SmtpPort", 25
-    static quint16 ftpPort();             // "FtpPort", 21
-    static quint16 telnetPort();          // "TelnetPort", 23
-    static quint16 rawPort();             // "RawPort", 9100
-    static quint16 lpdPort();             // "LpdPort", 515
+    static quint16 snmpPort(); // "SnmpPort", 161
+    static quint16 trapPort(); // "TrapPort", 162
+    static QString broadcastAddress(); // "BroadcastAddress", "255.255.255.255"
+    static quint16 smtpPort(); // "SmtpPort", 25
+    static quint16 ftpPort(); // "FtpPort", 21
+    static quint16 telnetPort(); // "TelnetPort", 23
+    static quint16 rawPort(); // "RawPort", 9100
+    static quint16 lpdPort(); // "LpdPort", 515
     // Group "Database": "User" ("Tarveth") and "Password" (six characters).
     static QString databaseUser();
     static QString databasePassword();

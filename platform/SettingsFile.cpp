@@ -9,8 +9,7 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-namespace
-{
+namespace {
 
 bool isBlank(char c)
 {
@@ -41,33 +40,40 @@ int octValue(char c)
 char escapedChar(char c)
 {
     switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
     case '"':
     case '?':
     case '\'':
-    case '\\': return c;
-    default: return 0;
+    case '\\':
+        return c;
+    default:
+        return 0;
     }
 }
 
 // One logical line: blanks and comment lines before it skipped; it ends at
 // a line break or a ";" outside quotes, and runs on over breaks inside
 // quotes or after a backslash.
-struct Line
-{
+struct Line {
     qsizetype start = 0;
     qsizetype length = 0;
     qsizetype equals = -1;
 };
 
-template <typename IsLiteral>
-bool readLine(QByteArrayView data, qsizetype &pos, Line &line, IsLiteral isLiteral)
+template <typename IsLiteral> bool readLine(QByteArrayView data, qsizetype &pos, Line &line, IsLiteral isLiteral)
 {
     const qsizetype size = data.size();
     bool inQuotes = false;
@@ -171,8 +177,8 @@ QByteArray escapedKey(const QString &key)
         const uint c = qc.unicode();
         if (c == '/') {
             result += '\\';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-                   || c == '-' || c == '.') {
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+                   || c == '.') {
             result += char(c);
         } else if (c <= 0xff) {
             result += '%';
@@ -435,13 +441,27 @@ QByteArray escapedValue(const QString &text, bool binary)
             result += "\\0";
             escapeNextIfHex = true;
             break;
-        case '\a': result += "\\a"; break;
-        case '\b': result += "\\b"; break;
-        case '\f': result += "\\f"; break;
-        case '\n': result += "\\n"; break;
-        case '\r': result += "\\r"; break;
-        case '\t': result += "\\t"; break;
-        case '\v': result += "\\v"; break;
+        case '\a':
+            result += "\\a";
+            break;
+        case '\b':
+            result += "\\b";
+            break;
+        case '\f':
+            result += "\\f";
+            break;
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        case '\v':
+            result += "\\v";
+            break;
         case '"':
         case '\\':
             result += '\\';

@@ -45,15 +45,13 @@ public:
     static QVariant decodeValue(QByteArrayView raw);
 
 private:
-    struct Entry
-    {
+    struct Entry {
         QString key; // "group/name"
         qsizetype valueStart;
         qsizetype valueEnd;
         bool literal;
     };
-    struct Section
-    {
+    struct Section {
         QString name;
         qsizetype lastLineEnd; // where the section's last line ends
     };

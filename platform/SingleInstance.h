@@ -18,9 +18,9 @@ public:
     ~SingleInstance() override;
 
     enum class Result {
-        First,       // this process now guards the name
-        HandedOver,  // another instance runs and was asked to raise its window
-        Failed       // the guard could neither be reached nor created
+        First, // this process now guards the name
+        HandedOver, // another instance runs and was asked to raise its window
+        Failed // the guard could neither be reached nor created
     };
 
     // Decides which of the two this process is. Safe against two starts racing.

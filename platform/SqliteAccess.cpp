@@ -23,8 +23,7 @@ sqlite3 *handle(const QSqlDatabase &db)
 DbError lastError(sqlite3 *handle)
 {
     return Database::translate(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle)),
-                                         QSqlError::StatementError,
-                                         QString::number(sqlite3_extended_errcode(handle))));
+                                         QSqlError::StatementError, QString::number(sqlite3_extended_errcode(handle))));
 }
 
 namespace {

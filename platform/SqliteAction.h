@@ -16,7 +16,10 @@ struct sqlite3_stmt;
 class SqliteRow
 {
 public:
-    explicit SqliteRow(sqlite3_stmt *statement) : m_statement(statement) {}
+    explicit SqliteRow(sqlite3_stmt *statement)
+        : m_statement(statement)
+    {
+    }
 
     bool isNull(int column) const;
     bool isInteger(int column) const;

@@ -41,7 +41,7 @@ private:
         QLabel *label = nullptr;
         QProgressBar *gauge = nullptr;
         bool moving = false;
-        bool enabled = true;    // the panel's own state, whatever its window's
+        bool enabled = true; // the panel's own state, whatever its window's
     };
     const Panel &panel(int index) const;
     Panel &panel(int index);

@@ -61,9 +61,8 @@ QList<int> leftOrder(const Band &band)
     QList<int> order;
     for (int i = 0; i < band.elements.size(); ++i)
         order.append(i);
-    std::stable_sort(order.begin(), order.end(), [&band](int a, int b) {
-        return band.elements.at(a).left < band.elements.at(b).left;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&band](int a, int b) { return band.elements.at(a).left < band.elements.at(b).left; });
     return order;
 }
 
@@ -135,12 +134,14 @@ QString PrintContext::value(const QString &column) const
 
 Element Element::label(qreal left, const QString &text, const TextStyle &style)
 {
-    return computed(left, [text](const PrintContext &) { return text; }, style);
+    return computed(
+        left, [text](const PrintContext &) { return text; }, style);
 }
 
 Element Element::field(qreal left, const QString &column, const TextStyle &style)
 {
-    return computed(left, [column](const PrintContext &context) { return context.value(column); }, style);
+    return computed(
+        left, [column](const PrintContext &context) { return context.value(column); }, style);
 }
 
 Element Element::computed(qreal left, TextOf text, const TextStyle &style)
@@ -154,8 +155,8 @@ Element Element::computed(qreal left, TextOf text, const TextStyle &style)
 
 QPageLayout Definition::pageLayout() const
 {
-    return QPageLayout(QPageSize(QPageSize::Letter), orientation,
-                       QMarginsF(margin, margin, margin, margin), QPageLayout::Inch);
+    return QPageLayout(QPageSize(QPageSize::Letter), orientation, QMarginsF(margin, margin, margin, margin),
+                       QPageLayout::Inch);
 }
 
 qreal Definition::bandWidth() const
@@ -188,8 +189,8 @@ QFont layoutFont(const TextStyle &style)
 
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -372,7 +373,7 @@ void Document::layout()
     bool pageHasContent = false;
     int groupCount = 0;
     int totalCount = 0;
-    int groupRow = -1;            // first row of the group in progress
+    int groupRow = -1; // first row of the group in progress
 
     auto context = [&](int row) {
         PrintContext c;
@@ -485,7 +486,7 @@ void Document::layout()
     for (int row = 0; row < m_rows->count(); ++row) {
         if (groupColumn >= 0) {
             const bool newGroup = groupRow < 0
-                || m_rows->value(row, groupColumn) != m_rows->value(row - 1, groupColumn);
+                                  || m_rows->value(row, groupColumn) != m_rows->value(row - 1, groupColumn);
             if (newGroup) {
                 if (groupRow >= 0) {
                     place(groupFooter, row - 1);
@@ -732,8 +733,7 @@ QByteArray Document::toHtml() const
 {
     QString out;
     out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
-           + m_definition.title.toHtmlEscaped()
-           + QLatin1String("</title>\n</head>\n<body>\n");
+           + m_definition.title.toHtmlEscaped() + QLatin1String("</title>\n</head>\n<body>\n");
     for (int p = 0; p < pageCount(); ++p) {
         out += QStringLiteral("<table class=\"page\" id=\"page%1\">\n").arg(p + 1);
         for (const PlacedBand &placed : m_pages.at(p).bands) {

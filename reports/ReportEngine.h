@@ -28,7 +28,10 @@ namespace Report {
 
 // Layout units per inch.
 inline constexpr qreal UnitsPerInch = 720.0;
-inline constexpr qreal inches(qreal value) { return value * UnitsPerInch; }
+inline constexpr qreal inches(qreal value)
+{
+    return value * UnitsPerInch;
+}
 
 // The rows a report prints, every value already text (NULL reads as empty).
 class Rows
@@ -37,7 +40,7 @@ public:
     explicit Rows(const QStringList &columns = {});
 
     const QStringList &columns() const { return m_columns; }
-    int column(const QString &name) const;   // -1 when unknown
+    int column(const QString &name) const; // -1 when unknown
     int count() const { return int(m_rows.size()); }
     void append(QStringList row);
     const QString &value(int row, int column) const;
@@ -66,10 +69,10 @@ struct TextStyle {
 // What a text of a band is computed from when the band is printed.
 struct PrintContext {
     const Rows *rows = nullptr;
-    int row = -1;          // the band's row (a group footer: the group's last row)
-    int groupCount = 0;    // details printed since the previous group footer
-    int totalCount = 0;    // details printed so far
-    int page = 0;          // 1-based
+    int row = -1; // the band's row (a group footer: the group's last row)
+    int groupCount = 0; // details printed since the previous group footer
+    int totalCount = 0; // details printed so far
+    int page = 0; // 1-based
     QDateTime printed;
     QString value(const QString &column) const;
 };
@@ -97,7 +100,7 @@ struct Element {
 
 struct Band {
     BandKind kind = BandKind::Detail;
-    qreal height = 0.33;               // inches, the least height
+    qreal height = 0.33; // inches, the least height
     QList<Element> elements;
     // A group header printed again at the top of a page while its group continues.
     bool repeatOnNewPage = false;
@@ -106,13 +109,13 @@ struct Band {
 struct Definition {
     QString title;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    qreal margin = 0.5;                // inches, all four sides, Letter paper
-    QString groupColumn;               // empty: no grouping
+    qreal margin = 0.5; // inches, all four sides, Letter paper
+    QString groupColumn; // empty: no grouping
     QList<Band> bands;
 
     QPageLayout pageLayout() const;
-    qreal bandWidth() const;           // layout units
-    qreal printableHeight() const;     // layout units
+    qreal bandWidth() const; // layout units
+    qreal printableHeight() const; // layout units
     const Band *band(BandKind kind) const;
 };
 
@@ -121,12 +124,12 @@ struct Definition {
 // `offset` units below its top.
 struct PlacedBand {
     BandKind kind;
-    int bandIndex;       // into Definition::bands
-    qreal top;           // layout units from the top margin
-    qreal height;        // layout units, grown where a text wraps
+    int bandIndex; // into Definition::bands
+    qreal top; // layout units from the top margin
+    qreal height; // layout units, grown where a text wraps
     PrintContext context;
-    qreal offset = 0;    // above zero: a continued piece of the band
-    bool whole = true;   // false: the band goes on beyond this piece
+    qreal offset = 0; // above zero: a continued piece of the band
+    bool whole = true; // false: the band goes on beyond this piece
 };
 
 struct Page {
@@ -137,8 +140,7 @@ struct Page {
 class Document
 {
 public:
-    Document(Definition definition, std::shared_ptr<const Rows> rows,
-             QDateTime printed = QDateTime::currentDateTime());
+    Document(Definition definition, std::shared_ptr<const Rows> rows, QDateTime printed = QDateTime::currentDateTime());
     ~Document();
 
     const Definition &definition() const { return m_definition; }
@@ -162,9 +164,9 @@ public:
     void print(QPagedPaintDevice &device, int first = 0, int last = -1) const;
 
     // The export filters. Every band as printed, page by page.
-    QByteArray toText() const;   // texts at their columns, ten characters an inch
-    QByteArray toCsv() const;    // one record a band, a field a column, RFC 4180 quoting
-    QByteArray toHtml() const;   // one table a page, a cell a column, every text escaped
+    QByteArray toText() const; // texts at their columns, ten characters an inch
+    QByteArray toCsv() const; // one record a band, a field a column, RFC 4180 quoting
+    QByteArray toHtml() const; // one table a page, a cell a column, every text escaped
     // Writes every page to a PDF file; throws std::runtime_error when the
     // file cannot be written whole, leaving an existing file as it was.
     void savePdf(const QString &fileName) const;

@@ -66,12 +66,10 @@ Report::Band pageFooterBand(qreal dateLeft, qreal pageLeft)
     const Report::TextStyle style{10};
     Report::Band band{Report::BandKind::PageFooter, 0.33, {}};
     band.elements = {
-        Report::Element::computed(dateLeft, [](const Report::PrintContext &c) {
-            return printedText(c.printed);
-        }, style),
-        Report::Element::computed(pageLeft, [](const Report::PrintContext &c) {
-            return QStringLiteral("Page %1").arg(c.page);
-        }, style),
+        Report::Element::computed(
+            dateLeft, [](const Report::PrintContext &c) { return printedText(c.printed); }, style),
+        Report::Element::computed(
+            pageLeft, [](const Report::PrintContext &c) { return QStringLiteral("Page %1").arg(c.page); }, style),
     };
     return band;
 }

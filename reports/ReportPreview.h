@@ -57,7 +57,7 @@ public:
     // running the event loop meanwhile.
     static void run(const Report::Document &document);
 
-    int currentPage() const;      // 0-based
+    int currentPage() const; // 0-based
     int pageCount() const;
     Zoom zoom() const { return m_zoom; }
     qreal pixelsPerInch() const;

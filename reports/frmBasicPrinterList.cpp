@@ -29,30 +29,39 @@ Definition TBasicPrinterListForm::definition() const
     address.wrapWidth = 4.10 - 2.94 - 0.06;
 
     // A long location wraps rather than push the count off the paper.
-    Element groupTotal = Element::computed(2.44, [](const PrintContext &c) {
-        return QStringLiteral("Total number of printers in ") + c.value(QStringLiteral("PrinterLocation"))
-               + QStringLiteral(" is ") + QString::number(c.groupCount);
-    }, plain);
+    Element groupTotal = Element::computed(
+        2.44,
+        [](const PrintContext &c) {
+            return QStringLiteral("Total number of printers in ") + c.value(QStringLiteral("PrinterLocation"))
+                   + QStringLiteral(" is ") + QString::number(c.groupCount);
+        },
+        plain);
     groupTotal.wrapWidth = 7.50 - 2.44;
 
     d.bands = {
         {BandKind::Title, 0.33, {titleText}},
-        {BandKind::ColumnHeader, 0.33, {
-            Element::label(0.20, QStringLiteral("Printer Location"), heading),
-            Element::label(1.60, QStringLiteral("Printer Name"), heading),
-            Element::label(2.94, QStringLiteral("IP Address"), heading),
-            Element::label(4.10, QStringLiteral("Printer Type"), heading),
-            Element::label(6.00, QStringLiteral("Firmware Version"), heading)}},
+        {BandKind::ColumnHeader,
+         0.33,
+         {Element::label(0.20, QStringLiteral("Printer Location"), heading),
+          Element::label(1.60, QStringLiteral("Printer Name"), heading),
+          Element::label(2.94, QStringLiteral("IP Address"), heading),
+          Element::label(4.10, QStringLiteral("Printer Type"), heading),
+          Element::label(6.00, QStringLiteral("Firmware Version"), heading)}},
         {BandKind::GroupHeader, 0.33, {Element::field(0.20, QStringLiteral("PrinterLocation"), group)}},
-        {BandKind::Detail, 0.33, {
-            Element::field(1.67, QStringLiteral("PrinterName"), plain),
-            address,
-            Element::field(4.10, QStringLiteral("PrinterType"), plain),
-            Element::field(6.04, QStringLiteral("FirmwareVersion"), plain)}},
+        {BandKind::Detail,
+         0.33,
+         {Element::field(1.67, QStringLiteral("PrinterName"), plain), address,
+          Element::field(4.10, QStringLiteral("PrinterType"), plain),
+          Element::field(6.04, QStringLiteral("FirmwareVersion"), plain)}},
         {BandKind::GroupFooter, 0.33, {groupTotal}},
-        {BandKind::Summary, 0.33, {Element::computed(3.57, [](const PrintContext &c) {
-            return QStringLiteral("Total Printer Count is ") + QString::number(c.totalCount);
-        }, plain)}},
+        {BandKind::Summary,
+         0.33,
+         {Element::computed(
+             3.57,
+             [](const PrintContext &c) {
+                 return QStringLiteral("Total Printer Count is ") + QString::number(c.totalCount);
+             },
+             plain)}},
         pageFooterBand(0.10, 6.60),
     };
     return d;

@@ -45,5 +45,4 @@ REPORTS_EXPORT void RunReport(int reportNumber, const QStringList &params);
 
 // The library's version text, "0.1.0.0".
 REPORTS_EXPORT const char *ReportsVersion();
-
 }

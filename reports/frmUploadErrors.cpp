@@ -31,11 +31,12 @@ Definition TUploadErrorsForm::definition() const
 
     d.bands = {
         {BandKind::Title, 0.65, {titleText}},
-        {BandKind::ColumnHeader, 0.40, {
-            Element::label(0.27, QStringLiteral("IP Address"), heading),
-            Element::label(1.53, QStringLiteral("Error"), heading),
-            Element::label(5.53, QStringLiteral("File Name"), heading),
-            Element::label(8.47, QStringLiteral("Time of Error"), heading)}},
+        {BandKind::ColumnHeader,
+         0.40,
+         {Element::label(0.27, QStringLiteral("IP Address"), heading),
+          Element::label(1.53, QStringLiteral("Error"), heading),
+          Element::label(5.53, QStringLiteral("File Name"), heading),
+          Element::label(8.47, QStringLiteral("Time of Error"), heading)}},
         {BandKind::GroupHeader, 0.27, {Element::field(0.27, QStringLiteral("IPAddr"), plain)}},
         {BandKind::Detail, 0.33, {message, file, Element::field(8.47, QStringLiteral("ErrorTime"), plain)}},
         pageFooterBand(0.14, 9.02),

@@ -49,8 +49,7 @@ int argument(const QStringList &args, const QString &name, int fallback)
 
 // Twenty writable settings of the shipped catalogue: the eleven profile
 // settings and nine more of the printers' settings objects.
-const int DetailOids[] = {14, 17, 18, 19, 20, 21, 24, 39, 50, 54, 56,
-                          110, 111, 112, 113, 114, 115, 116, 118, 119};
+const int DetailOids[] = {14, 17, 18, 19, 20, 21, 24, 39, 50, 54, 56, 110, 111, 112, 113, 114, 115, 116, 118, 119};
 
 } // namespace
 
@@ -81,12 +80,15 @@ int main(int argc, char **argv)
         return 1;
     FleetSimulator *fleet = fleetThread.fleet();
     quint16 agentPort = 0;
-    QMetaObject::invokeMethod(fleet, [&] { agentPort = fleet->port(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        fleet, [&] { agentPort = fleet->port(); }, Qt::BlockingQueuedConnection);
 
     TempDatabase db;
     db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Bench', '')"));
     const int profileId = db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Bench'"))
-                              .first().value(0).toInt();
+                              .first()
+                              .value(0)
+                              .toInt();
     int value = 1;
     for (int oidId : DetailOids)
         db.execute(QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (?, ?, ?)"),
@@ -137,7 +139,9 @@ int main(int argc, char **argv)
     // The answers of the last printers come after the last tick.
     auto linkedCount = [&] {
         return db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE ProfileID = ?"), {profileId})
-            .first().value(0).toInt();
+            .first()
+            .value(0)
+            .toInt();
     };
     QElapsedTimer settle;
     settle.start();
@@ -150,18 +154,22 @@ int main(int argc, char **argv)
     // Lateness of each set request at its printer against its beat.
     std::vector<qint64> lateness;
     int wrongObjects = 0;
-    QMetaObject::invokeMethod(fleet, [&] {
-        for (int i = 0; i < printers; ++i) {
-            for (const RequestRecord &record : fleet->requests(i)) {
-                if (record.pdu != 0xA3)
-                    continue;
-                lateness.push_back(record.receivedAtMs - startWall
-                                   - qint64(i + 1) * ProfileService::ApplyIntervalMs);
-                if (record.varBinds.size() != int(std::size(DetailOids)) + 2 || record.community != QStringLiteral("private"))
-                    ++wrongObjects;
+    QMetaObject::invokeMethod(
+        fleet,
+        [&] {
+            for (int i = 0; i < printers; ++i) {
+                for (const RequestRecord &record : fleet->requests(i)) {
+                    if (record.pdu != 0xA3)
+                        continue;
+                    lateness.push_back(record.receivedAtMs - startWall
+                                       - qint64(i + 1) * ProfileService::ApplyIntervalMs);
+                    if (record.varBinds.size() != int(std::size(DetailOids)) + 2
+                        || record.community != QStringLiteral("private"))
+                        ++wrongObjects;
+                }
             }
-        }
-    }, Qt::BlockingQueuedConnection);
+        },
+        Qt::BlockingQueuedConnection);
 
     fleetThread.stop();
 
@@ -181,7 +189,8 @@ int main(int argc, char **argv)
     std::printf("apply_1k_mean_lateness_ms: %.1f\n", meanLate);
     const qint64 maxTickLate = tickLateness.empty() ? 0 : *std::max_element(tickLateness.begin(), tickLateness.end());
     std::printf("apply_1k_max_tick_lateness_ms: %lld\n", static_cast<long long>(maxTickLate));
-    std::printf("apply_1k_p99_tick_lateness_ms: %lld\n", static_cast<long long>(nearestRankPercentile(tickLateness, 99)));
+    std::printf("apply_1k_p99_tick_lateness_ms: %lld\n",
+                static_cast<long long>(nearestRankPercentile(tickLateness, 99)));
     std::printf("apply_1k_set_requests: %zu\n", lateness.size());
     std::printf("apply_1k_malformed_sets: %d\n", wrongObjects);
     std::printf("apply_1k_run_ms: %lld\n", static_cast<long long>(runMs));

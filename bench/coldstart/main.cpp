@@ -35,7 +35,7 @@ namespace {
 // stamps its samples with: the storm's window can be cut out of a profile.
 double monotonicSeconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }

@@ -17,12 +17,15 @@ bool FleetThread::start(const FleetSimulator::Options &options, const std::funct
 {
     QString error;
     bool started = false;
-    QMetaObject::invokeMethod(&m_context, [&] {
-        m_fleet = new FleetSimulator(options);
-        started = m_fleet->start(&error);
-        if (started && onStarted)
-            onStarted(*m_fleet);
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context,
+        [&] {
+            m_fleet = new FleetSimulator(options);
+            started = m_fleet->start(&error);
+            if (started && onStarted)
+                onStarted(*m_fleet);
+        },
+        Qt::BlockingQueuedConnection);
     if (!started)
         std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
     return started;
@@ -32,10 +35,13 @@ void FleetThread::stop()
 {
     if (!m_thread.isRunning())
         return;
-    QMetaObject::invokeMethod(&m_context, [this] {
-        delete m_fleet;
-        m_fleet = nullptr;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            delete m_fleet;
+            m_fleet = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }

@@ -17,8 +17,7 @@ public:
 
     // Builds and starts the fleet on its thread; `onStarted` runs there once
     // it is up. False, said on stderr, when it does not start.
-    bool start(const FleetSimulator::Options &options,
-               const std::function<void(FleetSimulator &)> &onStarted = {});
+    bool start(const FleetSimulator::Options &options, const std::function<void(FleetSimulator &)> &onStarted = {});
     FleetSimulator *fleet() const { return m_fleet; }
     // Deletes the fleet on its thread and ends the thread.
     void stop();

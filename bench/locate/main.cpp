@@ -55,7 +55,7 @@ qint64 udpReceiveBufferErrors()
 }
 
 struct LocateRun {
-    int found = -1;     // stored and shown; -1: the run did not come about
+    int found = -1; // stored and shown; -1: the run did not come about
     double windowMs = 0;
 };
 
@@ -96,13 +96,18 @@ LocateRun locateOnce(int printers)
     run.windowMs = clock.nsecsElapsed() / 1e6;
     const qint64 droppedAfter = udpReceiveBufferErrors();
 
-    const int stored = console.database().select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE New <> 0"))
-                           .first().value(0).toInt();
+    const int stored = console.database()
+                           .select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE New <> 0"))
+                           .first()
+                           .value(0)
+                           .toInt();
     const int shown = form.printerGridModel()->rowCount();
-    std::fprintf(stderr, "locate over %d: stored %d, shown %d, window %.0f ms, longest event-loop stall %lld ms (ending %lld ms after the press), "
+    std::fprintf(stderr,
+                 "locate over %d: stored %d, shown %d, window %.0f ms, longest event-loop stall %lld ms (ending %lld "
+                 "ms after the press), "
                  "udp receive-buffer drops %lld, boxes: %s\n",
-                 printers, stored, shown, run.windowMs, static_cast<long long>(stallMaxMs), static_cast<long long>(stallEndMs),
-                 static_cast<long long>(droppedAfter - droppedBefore),
+                 printers, stored, shown, run.windowMs, static_cast<long long>(stallMaxMs),
+                 static_cast<long long>(stallEndMs), static_cast<long long>(droppedAfter - droppedBefore),
                  qPrintable(console.prompter().texts().join(QLatin1Char('|'))));
     console.fleet().stop();
     run.found = qMin(stored, shown);

@@ -146,7 +146,7 @@ int main(int argc, char **argv)
 
     std::printf("report1_10k_first_page_ms: %.1f ms\n", median(firstPage));
     std::printf("report1_10k_pdf_ms: %.1f ms (%d pages)\n", median(pdf), pages);
-    std::printf("report1_10k_csv_vs_sqlite3: %.2f (ours %.1f ms, sqlite3 %.1f ms)\n",
-                median(ours) / median(theirs), median(ours), median(theirs));
+    std::printf("report1_10k_csv_vs_sqlite3: %.2f (ours %.1f ms, sqlite3 %.1f ms)\n", median(ours) / median(theirs),
+                median(ours), median(theirs));
     return 0;
 }

@@ -17,8 +17,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 int argument(const QStringList &args, const QString &name, int fallback)
 {
     const qsizetype at = args.indexOf(name);
@@ -87,7 +86,8 @@ int main(int argc, char **argv)
 
     fleetThread.stop();
 
-    const QString name = printers == 10000 ? QStringLiteral("roundtrip_10k") : QStringLiteral("roundtrip_%1").arg(printers);
+    const QString name = printers == 10000 ? QStringLiteral("roundtrip_10k")
+                                           : QStringLiteral("roundtrip_%1").arg(printers);
     std::printf("%s_ms: %lld\n", qPrintable(name), static_cast<long long>(lastAnswerMs));
     std::printf("%s_lost: %lld\n", qPrintable(name), static_cast<long long>(addresses.size() - answered.size()));
     std::printf("%s_send_ms: %lld\n", qPrintable(name), static_cast<long long>(sendMs));

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 const oid sysObjectIdOid[] = {1, 3, 6, 1, 2, 1, 1, 2, 0};
 const oid sysNameOid[] = {1, 3, 6, 1, 2, 1, 1, 5, 0};
@@ -30,8 +29,7 @@ const char location[] = "Lab bench 3";
 const char description[] = "TX200, DT, 1.07, S0000001";
 const long requestId = 1864999036;
 
-template <std::size_t N>
-void toArcs(const oid (&in)[N], std::uint32_t (&out)[N])
+template <std::size_t N> void toArcs(const oid (&in)[N], std::uint32_t (&out)[N])
 {
     for (std::size_t i = 0; i < N; ++i)
         out[i] = static_cast<std::uint32_t>(in[i]);
@@ -87,8 +85,10 @@ std::string netsnmpEncode(netsnmp_session &session, u_char *buffer, std::size_t 
     snmp_pdu_add_variable(pdu, sysObjectIdOid, OID_LENGTH(sysObjectIdOid), ASN_OBJECT_ID, printerSysObjectId,
                           sizeof printerSysObjectId);
     snmp_pdu_add_variable(pdu, sysNameOid, OID_LENGTH(sysNameOid), ASN_OCTET_STR, name, std::strlen(name));
-    snmp_pdu_add_variable(pdu, sysLocationOid, OID_LENGTH(sysLocationOid), ASN_OCTET_STR, location, std::strlen(location));
-    snmp_pdu_add_variable(pdu, sysDescrOid, OID_LENGTH(sysDescrOid), ASN_OCTET_STR, description, std::strlen(description));
+    snmp_pdu_add_variable(pdu, sysLocationOid, OID_LENGTH(sysLocationOid), ASN_OCTET_STR, location,
+                          std::strlen(location));
+    snmp_pdu_add_variable(pdu, sysDescrOid, OID_LENGTH(sysDescrOid), ASN_OCTET_STR, description,
+                          std::strlen(description));
     u_char *packet = buffer;
     std::size_t packetLength = size;
     std::size_t offset = 0;
@@ -108,11 +108,12 @@ std::string netsnmpEncode(netsnmp_session &session, u_char *buffer, std::size_t 
 bool netsnmpDecode(netsnmp_session &session, const std::string &datagram, std::string *firstValue = nullptr)
 {
     netsnmp_pdu *pdu = snmp_pdu_create(0);
-    const int rc = snmp_parse(nullptr, &session, pdu,
-                              reinterpret_cast<u_char *>(const_cast<char *>(datagram.data())), datagram.size());
+    const int rc = snmp_parse(nullptr, &session, pdu, reinterpret_cast<u_char *>(const_cast<char *>(datagram.data())),
+                              datagram.size());
     const bool ok = rc == SNMPERR_SUCCESS && pdu->variables && pdu->reqid == requestId;
     if (ok && firstValue && pdu->variables->next_variable)
-        firstValue->assign(reinterpret_cast<char *>(pdu->variables->next_variable->val.string), pdu->variables->next_variable->val_len);
+        firstValue->assign(reinterpret_cast<char *>(pdu->variables->next_variable->val.string),
+                           pdu->variables->next_variable->val_len);
     snmp_free_pdu(pdu);
     return ok;
 }
@@ -182,9 +183,8 @@ int main()
 
     // Decode: the console's manager decodes into the one message it keeps.
     const double decodeNetsnmp = nsPerOp([&] { sink = netsnmpDecode(session, reference); });
-    const double decodeOurs = nsPerOp([&] {
-        sink = static_cast<std::size_t>(ber::decodeMessage(reference, decoded)) + decoded.varBinds.size();
-    });
+    const double decodeOurs = nsPerOp(
+        [&] { sink = static_cast<std::size_t>(ber::decodeMessage(reference, decoded)) + decoded.varBinds.size(); });
     const double decodeOursFresh = nsPerOp([&] {
         ber::Message fresh;
         sink = static_cast<std::size_t>(ber::decodeMessage(reference, fresh)) + fresh.varBinds.size();

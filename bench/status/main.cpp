@@ -122,7 +122,7 @@ RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int
             manager.setAction(SnmpManager::ActGet);
         }
         QCoreApplication::processEvents(next < addresses.size() ? QEventLoop::AllEvents
-                                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                                                : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                         20);
         if (answered.size() != seen) {
             seen = int(answered.size());
@@ -163,10 +163,12 @@ int main(int argc, char **argv)
     const double cpuBefore = threadCpuMs();
     clock.start();
     form.SpeedItem1->trigger();
-    const bool done = waitUntil([&] {
-        return stored >= Printers && !form.conversation()->gridRefresh().pending()
-            && form.printerStatus()->pendingRequests() == 0 && !form.conversation()->writeBatch().active();
-    }, 60000);
+    const bool done = waitUntil(
+        [&] {
+            return stored >= Printers && !form.conversation()->gridRefresh().pending()
+                   && form.printerStatus()->pendingRequests() == 0 && !form.conversation()->writeBatch().active();
+        },
+        60000);
     const double ms = clock.nsecsElapsed() / 1e6;
     const double cpuMs = threadCpuMs() - cpuBefore;
     if (marks)

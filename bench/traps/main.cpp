@@ -103,16 +103,23 @@ int main(int argc, char **argv)
     auto flood = [&](double floodSeconds, double floodRate) {
         Run run;
         bool floodDone = false;
-        const auto finished = QObject::connect(fleet, &FleetSimulator::floodFinished, &app, [&](quint64 n) {
-            run.sent = n;
-            floodDone = true;
-        }, Qt::QueuedConnection);
+        const auto finished = QObject::connect(
+            fleet, &FleetSimulator::floodFinished, &app,
+            [&](quint64 n) {
+                run.sent = n;
+                floodDone = true;
+            },
+            Qt::QueuedConnection);
         const quint64 handledBefore = handled;
         firstMs = -1;
         bool floodStarted = false;
-        QMetaObject::invokeMethod(fleet, [&] {
-            floodStarted = fleet->startFlood(QStringLiteral("127.0.0.1"), listener.localPort(), floodSeconds, floodRate);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            fleet,
+            [&] {
+                floodStarted = fleet->startFlood(QStringLiteral("127.0.0.1"), listener.localPort(), floodSeconds,
+                                                 floodRate);
+            },
+            Qt::BlockingQueuedConnection);
         if (!floodStarted)
             return run;
         QElapsedTimer quiet;

@@ -4,11 +4,9 @@
 #include "BerValue.h"
 #include "BerWriter.h"
 
-namespace ber
-{
+namespace ber {
 
-namespace
-{
+namespace {
 
 // Any failure inside the Trap-PDU's fixed fields counts as a missing field:
 // the fields have no tags of their own to tell one absence from another.
@@ -61,13 +59,13 @@ std::size_t pduContentSize(const Message &m, std::size_t listContent)
     std::size_t size = BerWriter::elementSize(listContent);
     if (m.pdu == TagTrap) {
         size += BerWriter::elementSize(m.enterprise.size()) + BerWriter::elementSize(4)
-              + BerWriter::elementSize(BerWriter::integerSize(m.genericTrap))
-              + BerWriter::elementSize(BerWriter::integerSize(m.specificTrap))
-              + BerWriter::elementSize(BerWriter::unsignedSize(m.timeStamp));
+                + BerWriter::elementSize(BerWriter::integerSize(m.genericTrap))
+                + BerWriter::elementSize(BerWriter::integerSize(m.specificTrap))
+                + BerWriter::elementSize(BerWriter::unsignedSize(m.timeStamp));
     } else {
         size += BerWriter::elementSize(BerWriter::integerSize(m.requestId))
-              + BerWriter::elementSize(BerWriter::integerSize(m.errorStatus))
-              + BerWriter::elementSize(BerWriter::integerSize(m.errorIndex));
+                + BerWriter::elementSize(BerWriter::integerSize(m.errorStatus))
+                + BerWriter::elementSize(BerWriter::integerSize(m.errorIndex));
     }
     return size;
 }
@@ -75,7 +73,7 @@ std::size_t pduContentSize(const Message &m, std::size_t listContent)
 std::size_t messageContentSize(const Message &m, std::size_t pduContent)
 {
     return BerWriter::elementSize(BerWriter::integerSize(m.version)) + BerWriter::elementSize(m.community.size())
-         + BerWriter::elementSize(pduContent);
+           + BerWriter::elementSize(pduContent);
 }
 
 } // namespace

@@ -8,13 +8,11 @@
 #include <string_view>
 #include <vector>
 
-namespace ber
-{
+namespace ber {
 
 // One variable binding. `oid` and `value` are BER content octets (see
 // BerValue.h for the text forms and for building them from text).
-struct VarBind
-{
+struct VarBind {
     std::string oid;
     std::uint8_t type = TagNull;
     std::string value;
@@ -25,8 +23,7 @@ struct VarBind
 // An SNMP v1 message. Get/GetNext/GetResponse/SetRequest use requestId,
 // errorStatus and errorIndex; a Trap-PDU uses enterprise, agentAddress,
 // genericTrap, specificTrap and timeStamp instead.
-struct Message
-{
+struct Message {
     std::int32_t version = Version1;
     std::string community;
     std::uint8_t pdu = TagGetRequest;
@@ -36,7 +33,7 @@ struct Message
     std::int32_t errorIndex = 0;
 
     std::string enterprise; // OID content octets
-    std::array<std::uint8_t, 4> agentAddress {};
+    std::array<std::uint8_t, 4> agentAddress{};
     std::int32_t genericTrap = 0;
     std::int32_t specificTrap = 0;
     std::uint32_t timeStamp = 0;

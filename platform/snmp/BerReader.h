@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ber
-{
+namespace ber {
 
 // A cursor over a bounded byte range. Every read checks the bytes left
 // first, so nested elements can never reach past their container: an
@@ -17,9 +16,15 @@ class BerReader
 {
 public:
     BerReader() = default;
-    BerReader(const std::uint8_t *data, std::size_t size) : m_pos(data), m_end(data + size) {}
+    BerReader(const std::uint8_t *data, std::size_t size)
+        : m_pos(data)
+        , m_end(data + size)
+    {
+    }
     explicit BerReader(std::string_view bytes)
-        : BerReader(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()) {}
+        : BerReader(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size())
+    {
+    }
 
     bool atEnd() const { return m_pos == m_end; }
     std::size_t remaining() const { return static_cast<std::size_t>(m_end - m_pos); }
@@ -132,6 +137,5 @@ inline Error BerReader::readOid(std::string_view &content)
     content = bytes;
     return Error::None;
 }
-
 
 } // namespace ber

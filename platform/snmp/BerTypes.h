@@ -4,8 +4,7 @@
 #include <cstdint>
 
 // Plain C++ (no Qt) so the fuzzer and the printer simulator can take the codec alone.
-namespace ber
-{
+namespace ber {
 
 // Identifier octets of SNMP v1. The value type codes that the console hands
 // to the manager (tblOID.ObjectType) are these same numbers.
@@ -57,28 +56,28 @@ enum GenericTrap : std::int32_t {
 // conversions is one of these; the decoder never reads past its input.
 enum class Error : std::uint8_t {
     None = 0,
-    Truncated,          // input ends inside a tag or a length field
-    LengthBeyondInput,  // a length runs past the bytes left in its container
-    LengthTooLong,      // more than 4 length octets
-    IndefiniteLength,   // length octet 0x80
-    MultiByteTag,       // tag number 31 (high-tag-number form)
-    UnexpectedTag,      // an element of the wrong type where the message needs another
-    MissingField,       // a container ends before a field it must hold
-    IntegerEmpty,       // INTEGER (or Counter/Gauge/TimeTicks) of 0 octets
-    IntegerTooLong,     // over 4 octets (5 only for unsigned types with a leading 0x00)
-    OidEmpty,           // OBJECT IDENTIFIER of 0 octets
-    OidUnterminated,    // last sub-identifier has its continuation bit set
-    OidTooManySubIds,   // more than 128 sub-identifiers
-    OidSubIdTooLarge,   // a sub-identifier over 32 bits
-    NullNotEmpty,       // NULL with content
-    BadIpAddress,       // IpAddress not of 4 octets
+    Truncated, // input ends inside a tag or a length field
+    LengthBeyondInput, // a length runs past the bytes left in its container
+    LengthTooLong, // more than 4 length octets
+    IndefiniteLength, // length octet 0x80
+    MultiByteTag, // tag number 31 (high-tag-number form)
+    UnexpectedTag, // an element of the wrong type where the message needs another
+    MissingField, // a container ends before a field it must hold
+    IntegerEmpty, // INTEGER (or Counter/Gauge/TimeTicks) of 0 octets
+    IntegerTooLong, // over 4 octets (5 only for unsigned types with a leading 0x00)
+    OidEmpty, // OBJECT IDENTIFIER of 0 octets
+    OidUnterminated, // last sub-identifier has its continuation bit set
+    OidTooManySubIds, // more than 128 sub-identifiers
+    OidSubIdTooLarge, // a sub-identifier over 32 bits
+    NullNotEmpty, // NULL with content
+    BadIpAddress, // IpAddress not of 4 octets
     UnsupportedValueType, // a value tag that SNMP v1 does not define
-    TrapMissingField,   // a Trap-PDU without one of its fields
-    UnknownPduType,     // PDU tag outside 0xA0..0xA4
-    BadVersion,         // version other than 0 (SNMP v1)
-    DatagramTooLarge,   // over MaxDatagram bytes
-    TrailingGarbage,    // bytes after the end of an element that must end there
-    BadText,            // text that is not valid for the value type
+    TrapMissingField, // a Trap-PDU without one of its fields
+    UnknownPduType, // PDU tag outside 0xA0..0xA4
+    BadVersion, // version other than 0 (SNMP v1)
+    DatagramTooLarge, // over MaxDatagram bytes
+    TrailingGarbage, // bytes after the end of an element that must end there
+    BadText, // text that is not valid for the value type
 };
 
 // Short stable name of an error ("LengthBeyondInput"), for logs and tests.

@@ -2,11 +2,9 @@
 
 #include <charconv>
 
-namespace ber
-{
+namespace ber {
 
-namespace
-{
+namespace {
 
 // Appends the decimal digits of `value` without going through iostreams.
 void appendDecimal(std::uint64_t value, std::string &out)
@@ -121,8 +119,7 @@ Error oidFromText(std::string_view text, std::string &content)
             break;
         text.remove_prefix(dot + 1);
     }
-    if (count < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40)
-        || (arcs[0] == 2 && arcs[1] > 0xFFFFFFFFu - 80))
+    if (count < 2 || arcs[0] > 2 || (arcs[0] < 2 && arcs[1] >= 40) || (arcs[0] == 2 && arcs[1] > 0xFFFFFFFFu - 80))
         return Error::BadText;
     encodeOid(arcs, count, content);
     return Error::None;
@@ -416,16 +413,26 @@ std::string valueToText(std::uint8_t type, std::string_view content)
 const char *typeName(std::uint8_t type)
 {
     switch (type) {
-    case TagInteger: return "INTEGER";
-    case TagOctetString: return "OCTET STRING";
-    case TagNull: return "NULL";
-    case TagObjectId: return "OBJECT IDENTIFIER";
-    case TagIpAddress: return "IpAddress";
-    case TagCounter: return "Counter";
-    case TagGauge: return "Gauge";
-    case TagTimeTicks: return "TimeTicks";
-    case TagOpaque: return "Opaque";
-    default: return "unknown";
+    case TagInteger:
+        return "INTEGER";
+    case TagOctetString:
+        return "OCTET STRING";
+    case TagNull:
+        return "NULL";
+    case TagObjectId:
+        return "OBJECT IDENTIFIER";
+    case TagIpAddress:
+        return "IpAddress";
+    case TagCounter:
+        return "Counter";
+    case TagGauge:
+        return "Gauge";
+    case TagTimeTicks:
+        return "TimeTicks";
+    case TagOpaque:
+        return "Opaque";
+    default:
+        return "unknown";
     }
 }
 

@@ -17,8 +17,7 @@
 //   NULL                        empty text
 //   OBJECT IDENTIFIER           dotted                    "1.3.6.1.4.1.5927"
 //   IpAddress                   dotted                    "127.0.0.1"
-namespace ber
-{
+namespace ber {
 
 // --- object identifiers -------------------------------------------------
 

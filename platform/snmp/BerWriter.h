@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace ber
-{
+namespace ber {
 
 // Writes BER into a buffer sized beforehand (sizes come from the static
 // helpers), so encoding makes no allocation of its own. Defined inline
@@ -13,7 +12,10 @@ namespace ber
 class BerWriter
 {
 public:
-    explicit BerWriter(char *buffer) : m_pos(reinterpret_cast<std::uint8_t *>(buffer)) {}
+    explicit BerWriter(char *buffer)
+        : m_pos(reinterpret_cast<std::uint8_t *>(buffer))
+    {
+    }
 
     // Octets a definite length field takes for `length`.
     static std::size_t lengthSize(std::size_t length);
@@ -119,6 +121,5 @@ inline void BerWriter::raw(std::string_view bytes)
         std::memcpy(m_pos, bytes.data(), bytes.size());
     m_pos += bytes.size();
 }
-
 
 } // namespace ber

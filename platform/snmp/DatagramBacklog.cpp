@@ -14,8 +14,7 @@
 
 #include <arpa/inet.h>
 
-namespace
-{
+namespace {
 
 // A batch slot holds one octet more than the codec takes: a longer datagram
 // is cut there and still refused as too large.
@@ -82,7 +81,8 @@ bool DatagramBacklog::readFirst()
         sender.address.v6.sin6_port = htons(port);
         bool numeric = false;
         const uint scope = from.scopeId().toUInt(&numeric);
-        sender.address.v6.sin6_scope_id = numeric ? scope : uint(QNetworkInterface::interfaceIndexFromName(from.scopeId()));
+        sender.address.v6.sin6_scope_id = numeric ? scope
+                                                  : uint(QNetworkInterface::interfaceIndexFromName(from.scopeId()));
     }
     keep(m_first.constData(), size, sender);
     return true;

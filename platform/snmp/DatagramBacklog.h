@@ -49,8 +49,7 @@ signals:
     void datagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
 
 private:
-    struct Datagram
-    {
+    struct Datagram {
         QByteArray bytes;
         SnmpSocket::Sender sender;
     };

@@ -4,15 +4,16 @@
 
 #include <cerrno>
 
-namespace
-{
+namespace {
 
 const QHash<int, QString> &texts()
 {
     static const QHash<int, QString> table = {
         {SnmpError::AlreadyActive, QStringLiteral("The component is already Active.")},
-        {SnmpError::LocalPortWhileActive, QStringLiteral("You cannot change the LocalPort while the component is Active.")},
-        {SnmpError::LocalHostWhileActive, QStringLiteral("You cannot change the LocalHost at this time. A connection is in progress.")},
+        {SnmpError::LocalPortWhileActive,
+         QStringLiteral("You cannot change the LocalPort while the component is Active.")},
+        {SnmpError::LocalHostWhileActive,
+         QStringLiteral("You cannot change the LocalHost at this time. A connection is in progress.")},
         {SnmpError::NotActive, QStringLiteral("The the component must be Active for this operation.")},
         {SnmpError::BadObjectIndex, QStringLiteral("Bad Object Index.")},
         {SnmpError::TooManyObjects, QStringLiteral("Value exceeds maximum number of objects allowed.")},
@@ -90,21 +91,33 @@ SnmpError SnmpError::fromSocketError(QAbstractSocket::SocketError error)
 SnmpError SnmpError::fromErrno(int error)
 {
     switch (error) {
-    case EADDRINUSE: return fromCode(10048);
+    case EADDRINUSE:
+        return fromCode(10048);
     case EACCES:
-    case EPERM: return fromCode(10013);
-    case EADDRNOTAVAIL: return fromCode(10049);
+    case EPERM:
+        return fromCode(10013);
+    case EADDRNOTAVAIL:
+        return fromCode(10049);
     case EMFILE:
-    case ENFILE: return fromCode(10024);
-    case EMSGSIZE: return fromCode(10040);
-    case ENETDOWN: return fromCode(10050);
-    case ENETUNREACH: return fromCode(10051);
-    case ECONNRESET: return fromCode(10054);
+    case ENFILE:
+        return fromCode(10024);
+    case EMSGSIZE:
+        return fromCode(10040);
+    case ENETDOWN:
+        return fromCode(10050);
+    case ENETUNREACH:
+        return fromCode(10051);
+    case ECONNRESET:
+        return fromCode(10054);
     case ENOBUFS:
     case ENOMEM:
-    case EAGAIN: return fromCode(10055);
-    case ECONNREFUSED: return fromCode(10061);
-    case EHOSTUNREACH: return fromCode(10065);
-    default: return fromCode(10022);
+    case EAGAIN:
+        return fromCode(10055);
+    case ECONNREFUSED:
+        return fromCode(10061);
+    case EHOSTUNREACH:
+        return fromCode(10065);
+    default:
+        return fromCode(10022);
     }
 }

@@ -19,8 +19,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-namespace
-{
+namespace {
 
 // Four decimal octets of one to three digits each, read in place.
 bool parseDottedIpv4(QStringView text, quint32 &address)
@@ -79,8 +78,9 @@ void SnmpManager::setRemoteHost(const QString &text)
     quint32 address = 0;
     if (!parseDottedIpv4(host, address)) {
         // Only names are looked up: a malformed dotted address is refused as it stands.
-        const bool looksNumeric = !host.isEmpty()
-            && std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+        const bool looksNumeric = !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
+            return c.isDigit() || c == QLatin1Char('.');
+        });
         const QHostInfo info = (host.isEmpty() || looksNumeric) ? QHostInfo() : QHostInfo::fromName(host);
         bool found = false;
         for (const QHostAddress &candidate : info.addresses()) {
@@ -166,10 +166,17 @@ void SnmpManager::setAction(int action)
 {
     std::uint8_t pdu = 0;
     switch (action) {
-    case ActGet: pdu = ber::TagGetRequest; break;
-    case ActGetNext: pdu = ber::TagGetNextRequest; break;
-    case ActSet: pdu = ber::TagSetRequest; break;
-    default: throw SnmpError::fromCode(SnmpError::InvalidAction);
+    case ActGet:
+        pdu = ber::TagGetRequest;
+        break;
+    case ActGetNext:
+        pdu = ber::TagGetNextRequest;
+        break;
+    case ActSet:
+        pdu = ber::TagSetRequest;
+        break;
+    default:
+        throw SnmpError::fromCode(SnmpError::InvalidAction);
     }
     if (!m_hasTarget)
         throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
@@ -188,7 +195,7 @@ void SnmpManager::setAction(int action)
 
 void SnmpManager::send(const std::string &datagram)
 {
-    sockaddr_in to {};
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(m_agentPort);
     to.sin_addr.s_addr = htonl(m_remoteIpv4);
@@ -198,15 +205,15 @@ void SnmpManager::send(const std::string &datagram)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), 0,
-                                      reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        const ssize_t sent = ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+                                      sizeof to);
         if (sent >= 0)
             return;
         const int err = errno;
         if (err == EINTR)
             continue;
         if ((err == EAGAIN || err == EWOULDBLOCK || err == ENOBUFS) && waited.elapsed() < 2000) {
-            pollfd p {fd, POLLOUT, 0};
+            pollfd p{fd, POLLOUT, 0};
             ::poll(&p, 1, 50);
             continue;
         }
@@ -260,7 +267,8 @@ qint64 SnmpManager::now() const
     if (m_clock)
         return m_clock();
     // A monotonic clock: a change of the wall clock neither ages nor revives requests.
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 qint32 SnmpManager::nextWireId()
@@ -278,7 +286,7 @@ void SnmpManager::remember(qint32 wireId)
         m_pending.remove(m_order.front());
         m_order.pop_front();
     }
-    m_pending.insert(wireId, Pending {m_requestId, t});
+    m_pending.insert(wireId, Pending{m_requestId, t});
     m_order.push_back(wireId);
 }
 
@@ -297,8 +305,8 @@ void SnmpManager::forgetExpired(qint64 t)
 void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
 {
     ber::Message &answer = *m_message;
-    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
-                           answer)
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size()), answer)
             != ber::Error::None
         || answer.pdu != ber::TagGetResponse) {
         ++m_droppedMalformed;
@@ -314,7 +322,8 @@ void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Send
     m_objects.replace(answer.varBinds);
     if (m_answerCommunityText.isNull() || answer.community != m_answerCommunity) {
         m_answerCommunity = answer.community;
-        m_answerCommunityText = QString::fromLatin1(answer.community.data(), static_cast<qsizetype>(answer.community.size()));
+        m_answerCommunityText = QString::fromLatin1(answer.community.data(),
+                                                    static_cast<qsizetype>(answer.community.size()));
     }
     ++m_delivered;
     // A copy: a handler's nested event loop may take the next answer meanwhile.

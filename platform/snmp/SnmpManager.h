@@ -101,8 +101,7 @@ signals:
     void error(int code, const QString &description);
 
 private:
-    struct Pending
-    {
+    struct Pending {
         int kind;
         qint64 sentAt;
     };

@@ -7,8 +7,7 @@
 // text, its value type (the BER tag: 2 INTEGER, 4 OCTET STRING, 5 NULL,
 // 6 OBJECT IDENTIFIER, 64 IpAddress, 65 Counter, 66 Gauge, 67 TimeTicks,
 // 68 Opaque) and its value as the content octets of the wire.
-struct SnmpObject
-{
+struct SnmpObject {
     QString oid;
     int type = 5;
     QByteArray bytes;

@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 // Text as octets: one octet per character where every character fits in
 // Latin-1 (so octets read as text go back unchanged), else UTF-8.

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace ber { struct VarBind; }
+namespace ber {
+struct VarBind;
+}
 
 // The 1-based object slots that the manager and the trap listener share
 // with their users: one list is both the next request and the last answer.
@@ -51,8 +53,7 @@ public:
     SnmpObject object(int index) const;
 
 private:
-    struct Slot
-    {
+    struct Slot {
         SnmpObject object;
         std::optional<QString> text; // set by setValue, converted when sent
         // A fleet's requests name the same few objects again and again: the

@@ -9,8 +9,7 @@
 #include <arpa/inet.h>
 #include <sys/socket.h>
 
-namespace
-{
+namespace {
 
 constexpr int SocketBufferBytes = 8 * 1024 * 1024;
 
@@ -26,8 +25,7 @@ void enlarge(QUdpSocket *socket, int forced, int plain)
 
 } // namespace
 
-namespace SnmpSocket
-{
+namespace SnmpSocket {
 
 void reportErrors(QUdpSocket *socket, QObject *context, std::function<void(const SnmpError &)> report)
 {

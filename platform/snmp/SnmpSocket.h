@@ -13,21 +13,20 @@ class QUdpSocket;
 class SnmpError;
 
 // What the SNMP manager and the trap listener do alike with their UDP socket.
-namespace SnmpSocket
-{
+namespace SnmpSocket {
 
 // Largest UDP payload; anything above the codec's limit is read whole and refused.
 constexpr int ReceiveBufferBytes = 65536;
 
 // Where a datagram came from, as the socket gave it: copied cheaply, put
 // into text only when a handler asks for it.
-struct Sender
-{
-    union {
+struct Sender {
+    union
+    {
         sockaddr any;
         sockaddr_in v4;
         sockaddr_in6 v6;
-    } address {};
+    } address{};
 
     quint16 port() const;
     // IPv4 and IPv4-mapped addresses in dotted form.

@@ -7,11 +7,10 @@
 #include <QVector>
 
 // One SNMP v1 trap as the listener received it.
-struct SnmpTrap
-{
+struct SnmpTrap {
     QString community;
-    QString enterprise;    // dotted
-    QString agentAddress;  // dotted, the address carried inside the trap
+    QString enterprise; // dotted
+    QString agentAddress; // dotted, the address carried inside the trap
     int genericType = 0;
     int specificType = 0;
     quint32 timeStamp = 0; // TimeTicks, hundredths of a second

@@ -8,8 +8,7 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
-namespace
-{
+namespace {
 
 QString fromStd(const std::string &s)
 {
@@ -102,8 +101,8 @@ QByteArray SnmpTrapListener::objValueBytes(int index) const
 void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
 {
     ber::Message &message = *m_message;
-    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()), static_cast<std::size_t>(bytes.size()),
-                           message)
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                           static_cast<std::size_t>(bytes.size()), message)
         != ber::Error::None) {
         ++m_droppedMalformed;
         return;
@@ -116,9 +115,10 @@ void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket:
     SnmpTrap event;
     event.community = fromStd(message.community);
     event.enterprise = fromStd(ber::oidToText(message.enterprise));
-    event.agentAddress = QHostAddress((quint32(message.agentAddress[0]) << 24) | (quint32(message.agentAddress[1]) << 16)
-                                     | (quint32(message.agentAddress[2]) << 8) | quint32(message.agentAddress[3]))
-                            .toString();
+    event.agentAddress = QHostAddress((quint32(message.agentAddress[0]) << 24)
+                                      | (quint32(message.agentAddress[1]) << 16)
+                                      | (quint32(message.agentAddress[2]) << 8) | quint32(message.agentAddress[3]))
+                             .toString();
     event.genericType = message.genericTrap;
     event.specificType = message.specificTrap;
     event.timeStamp = message.timeStamp;

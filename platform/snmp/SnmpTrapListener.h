@@ -11,7 +11,9 @@
 #include <memory>
 
 class QUdpSocket;
-namespace ber { struct Message; }
+namespace ber {
+struct Message;
+}
 
 // Receives SNMP v1 traps on a UDP port and raises trap() for each. While
 // the signal runs, the 1-based object accessors hold the trap's variable

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct Fleet
-{
+struct Fleet {
     Fleet()
     {
         for (int i = 1; i <= 3; ++i)

@@ -19,7 +19,7 @@ const QString NoDirectory = QStringLiteral("127.0.5.3");
 const QString Stalling = QStringLiteral("127.0.5.4");
 const QString Slow = QStringLiteral("127.0.5.5");
 const QString QuitStalling = QStringLiteral("127.0.5.6");
-const QString Silent = QStringLiteral("127.0.5.9");   // nothing listens here
+const QString Silent = QStringLiteral("127.0.5.9"); // nothing listens here
 const QString Password = QStringLiteral("FirmwareAccount");
 
 } // namespace
@@ -103,8 +103,10 @@ TEST_F(FtpClientTest, StoresTheFileByteForByteWithProgressAndTrail)
             replies << message;
     }
     EXPECT_EQ(int(FtpClient::TrailDirection::Reply), 2);
-    EXPECT_TRUE(replies.filter(QRegularExpression(QStringLiteral("^230 "))).size() == 1) << replies.join('|').toStdString();
-    EXPECT_TRUE(replies.filter(QRegularExpression(QStringLiteral("^226 "))).size() == 1) << replies.join('|').toStdString();
+    EXPECT_TRUE(replies.filter(QRegularExpression(QStringLiteral("^230 "))).size() == 1)
+        << replies.join('|').toStdString();
+    EXPECT_TRUE(replies.filter(QRegularExpression(QStringLiteral("^226 "))).size() == 1)
+        << replies.join('|').toStdString();
 }
 
 TEST_F(FtpClientTest, NamesThatNeedEscapingArriveUnchanged)
@@ -128,8 +130,8 @@ TEST_F(FtpClientTest, FailuresCarryTheReason)
     struct Case {
         QString host;
         QString remoteFile;
-        QString textStart;    // what the error text starts with
-        bool contacts;        // whether the server saw a connection
+        QString textStart; // what the error text starts with
+        bool contacts; // whether the server saw a connection
     };
     const Case cases[] = {
         {Refusing, QStringLiteral("fw.bin"), QStringLiteral("530 "), true},
@@ -209,7 +211,7 @@ TEST_F(FtpClientTest, DestroyingTheClientMidTransferDoesNotWaitForTheServer)
         clock.start();
     }
     EXPECT_LT(clock.elapsed(), 100);
-    QTest::qWait(1200);   // the worker winds down meanwhile, touching nothing of the client
+    QTest::qWait(1200); // the worker winds down meanwhile, touching nothing of the client
     EXPECT_TRUE(m_ftp.events().filter(QStringLiteral("received")).isEmpty());
 }
 

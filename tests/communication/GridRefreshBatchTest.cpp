@@ -42,9 +42,7 @@ public:
                                  m_rows.insert(row, rowOf(row));
                          });
         QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
-                         [this](const QModelIndex &, int first, int last) {
-                             m_rows.remove(first, last - first + 1);
-                         });
+                         [this](const QModelIndex &, int first, int last) { m_rows.remove(first, last - first + 1); });
     }
 
     QVector<QStringList> rows() const { return m_rows; }
@@ -81,7 +79,7 @@ TEST(PrinterGridRefresh, AMixedTurnOfStoredStatusesShowsAsAFullReReadWould)
     struct Case {
         const char *name;
         View view;
-        QStringList shown;   // after the turn
+        QStringList shown; // after the turn
     };
     // Before the turn: K1 Ready, the others Unknown; another program deletes
     // K3, renames K4 and adds K7. In the turn: K1 Ready again, K2 Out of
@@ -169,12 +167,12 @@ TEST(PrinterGridRefresh, AViewFollowingTheModelSeesEveryStatusOfALargeTurn)
 {
     struct Case {
         int printers;
-        int answering;   // every `step`th printer from the first answers
+        int answering; // every `step`th printer from the first answers
         int step;
     };
     const Case cases[] = {
-        {300, 300, 1},    // one range of neighbours
-        {300, 100, 3},    // every answer a range of its own
+        {300, 300, 1}, // one range of neighbours
+        {300, 100, 3}, // every answer a range of its own
         {500, 120, 2},
     };
     const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
@@ -182,7 +180,8 @@ TEST(PrinterGridRefresh, AViewFollowingTheModelSeesEveryStatusOfALargeTurn)
                                  QByteArray::fromHex("001000")};
     const auto keyOf = [](int n) { return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')); };
     for (const Case &test : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 of %2, step %3").arg(test.answering).arg(test.printers).arg(test.step).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1 of %2, step %3").arg(test.answering).arg(test.printers).arg(test.step).toStdString());
         road::Conversation c;
         c.db.addPrinters(test.printers);
         c.start();

@@ -29,7 +29,7 @@ QStringList inventory(const Conversation &c)
         for (int i = 0; i < record.count(); ++i) {
             const QVariant value = record.value(i);
             fields << record.fieldName(i) + QLatin1Char('=')
-                    + (value.isNull() ? QStringLiteral("NULL") : value.toString());
+                          + (value.isNull() ? QStringLiteral("NULL") : value.toString());
         }
         rows << fields.join(QLatin1Char('|'));
     }
@@ -49,7 +49,7 @@ struct Outcome {
     QStringList rows;
     QStringList boxes;
     QStringList logLines;
-    int listed = 0;     // rows of the printer list once it is re-read
+    int listed = 0; // rows of the printer list once it is re-read
 };
 
 // One fresh inventory given the answers with the locate window open or not.
@@ -85,12 +85,12 @@ TEST(IdentityLocateWindow, AnswersStoreTheSameRowsAsOutsideTheWindow)
         {"a new printer", {{"127.0.0.1", "Lab", "Floor 1", "TX200, DT, 1.07, K2"}}},
         {"one blank name and location", {{"127.0.0.1", " ", " ", " TX3 ,, DT,  3.00 ,  K2 "}}},
         {"a known printer moved and renamed", {{"127.0.0.10", "New name", "New place", "TX2, DT, 2.0, K1"}}},
-        {"a printer answering twice", {{"127.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"},
-                                       {"127.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"}}},
-        {"a new key at a stored address", {{"127.0.0.9", "Intruder", "", "T, D, 1, K4"},
-                                           {"127.0.0.11", "After", "", "T, D, 1, K5"}}},
-        {"answers that are not a printer's identity", {{"127.0.0.3", "x", "y", "TX500, DT, K6"},
-                                                      {"127.0.0.4", "x", "y", "TX600, DT, 1.0, K7, extra"}}},
+        {"a printer answering twice",
+         {{"127.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"}, {"127.0.0.2", "Twice", "", "TX2, DT, 2.0, K3"}}},
+        {"a new key at a stored address",
+         {{"127.0.0.9", "Intruder", "", "T, D, 1, K4"}, {"127.0.0.11", "After", "", "T, D, 1, K5"}}},
+        {"answers that are not a printer's identity",
+         {{"127.0.0.3", "x", "y", "TX500, DT, K6"}, {"127.0.0.4", "x", "y", "TX600, DT, 1.0, K7, extra"}}},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.what);
@@ -115,7 +115,8 @@ TEST(IdentityLocateWindow, DuplicateAddressWithinTheWindowShowsTheBoxAndLeavesTh
 
     c.identity(QStringLiteral("127.0.0.9"), QStringLiteral("Intruder"), QString(), QStringLiteral("T, D, 1, K2"));
 
-    EXPECT_EQ(c.prompter.texts(), QStringList{QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.")});
+    EXPECT_EQ(c.prompter.texts(),
+              QStringList{QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.")});
     EXPECT_EQ(c.printerCount(), 1);
     EXPECT_EQ(c.dmod->PrinterInfo->state(), Dataset::State::Browse);
     // The box committed what the turn had written: nothing stays pending

@@ -89,8 +89,7 @@ TEST(IdentityAnswer, KnownPrinterIsUpdatedAndKeepsNewProfileAndStatus)
     Conversation c;
     c.db.addPrinter(QStringLiteral("K0"), QStringLiteral("127.0.9.5"), QStringLiteral("Zero"));
     c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.9"), QStringLiteral("Old"),
-                    QStringLiteral("Old place"), QStringLiteral("Ready"), QStringLiteral("TX1"),
-                    QStringLiteral("0.9"));
+                    QStringLiteral("Old place"), QStringLiteral("Ready"), QStringLiteral("TX1"), QStringLiteral("0.9"));
     c.db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Office', '')"));
     c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = (SELECT MAX(ProfileID) FROM tblProfiles), "
                                 "New = 0 WHERE PrinterID = 'K1'"));
@@ -104,7 +103,8 @@ TEST(IdentityAnswer, KnownPrinterIsUpdatedAndKeepsNewProfileAndStatus)
 
     EXPECT_EQ(c.printerCount(), 2);
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterName")).toString(), QStringLiteral("New name"));
-    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterLocation")).toString(), QStringLiteral("New place"));
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterLocation")).toString(),
+              QStringLiteral("New place"));
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterType")).toString(), QStringLiteral(" TX2 "));
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("FirmwareVersion")).toString(), QStringLiteral("2.0"));
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("IPByte4")).toInt(), 10);
@@ -175,21 +175,23 @@ TEST(IdentityAnswer, OtherDevicesAndEmptyAnswersChangeNothing)
 TEST(SnmpDispatch, ErrorAnswersGiveExactlyTheirLines)
 {
     const QString foreign = QStringLiteral("1.3.6.1.4.1.8072.3.2.10");
-    const QString inCatalogue = QStringLiteral("1.3.6.1.2.1.1.5.0");  // "Printer Name"
+    const QString inCatalogue = QStringLiteral("1.3.6.1.2.1.1.5.0"); // "Printer Name"
     const QString notInCatalogue = QStringLiteral("1.3.6.1.4.1.5927.9.9.9.0");
     struct Case {
         int requestId;
         int errorStatus;
         int errorIndex;
         bool printer;
-        const char *line;   // expected line without its date and time; empty: no line
+        const char *line; // expected line without its date and time; empty: no line
     };
     const Case cases[] = {
         {3, 3, 2, true, "SNMP Error - 127.0.1.7 : Set error during Profile Application - (badValue) : Printer Name"},
         {3, 3, 2, false, "SNMP Error - 127.0.1.7 : Set error during Profile Application - (badValue) : Printer Name"},
-        {1, 2, 3, true, "SNMP Error - 127.0.1.7 : Get error during Loacate or Update - (noSuchName) : 1.3.6.1.4.1.5927.9.9.9.0"},
+        {1, 2, 3, true,
+         "SNMP Error - 127.0.1.7 : Get error during Loacate or Update - (noSuchName) : 1.3.6.1.4.1.5927.9.9.9.0"},
         {1, 2, 3, false, ""},
-        {2, 1, 1, false, "SNMP Error - 127.0.1.7 : Get erorr during Profile Retrival - (tooBig) : 1.3.6.1.4.1.8072.3.2.10"},
+        {2, 1, 1, false,
+         "SNMP Error - 127.0.1.7 : Get erorr during Profile Retrival - (tooBig) : 1.3.6.1.4.1.8072.3.2.10"},
         {4, 4, 2, true, "SNMP Error - 127.0.1.7 : Get error during Status Update - (readOnly) : Printer Name"},
         {2, 5, 2, true, "SNMP Error - 127.0.1.7 : Get erorr during Profile Retrival - (GeneralError) : Printer Name"},
         {3, 9, 2, false, "SNMP Error - 127.0.1.7 : Set error during Profile Application - (Unkown) : Printer Name"},
@@ -204,13 +206,17 @@ TEST(SnmpDispatch, ErrorAnswersGiveExactlyTheirLines)
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(QStringLiteral("request %1 status %2 index %3 printer %4")
-                         .arg(test.requestId).arg(test.errorStatus).arg(test.errorIndex).arg(test.printer)
+                         .arg(test.requestId)
+                         .arg(test.errorStatus)
+                         .arg(test.errorIndex)
+                         .arg(test.printer)
                          .toStdString());
         Conversation c;
         c.start();
         const QString first = test.printer ? PrinterOid : foreign;
-        c.answer(test.requestId, {first, QStringLiteral("x"), QStringLiteral("y")}, test.errorStatus,
-                 test.errorIndex, QStringLiteral("127.0.1.7"), {test.printer ? QString::fromLatin1(SnmpObjects::SysObjectID) : foreign, inCatalogue, notInCatalogue});
+        c.answer(test.requestId, {first, QStringLiteral("x"), QStringLiteral("y")}, test.errorStatus, test.errorIndex,
+                 QStringLiteral("127.0.1.7"),
+                 {test.printer ? QString::fromLatin1(SnmpObjects::SysObjectID) : foreign, inCatalogue, notInCatalogue});
         const QString expected = QString::fromLatin1(test.line);
         if (expected.isEmpty()) {
             EXPECT_TRUE(c.log->lines().isEmpty()) << c.log->lines().join('|').toStdString();
@@ -323,7 +329,8 @@ TEST(IdentityAnswer, AnswersOfOneTurnMoveTheCursorAtOnceAndTheGridFollowsOnce)
         EXPECT_EQ(followed.count(), 1);
         EXPECT_EQ(followed.at(0).at(0).toInt(), printers->recNo());
         EXPECT_EQ(currentKey(c), test.keys.last());
-        EXPECT_EQ(printers->value(QStringLiteral("PrinterName")).toString(), QStringLiteral("Name ") + test.keys.last());
+        EXPECT_EQ(printers->value(QStringLiteral("PrinterName")).toString(),
+                  QStringLiteral("Name ") + test.keys.last());
         EXPECT_TRUE(c.prompter.shown().isEmpty());
     }
 }

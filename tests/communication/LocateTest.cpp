@@ -21,8 +21,7 @@ constexpr int TestTickMs = 150;
 
 // A fleet on loopback, a conversation pointed at its locate endpoint, the
 // relay agents of the database and a locate over a fast window.
-struct LocateRig
-{
+struct LocateRig {
     explicit LocateRig(const FleetSimulator::Options &options)
         : fleet(options)
     {
@@ -157,8 +156,7 @@ TEST(Locate, KnownPrinterFoundAgainStaysNotNewWithItsProfileAndStatus)
     EXPECT_FALSE(c.column(rig.serial(0), QStringLiteral("New")).toBool());
     EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("ProfileID")), profile);
     EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Head Up"));
-    EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterName")).toString(),
-              rig.fleet.printer(0)->identity().name);
+    EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterName")).toString(), rig.fleet.printer(0)->identity().name);
     EXPECT_TRUE(c.column(rig.serial(1), QStringLiteral("New")).toBool());
     // Only the printers seen for the first time are shown.
     Dataset *printers = c.dmod->PrinterInfo;
@@ -250,7 +248,8 @@ TEST(Locate, AConnectStillPendingAtTheEndIsOfferedWithThisLocate)
     EXPECT_TRUE(rig.c->log->lines().first().startsWith(QStringLiteral("Relay Agent Error - 127.0.0.1 : ")))
         << rig.c->log->lines().first().toStdString();
     ASSERT_EQ(rig.c->prompter.shown().size(), 1);
-    EXPECT_EQ(rig.c->prompter.shown().first().text, QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?"));
+    EXPECT_EQ(rig.c->prompter.shown().first().text,
+              QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?"));
     EXPECT_FALSE(rig.c->window.errorsLogged());
     EXPECT_TRUE(rig.relays->RelayPorts().isEmpty());
 }
@@ -320,10 +319,10 @@ TEST(Locate, AFieldLongerThanItsColumnIsStoredCutWithOneLogLine)
 {
     struct Case {
         const char *name;
-        int nameLength;       // 0 keeps the simulator's own
+        int nameLength; // 0 keeps the simulator's own
         int locationLength;
-        bool known;           // stored before the locate
-        QString cut;          // what the log line names; empty: no line
+        bool known; // stored before the locate
+        QString cut; // what the log line names; empty: no line
     };
     const Case cases[] = {
         {"both too long", 300, 300, false, QStringLiteral("Name (300), Location (300)")},
@@ -342,8 +341,8 @@ TEST(Locate, AFieldLongerThanItsColumnIsStoredCutWithOneLogLine)
         const QString name = test.nameLength ? QString(test.nameLength - 1, QLatin1Char('n')) + QLatin1Char('N')
                                              : rig.fleet.printer(i)->identity().name;
         const QString location = test.locationLength
-            ? QString(test.locationLength - 1, QLatin1Char('l')) + QLatin1Char('L')
-            : rig.fleet.valueText(i, QLatin1String(SnmpObjects::SysLocation));
+                                     ? QString(test.locationLength - 1, QLatin1Char('l')) + QLatin1Char('L')
+                                     : rig.fleet.valueText(i, QLatin1String(SnmpObjects::SysLocation));
         ASSERT_TRUE(rig.fleet.setValue(i, QLatin1String(SnmpObjects::SysName), 4, name));
         ASSERT_TRUE(rig.fleet.setValue(i, QLatin1String(SnmpObjects::SysLocation), 4, location));
         names << name;

@@ -31,18 +31,17 @@ QList<QByteArray> headerLines(const QByteArray &wire)
 TEST(MailMessage, WireFormatHasStandardHeadersAndCrLfBody)
 {
     const QByteArray wire = sample().toWireFormat(fixedDate(), QStringLiteral("abc@localhost"));
-    const QByteArray expected =
-        "Date: 05 Mar 2024 14:07:09 +0000\r\n"
-        "From: \"Printer Watch\" <127.0.1.7@localhost>\r\n"
-        "To: a@example.org,b@example.org\r\n"
-        "Subject: Printer Notification\r\n"
-        "Message-ID: <abc@localhost>\r\n"
-        "MIME-Version: 1.0\r\n"
-        "Content-Type: text/plain; charset=UTF-8\r\n"
-        "Content-Transfer-Encoding: 8bit\r\n"
-        "\r\n"
-        "Printer Name: P1\r\n"
-        "Message: Head Is Up\r\n";
+    const QByteArray expected = "Date: 05 Mar 2024 14:07:09 +0000\r\n"
+                                "From: \"Printer Watch\" <127.0.1.7@localhost>\r\n"
+                                "To: a@example.org,b@example.org\r\n"
+                                "Subject: Printer Notification\r\n"
+                                "Message-ID: <abc@localhost>\r\n"
+                                "MIME-Version: 1.0\r\n"
+                                "Content-Type: text/plain; charset=UTF-8\r\n"
+                                "Content-Transfer-Encoding: 8bit\r\n"
+                                "\r\n"
+                                "Printer Name: P1\r\n"
+                                "Message: Head Is Up\r\n";
     EXPECT_EQ(wire, expected);
 }
 
@@ -56,7 +55,9 @@ TEST(MailMessage, DisplayNameIsQuotedOrEncoded)
         {"Plain Name", "From: \"Plain Name\" <x@localhost>"},
         {"Say \"hi\"", "From: \"Say \\\"hi\\\"\" <x@localhost>"},
         {"back\\slash", "From: \"back\\\\slash\" <x@localhost>"},
-        {"Dr\xc3\xbc" "cker", "From: =?UTF-8?B?RHLDvGNrZXI=?= <x@localhost>"},
+        {"Dr\xc3\xbc"
+         "cker",
+         "From: =?UTF-8?B?RHLDvGNrZXI=?= <x@localhost>"},
     };
     for (const auto &c : cases) {
         MailMessage m;
@@ -77,7 +78,7 @@ TEST(MailMessage, LineBreaksInValuesAddNoHeadersOrLines)
     const QByteArray wire = m.toWireFormat(fixedDate(), QStringLiteral("id\r\nX-C: 3"));
 
     const QList<QByteArray> headers = headerLines(wire);
-    ASSERT_EQ(headers.size(), 8);   // exactly the eight headers we write
+    ASSERT_EQ(headers.size(), 8); // exactly the eight headers we write
     for (const QByteArray &line : headers) {
         EXPECT_FALSE(line.startsWith("Bcc")) << line.constData();
         EXPECT_FALSE(line.startsWith("Cc")) << line.constData();
@@ -95,11 +96,8 @@ TEST(MailMessage, BareAddressOfRecipientTexts)
         const char *in;
         const char *out;
     } cases[] = {
-        {"a@b.c", "a@b.c"},
-        {"  a@b.c  ", "a@b.c"},
-        {"Some One <one@b.c>", "one@b.c"},
-        {"<two@b.c>", "two@b.c"},
-        {"x@y\r\n", "x@y"},
+        {"a@b.c", "a@b.c"},       {"  a@b.c  ", "a@b.c"}, {"Some One <one@b.c>", "one@b.c"},
+        {"<two@b.c>", "two@b.c"}, {"x@y\r\n", "x@y"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MailMessage::bareAddress(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
@@ -169,12 +167,14 @@ TEST(MailMessage, ControlCharactersBecomeBlanksTabStays)
         {"ESC sequence", QStringLiteral("\x1b[2JDock"), QStringLiteral(" [2JDock")},
         {"BEL and BS", QStringLiteral("a\x07\x08z"), QStringLiteral("a  z")},
         {"DEL", QStringLiteral("a\x7fz"), QStringLiteral("a z")},
-        {"C1 NEL and CSI", QStringLiteral("a") + QChar(0x85) + QChar(0x9b) + QStringLiteral("z"), QStringLiteral("a  z")},
+        {"C1 NEL and CSI", QStringLiteral("a") + QChar(0x85) + QChar(0x9b) + QStringLiteral("z"),
+         QStringLiteral("a  z")},
         {"form feed and vertical tab", QStringLiteral("a\x0c\x0bz"), QStringLiteral("a  z")},
         {"CR LF is one blank", QStringLiteral("a\r\nz"), QStringLiteral("a z")},
         {"lone CR and LF", QStringLiteral("a\rb\nz"), QStringLiteral("a b z")},
         {"tab kept", QStringLiteral("a\tz"), QStringLiteral("a\tz")},
-        {"printable text kept", QStringLiteral("Dr\u00fccker \u2013 Halle 3"), QStringLiteral("Dr\u00fccker \u2013 Halle 3")},
+        {"printable text kept", QStringLiteral("Dr\u00fccker \u2013 Halle 3"),
+         QStringLiteral("Dr\u00fccker \u2013 Halle 3")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,15 +187,15 @@ TEST(MailMessage, ControlCharactersBecomeBlanksTabStays)
         m.setBodyLines({QStringLiteral("Printer Name: ") + c.in, QStringLiteral("Printer Location: ") + c.in});
         EXPECT_EQ(m.fromName(), c.out);
         EXPECT_EQ(m.subject(), c.out);
-        EXPECT_EQ(m.bodyLines(),
-                  (QStringList{QStringLiteral("Printer Name: ") + c.out, QStringLiteral("Printer Location: ") + c.out}));
+        EXPECT_EQ(m.bodyLines(), (QStringList{QStringLiteral("Printer Name: ") + c.out,
+                                              QStringLiteral("Printer Location: ") + c.out}));
 
         // On the wire only the line ends and tab are below the blank.
         const QByteArray wire = m.toWireFormat(fixedDate(), QStringLiteral("id@localhost"));
         for (qsizetype i = 0; i < wire.size(); ++i) {
             const uchar b = uchar(wire.at(i));
             const bool lineEnd = (b == '\r' && i + 1 < wire.size() && wire.at(i + 1) == '\n')
-                || (b == '\n' && i > 0 && wire.at(i - 1) == '\r');
+                                 || (b == '\n' && i > 0 && wire.at(i - 1) == '\r');
             EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\t' || lineEnd) << "byte " << int(b) << " at " << i;
         }
         const QString decoded = QString::fromUtf8(wire);

@@ -34,10 +34,10 @@ TEST(MailThread, DeliversToEveryRecipientOverRealSmtp)
     SMTPThread sender;
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
-    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("one@example.org"),
-                                                        QStringLiteral("Two <two@example.org>"),
-                                                        QStringLiteral("three@example.org")}),
-                    QStringLiteral("127.0.0.1"), smtp.port());
+    sender.SendMail(
+        notification(QStringLiteral("P1"), {QStringLiteral("one@example.org"), QStringLiteral("Two <two@example.org>"),
+                                            QStringLiteral("three@example.org")}),
+        QStringLiteral("127.0.0.1"), smtp.port());
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished.at(0).at(1).toString(), QString());
     ASSERT_TRUE(smtp.waitForMessages(1));
@@ -85,14 +85,15 @@ TEST(MailThread, RefusedConnectionShowsTheFailureBoxOnce)
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     const quint16 port = closedPort();
 
-    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
-                    QStringLiteral("127.0.0.1"), port);
+    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), QStringLiteral("127.0.0.1"),
+                    port);
     ASSERT_TRUE(finished.wait(20000));
     QTRY_COMPARE(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown()[0].kind, Prompter::Kind::Error);
     EXPECT_EQ(prompter.shown()[0].buttons, int(Prompter::Ok));
     EXPECT_EQ(prompter.shown()[0].text,
-              FailurePrefix + QStringLiteral("Couldn't connect to server (127.0.0.1:%1): Connection refused").arg(port));
+              FailurePrefix
+                  + QStringLiteral("Couldn't connect to server (127.0.0.1:%1): Connection refused").arg(port));
     // Nothing is retried.
     EXPECT_FALSE(finished.wait(300));
     EXPECT_EQ(prompter.shown().size(), 1);
@@ -131,8 +132,8 @@ TEST(MailThread, SilentServerEndsWithTimeoutWhileGuiStaysResponsive)
     SMTPThread sender;
     sender.setTimeouts(1000, 1500);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
-    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
-                    QStringLiteral("127.0.0.1"), silent.serverPort());
+    sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), QStringLiteral("127.0.0.1"),
+                    silent.serverPort());
 
     // The GUI thread keeps running events (here: accepting the connection) while the send waits.
     QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 5000);
@@ -153,7 +154,7 @@ TEST(MailThread, DestroyingTheSenderAbortsAHangingSend)
     ScriptedPrompter prompter;
     QElapsedTimer clock;
     {
-        SMTPThread sender;   // default 60 s total time-out
+        SMTPThread sender; // default 60 s total time-out
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
                         QStringLiteral("127.0.0.1"), silent.serverPort());
         sender.SendMail(notification(QStringLiteral("P2"), {QStringLiteral("a@example.org")}),
@@ -181,21 +182,32 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
         QStringList boxes;
     } cases[] = {
         {"one failure", {1}, {FailurePrefix + malformed}},
-        {"one more while open", {1, 1},
+        {"one more while open",
+         {1, 1},
          {FailurePrefix + malformed,
-          FailurePrefix + QStringLiteral("1 more notification mail failed while the previous message was open. "
-                                         "The error log lists each one; the last error: ") + malformed}},
+          FailurePrefix
+              + QStringLiteral("1 more notification mail failed while the previous message was open. "
+                               "The error log lists each one; the last error: ")
+              + malformed}},
         // The second mail of the first batch fails while the first box is open.
-        {"a burst while open", {2, 40},
+        {"a burst while open",
+         {2, 40},
          {FailurePrefix + refused,
-          FailurePrefix + QStringLiteral("41 more notification mails failed while the previous message was open. "
-                                         "The error log lists each one; the last error: ") + malformed}},
-        {"more while the second box is open", {1, 3, 2},
+          FailurePrefix
+              + QStringLiteral("41 more notification mails failed while the previous message was open. "
+                               "The error log lists each one; the last error: ")
+              + malformed}},
+        {"more while the second box is open",
+         {1, 3, 2},
          {FailurePrefix + malformed,
-          FailurePrefix + QStringLiteral("3 more notification mails failed while the previous message was open. "
-                                         "The error log lists each one; the last error: ") + malformed,
-          FailurePrefix + QStringLiteral("2 more notification mails failed while the previous message was open. "
-                                         "The error log lists each one; the last error: ") + malformed}},
+          FailurePrefix
+              + QStringLiteral("3 more notification mails failed while the previous message was open. "
+                               "The error log lists each one; the last error: ")
+              + malformed,
+          FailurePrefix
+              + QStringLiteral("2 more notification mails failed while the previous message was open. "
+                               "The error log lists each one; the last error: ")
+              + malformed}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,8 +238,11 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
         }
         sendBatch(c.batches[0]);
 
-        ASSERT_TRUE(waitUntil([&] { return finished.count() == sent && prompter.openNow() == 0
-                                           && prompter.shown().size() == c.boxes.size(); }, 30000))
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return finished.count() == sent && prompter.openNow() == 0 && prompter.shown().size() == c.boxes.size();
+            },
+            30000))
             << finished.count() << " of " << sent << " ended, " << prompter.shown().size() << " boxes";
         // Nothing more comes later.
         EXPECT_FALSE(waitUntil([&] { return prompter.shown().size() > c.boxes.size(); }, 200));
@@ -247,7 +262,8 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
                 const int n = first + i;
                 const QString error = i + 1 == batch ? malformed : refused;
                 EXPECT_EQ(log.lines().at(sent - n),
-                          QStringLiteral("Printer EMail Notification Failed - 127.0.1.%1 (Head Is Up) : ").arg(n) + error);
+                          QStringLiteral("Printer EMail Notification Failed - 127.0.1.%1 (Head Is Up) : ").arg(n)
+                              + error);
             }
             first += batch;
         }

@@ -110,11 +110,11 @@ TEST_F(PrinterDialogSnmpTest, AnswerSlotsHoldTheObjectsInRequestOrder)
     auto snmp = makeSnmp();
     QStringList values;
     QObject::connect(snmp.get(), &PrinterDialogSnmp::response, snmp.get(),
-            [&](int, const QString &, int errorStatus, int) {
-                EXPECT_EQ(errorStatus, 0);
-                for (int i = 1; i <= snmp->manager().objCount(); ++i)
-                    values << snmp->manager().objId(i) + QLatin1Char('=') + snmp->manager().objValue(i);
-            });
+                     [&](int, const QString &, int errorStatus, int) {
+                         EXPECT_EQ(errorStatus, 0);
+                         for (int i = 1; i <= snmp->manager().objCount(); ++i)
+                             values << snmp->manager().objId(i) + QLatin1Char('=') + snmp->manager().objValue(i);
+                     });
     m_dmod->PrinterInfo->locate(QStringLiteral("IPAddr"), m_fleet->address(1));
     snmp->sendGet(DialogRequestKind::Read, {LocationOid, NameOid});
     ASSERT_TRUE(waitUntil([&] { return !values.isEmpty(); }));

@@ -17,8 +17,7 @@ namespace {
 
 // Another connection that reads inside a transaction holds the file's shared
 // lock, so a commit cannot get the file until it ends.
-struct Reader
-{
+struct Reader {
     explicit Reader(const QString &file)
         : db(QStringLiteral("LockHolder"))
     {
@@ -57,7 +56,8 @@ TEST(PrinterWriteBatch, AFailedCommitIsRolledBackReportedOnceAndTheNextBatchStar
     EXPECT_FALSE(DMod->PrintersDB->inTransaction());
     ASSERT_EQ(c.prompter.shown().size(), 1);
     EXPECT_EQ(c.prompter.shown().first().kind, Prompter::Kind::Error);
-    EXPECT_TRUE(c.prompter.shown().first().text.contains(QLatin1String("locked"))) << c.prompter.lastText().toStdString();
+    EXPECT_TRUE(c.prompter.shown().first().text.contains(QLatin1String("locked")))
+        << c.prompter.lastText().toStdString();
     reader.release();
 
     // The next answer opens a batch of its own, and it is stored.
@@ -72,7 +72,8 @@ TEST(PrinterWriteBatch, AFailedCommitIsRolledBackReportedOnceAndTheNextBatchStar
     DMod->PrintersDB->beginTransaction();
     DMod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET New = 0"));
     DMod->PrintersDB->commit();
-    EXPECT_EQ(c.db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE New = 0")).first().value(0).toInt(), 1);
+    EXPECT_EQ(c.db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE New = 0")).first().value(0).toInt(),
+              1);
 }
 
 // Answers that keep coming are committed a few times, each write waiting at
@@ -92,8 +93,8 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
 
     struct Case {
         const char *name;
-        qint64 streamMs;     // writes back to back, a turn of the event loop between them
-        int fewestCommits;   // while the stream lasts
+        qint64 streamMs; // writes back to back, a turn of the event loop between them
+        int fewestCommits; // while the stream lasts
     };
     const Case cases[] = {
         {"a single write", 0, 0},
@@ -104,8 +105,8 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
         SCOPED_TRACE(test.name);
         int writes = 0;
         int commits = 0;
-        int early = 0;             // commits with neither a pause before them nor their age reached
-        qint64 oldestWrite = -1;   // the first write of the open batch
+        int early = 0; // commits with neither a pause before them nor their age reached
+        qint64 oldestWrite = -1; // the first write of the open batch
         qint64 lastWrite = -1;
         qint64 longestWait = 0;
         QElapsedTimer clock;
@@ -134,8 +135,9 @@ TEST(PrinterWriteBatch, StreamingWritesCommitAtMostEveryMaxAgeAndAPauseCommitsTh
             batch.begin();
             if (oldestWrite < 0)
                 oldestWrite = lastWrite;
-            dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ? WHERE PrinterID = 'SN1'"),
-                                      {QString::number(++writes)});
+            dmod->PrintersDB->execute(
+                QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = ? WHERE PrinterID = 'SN1'"),
+                {QString::number(++writes)});
             ASSERT_TRUE(batch.active());
             QCoreApplication::processEvents();
         } while (clock.elapsed() < test.streamMs);

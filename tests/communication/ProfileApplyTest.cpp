@@ -16,7 +16,7 @@ const QString SysObjectID = QStringLiteral("1.3.6.1.2.1.1.2.0");
 // Five settings of the catalogue with values unlike the printers' defaults.
 const QList<std::pair<int, QString>> FiveDetails = {
     {17, QStringLiteral("12")}, {18, QStringLiteral("3")}, {19, QStringLiteral("40")},
-    {20, QStringLiteral("1")}, {21, QStringLiteral("5")},
+    {20, QStringLiteral("1")},  {21, QStringLiteral("5")},
 };
 
 } // namespace

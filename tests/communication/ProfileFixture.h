@@ -52,10 +52,13 @@ protected:
     {
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES (?, '')"), {name});
         const int id = m_db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = ?"), {name})
-                           .first().value(0).toInt();
+                           .first()
+                           .value(0)
+                           .toInt();
         for (const auto &[oidId, value] : details) {
-            m_db.execute(QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (?, ?, ?)"),
-                         {id, oidId, value});
+            m_db.execute(
+                QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (?, ?, ?)"),
+                {id, oidId, value});
         }
         m_dmod->Profiles->requery();
         return id;
@@ -64,13 +67,18 @@ protected:
     // The ProfileID stored for a printer; null when it has none.
     QVariant profileOf(int index) const
     {
-        return m_db.select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"),
-                           {printerId(index)}).first().value(0);
+        return m_db
+            .select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId(index)})
+            .first()
+            .value(0);
     }
 
     QString oidOf(int oidId) const
     {
-        return m_db.select(QStringLiteral("SELECT OID FROM tblOID WHERE OIDID = ?"), {oidId}).first().value(0).toString();
+        return m_db.select(QStringLiteral("SELECT OID FROM tblOID WHERE OIDID = ?"), {oidId})
+            .first()
+            .value(0)
+            .toString();
     }
 
     // Requests of one kind (GetTag, SetTag) a printer received.

@@ -16,8 +16,7 @@
 
 namespace {
 
-struct Setable
-{
+struct Setable {
     int oidId;
     QString oid;
 };
@@ -30,8 +29,8 @@ protected:
     QList<Setable> setables() const
     {
         QList<Setable> list;
-        for (const QSqlRecord &row : m_db.select(QStringLiteral(
-                 "SELECT OIDID, OID FROM tblOID WHERE ProfileSetable <> 0 ORDER BY OIDID")))
+        for (const QSqlRecord &row :
+             m_db.select(QStringLiteral("SELECT OIDID, OID FROM tblOID WHERE ProfileSetable <> 0 ORDER BY OIDID")))
             list.append({row.value(0).toInt(), row.value(1).toString()});
         return list;
     }
@@ -44,7 +43,9 @@ protected:
         profiles->setValue(QStringLiteral("ProfileName"), name);
         profiles->post();
         return m_db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = ?"), {name})
-            .first().value(0).toInt();
+            .first()
+            .value(0)
+            .toInt();
     }
 
     void makeCurrent(int index)
@@ -80,8 +81,8 @@ TEST_F(ProfileReadTest, StoresEveryProfileSettableValueAndLinksThePrinter)
     EXPECT_TRUE(finished.first().first().toBool());
 
     QHash<int, QString> stored;
-    for (const QSqlRecord &row : m_db.select(QStringLiteral(
-             "SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ?"), {id}))
+    for (const QSqlRecord &row :
+         m_db.select(QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ?"), {id}))
         stored.insert(row.value(0).toInt(), row.value(1).toString());
     EXPECT_EQ(stored.size(), objects.size());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -113,16 +114,14 @@ TEST_F(ProfileReadTest, StoresEveryProfileSettableValueAndLinksThePrinter)
 
 // A read that gets no usable answer in time: the profile goes again, the
 // operator is told, and anything arriving later changes nothing.
-struct SilentCase
-{
+struct SilentCase {
     const char *name;
-    bool refuse;     // answers at once with an error (a refused community)
-    int slowMs;      // answers this late
+    bool refuse; // answers at once with an error (a refused community)
+    int slowMs; // answers this late
 };
 
 class ProfileReadTimeOutTest : public ProfileReadTest, public ::testing::WithParamInterface<SilentCase>
-{
-};
+{ };
 
 TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
 {
@@ -140,7 +139,7 @@ TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
 
     QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
     QSignalSpy answers(m_manager, &SnmpManager::response);
-    m_window.setMainEnabled(false);   // as the Create command leaves it
+    m_window.setMainEnabled(false); // as the Create command leaves it
     QElapsedTimer clock;
     clock.start();
     m_service->SendProfileReadRequest();
@@ -182,9 +181,10 @@ TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProfileRead, ProfileReadTimeOutTest,
-                         ::testing::Values(SilentCase{"LateAnswer", false, 4700},
-                                           SilentCase{"ErrorAnswer", true, 0}),
-                         [](const ::testing::TestParamInfo<SilentCase> &caseInfo) { return std::string(caseInfo.param.name); });
+                         ::testing::Values(SilentCase{"LateAnswer", false, 4700}, SilentCase{"ErrorAnswer", true, 0}),
+                         [](const ::testing::TestParamInfo<SilentCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
 {
@@ -194,13 +194,18 @@ TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
     m_service->SendProfileReadRequest();
     ASSERT_TRUE(finished.wait(3000));
     const int details = m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
-                            .first().value(0).toInt();
+                            .first()
+                            .value(0)
+                            .toInt();
     ASSERT_GT(details, 0);
 
     // The same answer once more (a duplicate datagram, say) stores nothing.
     m_service->ProfileReadAnswer(address(0));
     EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
-                  .first().value(0).toInt(), details);
+                  .first()
+                  .value(0)
+                  .toInt(),
+              details);
     EXPECT_EQ(finished.count(), 1);
 }
 
@@ -260,8 +265,8 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
                                                  "to add. Try inserting or pasting less data.");
     const struct {
         const char *name;
-        int overLong;        // 0-based object answered with 300 characters; -1: none
-        bool linkRefused;    // the printer's link to the profile fails
+        int overLong; // 0-based object answered with 300 characters; -1: none
+        bool linkRefused; // the printer's link to the profile fails
         QString box;
     } cases[] = {
         {"sixth of the objects too long", 5, false, fieldTooSmall},
@@ -283,14 +288,15 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
         m_prompter.clear();
         m_fleet->clearRecords();
         if (c.linkRefused)
-            m_db.execute(QStringLiteral("CREATE TRIGGER RefuseLink BEFORE UPDATE OF ProfileID ON tblPrinterInfo "
-                                        "WHEN NEW.ProfileID IS NOT NULL BEGIN SELECT RAISE(ABORT, 'link refused'); END"));
+            m_db.execute(
+                QStringLiteral("CREATE TRIGGER RefuseLink BEFORE UPDATE OF ProfileID ON tblPrinterInfo "
+                               "WHEN NEW.ProfileID IS NOT NULL BEGIN SELECT RAISE(ABORT, 'link refused'); END"));
         const int profilesBefore = profileCount();
         const int detailsBefore =
             m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails")).first().value(0).toInt();
         const int id = storeNewProfile(QStringLiteral("Half read"));
         makeCurrent(1);
-        m_window.setMainEnabled(false);   // as the Create command leaves it
+        m_window.setMainEnabled(false); // as the Create command leaves it
         QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
         m_service->SendProfileReadRequest();
         ASSERT_TRUE(waitUntil([&] { return !received(1, GetTag).isEmpty(); }));
@@ -322,8 +328,7 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
         // Nothing of the read stays: in the file and in what the datasets show.
         EXPECT_EQ(profileCount(), profilesBefore);
         EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfiles WHERE ProfileID = ?"), {id}).isEmpty());
-        EXPECT_TRUE(
-            m_db.select(QStringLiteral("SELECT * FROM tblProfileDetails WHERE ProfileID = ?"), {id}).isEmpty());
+        EXPECT_TRUE(m_db.select(QStringLiteral("SELECT * FROM tblProfileDetails WHERE ProfileID = ?"), {id}).isEmpty());
         EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails")).first().value(0).toInt(),
                   detailsBefore);
         EXPECT_FALSE(m_dmod->Profiles->locate(QStringLiteral("ProfileID"), id));
@@ -349,7 +354,9 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
-                  .first().value(0).toInt(),
+                  .first()
+                  .value(0)
+                  .toInt(),
               objects.size());
     EXPECT_EQ(profileOf(1).toInt(), id);
     EXPECT_TRUE(m_prompter.shown().isEmpty());

@@ -21,7 +21,9 @@
 namespace {
 
 constexpr char End = char(0xF3);
-const QByteArray PublicRequest = QByteArray("\xF2" "public") + End;
+const QByteArray PublicRequest = QByteArray("\xF2"
+                                            "public")
+                                 + End;
 
 // A relay agent on 127.0.0.1: records what each connection sends it and
 // answers with whatever bytes a test writes.
@@ -127,7 +129,7 @@ protected:
 TEST(RelayAgentSettings, ConnectTimeoutComesFromTheSettings)
 {
     struct Case {
-        const char *stored;  // nullptr: not set
+        const char *stored; // nullptr: not set
         int expected;
     };
     const QList<Case> cases = {{nullptr, 8000}, {"300", 300}, {"0", 0}, {"soon", 8000}, {"-5", 8000}};
@@ -197,37 +199,70 @@ TEST_F(RelayAgentClient, RequestCarriesTheCurrentReadCommunity)
     addLocalAgent(agent.port());
     m_agents->ConnectRelayAgents();
     ASSERT_TRUE(waitUntil([&] { return agent.peerCount() == 1; }));
-    const QByteArray expected = QByteArray("\xF2" "s\xE9" "cret") + End;
+    const QByteArray expected = QByteArray("\xF2"
+                                           "s\xE9"
+                                           "cret")
+                                + End;
     ASSERT_TRUE(waitUntil([&] { return agent.peer(0).received == expected; }));
-    EXPECT_EQ(RelayAgents::requestFor(QStringLiteral("abcdef")), QByteArray("\xF2" "abcdef\xF3"));
+    EXPECT_EQ(RelayAgents::requestFor(QStringLiteral("abcdef")), QByteArray("\xF2"
+                                                                            "abcdef\xF3"));
 }
 
 struct LineCase {
     const char *name;
-    QList<QByteArray> segments;  // each sent once the client has taken the previous
-    QStringList events;          // what the console did, in order
+    QList<QByteArray> segments; // each sent once the client has taken the previous
+    QStringList events; // what the console did, in order
 };
 
 QList<LineCase> lineCases()
 {
     return {
         {"printer and error line in one segment",
-         {QByteArray("\xF1" "127.0.0.5") + End + "\xF0" "agent: no route" + End},
+         {QByteArray("\xF1"
+                     "127.0.0.5")
+          + End
+          + "\xF0"
+            "agent: no route"
+          + End},
          {"identity 127.0.0.5", "log agent: no route"}},
         {"line split over two segments is handled once on its end byte",
-         {"\xF1" "127.0.", QByteArray("0.9") + End},
+         {"\xF1"
+          "127.0.",
+          QByteArray("0.9") + End},
          {"identity 127.0.0.9"}},
         {"error text reaches the log unchanged",
-         {QByteArray("\xF0" " Caf\xE9 : 10.0.0.1 down ") + End},
+         {QByteArray("\xF0"
+                     " Caf\xE9 : 10.0.0.1 down ")
+          + End},
          {QString::fromUtf8("log  Caf\u00e9 : 10.0.0.1 down ")}},
-        {"address passed on unchanged", {QByteArray("\xF1" "not an address") + End}, {"identity not an address"}},
+        {"address passed on unchanged",
+         {QByteArray("\xF1"
+                     "not an address")
+          + End},
+         {"identity not an address"}},
         {"request echo is ignored", {PublicRequest}, {}},
-        {"other first byte is ignored", {QByteArray("\x01" "127.0.0.7") + End}, {}},
+        {"other first byte is ignored",
+         {QByteArray("\x01"
+                     "127.0.0.7")
+          + End},
+         {}},
         {"empty line is ignored", {QByteArray(1, End)}, {}},
-        {"incomplete piece is ignored", {QByteArray("\xF1" "127.0.0.4").leftJustified(2048, ' ')}, {}},
-        {"cut line's tail is not a line", {QByteArray(2048, 'x') + "\xF1" "127.0.0.8" + End}, {}},
+        {"incomplete piece is ignored",
+         {QByteArray("\xF1"
+                     "127.0.0.4")
+              .leftJustified(2048, ' ')},
+         {}},
+        {"cut line's tail is not a line",
+         {QByteArray(2048, 'x')
+          + "\xF1"
+            "127.0.0.8"
+          + End},
+         {}},
         {"endless line then a good line",
-         {QByteArray(300 * 1024, '\xF1'), QByteArray(1, End) + "\xF1" "127.0.0.6" + End},
+         {QByteArray(300 * 1024, '\xF1'), QByteArray(1, End)
+                                              + "\xF1"
+                                                "127.0.0.6"
+                                              + End},
          {"identity 127.0.0.6"}},
     };
 }
@@ -250,7 +285,10 @@ TEST_F(RelayAgentClient, LinesOfTheAgentAreHandledByTheirFirstByte)
             ASSERT_TRUE(waitUntil([&] { return client->bytesReceived() == sent; }));
         }
         // A sentinel line closes the case: whatever the case caused came first.
-        const QByteArray sentinel = QByteArray(1, End) + "\xF1" "sentinel" + End;
+        const QByteArray sentinel = QByteArray(1, End)
+                                    + "\xF1"
+                                      "sentinel"
+                                    + End;
         agent.send(0, sentinel);
         sent += sentinel.size();
         ASSERT_TRUE(waitUntil([&] { return m_events.contains(QStringLiteral("identity sentinel")); }));
@@ -277,15 +315,15 @@ TEST_F(RelayAgentClient, RefusedConnectionIsLoggedAndFlagged)
     addLocalAgent(port);
     const QString before = dateTimeText(nowAsDouble());
     m_agents->ConnectRelayAgents();
-    EXPECT_TRUE(logLines().isEmpty());  // the outcome arrives later
+    EXPECT_TRUE(logLines().isEmpty()); // the outcome arrives later
     EXPECT_EQ(m_agents->RelayPorts().size(), 1);
     ASSERT_TRUE(waitUntil([&] { return logLines().size() == 1; }));
     const QString after = dateTimeText(nowAsDouble());
 
-    expectFailureLine(logLines().first(), QStringLiteral("Relay Agent Error - 127.0.0.1 : [10061] Connection refused. : "),
-                      before, after);
+    expectFailureLine(logLines().first(),
+                      QStringLiteral("Relay Agent Error - 127.0.0.1 : [10061] Connection refused. : "), before, after);
     EXPECT_TRUE(m_window.errorsLogged());
-    EXPECT_EQ(m_agents->RelayPorts().size(), 1);  // kept until the end of the window
+    EXPECT_EQ(m_agents->RelayPorts().size(), 1); // kept until the end of the window
     m_agents->DisconnectRelayAgents();
     EXPECT_TRUE(m_agents->RelayPorts().isEmpty());
     EXPECT_EQ(logLines().size(), 1);
@@ -313,7 +351,7 @@ TEST_F(RelayAgentClient, ConnectStillPendingAtDisconnectEndsAsTimedOut)
     m_agents->setConnectTimeout(0);
     m_agents->ConnectRelayAgents();
     ASSERT_TRUE(m_agents->RelayPorts().first()->isConnecting());
-    QCoreApplication::processEvents();  // let the attempt reach the socket
+    QCoreApplication::processEvents(); // let the attempt reach the socket
     m_agents->DisconnectRelayAgents();
     ASSERT_EQ(logLines().size(), 1);
     EXPECT_TRUE(logLines().first().startsWith(
@@ -333,15 +371,24 @@ struct StartCase {
 TEST_F(RelayAgentClient, ConnectionThatCannotStartIsLoggedWithoutFlagAndOthersAreStillTried)
 {
     const QList<StartCase> cases = {
-        {"octet out of range", {300, 0, 0, 1}, 4000,
+        {"octet out of range",
+         {300, 0, 0, 1},
+         4000,
          "Relay Agent Error - Could not establish connection with 300.0.0.1 [11001] Host not found."},
-        {"negative octet", {127, -1, 0, 1}, 4000,
+        {"negative octet",
+         {127, -1, 0, 1},
+         4000,
          "Relay Agent Error - Could not establish connection with 127.-1.0.1 [11001] Host not found."},
-        {"port zero", {127, 0, 0, 1}, 0,
+        {"port zero",
+         {127, 0, 0, 1},
+         0,
          "Relay Agent Error - Could not establish connection with 127.0.0.1 RemotePort cannot be zero. "
          "Please specify a valid service port number."},
-        {"address 0.0.0.0", {0, 0, 0, 0}, 4000,
-         "Relay Agent Error - Could not establish connection with 0.0.0.0 The RemoteHost address is invalid (0.0.0.0)."},
+        {"address 0.0.0.0",
+         {0, 0, 0, 0},
+         4000,
+         "Relay Agent Error - Could not establish connection with 0.0.0.0 The RemoteHost address is invalid "
+         "(0.0.0.0)."},
     };
     for (const StartCase &c : cases) {
         SCOPED_TRACE(c.name);

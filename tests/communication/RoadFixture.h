@@ -60,8 +60,8 @@ private:
             }
             std::string out;
             ber::encodeMessage(response, out);
-            m_socket.writeDatagram(QByteArray(out.data(), qsizetype(out.size())),
-                                   datagram.senderAddress(), quint16(datagram.senderPort()));
+            m_socket.writeDatagram(QByteArray(out.data(), qsizetype(out.size())), datagram.senderAddress(),
+                                   quint16(datagram.senderPort()));
         }
     }
 
@@ -71,8 +71,7 @@ private:
 
 // A conversation over a fresh temporary database, with a log window, a
 // recording main window and a scripted prompter.
-struct Conversation : ConsoleStack
-{
+struct Conversation : ConsoleStack {
     explicit Conversation(quint16 snmpPort = 1161, const QString &broadcast = QStringLiteral("127.0.0.1"))
     {
         sendTo(snmpPort);
@@ -91,8 +90,7 @@ struct Conversation : ConsoleStack
     // Puts an answer into the manager's slots and dispatches it, as the
     // manager does when a datagram arrives.
     void answer(int requestId, const QStringList &values, int errorStatus = 0, int errorIndex = 0,
-                const QString &source = QStringLiteral("127.0.1.1"),
-                const QStringList &oids = QStringList())
+                const QString &source = QStringLiteral("127.0.1.1"), const QStringList &oids = QStringList())
     {
         SnmpManager &snmp = conversation->manager();
         snmp.setObjCount(int(values.size()));
@@ -101,16 +99,13 @@ struct Conversation : ConsoleStack
             snmp.setObjType(i + 1, 4);
             snmp.setObjValueBytes(i + 1, values.at(i).toLatin1());
         }
-        conversation->MainSnmpGetResponse(requestId, QStringLiteral("public"), errorStatus, errorIndex,
-                                          source, 161);
+        conversation->MainSnmpGetResponse(requestId, QStringLiteral("public"), errorStatus, errorIndex, source, 161);
     }
 
     // An identity answer of a maker printer.
-    void identity(const QString &source, const QString &name, const QString &location,
-                  const QString &description)
+    void identity(const QString &source, const QString &name, const QString &location, const QString &description)
     {
-        answer(1, {QString::fromLatin1(SnmpObjects::PrinterSysObjectID), name, location, description},
-               0, 0, source);
+        answer(1, {QString::fromLatin1(SnmpObjects::PrinterSysObjectID), name, location, description}, 0, 0, source);
     }
 
     // Stores what the answers of this turn wrote, so the fixture's own
@@ -124,8 +119,8 @@ struct Conversation : ConsoleStack
     QVariant column(const QString &key, const QString &field) const
     {
         flush();
-        const QList<QSqlRecord> rows =
-            db.select(QStringLiteral("SELECT %1 FROM tblPrinterInfo WHERE PrinterID = ?").arg(field), {key});
+        const QList<QSqlRecord> rows = db.select(
+            QStringLiteral("SELECT %1 FROM tblPrinterInfo WHERE PrinterID = ?").arg(field), {key});
         return rows.isEmpty() ? QVariant() : rows.first().value(0);
     }
     int printerCount() const

@@ -17,17 +17,17 @@ TEST(PrinterStatusText, LowestSetBitDecides)
 {
     struct Case {
         QByteArray octets;
-        const char *text;   // nullptr: no text
+        const char *text; // nullptr: no text
     };
     const Case cases[] = {
-        {QByteArray::fromHex("001004"), "Out of Paper"},      // positions 12 and 2
-        {QByteArray::fromHex("09"), "Ready"},                 // positions 0 and 3
+        {QByteArray::fromHex("001004"), "Out of Paper"}, // positions 12 and 2
+        {QByteArray::fromHex("09"), "Ready"}, // positions 0 and 3
         {QByteArray::fromHex("000001"), "Ready"},
         {QByteArray::fromHex("02"), "Printer Status: Unknown"},
         {QByteArray::fromHex("08"), "Out of Ribbon"},
         {QByteArray::fromHex("0100"), "Printhead Hot"},
         {QByteArray::fromHex("001000"), "Head Up"},
-        {QByteArray::fromHex("010000"), "Parsing Error"},     // lowest bit of the third octet from the end
+        {QByteArray::fromHex("010000"), "Parsing Error"}, // lowest bit of the third octet from the end
         {QByteArray::fromHex("8000000000"), "Printer Status: Unknown"},
         {QByteArray::fromHex("f0"), "Printer Status: Unknown"},
         {QByteArray::fromHex("0000"), nullptr},
@@ -65,20 +65,24 @@ TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
     EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
     // Blanks around the key.
     c.answer(4, {octets, QStringLiteral("T, D, 1,  K1 ")}, 0, 0, QStringLiteral("127.0.9.1"), {statusOid, descrOid});
-    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Out of Paper"));
     // An unknown key changes no row.
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("01")), QStringLiteral("T, D, 1, K2")}, 0, 0,
              QStringLiteral("127.0.9.2"), {statusOid, descrOid});
-    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Out of Paper"));
     EXPECT_EQ(c.printerCount(), 1);
     // An error answer stores nothing.
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("01")), QStringLiteral("T, D, 1, K1")}, 2, 1,
              QStringLiteral("127.0.9.1"), {statusOid, descrOid});
-    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    EXPECT_EQ(c.column(QStringLiteral("K1"), QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Out of Paper"));
 
     EXPECT_EQ(stored.size(), 2);
     // The grid shows the stored text once the turn is over.
-    QTRY_COMPARE(c.dmod->PrinterInfo->value(QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Paper"));
+    QTRY_COMPARE(c.dmod->PrinterInfo->value(QStringLiteral("PrinterStatus")).toString(),
+                 QStringLiteral("Out of Paper"));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -97,13 +101,8 @@ TEST(PrinterStatusStore, TheKeyIsTheLastOfFourPiecesEmptyOnesLeftOut)
         bool stored;
     };
     const Case cases[] = {
-        {"T, D, 1, K1", true},
-        {"T,,D, 1, K1", true},
-        {",T, D, 1, K1,,", true},
-        {"T, D, 1, K1, X", false},
-        {"T, D, K1", false},
-        {"T, D, 1, \tK1 \r", true},
-        {"T, D, 1, , K1", false},   // a blank piece is not empty
+        {"T, D, 1, K1", true}, {"T,,D, 1, K1", true},      {",T, D, 1, K1,,", true}, {"T, D, 1, K1, X", false},
+        {"T, D, K1", false},   {"T, D, 1, \tK1 \r", true}, {"T, D, 1, , K1", false}, // a blank piece is not empty
         {"", false},
     };
     // Each case stores a status the row does not hold yet.
@@ -234,9 +233,9 @@ TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
 
     const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("001000")), QStringLiteral("T, D, 1, K3")}, 0, 0,
-             QStringLiteral("127.0.9.3"), oids);   // Head Up
+             QStringLiteral("127.0.9.3"), oids); // Head Up
     c.answer(4, {QString::fromLatin1(QByteArray::fromHex("000004")), QStringLiteral("T, D, 1, K1")}, 0, 0,
-             QStringLiteral("127.0.9.1"), oids);   // Out of Paper
+             QStringLiteral("127.0.9.1"), oids); // Out of Paper
     ASSERT_TRUE(c.conversation->gridRefresh().pending());
     QSignalSpy flushed(&c.conversation->gridRefresh(), &PrinterGridRefresh::flushed);
     ASSERT_TRUE(flushed.wait(3000));
@@ -273,8 +272,8 @@ TEST(PrinterGridRefresh, ChangedRowsAreReReadOneByOneUnlessTheyAreALargeShare)
 {
     struct Case {
         int printers;
-        int changed;       // P00001.. renamed in the database
-        int gridResets;    // 0: the changed rows were re-read one by one
+        int changed; // P00001.. renamed in the database
+        int gridResets; // 0: the changed rows were re-read one by one
     };
     const Case cases[] = {
         {100, 40, 0},
@@ -291,8 +290,9 @@ TEST(PrinterGridRefresh, ChangedRowsAreReReadOneByOneUnlessTheyAreALargeShare)
         const QString current = keyOf(test.printers - 3);
         ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), current));
         QSignalSpy resets(printers->model(), &QAbstractItemModel::modelReset);
-        c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Renamed ' || PrinterID WHERE PrinterID <= ?"),
-                     {keyOf(test.changed)});
+        c.db.execute(
+            QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Renamed ' || PrinterID WHERE PrinterID <= ?"),
+            {keyOf(test.changed)});
 
         PrinterGridRefresh &refresh = c.conversation->gridRefresh();
         for (int n = 1; n <= test.changed; ++n)
@@ -307,10 +307,12 @@ TEST(PrinterGridRefresh, ChangedRowsAreReReadOneByOneUnlessTheyAreALargeShare)
         for (int row = 0; row < printers->recordCount(); ++row) {
             const QString key = printers->value(row, QStringLiteral("PrinterID")).toString();
             const int n = key.mid(1).toInt();
-            const QString want = n <= test.changed ? QStringLiteral("Renamed ") + key : QStringLiteral("Printer %1").arg(n);
+            const QString want = n <= test.changed ? QStringLiteral("Renamed ") + key
+                                                   : QStringLiteral("Printer %1").arg(n);
             const QString shown = printers->value(row, QStringLiteral("PrinterName")).toString();
             if (shown != want && ++mismatches <= 3)
-                ADD_FAILURE() << key.toStdString() << " shows " << shown.toStdString() << ", not " << want.toStdString();
+                ADD_FAILURE() << key.toStdString() << " shows " << shown.toStdString() << ", not "
+                              << want.toStdString();
         }
         EXPECT_EQ(mismatches, 0);
     }
@@ -320,7 +322,7 @@ TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTh
 {
     struct Case {
         int printers;
-        int answered;      // P00001.. answer in one turn
+        int answered; // P00001.. answer in one turn
     };
     const Case cases[] = {
         {100, 40},
@@ -362,8 +364,8 @@ TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTh
             expected.insert(key, texts[n % 3]);
         }
         // A late second answer of the first printer: the last word counts.
-        c.answer(4, {QString::fromLatin1(QByteArray::fromHex("08")), QStringLiteral("T, D, 1, %1").arg(keyOf(1))}, 0,
-                 0, QStringLiteral("127.0.9.1"), oids);
+        c.answer(4, {QString::fromLatin1(QByteArray::fromHex("08")), QStringLiteral("T, D, 1, %1").arg(keyOf(1))}, 0, 0,
+                 QStringLiteral("127.0.9.1"), oids);
         expected.insert(keyOf(1), QStringLiteral("Out of Ribbon"));
         EXPECT_EQ(stored.size(), test.answered);
 
@@ -380,13 +382,13 @@ TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTh
             const QString want = expected.value(key, QStringLiteral("Unknown"));
             const QString shown = printers->value(row, QStringLiteral("PrinterStatus")).toString();
             if (shown != want && ++mismatches <= 3)
-                ADD_FAILURE() << key.toStdString() << " shows " << shown.toStdString() << ", not " << want.toStdString();
+                ADD_FAILURE() << key.toStdString() << " shows " << shown.toStdString() << ", not "
+                              << want.toStdString();
         }
         EXPECT_EQ(mismatches, 0);
         EXPECT_EQ(c.column(keyOf(1), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Out of Ribbon"));
         EXPECT_EQ(c.column(keyOf(failing), QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
-        EXPECT_EQ(c.column(keyOf(test.answered), QStringLiteral("PrinterStatus")).toString(),
-                  texts[test.answered % 3]);
+        EXPECT_EQ(c.column(keyOf(test.answered), QStringLiteral("PrinterStatus")).toString(), texts[test.answered % 3]);
     }
 }
 
@@ -410,14 +412,14 @@ void showList(Dataset &printers, View view, Dataset::RowFilter keep)
 
 TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
 {
-    enum class Rename { None, BeforeTheStatus, AfterTheStatus };   // K2 answers its identity in the same turn
+    enum class Rename { None, BeforeTheStatus, AfterTheStatus }; // K2 answers its identity in the same turn
     struct Case {
         const char *name;
         View view;
-        bool k4AddedAfterTheRead;   // stored after the list was read, then answers
+        bool k4AddedAfterTheRead; // stored after the list was read, then answers
         Rename rename;
-        QStringList shown;          // after the turn
-        const char *current;        // an identity answer makes its printer current
+        QStringList shown; // after the turn
+        const char *current; // an identity answer makes its printer current
     };
     const Case cases[] = {
         {"plain", View::Plain, false, Rename::None, {"K1", "K2", "K3"}, "K1"},
@@ -427,14 +429,19 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
         {"... sorted by status", View::SortedByStatus, true, Rename::None, {"K2", "K1", "K3", "K4"}, "K1"},
         {"... filtered on status", View::Filtered, true, Rename::None, {"K1", "K3", "K4"}, "K1"},
         {"renamed before its status", View::SortedByStatus, false, Rename::BeforeTheStatus, {"K2", "K1", "K3"}, "K2"},
-        {"renamed after its status", View::Filtered, false, Rename::AfterTheStatus, {"K1", "K3"}, "K1"},   // K2 is not shown
+        {"renamed after its status",
+         View::Filtered,
+         false,
+         Rename::AfterTheStatus,
+         {"K1", "K3"},
+         "K1"}, // K2 is not shown
     };
     const QStringList oids = {QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)};
     const QHash<QString, QString> answers = {
-        {"K1", QString::fromLatin1(QByteArray::fromHex("000001"))},   // Ready, as before
-        {"K2", QString::fromLatin1(QByteArray::fromHex("000004"))},   // Out of Paper
-        {"K3", QString::fromLatin1(QByteArray::fromHex("000001"))},   // Ready
-        {"K4", QString::fromLatin1(QByteArray::fromHex("000001"))},   // Ready
+        {"K1", QString::fromLatin1(QByteArray::fromHex("000001"))}, // Ready, as before
+        {"K2", QString::fromLatin1(QByteArray::fromHex("000004"))}, // Out of Paper
+        {"K3", QString::fromLatin1(QByteArray::fromHex("000001"))}, // Ready
+        {"K4", QString::fromLatin1(QByteArray::fromHex("000001"))}, // Ready
     };
     const QHash<QString, QString> statuses = {
         {"K1", "Ready"}, {"K2", "Out of Paper"}, {"K3", "Ready"}, {"K4", "Ready"}};
@@ -463,7 +470,8 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
         ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), QStringLiteral("K1")));
 
         const auto renameK2 = [&] {
-            c.identity(QStringLiteral("127.0.1.2"), QStringLiteral("Renamed"), QString(), QStringLiteral("T, D, 1, K2"));
+            c.identity(QStringLiteral("127.0.1.2"), QStringLiteral("Renamed"), QString(),
+                       QStringLiteral("T, D, 1, K2"));
         };
         QStringList answering = {"K1", "K2", "K3"};
         if (test.k4AddedAfterTheRead)
@@ -483,10 +491,12 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
         for (int row = 0; row < printers->recordCount(); ++row) {
             const QString key = printers->value(row, QStringLiteral("PrinterID")).toString();
-            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), statuses.value(key)) << key.toStdString();
+            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), statuses.value(key))
+                << key.toStdString();
         }
         if (test.rename != Rename::None) {
-            EXPECT_EQ(c.column(QStringLiteral("K2"), QStringLiteral("PrinterName")).toString(), QStringLiteral("Renamed"));
+            EXPECT_EQ(c.column(QStringLiteral("K2"), QStringLiteral("PrinterName")).toString(),
+                      QStringLiteral("Renamed"));
         }
 
         // Every value, of the type a read gives it, where a read of the whole list puts it.
@@ -499,14 +509,19 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
 
 TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged)
 {
-    enum class Before { Nothing, RenamedByAnotherProgram, AddedByAnotherProgram, RenamedHereNotReRead,
-                        AnAnswerNotYetShown };
+    enum class Before {
+        Nothing,
+        RenamedByAnotherProgram,
+        AddedByAnotherProgram,
+        RenamedHereNotReRead,
+        AnAnswerNotYetShown
+    };
     struct Case {
         const char *name;
-        Before before;        // in the turn of the click, before it
+        Before before; // in the turn of the click, before it
         View view;
-        bool shownAtOnce;     // the list took the reset without waiting for a re-read
-        QStringList shown;    // after the turn
+        bool shownAtOnce; // the list took the reset without waiting for a re-read
+        QStringList shown; // after the turn
         const char *current;
     };
     const Case cases[] = {
@@ -514,11 +529,14 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
         {"sorted by status", Before::Nothing, View::SortedByStatus, true, {"K1", "K2", "K3"}, "K2"},
         {"filtered on status", Before::Nothing, View::Filtered, true, {"K1", "K2", "K3"}, "K2"},
         {"renamed by another program", Before::RenamedByAnotherProgram, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
-        {"added by another program", Before::AddedByAnotherProgram, View::SortedByStatus, false,
-         {"K1", "K2", "K3", "K4"}, "K2"},
-        {"renamed here, not re-read", Before::RenamedHereNotReRead, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
-        {"an answer not yet shown", Before::AnAnswerNotYetShown, View::Filtered, false, {"K1", "K2", "K3"},
+        {"added by another program",
+         Before::AddedByAnotherProgram,
+         View::SortedByStatus,
+         false,
+         {"K1", "K2", "K3", "K4"},
          "K2"},
+        {"renamed here, not re-read", Before::RenamedHereNotReRead, View::Plain, false, {"K1", "K2", "K3"}, "K2"},
+        {"an answer not yet shown", Before::AnAnswerNotYetShown, View::Filtered, false, {"K1", "K2", "K3"}, "K2"},
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(test.name);
@@ -531,7 +549,8 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
             fleet.printer(i)->silent = true;
         road::Conversation c(fleet.port());
         for (int i = 0; i < 3; ++i)
-            c.db.addPrinter(QStringLiteral("K%1").arg(i + 1), fleet.address(i), QStringLiteral("Printer %1").arg(i + 1));
+            c.db.addPrinter(QStringLiteral("K%1").arg(i + 1), fleet.address(i),
+                            QStringLiteral("Printer %1").arg(i + 1));
         c.start();
         // Statuses of an earlier update (the console starts with every one Unknown).
         c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready' WHERE PrinterID <> 'K3'"));
@@ -554,7 +573,8 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
             c.db.addPrinter(QStringLiteral("K4"), QStringLiteral("127.0.1.4"), QStringLiteral("Printer 4"));
             break;
         case Before::RenamedHereNotReRead:
-            c.dmod->PrintersDB->execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Here' WHERE PrinterID = 'K1'"));
+            c.dmod->PrintersDB->execute(
+                QStringLiteral("UPDATE tblPrinterInfo SET PrinterName = 'Here' WHERE PrinterID = 'K1'"));
             break;
         case Before::AnAnswerNotYetShown:
             // K3 answers "Ready" in the turn before the click: the click's reset overwrites it.
@@ -568,14 +588,17 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
 
         bool allUnknown = printers->recordCount() > 0;
         for (int row = 0; row < printers->recordCount(); ++row)
-            allUnknown = allUnknown && printers->value(row, QStringLiteral("PrinterStatus")).toString() == QLatin1String("Unknown");
+            allUnknown = allUnknown
+                         && printers->value(row, QStringLiteral("PrinterStatus")).toString()
+                                == QLatin1String("Unknown");
         EXPECT_EQ(allUnknown, test.shownAtOnce);
         ASSERT_TRUE(flushed.wait(3000));
 
         EXPECT_EQ(shownKeys(printers), test.shown);
         EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QString::fromLatin1(test.current));
         for (int row = 0; row < printers->recordCount(); ++row)
-            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown")) << row;
+            EXPECT_EQ(printers->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"))
+                << row;
         const QStringList afterTheTurn = shownRows(printers);
         RefreshPrinterGrid(*c.dmod);
         EXPECT_EQ(afterTheTurn, shownRows(printers));

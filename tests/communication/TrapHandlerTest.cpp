@@ -27,7 +27,11 @@ class FakeCalibration : public CalibrationMonitor
 public:
     FakeCalibration() { setCurrent(this); }
     ~FakeCalibration() override { setCurrent(nullptr); }
-    void setCalibrationStatusText(const QString &text) override { statusText = text; ++textWrites; }
+    void setCalibrationStatusText(const QString &text) override
+    {
+        statusText = text;
+        ++textWrites;
+    }
     void setCalibrationEndMark(int mark) override { endMark = mark; }
     QString statusText = QStringLiteral("Idle");
     int textWrites = 0;
@@ -36,7 +40,7 @@ public:
 
 struct Options {
     bool enabled = true;
-    bool all = true;     // every trap type switched on
+    bool all = true; // every trap type switched on
 };
 
 SnmpTrap makeTrap(const QString &agent, int specific, const QString &community = QStringLiteral("public"),
@@ -91,20 +95,19 @@ protected:
         StackFixture::TearDown();
     }
 
-    void setSmtpPort(quint16 port)
-    {
-        m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SmtpPort"), port);
-    }
+    void setSmtpPort(quint16 port) { m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SmtpPort"), port); }
 
     int addOptions(const QString &printerId, Options o)
     {
         m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, ColdStart, HeadUp, NoPaper, "
                                     "Recalibrating, RecalFailed, RecalSucc, Online, RibbonOut) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {printerId, int(o.enabled), int(o.all), int(o.all), int(o.all), int(o.all), int(o.all),
-                      int(o.all), int(o.all), int(o.all)});
+                     {printerId, int(o.enabled), int(o.all), int(o.all), int(o.all), int(o.all), int(o.all), int(o.all),
+                      int(o.all), int(o.all)});
         return m_db.select(QStringLiteral("SELECT EMailOptID FROM tblEMailOptions WHERE PrinterID = ?"), {printerId})
-            .at(0).value(0).toInt();
+            .at(0)
+            .value(0)
+            .toInt();
     }
 
     void setOption(const QString &printerId, const QString &column, bool on)
@@ -118,16 +121,19 @@ protected:
         m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES (?, ?)"),
                      {address.section(QLatin1Char('@'), 0, 0), address});
         const int addrId = m_db.select(QStringLiteral("SELECT AddrID FROM tblAddrBook WHERE RecipAddr = ?"), {address})
-                               .at(0).value(0).toInt();
-        m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (?, ?)"), {optionsId, addrId});
+                               .at(0)
+                               .value(0)
+                               .toInt();
+        m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (?, ?)"),
+                     {optionsId, addrId});
     }
 
     // The recipients as the database lists them for one printer.
     QStringList recipientsOf(int optionsId)
     {
         QStringList out;
-        for (const QSqlRecord &r : m_db.select(QStringLiteral("SELECT RecipAddr FROM qryRecipList WHERE EMailOptID = ?"),
-                                               {optionsId}))
+        for (const QSqlRecord &r :
+             m_db.select(QStringLiteral("SELECT RecipAddr FROM qryRecipList WHERE EMailOptID = ?"), {optionsId}))
             out << r.value(0).toString();
         return out;
     }
@@ -199,10 +205,14 @@ TEST_F(TrapHandlerTest, EachTrapTypeCarriesItsOwnText)
         int type;
         const char *text;
     } cases[] = {
-        {ColdStart, "Pritner Restarted"}, {HeadUp, "Head Is Up"},
-        {NoPaper, "Out of Media"}, {Recalibrating, "Recalibrating"},
-        {RecalFailed, "Recalibration Failed"}, {RecalSucc, "Recalibration Successful"},
-        {Online, "Printer Online"}, {RibbonOut, "Out of Ribbon"},
+        {ColdStart, "Pritner Restarted"},
+        {HeadUp, "Head Is Up"},
+        {NoPaper, "Out of Media"},
+        {Recalibrating, "Recalibrating"},
+        {RecalFailed, "Recalibration Failed"},
+        {RecalSucc, "Recalibration Successful"},
+        {Online, "Printer Online"},
+        {RibbonOut, "Out of Ribbon"},
     };
     QSignalSpy finished(m_handler->mailThread(), &SMTPThread::mailFinished);
     for (const auto &c : cases)
@@ -213,7 +223,8 @@ TEST_F(TrapHandlerTest, EachTrapTypeCarriesItsOwnText)
     for (int i = 0; i < 8; ++i) {
         // An empty printer name leaves the line with nothing after the label.
         EXPECT_EQ(mails[i].body(), QByteArray("Printer Name: \r\nPrinter Location: Office\r\nIP Address: 127.0.1.2\r\n"
-                                              "Message: ") + cases[i].text + "\r\n")
+                                              "Message: ")
+                                       + cases[i].text + "\r\n")
             << cases[i].type;
         EXPECT_EQ(mails[i].rcptTos, QStringList{QStringLiteral("office@example.org")});
     }
@@ -226,7 +237,7 @@ TEST_F(TrapHandlerTest, ColdStartWithItsOptionOffRequestsIdentityAndSendsNoMail)
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
     for (const QString &agent : {Printer1, NoOptions, QStringLiteral("127.0.9.9")}) {
         SnmpTrap trap = makeTrap(agent, ColdStart);
-        trap.genericType = 0;   // a generic cold start of the maker counts the same
+        trap.genericType = 0; // a generic cold start of the maker counts the same
         m_handler->TrapsSnmpTrap(trap);
     }
     ASSERT_EQ(identity.count(), 3);
@@ -243,15 +254,9 @@ TEST_F(TrapHandlerTest, ForeignTrapsAreIgnoredEntirely)
         const char *enterprise;
         const char *community;
     } cases[] = {
-        {"1.3.6.1.4.1.5927.1", "public"},
-        {"1.3.6.1.4.1.592", "public"},
-        {"1.3.6.1.4.1.59271", "public"},
-        {"1.3.6.1.4.1.9", "public"},
-        {"1.3.6.1.4.1.5927", "Public"},
-        {"1.3.6.1.4.1.5927", "PUBLIC"},
-        {"1.3.6.1.4.1.5927", "public "},
-        {"1.3.6.1.4.1.5927", ""},
-        {"1.3.6.1.4.1.5927", "private"},
+        {"1.3.6.1.4.1.5927.1", "public"}, {"1.3.6.1.4.1.592", "public"},  {"1.3.6.1.4.1.59271", "public"},
+        {"1.3.6.1.4.1.9", "public"},      {"1.3.6.1.4.1.5927", "Public"}, {"1.3.6.1.4.1.5927", "PUBLIC"},
+        {"1.3.6.1.4.1.5927", "public "},  {"1.3.6.1.4.1.5927", ""},       {"1.3.6.1.4.1.5927", "private"},
     };
     FakeCalibration calibration;
     pointGridAt(QStringLiteral("SN1"));
@@ -259,8 +264,8 @@ TEST_F(TrapHandlerTest, ForeignTrapsAreIgnoredEntirely)
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
     for (const auto &c : cases)
         for (int type : {ColdStart, HeadUp, RecalSucc})
-            m_handler->TrapsSnmpTrap(makeTrap(Printer1, type, QString::fromLatin1(c.community),
-                                              QString::fromLatin1(c.enterprise)));
+            m_handler->TrapsSnmpTrap(
+                makeTrap(Printer1, type, QString::fromLatin1(c.community), QString::fromLatin1(c.enterprise)));
     EXPECT_EQ(identity.count(), 0);
     EXPECT_EQ(queued.count(), 0);
     EXPECT_EQ(calibration.textWrites, 0);
@@ -306,7 +311,9 @@ TEST_F(TrapHandlerTest, NoMailUnlessEnabledWithOptionAndRecipients)
     addOptions(QStringLiteral("SN3"), {true, true});
     setOption(QStringLiteral("SN3"), QStringLiteral("HeadUp"), false);
     addRecipient(m_db.select(QStringLiteral("SELECT EMailOptID FROM tblEMailOptions WHERE PrinterID = 'SN3'"))
-                     .at(0).value(0).toInt(),
+                     .at(0)
+                     .value(0)
+                     .toInt(),
                  QStringLiteral("store@example.org"));
 
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
@@ -340,23 +347,34 @@ TEST_F(TrapHandlerTest, EachTrapFindsTheOptionsAndRecipientsAsStoredThen)
         {"a recipient linked",
          {QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('late', 'late@example.org')"),
           QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) SELECT %1, AddrID FROM tblAddrBook "
-                         "WHERE RecipAddr = 'late@example.org'").arg(m_opt1)},
+                         "WHERE RecipAddr = 'late@example.org'")
+              .arg(m_opt1)},
          "127.0.1.1",
          first3 + QStringList{QStringLiteral("late@example.org")}},
         {"a recipient unlinked",
          {QStringLiteral("DELETE FROM tblBookEOpts WHERE AddrID = (SELECT AddrID FROM tblAddrBook "
                          "WHERE RecipAddr = 'second@example.org')")},
          "127.0.1.1",
-         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"), QStringLiteral("late@example.org")}},
-        {"notification switched off", {QStringLiteral("UPDATE tblEMailOptions SET EMailEnabled = 0 WHERE PrinterID = 'SN1'")},
-         "127.0.1.1", {}},
-        {"switched on again", {QStringLiteral("UPDATE tblEMailOptions SET EMailEnabled = 1 WHERE PrinterID = 'SN1'")},
+         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"),
+          QStringLiteral("late@example.org")}},
+        {"notification switched off",
+         {QStringLiteral("UPDATE tblEMailOptions SET EMailEnabled = 0 WHERE PrinterID = 'SN1'")},
          "127.0.1.1",
-         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"), QStringLiteral("late@example.org")}},
+         {}},
+        {"switched on again",
+         {QStringLiteral("UPDATE tblEMailOptions SET EMailEnabled = 1 WHERE PrinterID = 'SN1'")},
+         "127.0.1.1",
+         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"),
+          QStringLiteral("late@example.org")}},
         {"the printer moved: its old address",
-         {QStringLiteral("UPDATE tblPrinterInfo SET IPByte4 = 9 WHERE PrinterID = 'SN1'")}, "127.0.1.1", {}},
-        {"the printer moved: its new address", {}, "127.0.1.9",
-         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"), QStringLiteral("late@example.org")}},
+         {QStringLiteral("UPDATE tblPrinterInfo SET IPByte4 = 9 WHERE PrinterID = 'SN1'")},
+         "127.0.1.1",
+         {}},
+        {"the printer moved: its new address",
+         {},
+         "127.0.1.9",
+         {QStringLiteral("first@example.org"), QStringLiteral("third@example.org"),
+          QStringLiteral("late@example.org")}},
         {"every link gone", {QStringLiteral("DELETE FROM tblBookEOpts")}, "127.0.1.9", {}},
     };
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
@@ -406,7 +424,8 @@ TEST_F(TrapHandlerTest, RefusedServerShowsTheFailureBoxExactly)
     EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
     EXPECT_EQ(m_prompter.shown()[0].text,
               QStringLiteral("Printer EMail Notification Failed.\n\rCouldn't connect to server (127.0.0.1:%1): "
-                             "Connection refused").arg(port));
+                             "Connection refused")
+                  .arg(port));
 }
 
 TEST_F(TrapHandlerTest, EmptyMailServerFailsWithTheBox)
@@ -456,9 +475,9 @@ TEST_F(TrapHandlerTest, RecalibrationTrapsReachTheOpenCalibrationOfTheCurrentPri
         {"127.0.1.1", Recalibrating, true, 0},
         {"127.0.1.1", RecalFailed, true, RecalFailed},
         {"127.0.1.1", RecalSucc, true, RecalSucc},
-        {"127.0.1.2", RecalFailed, false, 0},   // another printer
+        {"127.0.1.2", RecalFailed, false, 0}, // another printer
         {"127.0.1.2", RecalSucc, false, 0},
-        {"127.0.1.10", RecalSucc, false, 0},    // only a prefix of the text matches
+        {"127.0.1.10", RecalSucc, false, 0}, // only a prefix of the text matches
         {"127.0.1.1", HeadUp, false, 0},
         {"127.0.1.1", Online, false, 0},
     };
@@ -516,9 +535,9 @@ TEST_F(TrapHandlerTest, NetSnmpTrapsReachTheHandlerThroughTheListener)
     QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
 
     auto sendTrap = [&](const QString &community, const QString &enterprise, int specific) {
-        sendNetSnmpTrap(listener.localPort(), community, enterprise, Printer1, specific,
-                        {QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"),
-                         QStringLiteral("Calibration done")});
+        sendNetSnmpTrap(
+            listener.localPort(), community, enterprise, Printer1, specific,
+            {QStringLiteral("1.3.6.1.4.1.5927.2.4.1.0"), QStringLiteral("s"), QStringLiteral("Calibration done")});
     };
 
     pointGridAt(QStringLiteral("SN1"));
@@ -575,7 +594,7 @@ TEST_F(TrapHandlerTest, ControlCharactersOfAPrinterNeverReachTheMailServer)
     for (qsizetype i = 0; i < mail.data.size(); ++i) {
         const uchar b = uchar(mail.data.at(i));
         const bool lineEnd = (b == '\r' && i + 1 < mail.data.size() && mail.data.at(i + 1) == '\n')
-            || (b == '\n' && i > 0 && mail.data.at(i - 1) == '\r');
+                             || (b == '\n' && i > 0 && mail.data.at(i - 1) == '\r');
         EXPECT_TRUE((b >= 0x20 && b != 0x7f) || b == '\t' || lineEnd) << "byte " << int(b) << " at " << i;
     }
     EXPECT_TRUE(m_prompter.shown().isEmpty());
@@ -622,8 +641,8 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
     prompter.holds << [&] { return logged.count() >= Traps; };
     sendTrap(1);
 
-    ASSERT_TRUE(waitUntil([&] { return logged.count() >= Traps && prompter.shown().size() == 2
-                                       && prompter.openNow() == 0; }, 30000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return logged.count() >= Traps && prompter.shown().size() == 2 && prompter.openNow() == 0; }, 30000))
         << logged.count() << " failures logged, " << prompter.shown().size() << " boxes";
     EXPECT_FALSE(waitUntil([&] { return prompter.shown().size() > 2 || logged.count() > Traps; }, 300));
     EXPECT_EQ(m_handler->acceptedCount(), quint64(Traps));
@@ -633,7 +652,9 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
               (QStringList{QStringLiteral("Printer EMail Notification Failed.\n\r") + error,
                            QStringLiteral("Printer EMail Notification Failed.\n\r%1 more notification mails failed "
                                           "while the previous message was open. The error log lists each one; "
-                                          "the last error: ").arg(Traps - 1) + error}));
+                                          "the last error: ")
+                                   .arg(Traps - 1)
+                               + error}));
 
     // Each failure made its own line, naming the printer and its event.
     ASSERT_EQ(logged.count(), Traps);
@@ -641,7 +662,7 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
         const QString expected = QStringLiteral("Printer EMail Notification Failed - %1 : ")
                                      .arg(n % 2 ? QStringLiteral("127.0.1.1 (Head Is Up)")
                                                 : QStringLiteral("127.0.1.2 (Out of Media)"))
-            + error;
+                                 + error;
         EXPECT_EQ(logged.at(n - 1).at(0).toString(), expected) << n;
     }
 }

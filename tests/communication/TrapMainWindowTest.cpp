@@ -35,10 +35,13 @@ protected:
         ASSERT_TRUE(m_smtp.start()) << m_smtp.errorText().toStdString();
         m_settings.setValue(QStringLiteral("Network"), QStringLiteral("SmtpPort"), m_smtp.port());
 
-        m_db.addPrinter(QStringLiteral("SN5"), QStringLiteral("127.0.1.5"), QStringLiteral("Pack 5"), QStringLiteral("Hall"));
+        m_db.addPrinter(QStringLiteral("SN5"), QStringLiteral("127.0.1.5"), QStringLiteral("Pack 5"),
+                        QStringLiteral("Hall"));
         m_db.execute(QStringLiteral("UPDATE tblSMTPSevers SET MailServer = '127.0.0.1'"));
-        m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, NoPaper) VALUES ('SN5', 1, 1)"));
-        m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Hall', 'hall@example.org')"));
+        m_db.execute(
+            QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, NoPaper) VALUES ('SN5', 1, 1)"));
+        m_db.execute(
+            QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Hall', 'hall@example.org')"));
         m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) "
                                     "SELECT EMailOptID, (SELECT AddrID FROM tblAddrBook) FROM tblEMailOptions"));
         ASSERT_TRUE(m_objects.create(m_db.dmodOptions()));
@@ -91,7 +94,7 @@ TEST_F(TrapMainWindowTest, AdvancedMenuOpensTheCommunityAndMailDialogs)
     });
     community->trigger();
     EXPECT_TRUE(communityShown);
-    EXPECT_NE(CmtyNamesForm, nullptr);   // hidden, not freed
+    EXPECT_NE(CmtyNamesForm, nullptr); // hidden, not freed
 
     QWidget *mailOwner = nullptr;
     QTimer::singleShot(0, [&] {

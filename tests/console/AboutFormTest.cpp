@@ -42,8 +42,7 @@ public slots:
 
 // The program's folder: the picture and text as shipped, and the report
 // library bound from the build.
-struct AboutRig
-{
+struct AboutRig {
     AboutRig()
     {
         for (const char *name : {"about.bmp", "about.txt"})
@@ -134,7 +133,8 @@ TEST(AboutForm, ShowsTheLinksThatAreSetAndOpensThem)
 TEST(AboutForm, LinksLookLikeLinksUnderTheMouse)
 {
     AboutRig rig;
-    rig.settings.setValue(QStringLiteral("About"), QStringLiteral("WebSite"), QStringLiteral("https://tarveth.example"));
+    rig.settings.setValue(QStringLiteral("About"), QStringLiteral("WebSite"),
+                          QStringLiteral("https://tarveth.example"));
     TAboutForm form(rig.appDir());
     const QColor normal = form.WebLabel->palette().color(QPalette::WindowText);
     QEvent enter(QEvent::Enter);

@@ -36,7 +36,8 @@ protected:
     std::vector<Entry> stored() const
     {
         std::vector<Entry> out;
-        for (const QSqlRecord &r : m_db.select(QStringLiteral("SELECT RecipName, RecipAddr FROM tblAddrBook ORDER BY AddrID")))
+        for (const QSqlRecord &r :
+             m_db.select(QStringLiteral("SELECT RecipName, RecipAddr FROM tblAddrBook ORDER BY AddrID")))
             out.push_back({r.value(0).toString(), r.value(1).toString()});
         return out;
     }

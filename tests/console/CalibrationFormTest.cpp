@@ -32,7 +32,7 @@ QString setting(int number)
     return TCalibrationForm::settingOid(number);
 }
 
-const QStringList ReadOids = {setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
+const QStringList ReadOids = {setting(8),  setting(34), setting(16), setting(17), setting(18), setting(20),
                               setting(22), setting(24), setting(23), setting(21), setting(33)};
 
 class CalibrationFormTest : public DialogFixture
@@ -62,9 +62,11 @@ protected:
 TEST_F(CalibrationFormTest, CreationReadsTheElevenObjectsAndFillsEveryControl)
 {
     SimulatedPrinter *printer = m_fleet->printer(0);
-    const struct { int number; const char *value; } values[] = {
-        {8, "0"}, {34, "1"}, {16, "3"}, {17, "41"}, {18, "42"}, {20, "201"}, {22, "777"},
-        {24, "0"}, {23, "2"}, {21, "-5"}, {33, "1"}};
+    const struct {
+        int number;
+        const char *value;
+    } values[] = {{8, "0"},    {34, "1"}, {16, "3"}, {17, "41"}, {18, "42"}, {20, "201"},
+                  {22, "777"}, {24, "0"}, {23, "2"}, {21, "-5"}, {33, "1"}};
     for (const auto &v : values)
         ASSERT_TRUE(m_fleet->setValue(0, setting(v.number), 2, QLatin1String(v.value))) << v.number;
     printer->unsignedIntegers = true; // the offset arrives as 4294967291
@@ -105,11 +107,14 @@ TEST_F(CalibrationFormTest, AnswerObjectsFillTheSameControlsInAnyOrder)
 {
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
-    struct Bind { QString oid; QString value; };
-    const QList<Bind> forward = {
-        {setting(8), "1"}, {setting(34), "0"}, {setting(16), "1"}, {setting(17), "12"}, {setting(18), "13"},
-        {setting(20), "14"}, {setting(22), "15"}, {setting(24), "1"}, {setting(23), "7"},
-        {setting(21), "4294967291"}, {setting(33), "5"}};
+    struct Bind {
+        QString oid;
+        QString value;
+    };
+    const QList<Bind> forward = {{setting(8), "1"},           {setting(34), "0"},  {setting(16), "1"},
+                                 {setting(17), "12"},         {setting(18), "13"}, {setting(20), "14"},
+                                 {setting(22), "15"},         {setting(24), "1"},  {setting(23), "7"},
+                                 {setting(21), "4294967291"}, {setting(33), "5"}};
     QList<Bind> reversed(forward.rbegin(), forward.rend());
     QList<Bind> mixed = forward.mid(5) + forward.mid(0, 5);
     // Objects the dialog does not know are skipped.
@@ -244,8 +249,10 @@ TEST_F(CalibrationFormTest, AValueOutsideItsControlsRangeIsRefusedAndNamed)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const struct { int number; const char *value; } sound[] = {
-            {16, "1"}, {17, "20"}, {20, "100"}, {24, "1"}, {23, "1"}, {33, "1"}};
+        const struct {
+            int number;
+            const char *value;
+        } sound[] = {{16, "1"}, {17, "20"}, {20, "100"}, {24, "1"}, {23, "1"}, {33, "1"}};
         for (const auto &v : sound)
             ASSERT_TRUE(m_fleet->setValue(0, setting(v.number), 2, QLatin1String(v.value)));
         ASSERT_TRUE(m_fleet->setValue(0, setting(c.number), c.type, QLatin1String(c.value)));
@@ -290,8 +297,8 @@ TEST_F(CalibrationFormTest, EnablingFollowsTheOperatorsClicks)
 
     form->btnApply->setEnabled(false);
     form->IdxOnCheck->click(); // indexing off
-    for (QWidget *w : std::initializer_list<QWidget *>{form->IndexTypeGroup, form->IndexModeGroup,
-                                                       form->AutoCalCheck, form->btnCalibrate})
+    for (QWidget *w : std::initializer_list<QWidget *>{form->IndexTypeGroup, form->IndexModeGroup, form->AutoCalCheck,
+                                                       form->btnCalibrate})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(form->CalibPageControl->isTabVisible(form->CalibPageControl->indexOf(form->TOFSheet)));
     EXPECT_TRUE(form->btnApply->isEnabled());
@@ -299,13 +306,16 @@ TEST_F(CalibrationFormTest, EnablingFollowsTheOperatorsClicks)
 
 TEST_F(CalibrationFormTest, ApplyWritesTheSettingsAndReadsAgainThreeSecondsLater)
 {
-    const struct { int number; int value; } values[] = {{8, 0}, {16, 1}, {17, 33}, {18, 44}, {20, 200}, {22, 512}, {21, -5}};
+    const struct {
+        int number;
+        int value;
+    } values[] = {{8, 0}, {16, 1}, {17, 33}, {18, 44}, {20, 200}, {22, 512}, {21, -5}};
     for (const auto &v : values)
         ASSERT_TRUE(m_fleet->setValue(0, setting(v.number), 2, QString::number(v.value)));
     auto form = openForm();
     EXPECT_EQ(form->PostSetTimer->interval(), 3000);
     waitForRead(*form);
-    form->AlignTOFCheck->click();          // on
+    form->AlignTOFCheck->click(); // on
     form->IndexModeGroup->button(3)->click();
     form->OffsetEdit->setValue(3);
     ASSERT_TRUE(form->btnApply->isEnabled());
@@ -325,7 +335,7 @@ TEST_F(CalibrationFormTest, ApplyWritesTheSettingsAndReadsAgainThreeSecondsLater
     EXPECT_EQ(write.pdu, 0xA3);
     EXPECT_EQ(write.community, QStringLiteral("private"));
     EXPECT_EQ(oidsOf(write), (QStringList{setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
-                                         setting(24), setting(23), setting(21), setting(33), setting(31)}));
+                                          setting(24), setting(23), setting(21), setting(33), setting(31)}));
     EXPECT_EQ(valuesOf(write), (QStringList{"1", "1", "1", "33", "44", "200", "1", "3", "3", "1", "1"}));
     for (const RecordedVarBind &bind : write.varBinds)
         EXPECT_EQ(bind.type, 2) << bind.oid.toStdString();
@@ -362,7 +372,8 @@ struct CalibrationCase {
 };
 } // namespace
 
-class CalibrateNowTest : public CalibrationFormTest, public ::testing::WithParamInterface<CalibrationCase> {};
+class CalibrateNowTest : public CalibrationFormTest, public ::testing::WithParamInterface<CalibrationCase>
+{ };
 
 TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
 {
@@ -374,7 +385,8 @@ TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
     form->OffsetEdit->setValue(2); // a pending adjustment goes out first
     m_fleet->clearRecords();
     std::vector<int> ticks;
-    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer, [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer,
+                     [&] { ticks.push_back(form->StatusCheckEvent->count()); });
     QSignalSpy closed(form.get(), &QDialog::finished);
 
     form->btnCalibrate->click();
@@ -417,12 +429,14 @@ TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
     EXPECT_EQ(m_fleet->requests(0).size(), c.readsAgain ? 3 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Results, CalibrateNowTest,
-    ::testing::Values(CalibrationCase{"Success", false, false, "Recalibration Successful", true},
-                      CalibrationCase{"Failure", true, false, "Recalibration Failed", true},
-                      CalibrationCase{"SilentPrinter", false, true, "Operation Timed Out: Printer Not Responding", false}),
-    [](const ::testing::TestParamInfo<CalibrationCase> &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Results, CalibrateNowTest,
+                         ::testing::Values(CalibrationCase{"Success", false, false, "Recalibration Successful", true},
+                                           CalibrationCase{"Failure", true, false, "Recalibration Failed", true},
+                                           CalibrationCase{"SilentPrinter", false, true,
+                                                           "Operation Timed Out: Printer Not Responding", false}),
+                         [](const ::testing::TestParamInfo<CalibrationCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(CalibrationFormTest, ARefusedCalibrationEndsTheWaitAtOnceWithItsMessage)
 {
@@ -443,7 +457,7 @@ TEST_F(CalibrationFormTest, ARefusedCalibrationEndsTheWaitAtOnceWithItsMessage)
     EXPECT_FALSE(form->CalStatusBar->isMoving(1));
     ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 2; }));
     EXPECT_EQ(m_prompter.texts(), (QStringList{QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"),
-                                              QStringLiteral("ErrorIndex: 0 - ErrorStatus 5")}));
+                                               QStringLiteral("ErrorIndex: 0 - ErrorStatus 5")}));
     const QList<RequestRecord> requests = m_fleet->requests(0);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1].community, QStringLiteral("private"));
@@ -462,7 +476,8 @@ TEST_F(CalibrationFormTest, EverySecondCalibrationWaitsAFreshCount)
     auto form = openForm();
     waitForRead(*form);
     std::vector<int> ticks;
-    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer, [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer,
+                     [&] { ticks.push_back(form->StatusCheckEvent->count()); });
 
     // First a result ends the wait early...
     form->btnCalibrate->click();
@@ -496,7 +511,8 @@ TEST_F(CalibrationFormTest, ResultThatCameBeforeTheWaitEndsItAtTheFirstTick)
     EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Recalibration Failed"));
 
     std::vector<int> ticks;
-    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer, [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer,
+                     [&] { ticks.push_back(form->StatusCheckEvent->count()); });
     m_fleet->clearRecords();
     form->btnCalibrate->click();
     ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }));
@@ -513,7 +529,10 @@ TEST_F(CalibrationFormTest, TrapsOfOtherPrintersOrWithoutADialogChangeNothing)
         auto form = openForm();
         waitForRead(*form);
         form->CalStatusBar->setPanelText(0, QStringLiteral("before"));
-        const struct { int printer; int type; } traps[] = {{1, 6}, {1, 5}, {1, 4}};
+        const struct {
+            int printer;
+            int type;
+        } traps[] = {{1, 6}, {1, 5}, {1, 4}};
         for (const auto &t : traps)
             ASSERT_TRUE(m_fleet->sendTrap(t.printer, t.type, 6, QStringLiteral("other printer")));
         // A trap of our printer afterwards shows the others were handled and ignored.
@@ -569,7 +588,8 @@ struct SampleCase {
 };
 } // namespace
 
-class SamplePrintTest : public CalibrationFormTest, public ::testing::WithParamInterface<SampleCase> {};
+class SamplePrintTest : public CalibrationFormTest, public ::testing::WithParamInterface<SampleCase>
+{ };
 
 TEST_P(SamplePrintTest, SendsTheJobByteForByteAndCloses)
 {
@@ -592,12 +612,13 @@ TEST_P(SamplePrintTest, SendsTheJobByteForByteAndCloses)
     EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, SamplePrintTest,
-    ::testing::Values(SampleCase{"TenBytes", QByteArray("0123456789")},
-                      SampleCase{"AnyByteValues", QByteArray("\x00\x01\n\xff\x00tail\x03", 10)},
-                      SampleCase{"Empty", QByteArray()}),
-    [](const ::testing::TestParamInfo<SampleCase> &caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Samples, SamplePrintTest,
+                         ::testing::Values(SampleCase{"TenBytes", QByteArray("0123456789")},
+                                           SampleCase{"AnyByteValues", QByteArray("\x00\x01\n\xff\x00tail\x03", 10)},
+                                           SampleCase{"Empty", QByteArray()}),
+                         [](const ::testing::TestParamInfo<SampleCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(CalibrationFormTest, SamplePrintWithoutTheFileNamesItsPath)
 {

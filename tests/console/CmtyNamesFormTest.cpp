@@ -13,13 +13,15 @@
 namespace {
 QString storedName(const TempDatabase &db, const char *column)
 {
-    return db.select(QStringLiteral("SELECT %1 FROM tblCommunityNames").arg(QLatin1String(column))).at(0).value(0).toString();
+    return db.select(QStringLiteral("SELECT %1 FROM tblCommunityNames").arg(QLatin1String(column)))
+        .at(0)
+        .value(0)
+        .toString();
 }
 } // namespace
 
 class CmtyNamesFormTest : public EMailConfigFixture
-{
-};
+{ };
 
 TEST_F(CmtyNamesFormTest, CreatedBeforeTheDataModuleAndBoundWhenShown)
 {
@@ -99,7 +101,7 @@ TEST_F(CmtyNamesFormTest, MenuCommandShowsTheOneInstanceModally)
         wasModal = form.isVisible() && form.isModal();
         form.TrapDBEdit->selectAll();
         QTest::keyClicks(form.TrapDBEdit, QStringLiteral("traps-only"));
-        QTest::keyClick(form.TrapDBEdit, Qt::Key_Return);   // OK is the default button
+        QTest::keyClick(form.TrapDBEdit, Qt::Key_Return); // OK is the default button
     });
     MainMenuCommunityNameClick();
     EXPECT_TRUE(wasModal);

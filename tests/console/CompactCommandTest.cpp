@@ -19,13 +19,13 @@ const QString NoPrinters = QStringLiteral("No printers available to perform this
 void addLoopbackPrinters(const TempDatabase &db, int count)
 {
     db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName) VALUES ('Lab'), ('Dock'), ('Office')"));
-    db.execute(QStringLiteral(
-                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                   "INSERT INTO tblPrinterInfo (PrinterID, PrinterStatus, IPByte1, IPByte2, IPByte3, IPByte4, "
-                   "PrinterName, PrinterLocation, PrinterType, FirmwareVersion, ProfileID, New) "
-                   "SELECT printf('L%05d', i), 'Ready', 127, 1, i / 256, i % 256, 'Printer ' || i, 'Hall', 'TH2', "
-                   "'1.00', CASE WHEN i % 3 = 0 THEN (SELECT min(ProfileID) FROM tblProfiles) END, 0 FROM n"),
-               {count});
+    db.execute(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO tblPrinterInfo (PrinterID, PrinterStatus, IPByte1, IPByte2, IPByte3, IPByte4, "
+                       "PrinterName, PrinterLocation, PrinterType, FirmwareVersion, ProfileID, New) "
+                       "SELECT printf('L%05d', i), 'Ready', 127, 1, i / 256, i % 256, 'Printer ' || i, 'Hall', 'TH2', "
+                       "'1.00', CASE WHEN i % 3 = 0 THEN (SELECT min(ProfileID) FROM tblProfiles) END, 0 FROM n"),
+        {count});
 }
 
 QStringList tableDump(const TempDatabase &db)

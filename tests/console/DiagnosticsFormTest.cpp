@@ -38,7 +38,10 @@ protected:
 
 TEST_F(DiagnosticsFormTest, OpeningReadsTheLevelOnceWithTheWriteCommunity)
 {
-    const struct { int printerLevel; int shown; } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-1, -1}};
+    const struct {
+        int printerLevel;
+        int shown;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}, {-1, -1}};
     for (const auto &c : cases) {
         ASSERT_TRUE(m_fleet->setValue(0, ReportLevelOid, 2, QString::number(c.printerLevel)));
         m_fleet->clearRecords();
@@ -86,8 +89,13 @@ TEST_F(DiagnosticsFormTest, ServiceButtonsSendTheirCatalogueObjectEachPress)
 {
     auto form = openForm();
     ASSERT_TRUE(waitUntil([&] { return !m_fleet->requests(0).isEmpty(); }));
-    const struct { QPushButton *button; int key; const char *caption; } buttons[] = {
-        {form->btnPrintTest, 10, "Print &Test "}, {form->btnFormFeed, 11, "&Form Feed"}, {form->Button3, 9, "&Printer Reset"}};
+    const struct {
+        QPushButton *button;
+        int key;
+        const char *caption;
+    } buttons[] = {{form->btnPrintTest, 10, "Print &Test "},
+                   {form->btnFormFeed, 11, "&Form Feed"},
+                   {form->Button3, 9, "&Printer Reset"}};
     for (const auto &b : buttons) {
         EXPECT_EQ(b.button->text(), QLatin1String(b.caption));
         m_fleet->clearRecords();

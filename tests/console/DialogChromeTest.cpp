@@ -30,8 +30,7 @@ protected:
     HelpRecorder m_help{42};
 };
 
-struct Dialog : QDialog
-{
+struct Dialog : QDialog {
     explicit Dialog(int context)
     {
         auto *layout = new QVBoxLayout(this);
@@ -39,8 +38,8 @@ struct Dialog : QDialog
         layout->addWidget(edit);
         if (context)
             DialogChrome::setHelpContext(this, context);
-        box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
-                                                   | QDialogButtonBox::Help);
+        box = DialogChrome::addButtonBox(this,
+                                         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     }
     QLineEdit *edit = nullptr;
     QDialogButtonBox *box = nullptr;
@@ -80,8 +79,8 @@ TEST_F(DialogChromeTest, ANestedContextWinsOverTheWindows)
 
 TEST_F(DialogChromeTest, OkAcceptsAndCancelRejects)
 {
-    for (auto [button, result] : {std::pair{QDialogButtonBox::Ok, QDialog::Accepted},
-                                  std::pair{QDialogButtonBox::Cancel, QDialog::Rejected}}) {
+    for (auto [button, result] :
+         {std::pair{QDialogButtonBox::Ok, QDialog::Accepted}, std::pair{QDialogButtonBox::Cancel, QDialog::Rejected}}) {
         Dialog dialog(42);
         dialog.show();
         dialog.setResult(-1);
@@ -126,7 +125,10 @@ TEST_F(DialogChromeTest, AnEscapeAnInnerControlTakesStillReachesIt)
     int seen = 0;
     struct Taker : QObject {
         int *seen;
-        explicit Taker(int *s) : seen(s) {}
+        explicit Taker(int *s)
+            : seen(s)
+        {
+        }
         bool eventFilter(QObject *, QEvent *event) override
         {
             if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
@@ -137,7 +139,7 @@ TEST_F(DialogChromeTest, AnEscapeAnInnerControlTakesStillReachesIt)
     } taker(&seen);
     edit->installEventFilter(&taker);
     DialogChrome::ignoreEscape(&dialog);
-    DialogChrome::ignoreEscape(&dialog);   // twice is once
+    DialogChrome::ignoreEscape(&dialog); // twice is once
     dialog.show();
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(seen, 1);
@@ -157,7 +159,7 @@ TEST_F(DialogChromeTest, TabLeavesAGridWhileArrowsMoveInsideIt)
     auto *after = new QLineEdit(&dialog);
     QStandardItemModel model(3, 3);
     grid->setModel(&model);
-    grid->setTabKeyNavigation(true);   // as a grid comes
+    grid->setTabKeyNavigation(true); // as a grid comes
     for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(grid), static_cast<QWidget *>(after)})
         layout->addWidget(w);
     dialog.show();

@@ -11,10 +11,7 @@
 class EMailConfigFixture : public StackFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_dmod = &m_stack.openDataModule();
-    }
+    void SetUp() override { m_dmod = &m_stack.openDataModule(); }
 
     void setSetting(const QString &group, const QString &name, const QVariant &value)
     {
@@ -44,11 +41,14 @@ protected:
     {
         m_db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS testAudit (tableName TEXT)"));
         m_db.execute(QStringLiteral("CREATE TRIGGER audit_%1 AFTER UPDATE ON %1 BEGIN "
-                                    "INSERT INTO testAudit VALUES ('%1'); END").arg(table));
+                                    "INSERT INTO testAudit VALUES ('%1'); END")
+                         .arg(table));
     }
     int auditedUpdates(const QString &table) const
     {
         return m_db.select(QStringLiteral("SELECT COUNT(*) FROM testAudit WHERE tableName = ?"), {table})
-            .at(0).value(0).toInt();
+            .at(0)
+            .value(0)
+            .toInt();
     }
 };

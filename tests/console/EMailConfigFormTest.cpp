@@ -33,7 +33,7 @@ TEST_F(EMailConfigFormTest, LooksAsTheConsoleShowsIt)
     EXPECT_EQ(form.DBEdit1->maxLength(), 200);
     EXPECT_EQ(form.DBEdit1->text(), storedServer());
     EXPECT_EQ(form.btnAddrBook->text(), QStringLiteral("Address Book"));
-    EXPECT_EQ(form.findChildren<QPushButton *>().size(), 1);   // no OK, Cancel or Help
+    EXPECT_EQ(form.findChildren<QPushButton *>().size(), 1); // no OK, Cancel or Help
 }
 
 TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
@@ -56,7 +56,7 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
         form.DBEdit1->setFocus();
         form.DBEdit1->selectAll();
         QTest::keyClicks(form.DBEdit1, QStringLiteral("127.0.0.1"));
-        EXPECT_EQ(storedServer(), QStringLiteral("mail.invalid"));   // nothing stored while open
+        EXPECT_EQ(storedServer(), QStringLiteral("mail.invalid")); // nothing stored while open
         form.close();
         EXPECT_FALSE(form.isVisible());
     }
@@ -119,7 +119,7 @@ TEST_F(EMailConfigFormTest, MenuCommandOpensTheDialogOwnedByTheCaller)
     MainMenuEMailClick(&owner, *m_dmod);
     EXPECT_EQ(parentSeen, &owner);
     EXPECT_EQ(title, QStringLiteral("EMail Configuration"));
-    EXPECT_EQ(EMailConfigForm, nullptr);   // freed after use
+    EXPECT_EQ(EMailConfigForm, nullptr); // freed after use
 }
 
 TEST_F(EMailConfigFormTest, AddressBookButtonOpensTheBookModally)

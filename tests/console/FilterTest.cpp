@@ -165,7 +165,7 @@ TEST(PrinterFilter, OpenSelectionPanelIsRefilledFromTheFilteredGrid)
     EXPECT_EQ(panel.SelectedList->count(), 0);
 
     panel.btnMoveAllToSelectedClick();
-    rig.form->btnFilter->trigger();   // up: all printers again
+    rig.form->btnFilter->trigger(); // up: all printers again
     EXPECT_EQ(panel.AvailableList->count(), 7);
     EXPECT_EQ(panel.SelectedList->count(), 0);
 

@@ -51,7 +51,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
     const struct {
         const char *name;
         const char *errorStart; // the error text starts so
-        const char *left;       // the data kept after the failure
+        const char *left; // the data kept after the failure
         std::function<QByteArray()> work;
         QString file;
         QByteArray before;
@@ -64,9 +64,10 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
                  log.AddLogLine(QString::fromLatin1(line));
              prompter.answerFile(target);
              return report([&] {
-                 log.Save1Click();
-                 return QByteArray();
-             }) + logLines(log);
+                        log.Save1Click();
+                        return QByteArray();
+                    })
+                    + logLines(log);
          },
          target, old},
         {"log: Clear, save first: Yes", "Cannot create file \"", "third,second,first",
@@ -78,9 +79,10 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
              prompter.answer(Prompter::Yes);
              prompter.answerFile(target);
              return report([&] {
-                 log.Clear1Click();
-                 return QByteArray();
-             }) + logLines(log);
+                        log.Clear1Click();
+                        return QByteArray();
+                    })
+                    + logLines(log);
          },
          target, old},
         {"upload list", "Cannot write file \"", "",

@@ -120,14 +120,19 @@ TEST(PrinterGridCommands, RefreshAndFindPrinterSendIdentityRequests)
     EXPECT_EQ(rig.prompter.inputPrompts(), QStringList{QStringLiteral("Enter the IP Address of the printer.")});
     EXPECT_EQ(rig.prompter.shown().last().caption, QStringLiteral("Find Printer"));
     QTRY_COMPARE(rig.stored(), 2);
-    EXPECT_EQ(rig.db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE PrinterID = ?"),
-                            {fleet.printer(2)->identity().serial}).first().value(0).toInt(), 1);
+    EXPECT_EQ(rig.db
+                  .select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE PrinterID = ?"),
+                          {fleet.printer(2)->identity().serial})
+                  .first()
+                  .value(0)
+                  .toInt(),
+              1);
 
     // Cancel sends nothing.
     rig.prompter.answerCancelInput();
     rig.form->FindPrinter1->trigger();
     ASSERT_TRUE(rig.printers()->locate(QStringLiteral("IPAddr"), fleet.address(0)));
-    rig.form->Refresh1->trigger();   // a request that does arrive, after any the cancel had sent
+    rig.form->Refresh1->trigger(); // a request that does arrive, after any the cancel had sent
     QTRY_COMPARE(fleet.requests(0).size(), 4);
     EXPECT_EQ(fleet.requests(1).size(), 0);
     EXPECT_EQ(fleet.requests(2).size(), 1);
@@ -169,7 +174,8 @@ TEST(PrinterGridCommands, AddressesThatAreNoAddressesAreRefusedWithAnErrorBox)
         rig.prompter.clear();
         rig.prompter.answerInput(QString::fromLatin1(typed));
         rig.form->FindPrinter1->trigger();
-        EXPECT_EQ(boxes(rig.prompter), QStringList{QStringLiteral("The value must be an IP address in dotted format.")});
+        EXPECT_EQ(boxes(rig.prompter),
+                  QStringList{QStringLiteral("The value must be an IP address in dotted format.")});
         EXPECT_EQ(rig.prompter.shown().last().kind, Prompter::Kind::Error);
     }
     // Refresh with an empty grid passes the empty address on: refused the same way.

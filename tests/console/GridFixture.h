@@ -15,8 +15,7 @@
 
 namespace grid {
 
-struct MainWindowRig : ConsoleStack
-{
+struct MainWindowRig : ConsoleStack {
     // snmpPort 0: a loopback socket of the rig swallows every request.
     explicit MainWindowRig(quint16 snmpPort = 0)
     {

@@ -28,8 +28,7 @@ void pressTitle(MainWindowRig &rig, const QString &field)
     QHeaderView *header = view->horizontalHeader();
     const int section = rig.form->printerGridModel()->sectionOf(field);
     ASSERT_GE(section, 0);
-    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                    header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
     QTest::mousePress(header->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);
 }
@@ -74,8 +73,7 @@ TEST(PrinterGridSort, PressedTitlesSortAscendingAndGoToTheFirstRow)
 
 TEST(PrinterGridSort, SortKeysOfTheFieldTags)
 {
-    EXPECT_EQ(PrinterGrid::sortFields(2),
-              (QStringList{"IPByte1", "IPByte2", "IPByte3", "IPByte4"}));
+    EXPECT_EQ(PrinterGrid::sortFields(2), (QStringList{"IPByte1", "IPByte2", "IPByte3", "IPByte4"}));
     EXPECT_EQ(PrinterGrid::sortFields(1), QStringList{"PrinterStatus"});
     EXPECT_EQ(PrinterGrid::sortFields(6), QStringList{"ProfileName"});
     EXPECT_TRUE(PrinterGrid::sortFields(0).isEmpty());
@@ -164,8 +162,8 @@ TEST(PrinterGridColours, AfterStatusAnswersEveryCellOfARowIsPaintedAsAFullReRead
     for (int i = 0; i < 5; ++i)
         rig.db.addPrinter(fleet->printer(i)->identity().serial, fleet->address(i));
     rig.start(false);
-    rig.printers()->setSortFields({QStringLiteral("IPByte1"), QStringLiteral("IPByte2"), QStringLiteral("IPByte3"),
-                                   QStringLiteral("IPByte4")});
+    rig.printers()->setSortFields(
+        {QStringLiteral("IPByte1"), QStringLiteral("IPByte2"), QStringLiteral("IPByte3"), QStringLiteral("IPByte4")});
     rig.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.form));
     // The first show asks every printer; all are ready.

@@ -85,7 +85,9 @@ void whenModal(std::function<void(QWidget *)> step)
     timer->start();
 }
 
-void noReport(int, const QStringList &) {}
+void noReport(int, const QStringList &)
+{
+}
 
 } // namespace
 
@@ -175,8 +177,7 @@ TEST_F(HelpTopicsTest, EveryContextTheWindowsCarryHasATopicOfItsOwn)
         SCOPED_TRACE(unit.toStdString() + " context " + std::to_string(context));
         const QString page = QStringLiteral("topic%1.html").arg(context);
         wanted.insert(page);
-        EXPECT_EQ(m_router->pageFor(HelpRouter::Command::Context, context).toLocalFile(),
-                  QDir(HelpDir).filePath(page));
+        EXPECT_EQ(m_router->pageFor(HelpRouter::Command::Context, context).toLocalFile(), QDir(HelpDir).filePath(page));
     }
     // And no page stands for a context that no window carries.
     std::set<QString> pages;
@@ -190,7 +191,10 @@ TEST_F(HelpTopicsTest, EveryContextTheWindowsCarryHasATopicOfItsOwn)
 
 TEST_F(HelpTopicsTest, F1AndHelpInTheSetupDialogShowTheTopicOfThePageInFront)
 {
-    const struct { int page; const char *topic; } cases[] = {
+    const struct {
+        int page;
+        const char *topic;
+    } cases[] = {
         {0, "topic5.html"}, {1, "topic3.html"}, {2, "topic4.html"}, {3, "topic6.html"}, {4, "topic13.html"},
     };
     QStringList expected;
@@ -222,10 +226,12 @@ TEST_F(HelpTopicsTest, F1InAServiceDialogShowsTheTopicOfTheControlsPage)
         std::function<QWidget *(QWidget *)> control;
         const char *topic;
     } cases[] = {
-        {"CalibrateIndex1", [](QWidget *d) -> QWidget * { return static_cast<TCalibrationForm *>(d)->IdxOnCheck; }, "topic15.html"},
+        {"CalibrateIndex1", [](QWidget *d) -> QWidget * { return static_cast<TCalibrationForm *>(d)->IdxOnCheck; },
+         "topic15.html"},
         {"CalibrateIndex1", [](QWidget *d) -> QWidget * { return static_cast<TCalibrationForm *>(d)->AlignTOFCheck; },
          "topic8.html"},
-        {"MemorySettings1", [](QWidget *d) -> QWidget * { return static_cast<TMemoryForm *>(d)->ObjSpaceEdit; }, "topic17.html"},
+        {"MemorySettings1", [](QWidget *d) -> QWidget * { return static_cast<TMemoryForm *>(d)->ObjSpaceEdit; },
+         "topic17.html"},
         {"MenuPriterDiagnostics", [](QWidget *d) -> QWidget * { return d; }, "topic2.html"},
         {"MainMenuEMail", [](QWidget *d) -> QWidget * { return d; }, "topic14.html"},
         {"mmTQXEditor", [](QWidget *d) -> QWidget * { return d; }, "topic23.html"},

@@ -118,10 +118,11 @@ TEST(Keyboard, F1ShowsTheTopicOfTheActiveWindowsContext)
 
     // A dialog with a context of its own, opened by its command.
     pages.opened.clear();
-    whenModal([](QWidget *w) { return w == EMailConfigForm; }, [](QWidget *dialog) {
-        QTest::keyClick(EMailConfigForm->DBEdit1, Qt::Key_F1);
-        dialog->close();
-    });
+    whenModal([](QWidget *w) { return w == EMailConfigForm; },
+              [](QWidget *dialog) {
+                  QTest::keyClick(EMailConfigForm->DBEdit1, Qt::Key_F1);
+                  dialog->close();
+              });
     rig.form->MainMenuEMail->trigger();
     EXPECT_EQ(pages.opened, QStringList{QStringLiteral("topic14.html")});
 }
@@ -164,10 +165,9 @@ TEST(Keyboard, EveryMenuAndMenuItemHasItsOwnAltLetter)
     ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == rig.form->MainMenuPrinter; }));
     QTest::keyClick(rig.form->MainMenuPrinter, Qt::Key_U);
     EXPECT_EQ(status.count(), 1);
-    for (auto [key, menu] : {std::pair{Qt::Key_O, rig.form->MainMenuProfile},
-                             std::pair{Qt::Key_A, rig.form->MainMenuAdvanced},
-                             std::pair{Qt::Key_D, rig.form->MainMenuDatabase},
-                             std::pair{Qt::Key_T, rig.form->MainMenuTools}}) {
+    for (auto [key, menu] :
+         {std::pair{Qt::Key_O, rig.form->MainMenuProfile}, std::pair{Qt::Key_A, rig.form->MainMenuAdvanced},
+          std::pair{Qt::Key_D, rig.form->MainMenuDatabase}, std::pair{Qt::Key_T, rig.form->MainMenuTools}}) {
         QTest::keyClick(rig.form, key, Qt::AltModifier);
         EXPECT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == menu; }))
             << menu->objectName().toStdString();
@@ -200,10 +200,11 @@ TEST(Keyboard, EnterOnRemoveAllsQuestionKeepsTheInventory)
     // The real box, as the operator gets it.
     Prompter *scripted = Prompter::install(nullptr);
     QString asked;
-    whenModal([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }, [&](QWidget *box) {
-        asked = static_cast<QMessageBox *>(box)->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
+    whenModal([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
+              [&](QWidget *box) {
+                  asked = static_cast<QMessageBox *>(box)->text();
+                  QTest::keyClick(box, Qt::Key_Return);
+              });
     rig.form->RemoveAll1->trigger();
     Prompter::install(scripted);
     EXPECT_EQ(asked, QStringLiteral("You are about to delete all printers from Vantrel!"));
@@ -221,22 +222,25 @@ TEST(Keyboard, TabLeavesTheRelayAgentsGridAndArrowsMoveInsideIt)
     // Names only: the widgets go with the dialog.
     QStringList focus;
     int rowAfterDown = -1;
-    whenModal([](QWidget *w) { return w == RelayAgentForm; }, [&](QWidget *dialog) {
-        QTableView *grid = RelayAgentForm->DBGrid1;
-        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-        grid->setFocus();
-        QTest::keyClick(grid, Qt::Key_Down);
-        rowAfterDown = grid->currentIndex().row();
-        auto focusName = [dialog] { return dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString(); };
-        QTest::keyClick(grid, Qt::Key_Tab);
-        focus << focusName();
-        if (dialog->focusWidget())
-            QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
-        focus << focusName();
-        QTest::keyClick(grid, Qt::Key_Backtab);
-        focus << focusName();
-        dialog->close();
-    });
+    whenModal([](QWidget *w) { return w == RelayAgentForm; },
+              [&](QWidget *dialog) {
+                  QTableView *grid = RelayAgentForm->DBGrid1;
+                  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+                  grid->setFocus();
+                  QTest::keyClick(grid, Qt::Key_Down);
+                  rowAfterDown = grid->currentIndex().row();
+                  auto focusName = [dialog] {
+                      return dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+                  };
+                  QTest::keyClick(grid, Qt::Key_Tab);
+                  focus << focusName();
+                  if (dialog->focusWidget())
+                      QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
+                  focus << focusName();
+                  QTest::keyClick(grid, Qt::Key_Backtab);
+                  focus << focusName();
+                  dialog->close();
+              });
     rig.form->MainMenuRelayAgent->trigger();
     EXPECT_EQ(rowAfterDown, 1);
     EXPECT_EQ(focus, (QStringList{QStringLiteral("Byte1Edit"), QStringLiteral("DBGrid1"), QStringLiteral("btnHelp")}));
@@ -260,15 +264,16 @@ TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
         bool escapeClosed = false;
     };
     auto watchLog = [&](Seen &seen) {
-        whenModal([&](QWidget *w) { return w == log; }, [&](QWidget *) {
-            seen.logEnabled = log->isEnabled();
-            seen.memoEnabled = log->LogMemo->isEnabled();
-            seen.mainEnabled = rig.form->isEnabled();
-            QTest::keyClick(log->LogMemo, Qt::Key_Escape);
-            seen.escapeClosed = !log->isVisible();
-            if (log->isVisible())
-                log->reject();
-        });
+        whenModal([&](QWidget *w) { return w == log; },
+                  [&](QWidget *) {
+                      seen.logEnabled = log->isEnabled();
+                      seen.memoEnabled = log->LogMemo->isEnabled();
+                      seen.mainEnabled = rig.form->isEnabled();
+                      QTest::keyClick(log->LogMemo, Qt::Key_Escape);
+                      seen.escapeClosed = !log->isVisible();
+                      if (log->isVisible())
+                          log->reject();
+                  });
     };
 
     Seen fromMenu;

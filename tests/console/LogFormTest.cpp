@@ -30,10 +30,7 @@ protected:
             form.AddLogLine(QStringLiteral("line %1").arg(i));
     }
     // What the operator sees matches the log's lines.
-    void expectMemoShowsLines()
-    {
-        EXPECT_EQ(form.LogMemo->toPlainText(), form.lines().join(QLatin1Char('\n')));
-    }
+    void expectMemoShowsLines() { EXPECT_EQ(form.LogMemo->toPlainText(), form.lines().join(QLatin1Char('\n'))); }
 
     ScriptedPrompter prompter;
     TLogForm form;
@@ -154,8 +151,8 @@ TEST_F(LogFormTest, ClearFollowsTheAnswerToItsQuestion)
     struct Case {
         const char *name;
         int answer;
-        bool chooseFile;     // a file is chosen in the save dialog
-        bool failingFile;    // ... one that cannot be written
+        bool chooseFile; // a file is chosen in the save dialog
+        bool failingFile; // ... one that cannot be written
         bool emptied;
         bool written;
         bool raises;

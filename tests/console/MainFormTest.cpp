@@ -93,7 +93,11 @@ TEST_F(MainFormTest, StatusBarStartsIdleWithEmptyGaugeAndNoFilter)
 TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
 {
     TMainForm form;
-    const struct { const char *name; const char *caption; const char *menu; } commands[] = {
+    const struct {
+        const char *name;
+        const char *caption;
+        const char *menu;
+    } commands[] = {
         {"Locate1", "&Locate", "MainMenuPrinter"},
         {"MenuPrinterSetup", "&Setup", "MainMenuPrinter"},
         {"MenuPriterDiagnostics", "&Diagnostics", "MainMenuPrinter"},
@@ -153,9 +157,8 @@ TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
     QStringList titles;
     for (QAction *menu : form.menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("&Printer"), QStringLiteral("Pr&ofile"),
-                                   QStringLiteral("&Advanced"), QStringLiteral("&Database"),
-                                   QStringLiteral("&Tools"), QStringLiteral("&Help")}));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&Printer"), QStringLiteral("Pr&ofile"), QStringLiteral("&Advanced"),
+                                   QStringLiteral("&Database"), QStringLiteral("&Tools"), QStringLiteral("&Help")}));
     EXPECT_EQ(form.btnProfile->toolTip(), QStringLiteral("Apply Profile"));
     EXPECT_EQ(form.btnSetup->text(), QStringLiteral("Setup"));
     EXPECT_EQ(form.btnSetup->toolTip(), QStringLiteral("Setup Printer"));
@@ -167,8 +170,8 @@ TEST_F(MainFormTest, CommandsAreFoundByNameForLaterWiring)
 {
     TMainForm form;
     const std::pair<const char *, QAction *> members[] = {
-        {"Locate1", form.Locate1}, {"mmViewLog", form.mmViewLog}, {"mmSchEnabled", form.mmSchEnabled},
-        {"About1", form.About1}, {"FindPrinter1", form.FindPrinter1}, {"btnFilter", form.btnFilter},
+        {"Locate1", form.Locate1},       {"mmViewLog", form.mmViewLog},         {"mmSchEnabled", form.mmSchEnabled},
+        {"About1", form.About1},         {"FindPrinter1", form.FindPrinter1},   {"btnFilter", form.btnFilter},
         {"SpeedItem1", form.SpeedItem1}, {"MainMenuEMail", form.MainMenuEMail},
     };
     for (const auto &[name, action] : members)
@@ -300,10 +303,9 @@ TEST_F(MainFormTest, WrongTypedValueStopsTheReadingWithTheErrorBox)
     } cases[] = {
         {"Enabled not an integer", "Enabled=yes\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=f.bin\n",
          "Invalid data type for 'Enabled'", false, 0, ""},
-        {"Date not binary", "Enabled=1\nDate=45000.5\nFileName=f.bin\n",
-         "Invalid data type for 'Date'", true, 0, ""},
-        {"Date of 4 bytes", "Enabled=1\nDate=@ByteArray(abcd)\nFileName=f.bin\n",
-         "Invalid data type for 'Date'", true, 0, ""},
+        {"Date not binary", "Enabled=1\nDate=45000.5\nFileName=f.bin\n", "Invalid data type for 'Date'", true, 0, ""},
+        {"Date of 4 bytes", "Enabled=1\nDate=@ByteArray(abcd)\nFileName=f.bin\n", "Invalid data type for 'Date'", true,
+         0, ""},
         {"FileName not text", "Enabled=1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=@ByteArray(f.bin)\n",
          "Invalid data type for 'FileName'", true, 1.0, ""},
     };
@@ -336,8 +338,7 @@ TEST_F(MainFormTest, BusyTrapPortShowsTheListenersErrorAndTheWindowComesUpAnyway
     TMainForm form;
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown()[0].kind, Prompter::Kind::Error);
-    EXPECT_TRUE(prompter.shown()[0].text.startsWith(QStringLiteral("[10048]")))
-        << qPrintable(prompter.shown()[0].text);
+    EXPECT_TRUE(prompter.shown()[0].text.startsWith(QStringLiteral("[10048]"))) << qPrintable(prompter.shown()[0].text);
     EXPECT_FALSE(form.TrapsSnmp->isActive());
     // The rest of the creation still happened.
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Fleet"));
@@ -385,8 +386,8 @@ TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempSettings local;
-        const QByteArray text = QByteArray(original).replace(network, "[Network]\nTrapPort="
-                                                                          + QByteArray::number(local.trapPort()) + "\n");
+        const QByteArray text = QByteArray(original).replace(
+            network, "[Network]\nTrapPort=" + QByteArray::number(local.trapPort()) + "\n");
         local.writeRaw(text);
         ScriptedPrompter boxes;
         {
@@ -398,9 +399,9 @@ TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
         EXPECT_EQ(boxes.shown().size(), 1) << qPrintable(boxes.texts().join(QLatin1Char('|')));
         QFile file(local.filePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), QByteArray(c.expected).replace(network, "[Network]\nTrapPort="
-                                                                             + QByteArray::number(local.trapPort())
-                                                                             + "\n"));
+        EXPECT_EQ(file.readAll(),
+                  QByteArray(c.expected)
+                      .replace(network, "[Network]\nTrapPort=" + QByteArray::number(local.trapPort()) + "\n"));
     }
 }
 
@@ -424,23 +425,38 @@ TEST_F(MainFormTest, BadPortsAreNamedAtStartAndTheDefaultsUsed)
         quint16 trapPort;
         QStringList boxes;
     } cases[] = {
-        {"SNMP port not a number", "SnmpPort=abc\n", 161, 0,
+        {"SNMP port not a number",
+         "SnmpPort=abc\n",
+         161,
+         0,
          {QStringLiteral("Invalid port \"abc\" for 'SnmpPort' in [Network]") + range
           + QStringLiteral("Using port 161 instead.")}},
-        {"trap port too large", "TrapPort=70000\n", 161, 162,
+        {"trap port too large",
+         "TrapPort=70000\n",
+         161,
+         162,
          {QStringLiteral("Invalid port \"70000\" for 'TrapPort' in [Network]") + range
               + QStringLiteral("Using port 162 instead."),
           QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port 162.")}},
-        {"trap port 0", "TrapPort=0\n", 161, 162,
+        {"trap port 0",
+         "TrapPort=0\n",
+         161,
+         162,
          {QStringLiteral("Invalid port \"0\" for 'TrapPort' in [Network]") + range
               + QStringLiteral("Using port 162 instead."),
           QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port 162.")}},
-        {"two bad ports", "SnmpPort=-1\nSmtpPort=25x\n", 161, 0,
+        {"two bad ports",
+         "SnmpPort=-1\nSmtpPort=25x\n",
+         161,
+         0,
          {QStringLiteral("Invalid port \"-1\" for 'SnmpPort' in [Network]") + range
               + QStringLiteral("Using port 161 instead."),
           QStringLiteral("Invalid port \"25x\" for 'SmtpPort' in [Network]") + range
               + QStringLiteral("Using port 25 instead.")}},
-        {"trap port busy", "TrapPort=" + busyPort + "\n", 161, busy.localPort(),
+        {"trap port busy",
+         "TrapPort=" + busyPort + "\n",
+         161,
+         busy.localPort(),
          {QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port %1.").arg(busy.localPort())}},
         {"good ports", "SnmpPort=16161\n", 16161, 0, {}},
     };

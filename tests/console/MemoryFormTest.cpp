@@ -61,7 +61,11 @@ TEST_F(MemoryFormTest, CreationReadsTheFiveObjectsAndFillsTheEdits)
     EXPECT_EQ(requests[0].community, QStringLiteral("public"));
     EXPECT_EQ(oidsOf(requests[0]), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
 
-    const struct { SpinEdit *edit; const char *value; const char *hint; } edits[] = {
+    const struct {
+        SpinEdit *edit;
+        const char *value;
+        const char *hint;
+    } edits[] = {
         {form->ObjSpaceEdit, "100", "Unit of Measure: Kilobytes"},
         {form->TxtBufferEdit, "8192", "Unit of Measure: Bytes"},
         {form->TxtBufferOvfEdit, "2048", "Unit of Measure: Bytes"},
@@ -82,11 +86,12 @@ TEST_F(MemoryFormTest, AnswerObjectsFillTheSameEditsInAnyOrder)
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
     using Bind = QPair<QString, QString>;
-    const QList<Bind> forward = {{memory(7), "1"}, {memory(28), "5000"}, {memory(25), "300"},
-                                 {memory(38), "4100"}, {memory(26), "9"}};
+    const QList<Bind> forward = {
+        {memory(7), "1"}, {memory(28), "5000"}, {memory(25), "300"}, {memory(38), "4100"}, {memory(26), "9"}};
     QList<Bind> reversed(forward.rbegin(), forward.rend());
-    QList<Bind> mixed = {forward[2], {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.27.0"), "77"}, forward[4],
-                         forward[0], forward[3], forward[1]};
+    QList<Bind> mixed = {forward[2], {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.27.0"), "77"},
+                         forward[4], forward[0],
+                         forward[3], forward[1]};
     for (const QList<Bind> &answer : {forward, reversed, mixed}) {
         form->ObjSpaceEdit->setValue(0);
         form->ImageBufferEdit->clear();
@@ -131,9 +136,15 @@ TEST_F(MemoryFormTest, EnteringTheOverflowEditCapsItBelowTheTextBuffer)
     EXPECT_EQ(form->TxtBufferOvfEdit->value(), 3072);
 
     // Every edit is brought into its range when left.
-    const struct { SpinEdit *edit; int typed; int left; } cases[] = {
-        {form->ObjSpaceEdit, 500, 128}, {form->ObjSpaceEdit, -3, 0}, {form->TxtBufferEdit, 70000, 65535},
-        {form->EthTxtBufferEdit, 100, 4096}, {form->TxtBufferOvfEdit, 10, 256}};
+    const struct {
+        SpinEdit *edit;
+        int typed;
+        int left;
+    } cases[] = {{form->ObjSpaceEdit, 500, 128},
+                 {form->ObjSpaceEdit, -3, 0},
+                 {form->TxtBufferEdit, 70000, 65535},
+                 {form->EthTxtBufferEdit, 100, 4096},
+                 {form->TxtBufferOvfEdit, 10, 256}};
     for (const auto &c : cases) {
         c.edit->setValue(c.typed);
         focus(c.edit, QEvent::FocusOut);
@@ -269,7 +280,8 @@ TEST_F(MemoryFormTest, ASizeOutsideItsFieldsRangeIsRefusedAndNamed)
         form->btnOk->click();
         ASSERT_EQ(m_prompter.shown().size(), 1);
         EXPECT_EQ(m_prompter.shown()[0].kind, Prompter::Kind::Error);
-        EXPECT_EQ(m_prompter.lastText(), QLatin1String(c.text) + QStringLiteral("\n\nNothing was sent to the printer."));
+        EXPECT_EQ(m_prompter.lastText(),
+                  QLatin1String(c.text) + QStringLiteral("\n\nNothing was sent to the printer."));
         EXPECT_NE(form->result(), int(QDialog::Accepted));
         QTest::qWait(50);
         EXPECT_TRUE(m_fleet->requests(0).isEmpty());

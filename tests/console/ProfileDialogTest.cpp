@@ -28,8 +28,7 @@ namespace {
 
 // Runs `step` inside the modal loop of the dialog that `current` names, once
 // it is shown. The step must close the dialog.
-template<typename Dialog>
-void whenShown(Dialog *const &current, std::function<void(Dialog *)> step)
+template <typename Dialog> void whenShown(Dialog *const &current, std::function<void(Dialog *)> step)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
@@ -57,7 +56,7 @@ class ProfileDialogTest : public StackFixture
 protected:
     void SetUp() override
     {
-        m_window.startState = QStringLiteral("Idle");   // as the main window starts
+        m_window.startState = QStringLiteral("Idle"); // as the main window starts
         QString error;
         m_fleet = m_stack.startFleet(2, &error);
         ASSERT_TRUE(m_fleet) << error.toStdString();
@@ -82,7 +81,8 @@ protected:
     QStringList profileNames() const
     {
         QStringList names;
-        for (const QSqlRecord &row : m_db.select(QStringLiteral("SELECT ProfileName FROM tblProfiles ORDER BY ProfileID")))
+        for (const QSqlRecord &row :
+             m_db.select(QStringLiteral("SELECT ProfileName FROM tblProfiles ORDER BY ProfileID")))
             names << row.value(0).toString();
         return names;
     }
@@ -90,13 +90,11 @@ protected:
     QVariant profileOf(int index) const
     {
         return m_db.select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {serial(index)})
-            .first().value(0);
+            .first()
+            .value(0);
     }
 
-    int requestCount() const
-    {
-        return int(m_fleet->requests(0).size() + m_fleet->requests(1).size());
-    }
+    int requestCount() const { return int(m_fleet->requests(0).size() + m_fleet->requests(1).size()); }
 
     ProfileService *m_service = nullptr;
     std::unique_ptr<QWidget> m_owner;
@@ -158,7 +156,8 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
 
     EXPECT_TRUE(refusedWhileOpen);
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line A"), QStringLiteral("Line B")}));
-    const QSqlRecord stored = m_db.select(QStringLiteral("SELECT ProfileID, \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line B'")).first();
+    const QSqlRecord stored =
+        m_db.select(QStringLiteral("SELECT ProfileID, \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line B'")).first();
     EXPECT_EQ(stored.value(1).toString(), QStringLiteral("dock printers"));
     EXPECT_EQ(ProfileForm, nullptr);
 
@@ -171,8 +170,12 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
     EXPECT_TRUE(m_window.enabled());
     EXPECT_EQ(m_window.state(), QStringLiteral("Idle"));
     EXPECT_EQ(profileOf(0).toInt(), stored.value(0).toInt());
-    EXPECT_GT(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"),
-                          {stored.value(0)}).first().value(0).toInt(), 0);
+    EXPECT_GT(
+        m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {stored.value(0)})
+            .first()
+            .value(0)
+            .toInt(),
+        0);
 }
 
 TEST_F(ProfileDialogTest, NamesDifferingOnlyInCaseAreOneNameAndAnUntouchedDescriptionIsNull)
@@ -195,8 +198,8 @@ TEST_F(ProfileDialogTest, NamesDifferingOnlyInCaseAreOneNameAndAnUntouchedDescri
                                      QStringLiteral("The profile name \"LINE A\" is already in use."),
                                      QStringLiteral("The profile name \"lInE a\" is already in use.")}));
     EXPECT_EQ(profileNames(), (QStringList{QStringLiteral("Line A"), QStringLiteral("Line C")}));
-    const QList<QSqlRecord> stored =
-        m_db.select(QStringLiteral("SELECT \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line C'"));
+    const QList<QSqlRecord> stored = m_db.select(
+        QStringLiteral("SELECT \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line C'"));
     ASSERT_EQ(stored.size(), 1);
     EXPECT_TRUE(stored.first().value(0).isNull()) << stored.first().value(0).toString().toStdString();
     ASSERT_TRUE(finished.wait(3000));
@@ -211,7 +214,7 @@ TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
     });
     MenuCreateProfileClick(m_owner.get(), *m_dmod, m_window, *m_service);
 
-    ASSERT_EQ(m_prompter.shown().size(), 2);   // the confirmation and the refusal
+    ASSERT_EQ(m_prompter.shown().size(), 2); // the confirmation and the refusal
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
     EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
     EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
@@ -235,7 +238,8 @@ TEST_F(ProfileDialogTest, CreateStopsAtAnEmptyPrinterGrid)
 TEST_F(ProfileDialogTest, DeleteRemovesTheCurrentProfileAndUnlinksItsPrinters)
 {
     m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Line B', 'second line')"));
-    m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = (SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Line B')"));
+    m_db.execute(QStringLiteral(
+        "UPDATE tblPrinterInfo SET ProfileID = (SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Line B')"));
     m_dmod->Profiles->requery();
     m_dmod->PrinterInfo->requery();
     ASSERT_EQ(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("Line B"));

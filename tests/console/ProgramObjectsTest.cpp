@@ -40,9 +40,9 @@ TEST(ProgramObjects, CreatesInStartUpOrderAndDestroysInReverse)
         for (const auto &[object, name] : watched)
             QObject::connect(object, &QObject::destroyed, [&destroyed, name = name]() { destroyed << name; });
     }
-    EXPECT_EQ(destroyed, (QStringList{QStringLiteral("LogForm"), QStringLiteral("RelayAgentForm"),
-                                      QStringLiteral("DMod"), QStringLiteral("CmtyNamesForm"),
-                                      QStringLiteral("MainForm")}));
+    EXPECT_EQ(destroyed,
+              (QStringList{QStringLiteral("LogForm"), QStringLiteral("RelayAgentForm"), QStringLiteral("DMod"),
+                           QStringLiteral("CmtyNamesForm"), QStringLiteral("MainForm")}));
     EXPECT_EQ(MainForm, nullptr);
     EXPECT_EQ(DMod, nullptr);
     EXPECT_EQ(LogForm, nullptr);
@@ -125,9 +125,8 @@ TEST(ProgramObjects, PrinterGridShowsItsColumnsUnderTheirTitles)
         if (!header->isSectionHidden(section))
             titles << model->headerData(section, Qt::Horizontal).toString();
     }
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Status"), QStringLiteral("IP Address"),
-                                   QStringLiteral("Name"), QStringLiteral("Type"),
-                                   QStringLiteral("Location"), QStringLiteral("Profile"),
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Status"), QStringLiteral("IP Address"), QStringLiteral("Name"),
+                                   QStringLiteral("Type"), QStringLiteral("Location"), QStringLiteral("Profile"),
                                    QStringLiteral("Firmware")}));
     EXPECT_EQ(header->sectionSize(form->printerGridModel()->sectionOf(QStringLiteral("IPAddr"))), 102);
     EXPECT_EQ(header->sectionSize(form->printerGridModel()->sectionOf(QStringLiteral("PrinterName"))), 127);

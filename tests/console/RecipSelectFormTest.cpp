@@ -36,17 +36,22 @@ protected:
 
     int optionsIdOf(const char *printer) const
     {
-        return m_db.select(QStringLiteral("SELECT EMailOptID FROM tblEMailOptions WHERE PrinterID = ?"),
-                           {QString::fromLatin1(printer)}).at(0).value(0).toInt();
+        return m_db
+            .select(QStringLiteral("SELECT EMailOptID FROM tblEMailOptions WHERE PrinterID = ?"),
+                    {QString::fromLatin1(printer)})
+            .at(0)
+            .value(0)
+            .toInt();
     }
 
     QStringList recipientsOf(const char *printer) const
     {
         QStringList out;
-        for (const QSqlRecord &r : m_db.select(QStringLiteral("SELECT a.RecipAddr FROM tblBookEOpts b JOIN tblAddrBook a "
-                                                              "ON a.AddrID = b.AddrID WHERE b.EMailOptID = ? "
-                                                              "ORDER BY a.RecipAddr"),
-                                               {optionsIdOf(printer)}))
+        for (const QSqlRecord &r :
+             m_db.select(QStringLiteral("SELECT a.RecipAddr FROM tblBookEOpts b JOIN tblAddrBook a "
+                                        "ON a.AddrID = b.AddrID WHERE b.EMailOptID = ? "
+                                        "ORDER BY a.RecipAddr"),
+                         {optionsIdOf(printer)}))
             out << r.value(0).toString();
         return out;
     }

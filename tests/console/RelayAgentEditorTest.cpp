@@ -21,7 +21,6 @@
 
 namespace {
 
-
 struct AgentRow {
     int b1, b2, b3, b4, port;
     QString description;
@@ -63,9 +62,9 @@ protected:
     QList<AgentRow> storedRows() const
     {
         QList<AgentRow> rows;
-        for (const QSqlRecord &r : m_db.select(QStringLiteral(
-                 "SELECT Byte1, Byte2, Byte3, Byte4, Port, Description FROM tblRelayAgents "
-                 "ORDER BY Byte1, Byte2, Byte3, Byte4, Port")))
+        for (const QSqlRecord &r :
+             m_db.select(QStringLiteral("SELECT Byte1, Byte2, Byte3, Byte4, Port, Description FROM tblRelayAgents "
+                                        "ORDER BY Byte1, Byte2, Byte3, Byte4, Port")))
             rows.append({r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt(), r.value(3).toInt(),
                          r.value(4).toInt(), r.value(5).toString()});
         return rows;
@@ -106,7 +105,7 @@ TEST_F(RelayAgentEditor, ShowsTheAgentsAndTheCurrentRow)
     EXPECT_EQ(m_form->DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     const QList<QLineEdit *> edits = {m_form->Byte1Edit, m_form->Byte2Edit, m_form->Byte3Edit,
-                                      m_form->Byte4Edit, m_form->PortEdit, m_form->DescEdit};
+                                      m_form->Byte4Edit, m_form->PortEdit,  m_form->DescEdit};
     QStringList texts;
     for (QLineEdit *edit : edits)
         texts << edit->text();
@@ -117,8 +116,8 @@ TEST_F(RelayAgentEditor, ShowsTheAgentsAndTheCurrentRow)
     EXPECT_EQ(m_form->Byte4Edit->text(), QStringLiteral("2"));
     EXPECT_EQ(m_form->DescEdit->text(), QStringLiteral("second"));
 
-    const QList<QPushButton *> buttons = {m_form->btnAdd, m_form->btnRemove, m_form->btnCancel,
-                                          m_form->btnDone, m_form->btnHelp};
+    const QList<QPushButton *> buttons = {m_form->btnAdd, m_form->btnRemove, m_form->btnCancel, m_form->btnDone,
+                                          m_form->btnHelp};
     QStringList captions;
     for (QPushButton *button : buttons)
         captions << button->text();
@@ -127,9 +126,9 @@ TEST_F(RelayAgentEditor, ShowsTheAgentsAndTheCurrentRow)
 
 TEST_F(RelayAgentEditor, TabOrderRunsFromGridToHelp)
 {
-    const QList<QWidget *> expected = {m_form->DBGrid1, m_form->Byte1Edit, m_form->Byte2Edit, m_form->Byte3Edit,
-                                       m_form->Byte4Edit, m_form->PortEdit, m_form->DescEdit, m_form->btnAdd,
-                                       m_form->btnRemove, m_form->btnCancel, m_form->btnDone, m_form->btnHelp};
+    const QList<QWidget *> expected = {m_form->DBGrid1,   m_form->Byte1Edit, m_form->Byte2Edit, m_form->Byte3Edit,
+                                       m_form->Byte4Edit, m_form->PortEdit,  m_form->DescEdit,  m_form->btnAdd,
+                                       m_form->btnRemove, m_form->btnCancel, m_form->btnDone,   m_form->btnHelp};
     QList<QWidget *> chain;
     QWidget *widget = m_form->DBGrid1;
     do {
@@ -152,7 +151,7 @@ TEST_F(RelayAgentEditor, AddThenDoneStoresTheNewAgent)
     QTest::keyClicks(m_form->Byte1Edit, "192");
     QTest::keyClicks(m_form->Byte2Edit, "168");
     QTest::keyClicks(m_form->Byte3Edit, "1");
-    QTest::keyClicks(m_form->Byte4Edit, "300");  // octets are not limited to 255
+    QTest::keyClicks(m_form->Byte4Edit, "300"); // octets are not limited to 255
     QTest::keyClicks(m_form->PortEdit, "5000");
     QTest::keyClicks(m_form->DescEdit, "Lab B");
     QTest::mouseClick(m_form->btnDone, Qt::LeftButton);
@@ -312,9 +311,9 @@ TEST_F(RelayAgentTwins, AnEditChangesOnlyTheChosenTwin)
 TEST_F(RelayAgentTwins, AnAgentAddedAsATwinCanBeEditedAndRemovedOnItsOwn)
 {
     QTest::mouseClick(m_form->btnAdd, Qt::LeftButton);
-    const QList<QPair<QLineEdit *, const char *>> typed = {
-        {m_form->Byte1Edit, "10"}, {m_form->Byte2Edit, "0"}, {m_form->Byte3Edit, "0"},
-        {m_form->Byte4Edit, "2"}, {m_form->PortEdit, "4001"}, {m_form->DescEdit, "second"}};
+    const QList<QPair<QLineEdit *, const char *>> typed = {{m_form->Byte1Edit, "10"},  {m_form->Byte2Edit, "0"},
+                                                           {m_form->Byte3Edit, "0"},   {m_form->Byte4Edit, "2"},
+                                                           {m_form->PortEdit, "4001"}, {m_form->DescEdit, "second"}};
     for (const auto &[edit, text] : typed)
         QTest::keyClicks(edit, QLatin1String(text));
     ASSERT_TRUE(Application::guarded([this] { m_form->btnDoneClick(); }));

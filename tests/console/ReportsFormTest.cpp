@@ -64,15 +64,18 @@ protected:
     void addParam(int id, int report, int seq, const QString &name, const QString &value, bool required = false,
                   const QString &hint = QString())
     {
-        m_db.execute(QStringLiteral("INSERT INTO tblParams (ParamID, ReportID, ParamSeq, ParamName, ParamNameUsr, "
-                                    "ParamValue, ParamMask, ParamRequired, ParamHint) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"),
-                     {id, report, seq, name, name, value, required ? 1 : 0, hint}, true);
+        m_db.execute(
+            QStringLiteral("INSERT INTO tblParams (ParamID, ReportID, ParamSeq, ParamName, ParamNameUsr, "
+                           "ParamValue, ParamMask, ParamRequired, ParamHint) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?)"),
+            {id, report, seq, name, name, value, required ? 1 : 0, hint}, true);
     }
 
     QString storedValue(int paramId) const
     {
         return m_db.select(QStringLiteral("SELECT ParamValue FROM tblParams WHERE ParamID = ?"), {paramId}, true)
-            .value(0).value(0).toString();
+            .value(0)
+            .value(0)
+            .toString();
     }
 
     static void choose(TReportsForm &form, const QString &name)
@@ -175,7 +178,8 @@ TEST_F(ReportsFormTest, TypedValueIsStoredBeforeTheRunAndOfferedNextTime)
 
 TEST_F(ReportsFormTest, LeavingARequiredValueEmptyIsRefusedWithItsOwnBox)
 {
-    m_db.execute(QStringLiteral("UPDATE tblParams SET ParamRequired = 1, ParamValue = 'old' WHERE ParamID = 1"), {}, true);
+    m_db.execute(QStringLiteral("UPDATE tblParams SET ParamRequired = 1, ParamValue = 'old' WHERE ParamID = 1"), {},
+                 true);
     TReportsForm form(*m_dmod, recordRun);
     choose(form, QStringLiteral("Detailed Profile List"));
     QLineEdit *edit = form.paramEdits().value(0);
@@ -205,7 +209,8 @@ TEST_F(ReportsFormTest, RunErrorReachesTheStandardErrorBoxAndTheDialogStays)
     form.btnRunReport->click();
     ASSERT_EQ(m_prompter.shown().size(), 1);
     EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
-    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Could not open file '/x/Vantrel.mdb': unable to open database file"));
+    EXPECT_EQ(m_prompter.lastText(),
+              QStringLiteral("Could not open file '/x/Vantrel.mdb': unable to open database file"));
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(m_dmod->ReportsTable->isOpen());
 }

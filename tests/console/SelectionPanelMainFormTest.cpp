@@ -41,9 +41,14 @@ protected:
     // The commands the open panel switches off, as the operator sees them.
     QList<QAction *> panelCommands() const
     {
-        return {m_form->btnLocatePrinter, m_form->btnSetup, m_form->btnProfile, m_form->btnDiagnostics,
-                m_form->MainMenuPrinter->menuAction(), m_form->MainMenuAdvanced->menuAction(),
-                m_form->MainMenuProfile->menuAction(), m_form->MainMenuDatabase->menuAction()};
+        return {m_form->btnLocatePrinter,
+                m_form->btnSetup,
+                m_form->btnProfile,
+                m_form->btnDiagnostics,
+                m_form->MainMenuPrinter->menuAction(),
+                m_form->MainMenuAdvanced->menuAction(),
+                m_form->MainMenuProfile->menuAction(),
+                m_form->MainMenuDatabase->menuAction()};
     }
 
     TMainForm *m_form = nullptr;
@@ -52,8 +57,8 @@ protected:
 
 TEST_F(SelectionPanelMainFormTest, ProfileAndUploadCommandsAreLive)
 {
-    for (QAction *command : {m_form->Apply1, m_form->btnProfile, m_form->MenuCreateProfile, m_form->Delete1,
-                             m_form->MainMenuUpload})
+    for (QAction *command :
+         {m_form->Apply1, m_form->btnProfile, m_form->MenuCreateProfile, m_form->Delete1, m_form->MainMenuUpload})
         EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
     EXPECT_EQ(static_cast<QWidget *>(m_panel), m_form->SelectionPanel);
     EXPECT_TRUE(m_panel->isHidden());
@@ -106,17 +111,23 @@ TEST_F(SelectionPanelMainFormTest, OkAppliesTheChosenProfileThroughTheMainWindow
     // The window is back, but what the open panel switched off stays off.
     for (QAction *command : panelCommands())
         EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString() << command->text().toStdString();
-    for (QMenu *menu : {m_form->MainMenuPrinter, m_form->MainMenuAdvanced, m_form->MainMenuProfile,
-                        m_form->MainMenuDatabase})
+    for (QMenu *menu :
+         {m_form->MainMenuPrinter, m_form->MainMenuAdvanced, m_form->MainMenuProfile, m_form->MainMenuDatabase})
         EXPECT_FALSE(menu->isEnabled()) << menu->title().toStdString();
 
     const QString serial = m_fleet->printer(1)->identity().serial;
-    const QVariant warehouse =
-        m_db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Warehouse'")).first().value(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_db.select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {serial})
-                   .first().value(0) == warehouse;
-    }, 3000));
+    const QVariant warehouse = m_db.select(QStringLiteral(
+                                               "SELECT ProfileID FROM tblProfiles WHERE ProfileName = 'Warehouse'"))
+                                   .first()
+                                   .value(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_db.select(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {serial})
+                       .first()
+                       .value(0)
+                   == warehouse;
+        },
+        3000));
     int sets = 0;
     for (const RequestRecord &record : m_fleet->requests(1))
         sets += record.pdu == 0xA3 ? 1 : 0;
@@ -127,8 +138,8 @@ TEST_F(SelectionPanelMainFormTest, OkAppliesTheChosenProfileThroughTheMainWindow
     EXPECT_FALSE(m_panel->isHidden());
 
     m_panel->btnClose->click();
-    for (QMenu *menu : {m_form->MainMenuPrinter, m_form->MainMenuAdvanced, m_form->MainMenuProfile,
-                        m_form->MainMenuDatabase}) {
+    for (QMenu *menu :
+         {m_form->MainMenuPrinter, m_form->MainMenuAdvanced, m_form->MainMenuProfile, m_form->MainMenuDatabase}) {
         EXPECT_TRUE(menu->isEnabled()) << menu->title().toStdString();
         EXPECT_TRUE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
     }

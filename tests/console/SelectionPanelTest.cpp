@@ -26,8 +26,10 @@
 namespace {
 
 const QStringList Addresses = {
-    QStringLiteral("127.0.1.1"), QStringLiteral("127.0.1.2"),
-    QStringLiteral("127.0.1.3"), QStringLiteral("127.0.1.4"),
+    QStringLiteral("127.0.1.1"),
+    QStringLiteral("127.0.1.2"),
+    QStringLiteral("127.0.1.3"),
+    QStringLiteral("127.0.1.4"),
 };
 
 } // namespace
@@ -37,8 +39,8 @@ class SelectionPanelTest : public StackFixture
 protected:
     void SetUp() override
     {
-        const QStringList names = {QStringLiteral("Lab 1"), QStringLiteral("Dock"),
-                                   QStringLiteral("Laboratory"), QStringLiteral("Office")};
+        const QStringList names = {QStringLiteral("Lab 1"), QStringLiteral("Dock"), QStringLiteral("Laboratory"),
+                                   QStringLiteral("Office")};
         for (int i = 0; i < Addresses.size(); ++i)
             m_db.addPrinter(QStringLiteral("SN%1").arg(i + 1), Addresses[i], names[i]);
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Warehouse', '')"));
@@ -75,7 +77,9 @@ protected:
     int profileId(const QString &name) const
     {
         return m_db.select(QStringLiteral("SELECT ProfileID FROM tblProfiles WHERE ProfileName = ?"), {name})
-            .first().value(0).toInt();
+            .first()
+            .value(0)
+            .toInt();
     }
 
     void choose(const QString &profileName)
@@ -149,19 +153,17 @@ TEST_F(SelectionPanelTest, OpeningInUploadModeShowsTheFileNameAndSchedule)
 }
 
 // The four moves, from a panel holding [a, b, c, d] on one side.
-struct MoveCase
-{
+struct MoveCase {
     const char *name;
-    bool fromSelected;          // the entries start in the selected list
-    QList<int> selectedRows;    // rows selected before the move
-    void (SelectionPanel::*move)();   // null: a drop onto the other list
-    QList<int> remaining;       // entries left in the source, by original row
-    QList<int> moved;           // entries appended to the target, in order
+    bool fromSelected; // the entries start in the selected list
+    QList<int> selectedRows; // rows selected before the move
+    void (SelectionPanel::*move)(); // null: a drop onto the other list
+    QList<int> remaining; // entries left in the source, by original row
+    QList<int> moved; // entries appended to the target, in order
 };
 
 class SelectionPanelMoveTest : public SelectionPanelTest, public ::testing::WithParamInterface<MoveCase>
-{
-};
+{ };
 
 TEST_P(SelectionPanelMoveTest, MovesKeepListOrderAndAppendToTheOtherList)
 {
@@ -244,15 +246,19 @@ TEST_F(SelectionPanelTest, ListsTakeDropsOnlyFromTheOtherList)
 
 TEST_F(SelectionPanelTest, ProfileOkNeedsAProfileOtherThanNoneAndOnePrinter)
 {
-    struct Step
-    {
+    struct Step {
         const char *what;
         std::function<void()> act;
         bool ok;
     };
     const QList<Step> steps = {
         {"a profile, nobody selected", [this] { choose(QStringLiteral("Warehouse")); }, false},
-        {"a printer moved over", [this] { m_panel->AvailableList->selectRows({2}); m_panel->btnMoveSelectedToSelectedClick(); }, true},
+        {"a printer moved over",
+         [this] {
+             m_panel->AvailableList->selectRows({2});
+             m_panel->btnMoveSelectedToSelectedClick();
+         },
+         true},
         {"the profile named (none)", [this] { choose(QStringLiteral("(none)")); }, false},
         {"back to a real profile", [this] { choose(QStringLiteral("Warehouse")); }, true},
         {"everyone moved back", [this] { m_panel->btnMoveAllToAvailableClick(); }, false},
@@ -268,15 +274,19 @@ TEST_F(SelectionPanelTest, ProfileOkNeedsAProfileOtherThanNoneAndOnePrinter)
 
 TEST_F(SelectionPanelTest, UploadOkAndScheduleNeedAFileNameAndOnePrinter)
 {
-    struct Step
-    {
+    struct Step {
         const char *what;
         std::function<void()> act;
         bool ok;
     };
     const QList<Step> steps = {
         {"a file name, nobody selected", [this] { m_panel->FilenameEdit->setText(QStringLiteral("fw.bin")); }, false},
-        {"one printer dropped over", [this] { m_panel->AvailableList->selectRows({0}); m_panel->SelectedListDragDrop(m_panel->AvailableList); }, true},
+        {"one printer dropped over",
+         [this] {
+             m_panel->AvailableList->selectRows({0});
+             m_panel->SelectedListDragDrop(m_panel->AvailableList);
+         },
+         true},
         {"the name emptied", [this] { m_panel->FilenameEdit->setText(QString()); }, false},
         {"a name typed", [this] { QTest::keyClicks(m_panel->FilenameEdit->lineEdit(), QStringLiteral("x")); }, true},
         {"everyone moved back", [this] { m_panel->btnMoveAllToAvailableClick(); }, false},
@@ -334,10 +344,9 @@ TEST_F(SelectionPanelTest, OkInUploadModeChecksTheFileFirst)
     m_panel->MainMenuUploadClick();
     m_panel->btnMoveAllToSelectedClick();
 
-    struct Case
-    {
+    struct Case {
         QString text;
-        QString reported;    // the name in "File Not Found", empty when found
+        QString reported; // the name in "File Not Found", empty when found
         QString foundPath;
     };
     const QString missing = files.filePath(QStringLiteral("missing.bin"));
@@ -346,7 +355,7 @@ TEST_F(SelectionPanelTest, OkInUploadModeChecksTheFileFirst)
         {QStringLiteral("\"") + missing + QStringLiteral("\" -x"), missing, QString()},
         {firmware, QString(), firmware},
         {QStringLiteral("\"") + firmware + QStringLiteral("\" later"), QString(), firmware},
-        {files.path(), QString(), files.path()},   // a directory passes the check
+        {files.path(), QString(), files.path()}, // a directory passes the check
     };
     for (const Case &c : cases) {
         m_prompter.clear();

@@ -93,8 +93,8 @@ protected:
 };
 
 namespace {
-const char *const ServiceCommands[] = {"CalibrateIndex1", "MemorySettings1", "MenuPriterDiagnostics",
-                                       "btnDiagnostics", "Diagnostics1"};
+const char *const ServiceCommands[] = {"CalibrateIndex1", "MemorySettings1", "MenuPriterDiagnostics", "btnDiagnostics",
+                                       "Diagnostics1"};
 }
 
 TEST_F(ServiceMenuTest, WithNoPrintersEachCommandRefusesAndOpensNothing)
@@ -119,7 +119,11 @@ TEST_F(ServiceMenuTest, WithNoPrintersEachCommandRefusesAndOpensNothing)
 TEST_F(ServiceMenuTest, EachCommandOpensItsDialogForTheCurrentPrinter)
 {
     start(true);
-    const struct { const char *command; const char *caption; int help; } cases[] = {
+    const struct {
+        const char *command;
+        const char *caption;
+        int help;
+    } cases[] = {
         {"CalibrateIndex1", "Calibration - 127.0.1.1 (Press 1)", 15},
         {"MemorySettings1", "Memory Allocation - 127.0.1.1 (Press 1)", 17},
         {"MenuPriterDiagnostics", "Diagnostics", 2},
@@ -156,7 +160,8 @@ TEST_F(ServiceMenuTest, ConsoleKeepsWorkingWhileACalibrationWaits)
         m_db.execute(QStringLiteral("UPDATE tblSMTPSevers SET MailServer = '127.0.0.1'"));
         m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, HeadUp) VALUES (?, 1, 1)"),
                      {serial(1)});
-        m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Line', 'line@example.org')"));
+        m_db.execute(
+            QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Line', 'line@example.org')"));
         m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) "
                                     "SELECT EMailOptID, (SELECT AddrID FROM tblAddrBook) FROM tblEMailOptions"));
     });
@@ -184,8 +189,8 @@ TEST_F(ServiceMenuTest, ConsoleKeepsWorkingWhileACalibrationWaits)
         m_fleet->printer(1)->setStatus(QByteArray::fromHex("001000"));
         MainForm->UpdateStatus1Click();
         statusSeen = waitUntil([this] {
-            const QList<QSqlRecord> rows =
-                m_db.select(QStringLiteral("SELECT PrinterStatus FROM tblPrinterInfo WHERE PrinterID = ?"), {serial(1)});
+            const QList<QSqlRecord> rows = m_db.select(
+                QStringLiteral("SELECT PrinterStatus FROM tblPrinterInfo WHERE PrinterID = ?"), {serial(1)});
             return rows.size() == 1 && rows[0].value(0).toString() == QStringLiteral("Head Up");
         });
         m_fleet->sendTrap(0, 4, 6, QStringLiteral("Recalibrating"));

@@ -80,10 +80,8 @@ TEST_F(SetupCommandTest, NameAndLocationChangesAreReadBackIntoTheGridAfterTheDia
     // Longer than the printer list holds: the edit keeps what fits.
     const QByteArray longLocation(300, 'L');
     const Case cases[] = {
-        {"btnSetup", false, "Renamed By OK", nullptr},
-        {"Setup1", true, "Typed Then Cancelled", nullptr},
-        {"MenuPrinterSetup", false, nullptr, nullptr},
-        {"Setup1", false, nullptr, "Loading Dock"},
+        {"btnSetup", false, "Renamed By OK", nullptr},          {"Setup1", true, "Typed Then Cancelled", nullptr},
+        {"MenuPrinterSetup", false, nullptr, nullptr},          {"Setup1", false, nullptr, "Loading Dock"},
         {"btnSetup", false, nullptr, longLocation.constData()},
     };
     for (const Case &test : cases) {

@@ -21,9 +21,29 @@ namespace {
 
 // Catalogue keys of the dialog's controls.
 enum Key {
-    Contact = 2, Name = 3, Location = 4, InchCount = 6, AutoCut = 14, Darkness = 17, NoMedia = 18, Pitch = 19,
-    Mode = 20, Speed = 21, Width = 24, ReadCmty = 45, WriteCmty = 46, TrapCmty = 47, TrapAddr = 48,
-    PrinterTraps = 50, IpAddress = 51, Subnet = 52, Gateway = 53, Lpd = 54, Bootp = 55, Rtel = 56, RtelPort = 57,
+    Contact = 2,
+    Name = 3,
+    Location = 4,
+    InchCount = 6,
+    AutoCut = 14,
+    Darkness = 17,
+    NoMedia = 18,
+    Pitch = 19,
+    Mode = 20,
+    Speed = 21,
+    Width = 24,
+    ReadCmty = 45,
+    WriteCmty = 46,
+    TrapCmty = 47,
+    TrapAddr = 48,
+    PrinterTraps = 50,
+    IpAddress = 51,
+    Subnet = 52,
+    Gateway = 53,
+    Lpd = 54,
+    Bootp = 55,
+    Rtel = 56,
+    RtelPort = 57,
 };
 
 QStringList oidsOf(const QList<RecordedVarBind> &binds)
@@ -64,10 +84,25 @@ protected:
 TEST_F(SetupFormTest, OpeningReadsTheModelAndEveryControlFromThePrinter)
 {
     const QList<QPair<int, const char *>> values = {
-        {Name, "Dock Printer"}, {Location, "Bay 9"}, {Contact, "Ops Desk"}, {Subnet, "255.255.0.0"},
-        {Gateway, "127.0.0.254"}, {Lpd, "0"}, {Bootp, "1"}, {Rtel, "0"}, {RtelPort, "6101"},
-        {PrinterTraps, "0"}, {TrapAddr, "127.0.0.9"}, {InchCount, "777"}, {Pitch, "1"}, {Speed, "3"},
-        {Mode, "2"}, {NoMedia, "7"}, {Darkness, "55"}, {AutoCut, "1"}, {Width, "640"},
+        {Name, "Dock Printer"},
+        {Location, "Bay 9"},
+        {Contact, "Ops Desk"},
+        {Subnet, "255.255.0.0"},
+        {Gateway, "127.0.0.254"},
+        {Lpd, "0"},
+        {Bootp, "1"},
+        {Rtel, "0"},
+        {RtelPort, "6101"},
+        {PrinterTraps, "0"},
+        {TrapAddr, "127.0.0.9"},
+        {InchCount, "777"},
+        {Pitch, "1"},
+        {Speed, "3"},
+        {Mode, "2"},
+        {NoMedia, "7"},
+        {Darkness, "55"},
+        {AutoCut, "1"},
+        {Width, "640"},
     };
     for (const auto &[key, text] : values)
         setPrinterValue(0, key, QString::fromLatin1(text));
@@ -170,9 +205,9 @@ TEST_F(SetupFormTest, AnswersAreConvertedForTheirControlsAndWrittenBack)
     struct Case {
         int key;
         const char *answered;
-        int shown;            // spin value or item index
-        int other;            // a different value to choose and choose back from
-        const char *written;  // what the write sends after choosing back
+        int shown; // spin value or item index
+        int other; // a different value to choose and choose back from
+        const char *written; // what the write sends after choosing back
     };
     const Case cases[] = {
         {Darkness, "4294967096", -200, -199, "-200"},
@@ -259,8 +294,8 @@ TEST_F(SetupFormTest, NameAndDarknessGoInOneWriteDarknessFirst)
     EXPECT_TRUE(m_form->ChangedTags.isEmpty());
     EXPECT_EQ(m_fleet->printer(0)->identity().name, QStringLiteral("Renamed"));
     // Only the printer that answered loses its profile.
-    EXPECT_TRUE(column(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId(0)})
-                    .isNull());
+    EXPECT_TRUE(
+        column(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId(0)}).isNull());
     EXPECT_EQ(column(QStringLiteral("SELECT ProfileID FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId(1)}), 7);
     EXPECT_TRUE(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).isNull());
     // The write answer is no read answer: the name change still counts.
@@ -332,7 +367,8 @@ TEST_F(SetupFormTest, ValueTextsMustStayBelow1400Bytes)
         } else {
             ASSERT_EQ(m_prompter.shown().size(), 1);
             EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
-            EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Maxium Set Request Size Exceeded\n\n\rChanges will not be sent!"));
+            EXPECT_EQ(m_prompter.lastText(),
+                      QStringLiteral("Maxium Set Request Size Exceeded\n\n\rChanges will not be sent!"));
             EXPECT_EQ(finished.count(), 1);
             EXPECT_FALSE(m_form->isWriting());
             QTest::qWait(100);
@@ -371,7 +407,7 @@ TEST_F(SetupFormTest, ErrorAnswersShowTheStatusAndTheObject)
     struct Case {
         int status;
         int index;
-        const char *text;   // nullptr: no box
+        const char *text; // nullptr: no box
     };
     const Case cases[] = {
         {1, 1, "[ERROR: tooBig (1)]\n\rPrinter Name"},
@@ -391,8 +427,10 @@ TEST_F(SetupFormTest, ErrorAnswersShowTheStatusAndTheObject)
         SCOPED_TRACE(test.status * 100 + test.index);
         m_prompter.clear();
         answer(DialogRequestKind::Read,
-               {{oidOf(Name), QStringLiteral("changed")}, {oidOf(Location), QStringLiteral("x")},
-                {oidOf(Darkness), QStringLiteral("1")}, {QStringLiteral("1.3.6.1.4.1.5927.9.9.0"), QStringLiteral("1")}},
+               {{oidOf(Name), QStringLiteral("changed")},
+                {oidOf(Location), QStringLiteral("x")},
+                {oidOf(Darkness), QStringLiteral("1")},
+                {QStringLiteral("1.3.6.1.4.1.5927.9.9.0"), QStringLiteral("1")}},
                test.status, test.index);
         if (test.text) {
             ASSERT_EQ(m_prompter.shown().size(), 1);
@@ -438,7 +476,7 @@ TEST_F(SetupFormTest, ANetworkChangeRestartsThePrinterWhenTheDialogGoes)
         const char *what;
         bool cancel;
     };
-    for (const Case &test : {Case {"ip", true}, Case {"bootp", false}, Case {"port", true}}) {
+    for (const Case &test : {Case{"ip", true}, Case{"bootp", false}, Case{"port", true}}) {
         SCOPED_TRACE(test.what);
         m_fleet->clearRecords();
         QSignalSpy restarted(m_fleet, &FleetSimulator::restarted);
@@ -511,13 +549,12 @@ TEST_F(SetupFormTest, ShortDescriptionsAndBadNumbersSpoilOnlyTheirOwnControls)
     openDialog(0);
     const int width = m_form->WidthSpinEdit->value();
     m_form->NameEdit->setText(QStringLiteral("typed"));
-    answer(DialogRequestKind::Read,
-           {{oidOf(1), QStringLiteral("TX9, DT")},
-            {oidOf(Width), QStringLiteral("wide")},
-            {oidOf(Darkness), QStringLiteral("dark")},
-            {oidOf(Speed), QString()},
-            {oidOf(Location), QStringLiteral("After The Bad Ones")},
-            {oidOf(NoMedia), QStringLiteral("4")}});
+    answer(DialogRequestKind::Read, {{oidOf(1), QStringLiteral("TX9, DT")},
+                                     {oidOf(Width), QStringLiteral("wide")},
+                                     {oidOf(Darkness), QStringLiteral("dark")},
+                                     {oidOf(Speed), QString()},
+                                     {oidOf(Location), QStringLiteral("After The Bad Ones")},
+                                     {oidOf(NoMedia), QStringLiteral("4")}});
     EXPECT_EQ(m_form->TypeEdit->text(), QStringLiteral("TX9"));
     EXPECT_TRUE(m_form->FirmwareEdit->text().isEmpty());
     EXPECT_TRUE(m_form->SNEdit->text().isEmpty());
@@ -542,9 +579,9 @@ TEST_F(SetupFormTest, HelpShowsTheActivePagesTopic)
         m_form->SetupPageControl->setCurrentIndex(i);
         m_form->btnHelp->click();
     }
-    EXPECT_EQ(help.shown, QStringList({QStringLiteral("topic5.html"), QStringLiteral("topic3.html"),
-                                       QStringLiteral("topic4.html"), QStringLiteral("topic6.html"),
-                                       QStringLiteral("topic13.html")}));
+    EXPECT_EQ(help.shown,
+              QStringList({QStringLiteral("topic5.html"), QStringLiteral("topic3.html"), QStringLiteral("topic4.html"),
+                           QStringLiteral("topic6.html"), QStringLiteral("topic13.html")}));
     // F1 in a page's control shows that page's topic too.
     help.shown.clear();
     m_form->SetupPageControl->setCurrentIndex(TSetupForm::TcpIpPage);

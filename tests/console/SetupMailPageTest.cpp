@@ -76,8 +76,8 @@ protected:
     }
     QList<QCheckBox *> eventBoxes() const
     {
-        return {m_form->ColdStartCheck, m_form->HeadUpCheck, m_form->NoMeadiaCheck, m_form->RecalCheck,
-                m_form->RecalFieldCheck, m_form->RecalSucc, m_form->OnLineCheck, m_form->RibbonOutCheck};
+        return {m_form->ColdStartCheck,  m_form->HeadUpCheck, m_form->NoMeadiaCheck, m_form->RecalCheck,
+                m_form->RecalFieldCheck, m_form->RecalSucc,   m_form->OnLineCheck,   m_form->RibbonOutCheck};
     }
     // Adds the address-book entry in row `row` through the recipient
     // selection dialog that "&Add" opens.
@@ -121,8 +121,9 @@ TEST_F(SetupMailPageTest, TheOptionsRowIsMadeWhenThePageFirstOpens)
     EXPECT_EQ(column(count, {printerId(1)}).toInt(), 1);
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM tblEMailOptions")).toInt(), 1);
     EXPECT_EQ(m_form->EMailTab->findChild<QGroupBox *>()->title(), QStringLiteral("EMail When..."));
-    EXPECT_EQ(m_form->RecipGrid->model()->headerData(
-                  m_form->RecipGrid->horizontalHeader()->logicalIndexAt(0), Qt::Horizontal).toString(),
+    EXPECT_EQ(m_form->RecipGrid->model()
+                  ->headerData(m_form->RecipGrid->horizontalHeader()->logicalIndexAt(0), Qt::Horizontal)
+                  .toString(),
               QStringLiteral("Recipient Names"));
 }
 
@@ -164,9 +165,15 @@ TEST_F(SetupMailPageTest, NoRecipientsWithMailOnKeepsTheDialogOpenWhicheverWayIt
         // The EMail page is never opened: the check holds all the same.
         const auto leave = [&] {
             switch (way) {
-            case Ok: m_form->btnOK->click(); break;
-            case Cancel: m_form->btnCancel->click(); break;
-            case CloseBox: m_form->close(); break;
+            case Ok:
+                m_form->btnOK->click();
+                break;
+            case Cancel:
+                m_form->btnCancel->click();
+                break;
+            case CloseBox:
+                m_form->close();
+                break;
             }
         };
         leave();

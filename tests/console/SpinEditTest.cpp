@@ -11,10 +11,20 @@ TEST(SpinEdit, TakesWholeNumbersThatFitAndRefusesTheRest)
 {
     SpinEdit edit;
     EXPECT_EQ(edit.valueText(), QStringLiteral("0"));
-    const struct { const char *text; bool taken; int value; } cases[] = {
-        {"12", true, 12}, {"-3", true, -3}, {"+40", true, 40}, {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1}, {"2147483648", false, 0}, {"1e3", false, 0}, {"", false, 0},
-        {" 7", false, 0}, {"abc", false, 0}};
+    const struct {
+        const char *text;
+        bool taken;
+        int value;
+    } cases[] = {{"12", true, 12},
+                 {"-3", true, -3},
+                 {"+40", true, 40},
+                 {"2147483647", true, 2147483647},
+                 {"-2147483648", true, -2147483647 - 1},
+                 {"2147483648", false, 0},
+                 {"1e3", false, 0},
+                 {"", false, 0},
+                 {" 7", false, 0},
+                 {"abc", false, 0}};
     for (const auto &c : cases) {
         edit.setValue(5);
         EXPECT_EQ(edit.setValueText(QLatin1String(c.text)), c.taken) << c.text;
@@ -46,8 +56,10 @@ TEST(SpinEdit, AShownTextThatIsNoNumberStaysUntilTheOperatorChangesIt)
     edit.setBounds(4096, 65535);
     edit.setValue(8192);
     QString problem;
-    const struct { const char *shown; bool inRange; } cases[] = {
-        {"9000", true}, {"4096", true}, {"1", false}, {"70000", false}, {"lots", false}, {"", false}};
+    const struct {
+        const char *shown;
+        bool inRange;
+    } cases[] = {{"9000", true}, {"4096", true}, {"1", false}, {"70000", false}, {"lots", false}, {"", false}};
     for (const auto &c : cases) {
         edit.setShownText(QLatin1String(c.shown));
         EXPECT_EQ(edit.text(), QLatin1String(c.shown)) << c.shown;

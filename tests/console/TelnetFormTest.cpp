@@ -24,8 +24,7 @@ namespace {
 
 const QString Loopback = QStringLiteral("127.0.0.1");
 
-struct TelnetRig
-{
+struct TelnetRig {
     // port 0: a port that refuses; printer false: an empty printer list.
     explicit TelnetRig(quint16 port, bool printer = true)
     {
@@ -73,9 +72,13 @@ TEST(TelnetForm, EachChunkIsSplitAtLineEndsByItself)
     const Case cases[] = {
         {"two lines in one chunk", {QStringLiteral("abc\r\ndef\r\n")}, {QStringLiteral("abc"), QStringLiteral("def")}},
         {"only line ends", {QStringLiteral("\r\n\r\r\n\n")}, {}},
-        {"a line in two chunks", {QStringLiteral("ab"), QStringLiteral("c\r\n")}, {QStringLiteral("ab"), QStringLiteral("c")}},
+        {"a line in two chunks",
+         {QStringLiteral("ab"), QStringLiteral("c\r\n")},
+         {QStringLiteral("ab"), QStringLiteral("c")}},
         {"a prompt without line end", {QStringLiteral("OK\r\n> ")}, {QStringLiteral("OK"), QStringLiteral("> ")}},
-        {"lone CR and lone LF", {QStringLiteral("x\ry\nz")}, {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}},
+        {"lone CR and lone LF",
+         {QStringLiteral("x\ry\nz")},
+         {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}},
         {"empty chunk", {QString()}, {}},
     };
     for (const Case &test : cases) {
@@ -92,8 +95,8 @@ TEST(TelnetForm, AFailedConnectShowsItsErrorAndLeavesTheWindowUnconnected)
 {
     struct Case {
         const char *name;
-        bool printer;       // false: empty printer list, empty host
-        const char *text;   // nullptr: any non-empty text
+        bool printer; // false: empty printer list, empty host
+        const char *text; // nullptr: any non-empty text
     };
     for (const Case test : {Case{"refused port", true, "Connection refused"}, Case{"empty host", false, nullptr}}) {
         SCOPED_TRACE(test.name);
@@ -167,9 +170,9 @@ TEST(TelnetForm, WorksWithARealTelnetDaemon)
         GTEST_SKIP() << "busybox-static with telnetd is not installed";
     const quint16 port = closedPort();
     QProcess daemon;
-    daemon.start(busybox, {QStringLiteral("telnetd"), QStringLiteral("-F"),
-                           QStringLiteral("-b"), QStringLiteral("%1:%2").arg(Loopback).arg(port),
-                           QStringLiteral("-l"), QStringLiteral("/bin/cat")});
+    daemon.start(busybox,
+                 {QStringLiteral("telnetd"), QStringLiteral("-F"), QStringLiteral("-b"),
+                  QStringLiteral("%1:%2").arg(Loopback).arg(port), QStringLiteral("-l"), QStringLiteral("/bin/cat")});
     ASSERT_TRUE(daemon.waitForStarted(5000));
     const auto stop = qScopeGuard([&] {
         daemon.terminate();

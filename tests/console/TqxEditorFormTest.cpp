@@ -28,8 +28,7 @@ namespace {
 const QString Loopback = QStringLiteral("127.0.0.1");
 const QString SendHint = QStringLiteral("\n\n\rPlease make sure RTEL is on and RTEL Port is set to 9100");
 
-struct EditorRig
-{
+struct EditorRig {
     // rawPort 0: a port that refuses; printer false: an empty printer list.
     explicit EditorRig(quint16 rawPort, bool printer = true)
     {
@@ -98,7 +97,7 @@ TEST(TqxEditorForm, SendsEveryLineWithCrLfToTheRawPort)
 {
     struct Case {
         const char *name;
-        QString typed;        // keys; "\n" presses Return
+        QString typed; // keys; "\n" presses Return
         QByteArray expected;
     };
     const QString longLine = QString(600, QLatin1Char('X'));
@@ -154,7 +153,7 @@ TEST(TqxEditorForm, AFailedSendShowsTheErrorWithTheHint)
     struct Case {
         const char *name;
         bool printer;
-        const char *error;   // nullptr: any text
+        const char *error; // nullptr: any text
         const char *panel0;
     };
     for (const Case test : {Case{"refused port", true, "Connection refused", "Dock 4 (127.0.0.1)"},
@@ -225,8 +224,8 @@ TEST(TqxEditorForm, CancelledAndFailedFileDialogsChangeNothing)
     QTemporaryDir elsewhere;
     rig.form->EditMemo->setPlainText(QStringLiteral("kept"));
 
-    rig.form->btnOpenClick();   // cancelled
-    rig.form->btnSaveClick();   // cancelled
+    rig.form->btnOpenClick(); // cancelled
+    rig.form->btnSaveClick(); // cancelled
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
 
     rig.prompter.answerFile(elsewhere.filePath(QStringLiteral("missing.txt")));

@@ -23,8 +23,8 @@
 
 namespace {
 
-const QString ErrorsMessage =
-    QStringLiteral("Errors Occured During Upload!\n\n\rSee \"Upload Errors\" Report for Details.");
+const QString ErrorsMessage = QStringLiteral(
+    "Errors Occured During Upload!\n\n\rSee \"Upload Errors\" Report for Details.");
 const QString CanceledMessage = QStringLiteral("Uploads Canceled!");
 const QString CompleteMessage = QStringLiteral("Uploads Complete!");
 const QString Password = QStringLiteral("SecretFirmware");
@@ -75,8 +75,8 @@ protected:
 
     QList<QSqlRecord> errorRows() const
     {
-        return m_db.select(QStringLiteral(
-            "SELECT IPAddr, FileName, ErrorMsg, ErrorTime FROM tblUploadErrors ORDER BY rowid"));
+        return m_db.select(
+            QStringLiteral("SELECT IPAddr, FileName, ErrorMsg, ErrorTime FROM tblUploadErrors ORDER BY rowid"));
     }
 
     std::unique_ptr<TUploadForm> makeForm(const QStringList &addresses, const QFileInfo &file)
@@ -166,7 +166,8 @@ TEST_F(UploadFormTest, AMissingDirectoryFailsThatPrinterOnly)
     const QList<QSqlRecord> rows = errorRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(0).toString(), address(2));
-    EXPECT_TRUE(rows[0].value(2).toString().startsWith(QStringLiteral("550"))) << rows[0].value(2).toString().toStdString();
+    EXPECT_TRUE(rows[0].value(2).toString().startsWith(QStringLiteral("550")))
+        << rows[0].value(2).toString().toStdString();
     EXPECT_TRUE(m_ftp.storedFile(address(1), QStringLiteral("fw.bin")) == content);
     EXPECT_TRUE(m_ftp.storedFile(address(3), QStringLiteral("fw.bin")) == content);
     EXPECT_EQ(m_prompter.texts(), QStringList{ErrorsMessage});
@@ -203,7 +204,7 @@ TEST_F(UploadFormTest, CancelDuringATransferEndsTheRun)
 {
     struct Case {
         int printers;
-        int stalled;   // 1-based
+        int stalled; // 1-based
     };
     for (const Case c : {Case{3, 1}, Case{5, 2}}) {
         SCOPED_TRACE(c.printers);
@@ -408,15 +409,19 @@ TEST_F(UploadFormTest, GaugeIsTheWholePercentOfTheFileSize)
         int gauge;
     };
     const Case cases[] = {
-        {1000000, 333333, 33}, {1000000, 999999, 99}, {1000000, 1000000, 100},
-        {3, 2, 66}, {0, 500, 0}, {4000000000LL, 2000000000LL, 50},
+        {1000000, 333333, 33},
+        {1000000, 999999, 99},
+        {1000000, 1000000, 100},
+        {3, 2, 66},
+        {0, 500, 0},
+        {4000000000LL, 2000000000LL, 50},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.size);
         const QString path = m_files.filePath(QStringLiteral("sized.bin"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_TRUE(file.resize(c.size));   // sparse
+        ASSERT_TRUE(file.resize(c.size)); // sparse
         file.close();
         auto form = makeForm({}, QFileInfo(path));
         form->StartTimer->stop();
@@ -437,7 +442,8 @@ TEST_F(UploadFormTest, ADatabaseFailureEndsTheRunAndOnlyCancelCloses)
     ASSERT_TRUE(waitUntil([&] { return !m_prompter.shown().isEmpty(); }));
     EXPECT_EQ(m_prompter.shown().size(), 1);
     EXPECT_EQ(m_prompter.shown().at(0).kind, Prompter::Kind::Error);
-    EXPECT_TRUE(m_prompter.lastText().contains(QStringLiteral("tblUploadErrors"))) << m_prompter.lastText().toStdString();
+    EXPECT_TRUE(m_prompter.lastText().contains(QStringLiteral("tblUploadErrors")))
+        << m_prompter.lastText().toStdString();
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_FALSE(form->isHidden());
     EXPECT_FALSE(m_ftp.contacted(address(1)));

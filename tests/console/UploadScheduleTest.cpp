@@ -173,7 +173,7 @@ TEST_F(UploadScheduleTest, TheDialogTakesTheDayFromTheCalendarAndTheTimeFromTheP
     EXPECT_EQ(DialogChrome::helpContext(&form), 21);
     EXPECT_EQ(form.MonthCalendar1->selectedDate(), doubleToDateTime(m_clock.value).date());
     form.MonthCalendar1->setSelectedDate(QDate(2027, 3, 5));
-    form.DateTimePicker1->setDate(QDate(2030, 1, 1));   // the picker's own date plays no part
+    form.DateTimePicker1->setDate(QDate(2030, 1, 1)); // the picker's own date plays no part
     form.DateTimePicker1->setTime(QTime(14, 30, 0));
     form.btnOK->click();
 
@@ -207,9 +207,9 @@ TEST_F(UploadScheduleTest, CancelChangesNothingAndAListThatCannotBeWrittenKeepsT
     EXPECT_EQ(m_form->ScheduleDate, 46001.25);
     EXPECT_EQ(readAll(UploadScheduler::listFileName()), QByteArray("127.0.7.1\r\n"));
 
-    m_form->mmSchEnabled->trigger();   // disarmed
+    m_form->mmSchEnabled->trigger(); // disarmed
     ASSERT_TRUE(QFile::remove(UploadScheduler::listFileName()));
-    ASSERT_TRUE(QDir().mkdir(UploadScheduler::listFileName()));   // a folder in the file's place
+    ASSERT_TRUE(QDir().mkdir(UploadScheduler::listFileName())); // a folder in the file's place
     TScheduleForm form(scheduler(), {address(2)}, QStringLiteral("/x/new.bin"), m_form.get());
     QSignalSpy finished(&form, &QDialog::finished);
     form.btnOK->click();
@@ -251,14 +251,14 @@ TEST_F(UploadScheduleTest, TheCheckWaitsUntilTheMomentHasPassed)
     startServers();
     const double moment = m_clock.value + OneMinute;
     scheduler().schedule(moment, {address(2)}, m_firmware);
-    for (const double now : {m_clock.value, moment}) {   // not later than the moment
+    for (const double now : {m_clock.value, moment}) { // not later than the moment
         m_clock.value = now;
         ASSERT_TRUE(waitForTicks(3));
         EXPECT_EQ(m_form->ScheduleDate, moment);
         EXPECT_TRUE(m_form->SchTimer->isActive());
     }
     EXPECT_TRUE(m_ftp.events().isEmpty());
-    m_clock.value = moment + OneMinute / 60;   // a second later
+    m_clock.value = moment + OneMinute / 60; // a second later
     ASSERT_TRUE(waitUntil([&] { return !m_prompter.shown().isEmpty(); }, 30000));
     EXPECT_EQ(m_prompter.texts(), QStringList{CompleteMessage});
     EXPECT_TRUE(m_ftp.storedFile(address(2), QStringLiteral("fw.bin")) == m_content);
@@ -273,7 +273,7 @@ TEST_F(UploadScheduleTest, UncheckingEnabledKeepsTheScheduleAndNothingRuns)
     m_form->mmSchEnabled->trigger();
     EXPECT_FALSE(m_form->mmSchEnabled->isChecked());
     EXPECT_FALSE(m_form->SchTimer->isActive());
-    QTest::qWait(200);   // twenty check intervals
+    QTest::qWait(200); // twenty check intervals
     EXPECT_TRUE(m_ftp.events().isEmpty());
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_EQ(m_form->ScheduleDate, moment);
@@ -356,7 +356,7 @@ TEST_F(UploadScheduleTest, AScheduleDueDuringAnUploadWaitsForItsEndThenRunsOnce)
             upload->BitBtn1->click();
     });
     watch.start(5);
-    panel->btnOK->click();   // the operator's upload, modal
+    panel->btnOK->click(); // the operator's upload, modal
     ASSERT_TRUE(checked);
     EXPECT_EQ(uploadDialogsAtOnce, 1);
     ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() >= 2; }, 30000));
@@ -413,7 +413,8 @@ TEST_F(UploadScheduleTest, ViewWithoutTheListSaysSoAndOpensEmpty)
     EXPECT_TRUE(view.Memo1->toPlainText().isEmpty());
     // Midnight shows the date alone.
     EXPECT_EQ(view.DateLabel->text(),
-              QStringLiteral("Time: ") + QLocale::system().toString(doubleToDateTime(46100.0).date(), QLocale::ShortFormat));
+              QStringLiteral("Time: ")
+                  + QLocale::system().toString(doubleToDateTime(46100.0).date(), QLocale::ShortFormat));
 }
 
 // The stored "Date" is the moment's 8-byte double, low byte first, whatever
@@ -460,10 +461,10 @@ TEST_F(UploadScheduleTest, TheScheduleOutlivesARestart)
     }
     const double moment = m_form->ScheduleDate;
     ASSERT_NE(moment, 0);
-    m_form.reset();   // the end of the run writes the schedule back
+    m_form.reset(); // the end of the run writes the schedule back
     EXPECT_EQ(m_settings.value(QStringLiteral("Schedule"), QStringLiteral("Date")).toByteArray().size(), 8);
 
-    m_clock.value += 2 * OneMinute;   // it fell due while the console was not running
+    m_clock.value += 2 * OneMinute; // it fell due while the console was not running
     makeForm();
     EXPECT_EQ(m_form->ScheduleDate, moment);
     EXPECT_EQ(m_form->ScheduleFileName, m_firmware);

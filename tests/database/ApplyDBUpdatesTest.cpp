@@ -89,7 +89,8 @@ TEST(ApplyDBUpdates, AFailureRollsBackEverySectionOfTheRunAndTheNextStartTriesAg
     db.addPrinter(QStringLiteral("SN1"), QStringLiteral("127.0.9.1"), QStringLiteral("One"));
     const QString good = QStringLiteral("[One]\n1=CREATE TABLE tblA (x INTEGER)\n"
                                         "[Two]\n1=INSERT INTO tblA VALUES (1)\n2=INSERT INTO tblA VALUES (2)\n");
-    db.writeUpdates(good + QStringLiteral("[Three]\n1=INSERT INTO tblA VALUES (3)\n2=INSERT INTO tblMissing VALUES (1)\n"));
+    db.writeUpdates(good
+                    + QStringLiteral("[Three]\n1=INSERT INTO tblA VALUES (3)\n2=INSERT INTO tblMissing VALUES (1)\n"));
 
     auto dmod = db.createDMod();
     ASSERT_EQ(prompter.shown().size(), 1);

@@ -18,7 +18,7 @@ namespace {
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -30,7 +30,10 @@ const QString RemoveFailed = QStringLiteral("Unable to remove necessary files.\n
 class FolderLock
 {
 public:
-    explicit FolderLock(QString dir) : m_dir(std::move(dir)) {}
+    explicit FolderLock(QString dir)
+        : m_dir(std::move(dir))
+    {
+    }
     ~FolderLock() { unlock(); }
 
     bool lock()
@@ -70,8 +73,7 @@ public:
     }
 };
 
-struct CompactRig
-{
+struct CompactRig {
     CompactRig()
     {
         // Loose rows to compact away, and rows that must survive.
@@ -133,14 +135,15 @@ TEST(CompactRepair, ReplacesTheDatabaseWithACompactedCopyAndReopens)
     EXPECT_LT(QFileInfo(rig.db.printersFile()).size(), sizeBefore / 2);
     rig.expectOpenAndIntact();
     for (int row = 0; row < rig.dmod->PrinterInfo->recordCount(); ++row)
-        ASSERT_EQ(rig.dmod->PrinterInfo->value(row, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+        ASSERT_EQ(rig.dmod->PrinterInfo->value(row, QStringLiteral("PrinterStatus")).toString(),
+                  QStringLiteral("Unknown"));
 }
 
 TEST(CompactRepair, ACopyLeftByAnEarlierRunIsRemovedFirst)
 {
     struct Case {
         const char *name;
-        bool directory;    // a leftover that cannot be removed
+        bool directory; // a leftover that cannot be removed
     };
     for (const Case test : {Case{"stale file", false}, Case{"undeletable folder", true}}) {
         SCOPED_TRACE(test.name);
@@ -269,7 +272,7 @@ TEST(CompactRepair, TheCompactedDatabaseKeepsTheModeOwnerAndGroupOfTheOld)
     struct Case {
         const char *name;
         mode_t mode;
-        bool newOwner;   // given to another user and group first (root only)
+        bool newOwner; // given to another user and group first (root only)
     };
     // 0660 is wider than the umask lets a new file be, 0600 narrower than the default.
     for (const Case test : {Case{"private", 0600, false}, Case{"group read", 0640, false},
@@ -283,7 +286,7 @@ TEST(CompactRepair, TheCompactedDatabaseKeepsTheModeOwnerAndGroupOfTheOld)
         if (test.newOwner) {
             ASSERT_EQ(::chown(path.constData(), 4321, 5432), 0);
         }
-        struct stat before {};
+        struct stat before { };
         ASSERT_EQ(::stat(path.constData(), &before), 0);
         const mode_t umaskBefore = ::umask(022);
 
@@ -292,7 +295,7 @@ TEST(CompactRepair, TheCompactedDatabaseKeepsTheModeOwnerAndGroupOfTheOld)
 
         EXPECT_TRUE(outcome.reopened);
         EXPECT_TRUE(outcome.error.isEmpty());
-        struct stat after {};
+        struct stat after { };
         ASSERT_EQ(::stat(path.constData(), &after), 0);
         EXPECT_NE(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode & 07777, test.mode);

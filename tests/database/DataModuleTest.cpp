@@ -16,9 +16,12 @@ class DataModuleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"), QStringLiteral("One"), QStringLiteral("Lab"));
-        m_db.addPrinter(QStringLiteral("SN2"), QStringLiteral("10.0.0.2"), QStringLiteral("Two"), QStringLiteral("Lab"));
-        m_db.addPrinter(QStringLiteral("SN3"), QStringLiteral("10.0.0.3"), QStringLiteral("Three"), QStringLiteral("Hall"));
+        m_db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"), QStringLiteral("One"),
+                        QStringLiteral("Lab"));
+        m_db.addPrinter(QStringLiteral("SN2"), QStringLiteral("10.0.0.2"), QStringLiteral("Two"),
+                        QStringLiteral("Lab"));
+        m_db.addPrinter(QStringLiteral("SN3"), QStringLiteral("10.0.0.3"), QStringLiteral("Three"),
+                        QStringLiteral("Hall"));
     }
 
     std::unique_ptr<TDMod> start()
@@ -116,7 +119,7 @@ TEST_F(DataModuleTest, AFileWithoutThePrinterTableIsRefusedAndLeftByteForByte)
 {
     struct Case {
         const char *name;
-        QString sql;   // run on a fresh SQLite file; empty leaves it at 0 bytes
+        QString sql; // run on a fresh SQLite file; empty leaves it at 0 bytes
     };
     const Case cases[] = {
         {"empty file", QString()},
@@ -195,11 +198,15 @@ TEST_F(DataModuleTest, UniqueKeysAreRefusedWithTheDuplicateTextsAndCode)
              dmod->Profiles->setValue(QStringLiteral("ProfileName"), QStringLiteral("Office"));
              dmod->Profiles->post();
          }},
-        {"recipient pair", [&] { m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (1, 1)")); }},
-        {"options per printer", [&] { m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID) VALUES ('SN1')")); }},
-        {"catalogue object", [&] {
-             m_db.execute(QStringLiteral("INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) "
-                                         "VALUES (900, 'x', '1.3.6.1.2.1.1.5.0', 4, 'x', 0)"));
+        {"recipient pair",
+         [&] { m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (1, 1)")); }},
+        {"options per printer",
+         [&] { m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID) VALUES ('SN1')")); }},
+        {"catalogue object",
+         [&] {
+             m_db.execute(
+                 QStringLiteral("INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) "
+                                "VALUES (900, 'x', '1.3.6.1.2.1.1.5.0', 4, 'x', 0)"));
          }},
     };
     for (const auto &c : cases) {
@@ -233,7 +240,8 @@ TEST_F(DataModuleTest, NewPrinterIsInsertedThroughThePrinterList)
     p->post();
     EXPECT_EQ(p->value(QStringLiteral("IPAddr")).toString(), QStringLiteral("192.168.1.7"));
     EXPECT_TRUE(p->value(QStringLiteral("ProfileName")).isNull());
-    const auto row = m_db.select(QStringLiteral("SELECT New, ProfileID, PrinterStatus FROM tblPrinterInfo WHERE PrinterID = 'SN7'"));
+    const auto row = m_db.select(
+        QStringLiteral("SELECT New, ProfileID, PrinterStatus FROM tblPrinterInfo WHERE PrinterID = 'SN7'"));
     ASSERT_EQ(row.size(), 1);
     EXPECT_EQ(row.first().value(0).toInt(), 1);
     EXPECT_TRUE(row.first().value(1).isNull());
@@ -254,7 +262,8 @@ QMap<QString, QString> profileNames(Dataset *printers)
 
 TEST_F(DataModuleTest, DeletingAProfileClearsItFromItsPrintersAndKeepsItsDetails)
 {
-    m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileID, ProfileName) VALUES (1, 'Office'), (2, 'Dock'), (3, 'Unused')"));
+    m_db.execute(QStringLiteral(
+        "INSERT INTO tblProfiles (ProfileID, ProfileName) VALUES (1, 'Office'), (2, 'Dock'), (3, 'Unused')"));
     m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = 1 WHERE PrinterID IN ('SN1', 'SN2')"));
     m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = 2 WHERE PrinterID = 'SN3'"));
     m_db.execute(QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (1, 17, '5')"));
@@ -267,7 +276,11 @@ TEST_F(DataModuleTest, DeletingAProfileClearsItFromItsPrintersAndKeepsItsDetails
     dmod->Profiles->remove();
     EXPECT_EQ(rereads.count(), 1);
     EXPECT_EQ(profileNames(dmod->PrinterInfo), (Names{{"SN1", "<null>"}, {"SN2", "<null>"}, {"SN3", "Dock"}}));
-    EXPECT_EQ(m_db.select(QStringLiteral("SELECT count(*) FROM tblPrinterInfo WHERE ProfileID IS NULL")).first().value(0).toInt(), 2);
+    EXPECT_EQ(m_db.select(QStringLiteral("SELECT count(*) FROM tblPrinterInfo WHERE ProfileID IS NULL"))
+                  .first()
+                  .value(0)
+                  .toInt(),
+              2);
     EXPECT_EQ(m_db.select(QStringLiteral("SELECT count(*) FROM tblProfileDetails")).first().value(0).toInt(), 1);
     EXPECT_EQ(dmod->Profiles->recordCount(), 2);
 
@@ -285,11 +298,12 @@ TEST_F(DataModuleTest, DeletingAProfileClearsItFromItsPrintersAndKeepsItsDetails
 
 TEST_F(DataModuleTest, RepeatedRecipientShowsOneBoxAndIsDropped)
 {
-    m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Ann', 'ann@localhost'), ('Bo', 'bo@localhost')"));
+    m_db.execute(QStringLiteral(
+        "INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Ann', 'ann@localhost'), ('Bo', 'bo@localhost')"));
     m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled) VALUES ('SN1', 1)"));
     m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (1, 1)"));
     auto dmod = start();
-    ASSERT_EQ(dmod->EMailOptions->recordCount(), 1);   // detail of printer SN1
+    ASSERT_EQ(dmod->EMailOptions->recordCount(), 1); // detail of printer SN1
     ASSERT_EQ(dmod->BookEOpts->recordCount(), 1);
     EXPECT_EQ(dmod->BookEOpts->value(QStringLiteral("RecipName")).toString(), QStringLiteral("Ann"));
 
@@ -315,7 +329,7 @@ TEST_F(DataModuleTest, RepeatedRecipientShowsOneBoxAndIsDropped)
     m_prompter.clear();
     dmod->BookEOpts->append();
     try {
-        dmod->BookEOpts->post();   // AddrID missing
+        dmod->BookEOpts->post(); // AddrID missing
         FAIL() << "stored a recipient without an address";
     } catch (const DbError &e) {
         EXPECT_FALSE(e.text().contains(QLatin1String("duplicate data")));
@@ -357,7 +371,7 @@ TEST_F(DataModuleTest, RelayAgentsAreEditedThroughTheirQuery)
         agents->post();
     }
     agents->requery();
-    EXPECT_EQ(agents->value(0, QStringLiteral("IpAddr")).toString(), QStringLiteral("127.0.0.3"));   // ordered by bytes
+    EXPECT_EQ(agents->value(0, QStringLiteral("IpAddr")).toString(), QStringLiteral("127.0.0.3")); // ordered by bytes
     agents->setValue(QStringLiteral("Description"), QStringLiteral("east"));
     agents->post();
     agents->last();
@@ -370,9 +384,10 @@ TEST_F(DataModuleTest, RelayAgentsAreEditedThroughTheirQuery)
 
 TEST_F(DataModuleTest, ParameterRowsSetMaskRequiredFlagAndHint)
 {
-    m_db.execute(QStringLiteral("INSERT INTO tblParams (ParamID, ReportID, ParamSeq, ParamNameUsr, ParamValue, ParamMask, "
-                                "ParamRequired, ParamHint) VALUES (2, 2, 2, 'Second', 'x', '999', 1, 'Digits')"),
-                 {}, true);
+    m_db.execute(
+        QStringLiteral("INSERT INTO tblParams (ParamID, ReportID, ParamSeq, ParamNameUsr, ParamValue, ParamMask, "
+                       "ParamRequired, ParamHint) VALUES (2, 2, 2, 'Second', 'x', '999', 1, 'Digits')"),
+        {}, true);
     auto dmod = start();
     QStringList hints;
     Dataset *params = dmod->ParamsTable;
@@ -415,11 +430,14 @@ TEST_F(DataModuleTest, ParameterRowsSetMaskRequiredFlagAndHint)
 
 TEST_F(DataModuleTest, SavedQueriesWithParametersAnswerForOnePrinterOrProfile)
 {
-    m_db.execute(QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Ann', 'ann@x'), ('Bo', 'bo@x'), ('Cy', 'cy@x')"));
-    m_db.execute(QStringLiteral("INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, HeadUp) VALUES ('SN2', 1, 1), ('SN3', 1, 0)"));
+    m_db.execute(QStringLiteral(
+        "INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Ann', 'ann@x'), ('Bo', 'bo@x'), ('Cy', 'cy@x')"));
+    m_db.execute(QStringLiteral(
+        "INSERT INTO tblEMailOptions (PrinterID, EMailEnabled, HeadUp) VALUES ('SN2', 1, 1), ('SN3', 1, 0)"));
     m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) VALUES (1, 2), (1, 3), (2, 1)"));
     m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileID, ProfileName) VALUES (4, 'P')"));
-    m_db.execute(QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (4, 21, '2'), (4, 17, '-5'), (5, 14, '1')"));
+    m_db.execute(QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (4, 21, '2'), "
+                                "(4, 17, '-5'), (5, 14, '1')"));
     auto dmod = start();
 
     Dataset *lookup = dmod->EMailLookup;
@@ -438,7 +456,7 @@ TEST_F(DataModuleTest, SavedQueriesWithParametersAnswerForOnePrinterOrProfile)
     EXPECT_EQ(addresses, (QStringList{"bo@x", "cy@x"}));
     dmod->RecipList->close();
     lookup->close();
-    lookup->setParameter(QStringLiteral("IPByte4"), 1);   // SN1 has no options row
+    lookup->setParameter(QStringLiteral("IPByte4"), 1); // SN1 has no options row
     lookup->open();
     EXPECT_EQ(lookup->recordCount(), 0);
     lookup->close();
@@ -447,7 +465,8 @@ TEST_F(DataModuleTest, SavedQueriesWithParametersAnswerForOnePrinterOrProfile)
     dmod->ProfileSetList->open();
     ASSERT_EQ(dmod->ProfileSetList->recordCount(), 2);
     EXPECT_EQ(dmod->ProfileSetList->fieldNames(), (QStringList{"OID", "ObjectType", "ProfileValue"}));
-    EXPECT_EQ(dmod->ProfileSetList->value(0, QStringLiteral("OID")).toString(), QStringLiteral("1.3.6.1.4.1.5927.2.3.1.5.0"));
+    EXPECT_EQ(dmod->ProfileSetList->value(0, QStringLiteral("OID")).toString(),
+              QStringLiteral("1.3.6.1.4.1.5927.2.3.1.5.0"));
     EXPECT_EQ(dmod->ProfileSetList->value(1, QStringLiteral("ProfileValue")).toString(), QStringLiteral("-5"));
     EXPECT_EQ(dmod->ProfileSetList->value(1, QStringLiteral("ObjectType")).toInt(), 2);
     dmod->ProfileSetList->close();

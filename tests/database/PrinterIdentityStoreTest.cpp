@@ -11,8 +11,8 @@ namespace {
 
 PrinterIdentityStore::Identity identity(const char *key, int lastByte, const char *name = "Name")
 {
-    return {QLatin1String(key), QLatin1String(name), QStringLiteral("Place"), QStringLiteral("TX200"),
-            QStringLiteral("1.07"), {10, 0, 0, lastByte}};
+    return {QLatin1String(key),      QLatin1String(name),    QStringLiteral("Place"),
+            QStringLiteral("TX200"), QStringLiteral("1.07"), {10, 0, 0, lastByte}};
 }
 
 QString row(const TempDatabase &db, const QString &key)
@@ -47,7 +47,11 @@ TEST(PrinterIdentityStore, InsertsLooksUpAndUpdatesByKey)
     // An update of a key nobody stored changes nothing.
     store.updateIdentity(identity("K9", 99));
 
-    struct Case { const char *key; bool stored; const char *row; };
+    struct Case {
+        const char *key;
+        bool stored;
+        const char *row;
+    };
     const Case cases[] = {
         {"K1", true, "Head Up|10|0|0|10|Renamed|Place|TX200|1.07|NULL|0"},
         {"K2", true, "Ready|10|0|0|2|Lab|Place|TX200|1.07|NULL|1"},

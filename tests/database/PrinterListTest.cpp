@@ -36,7 +36,7 @@ TEST(RefreshPrinterGrid, KeepsTheCurrentPrinterAndMovesTheGridOnce)
     EXPECT_EQ(printers->recordCount(), 4);
     EXPECT_EQ(printers->value(QStringLiteral("PrinterID")).toString(), QStringLiteral("C"));
     EXPECT_EQ(printers->recNo(), 2);
-    ASSERT_EQ(moves.count(), 1);   // no intermediate positions
+    ASSERT_EQ(moves.count(), 1); // no intermediate positions
     EXPECT_EQ(moves.first().first().toInt(), 2);
 
     // The current printer is gone: the cursor stays where the re-read left it.
@@ -120,7 +120,10 @@ TEST(NoPrintersGuard, RefusesAnEmptyGridAsShown)
 class WriteProtection
 {
 public:
-    explicit WriteProtection(QString file) : m_file(std::move(file)) {}
+    explicit WriteProtection(QString file)
+        : m_file(std::move(file))
+    {
+    }
     ~WriteProtection() { lift(); }
 
     bool apply()

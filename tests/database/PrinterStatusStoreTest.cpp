@@ -11,8 +11,8 @@ namespace {
 
 QString storedStatus(const TempDatabase &db, const QString &printerId)
 {
-    const QList<QSqlRecord> rows =
-        db.select(QStringLiteral("SELECT PrinterStatus FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId});
+    const QList<QSqlRecord> rows = db.select(
+        QStringLiteral("SELECT PrinterStatus FROM tblPrinterInfo WHERE PrinterID = ?"), {printerId});
     return rows.isEmpty() ? QString() : rows.first().value(0).toString();
 }
 
@@ -30,7 +30,7 @@ TEST(PrinterStatusStore, StoresTheTextOfTheKeyOnlyAndCountsTheRowChanged)
         const char *key;
         const char *status;
         int changed;
-        const char *sn1;   // what the rows hold afterwards
+        const char *sn1; // what the rows hold afterwards
         const char *sn2;
     };
     // The data module marked every printer "Unknown" when it opened.
@@ -79,7 +79,7 @@ TEST(PrinterStatusStore, ARefusedTextFailsAsTheDatabaseReportsItAndLeavesTheStor
     db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"));
     std::unique_ptr<TDMod> dmod = db.createDMod();
     PrinterStatusStore store(*dmod);
-    const QString tooLong(51, QLatin1Char('x'));   // past the column's 50 characters
+    const QString tooLong(51, QLatin1Char('x')); // past the column's 50 characters
 
     QString reported;
     try {
@@ -104,18 +104,14 @@ TEST(PrinterStatusStore, AddressesComeAsTheAddressListReadsThemAndHoldNoRead)
 {
     struct Case {
         const char *name;
-        QStringList keys;       // added in this order
+        QStringList keys; // added in this order
         QStringList addresses;
-        QStringList removed;    // deleted afterwards, leaving gaps in the table
-        QStringList altered;    // an address byte changed afterwards: to no value, or to text
+        QStringList removed; // deleted afterwards, leaving gaps in the table
+        QStringList altered; // an address byte changed afterwards: to no value, or to text
     };
     const Case cases[] = {
         {"one", {"SN1"}, {"10.0.0.1"}, {}, {}},
-        {"keys not in address order",
-         {"SN9", "SN1", "SN5"},
-         {"127.0.3.9", "192.168.10.1", "10.0.0.255"},
-         {},
-         {}},
+        {"keys not in address order", {"SN9", "SN1", "SN5"}, {"127.0.3.9", "192.168.10.1", "10.0.0.255"}, {}, {}},
         {"gaps after deletes",
          {"A", "B", "C", "D", "E"},
          {"10.1.1.1", "10.1.1.2", "10.1.1.3", "10.1.1.4", "10.1.1.5"},
@@ -135,8 +131,10 @@ TEST(PrinterStatusStore, AddressesComeAsTheAddressListReadsThemAndHoldNoRead)
         for (const QString &key : test.removed)
             db.execute(QStringLiteral("DELETE FROM tblPrinterInfo WHERE PrinterID = ?"), {key});
         if (test.altered.size() == 2) {
-            db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte3 = NULL WHERE PrinterID = ?"), {test.altered.at(0)});
-            db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte4 = 'x1' WHERE PrinterID = ?"), {test.altered.at(1)});
+            db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte3 = NULL WHERE PrinterID = ?"),
+                       {test.altered.at(0)});
+            db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte4 = 'x1' WHERE PrinterID = ?"),
+                       {test.altered.at(1)});
         }
         std::unique_ptr<TDMod> dmod = db.createDMod();
 

@@ -13,18 +13,18 @@ namespace {
 
 TEST(UpdatesFile, ReadsSectionsEntriesAndSkipsWhatRunsNothing)
 {
-    const UpdatesFile file = UpdatesFile::parse(QStringLiteral(
-        "; comment\r\n"
-        "[First]\r\n"
-        "  b =  CREATE TABLE t (a INTEGER)  \r\n"
-        "a=INSERT INTO t VALUES (1)\r\n"
-        "B=DROP TABLE t\r\n"          // same entry name as b: the first counts
-        "empty=\r\n"
-        "no equals sign here\r\n"
-        "; x=DROP TABLE t\r\n"
-        "[Second]\n"
-        "1=UPDATE t SET a = 'x=y'\n"
-        "[Empty]\n"));
+    const UpdatesFile file = UpdatesFile::parse(
+        QStringLiteral("; comment\r\n"
+                       "[First]\r\n"
+                       "  b =  CREATE TABLE t (a INTEGER)  \r\n"
+                       "a=INSERT INTO t VALUES (1)\r\n"
+                       "B=DROP TABLE t\r\n" // same entry name as b: the first counts
+                       "empty=\r\n"
+                       "no equals sign here\r\n"
+                       "; x=DROP TABLE t\r\n"
+                       "[Second]\n"
+                       "1=UPDATE t SET a = 'x=y'\n"
+                       "[Empty]\n"));
     EXPECT_EQ(file.sectionNames(), (QStringList{"First", "Second", "Empty"}));
     EXPECT_EQ(file.statements(QStringLiteral("first")),
               (QStringList{"CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (1)"}));
@@ -71,7 +71,7 @@ TEST(UpdatesFile, RefusesWhatItWouldHaveToCut)
         EXPECT_THROW(UpdatesFile::parse(text), DbError);
     // Exactly at the limits is fine.
     const QString exact = QStringLiteral("SELECT '") + QString(UpdatesFile::MaxStatementLength - 9, QLatin1Char('x'))
-        + QStringLiteral("'");
+                          + QStringLiteral("'");
     ASSERT_EQ(exact.size(), UpdatesFile::MaxStatementLength);
     const UpdatesFile file = UpdatesFile::parse(QStringLiteral("[Eleven_Chr]\n1=") + exact + QStringLiteral("\n"));
     EXPECT_EQ(file.statements(QStringLiteral("ELEVEN_CHR")), QStringList{exact});

@@ -28,8 +28,8 @@ TEST_F(UploadErrorsTest, RowsAreCutToTheColumnSizesAndStoredAsGiven)
          QStringLiteral("12/14/26 10:00:00 AM"), 9, 9, 18, 20},
         {QStringLiteral("255.255.255.255X"), QString(300, QLatin1Char('p')), QString(80, QLatin1Char('e')),
          QString(60, QLatin1Char('t')), 15, 255, 50, 50},
-        {QStringLiteral("10.0.0.1"), quoteAndSemicolon, quoteAndSemicolon, QStringLiteral("now"),
-         8, int(quoteAndSemicolon.size()), int(quoteAndSemicolon.size()), 3},
+        {QStringLiteral("10.0.0.1"), quoteAndSemicolon, quoteAndSemicolon, QStringLiteral("now"), 8,
+         int(quoteAndSemicolon.size()), int(quoteAndSemicolon.size()), 3},
     };
     for (const Case &c : cases)
         dmod->AddUploadError(c.address, c.fileName, c.errorText, c.errorTime);

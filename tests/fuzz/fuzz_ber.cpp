@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 void require(bool condition)
 {
@@ -46,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The same bytes as text for every value type: the parsers take any input.
     const std::string_view text(reinterpret_cast<const char *>(data), size < 256 ? size : 256);
     std::string content;
-    for (const std::uint8_t type : {ber::TagInteger, ber::TagObjectId, ber::TagIpAddress, ber::TagCounter, ber::TagNull}) {
+    for (const std::uint8_t type :
+         {ber::TagInteger, ber::TagObjectId, ber::TagIpAddress, ber::TagCounter, ber::TagNull}) {
         if (ber::valueFromText(type, text, content) == ber::Error::None)
             require(ber::validateValue(type, content) == ber::Error::None);
     }

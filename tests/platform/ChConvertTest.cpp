@@ -27,7 +27,7 @@ TEST(StringToBits, MostSignificantBitOfTheFirstOctetComesFirst)
         {QByteArray("\x01", 1), "00000001"},
     };
     for (const auto &c : cases) {
-        QBitArray bits(5, true);   // a stale size and content are replaced
+        QBitArray bits(5, true); // a stale size and content are replaced
         StringToBits(c.octets, bits);
         EXPECT_EQ(bits.size(), c.octets.size() * 8);
         EXPECT_EQ(bitText(bits), QString::fromLatin1(c.bits));

@@ -58,7 +58,7 @@ TEST_F(DatabaseTest, AFailedFirstReadIsReportedForWhatItIs)
     struct Case {
         const char *name;
         bool junk;
-        QString expected;   // %1: the file
+        QString expected; // %1: the file
     };
     const Case cases[] = {
         {"not a database", true, QStringLiteral("Unrecognized database format '%1'.")},
@@ -110,7 +110,8 @@ TEST_F(DatabaseTest, TranslatesUniqueMissingTableAndClosedErrors)
         {"INSERT INTO t VALUES (1, 'b')", "duplicate values", DbError::DuplicateKeyCode},
         {"INSERT INTO t VALUES (2, 'a')", "duplicate data", DbError::DuplicateKeyCode},
         {"UPDATE tblDBUpdates SET xyz = 12",
-         "Cannot find the input table or query 'tblDBUpdates'. Make sure it exists and that its name is spelled correctly.",
+         "Cannot find the input table or query 'tblDBUpdates'. Make sure it exists and that its name is spelled "
+         "correctly.",
          0},
         {"SELECT * FROM nowhere", "Cannot find the input table or query 'nowhere'", 0},
     };
@@ -127,9 +128,9 @@ TEST_F(DatabaseTest, TranslatesUniqueMissingTableAndClosedErrors)
         }
     }
     db.close();
-    for (auto call : {+[](Database &d) { d.execute(QStringLiteral("SELECT 1")); },
-                      +[](Database &d) { d.select(QStringLiteral("SELECT 1")); },
-                      +[](Database &d) { d.beginTransaction(); }}) {
+    for (auto call :
+         {+[](Database &d) { d.execute(QStringLiteral("SELECT 1")); },
+          +[](Database &d) { d.select(QStringLiteral("SELECT 1")); }, +[](Database &d) { d.beginTransaction(); }}) {
         try {
             call(db);
             ADD_FAILURE() << "worked on a closed connection";
@@ -146,7 +147,10 @@ TEST_F(DatabaseTest, BindsParametersAndRollsBack)
     db.execute(QStringLiteral("CREATE TABLE t (name TEXT)"));
     // A value with quotes stays a value.
     db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QStringLiteral("O'Neil'); DROP TABLE t; --")});
-    ASSERT_EQ(db.select(QStringLiteral("SELECT name FROM t WHERE name = ?"), {QStringLiteral("O'Neil'); DROP TABLE t; --")}).size(), 1);
+    ASSERT_EQ(
+        db.select(QStringLiteral("SELECT name FROM t WHERE name = ?"), {QStringLiteral("O'Neil'); DROP TABLE t; --")})
+            .size(),
+        1);
 
     db.beginTransaction();
     EXPECT_TRUE(db.inTransaction());
@@ -223,13 +227,11 @@ TEST_F(DatabaseTest, StatementsRunAgainWithNewValuesHoldNoLockAndLetTheSchemaCha
     const struct {
         QString name;
         int key;
-        int changed;      // -1: refused as a duplicate
-        QString stored;   // name of the key afterwards
+        int changed; // -1: refused as a duplicate
+        QString stored; // name of the key afterwards
     } runs[] = {
-        {QStringLiteral("x"), 1, 1, QStringLiteral("x")},
-        {QStringLiteral("y"), 2, 1, QStringLiteral("y")},
-        {QStringLiteral("x"), 2, -1, QStringLiteral("y")},
-        {QStringLiteral("z"), 3, 0, QString()},
+        {QStringLiteral("x"), 1, 1, QStringLiteral("x")},  {QStringLiteral("y"), 2, 1, QStringLiteral("y")},
+        {QStringLiteral("x"), 2, -1, QStringLiteral("y")}, {QStringLiteral("z"), 3, 0, QString()},
         {QStringLiteral("w"), 1, 1, QStringLiteral("w")},
     };
     for (const auto &run : runs) {

@@ -35,15 +35,35 @@ TEST(DatasetKeyIndex, FindsWhatReadingEveryRowFinds)
     // Texts, numbers of several types written alike, a text held by several
     // rows, nulls; a number that is not the same as itself, written as a
     // text that is.
-    const QVariantList values = {QStringLiteral("A"), 7, QStringLiteral("7"), 7.0,  QVariant(),
-                                 QStringLiteral("B"), QStringLiteral("A"), 2.5, qint64(7), QStringLiteral("a"),
-                                 qQNaN(), QStringLiteral("nan")};
-    const QVariantList keys = {QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("7"), 7,
-                               7.0, qint64(7), 2.5, QStringLiteral("2.5"), QStringLiteral("C"), 3, QVariant(),
-                               qQNaN(), QStringLiteral("nan")};
+    const QVariantList values = {QStringLiteral("A"),
+                                 7,
+                                 QStringLiteral("7"),
+                                 7.0,
+                                 QVariant(),
+                                 QStringLiteral("B"),
+                                 QStringLiteral("A"),
+                                 2.5,
+                                 qint64(7),
+                                 QStringLiteral("a"),
+                                 qQNaN(),
+                                 QStringLiteral("nan")};
+    const QVariantList keys = {QStringLiteral("A"),
+                               QStringLiteral("a"),
+                               QStringLiteral("B"),
+                               QStringLiteral("7"),
+                               7,
+                               7.0,
+                               qint64(7),
+                               2.5,
+                               QStringLiteral("2.5"),
+                               QStringLiteral("C"),
+                               3,
+                               QVariant(),
+                               qQNaN(),
+                               QStringLiteral("nan")};
     const QVector<DatasetRow> rows = rowsOf(values);
-    const QVector<int> visible = {9, 6, 3, 1, 0, 5};   // some rows, in an order of their own
-    for (int searchesBefore : {0, 1, 5}) {   // scans first, or the hash at once
+    const QVector<int> visible = {9, 6, 3, 1, 0, 5}; // some rows, in an order of their own
+    for (int searchesBefore : {0, 1, 5}) { // scans first, or the hash at once
         SCOPED_TRACE(searchesBefore);
         DatasetKeyIndex index(rows);
         for (int i = 0; i < searchesBefore; ++i)

@@ -17,11 +17,10 @@ protected:
     {
         ASSERT_TRUE(m_file.isValid());
         m_db.open(m_file.path());
-        m_db.executeScript(QStringLiteral(
-            "CREATE TABLE units (code TEXT PRIMARY KEY, state TEXT, site TEXT);\n"
-            "INSERT INTO units VALUES ('U1', 'Ready', 'north');\n"
-            "INSERT INTO units VALUES ('U2', 'Unknown', 'south');\n"
-            "INSERT INTO units VALUES ('U3', 'Unknown', 'north');\n"));
+        m_db.executeScript(QStringLiteral("CREATE TABLE units (code TEXT PRIMARY KEY, state TEXT, site TEXT);\n"
+                                          "INSERT INTO units VALUES ('U1', 'Ready', 'north');\n"
+                                          "INSERT INTO units VALUES ('U2', 'Unknown', 'south');\n"
+                                          "INSERT INTO units VALUES ('U3', 'Unknown', 'north');\n"));
         m_units.setQuery(QStringLiteral("SELECT code, state, site FROM units"));
         m_units.setUpdateTable(QStringLiteral("units"), {QStringLiteral("code")},
                                {QStringLiteral("state"), QStringLiteral("site")});
@@ -30,13 +29,13 @@ protected:
                             + record.value(QStringLiteral("state")).toString());
         });
         // Reads the site only; counts its runs.
-        m_units.addCalculatedField(
-            QStringLiteral("where"),
-            [this](const Dataset::Record &record) {
-                ++m_whereRuns;
-                return QVariant(QStringLiteral("at ") + record.value(QStringLiteral("site")).toString());
-            },
-            {QStringLiteral("Site")});
+        m_units.addCalculatedField(QStringLiteral("where"),
+                                   [this](const Dataset::Record &record) {
+                                       ++m_whereRuns;
+                                       return QVariant(QStringLiteral("at ")
+                                                       + record.value(QStringLiteral("site")).toString());
+                                   },
+                                   {QStringLiteral("Site")});
         m_units.open();
     }
 
@@ -69,14 +68,14 @@ TEST_F(DatasetStoredValueTest, TheStoredValueShowsInItsRowOnlyAndIsFoundByIt)
         const char *key;
         const char *state;
         bool taken;
-        int rowChanged;     // the model row told of the change; -1: none
+        int rowChanged; // the model row told of the change; -1: none
         const char *states; // the states shown afterwards, in row order
     };
     const Case cases[] = {
         {"U2", "Head Up", true, 1, "Ready|Head Up|Unknown"},
-        {"U2", "Head Up", true, -1, "Ready|Head Up|Unknown"},   // the same value changes nothing
+        {"U2", "Head Up", true, -1, "Ready|Head Up|Unknown"}, // the same value changes nothing
         {"U3", "Ready", true, 2, "Ready|Head Up|Ready"},
-        {"U9", "Ready", false, -1, "Ready|Head Up|Ready"},       // no such row
+        {"U9", "Ready", false, -1, "Ready|Head Up|Ready"}, // no such row
         {"U1", "Out of Paper", true, 0, "Out of Paper|Head Up|Ready"},
     };
     ASSERT_TRUE(m_units.locate(QStringLiteral("code"), QStringLiteral("U2")));
@@ -102,7 +101,7 @@ TEST_F(DatasetStoredValueTest, TheStoredValueShowsInItsRowOnlyAndIsFoundByIt)
         }
     }
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(m_units.value(QStringLiteral("code")).toString(), QStringLiteral("U2"));   // the current row stays
+    EXPECT_EQ(m_units.value(QStringLiteral("code")).toString(), QStringLiteral("U2")); // the current row stays
 
     // Searches by the changed field see the new values, not the old ones.
     EXPECT_EQ(m_units.lookup(QStringLiteral("state"), QStringLiteral("Head Up"), QStringLiteral("code")).toString(),
@@ -140,7 +139,7 @@ TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatab
     enum class Meanwhile { Nothing, ATakenStore, AStoreNotTaken, AnotherConnectionsCommit, APartialStore, Editing };
     struct Case {
         const char *name;
-        Meanwhile meanwhile;   // since the last read, before every state is stored
+        Meanwhile meanwhile; // since the last read, before every state is stored
         bool taken;
     };
     const Case cases[] = {
@@ -176,7 +175,7 @@ TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatab
             break;
         }
         case Meanwhile::APartialStore:
-            everyState = QStringLiteral("Head Up");   // stored below for the north rows only
+            everyState = QStringLiteral("Head Up"); // stored below for the north rows only
             break;
         case Meanwhile::Editing:
             m_units.edit();
@@ -184,14 +183,15 @@ TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatab
         }
         const QStringList before = rows();
         QSignalSpy resets(m_units.model(), &QAbstractItemModel::modelReset);
-        const QString where = test.meanwhile == Meanwhile::APartialStore ? QStringLiteral(" WHERE code <> 'U2'") : QString();
+        const QString where = test.meanwhile == Meanwhile::APartialStore ? QStringLiteral(" WHERE code <> 'U2'")
+                                                                         : QString();
         const int stored = m_db.execute(QStringLiteral("UPDATE units SET state = ?") + where, {everyState});
         if (test.meanwhile == Meanwhile::APartialStore)
             m_db.execute(QStringLiteral("UPDATE units SET state = 'Head Up' WHERE code = 'U2'"));
 
         EXPECT_EQ(m_units.takeStoredColumn(QStringLiteral("state"), everyState, stored), test.taken);
         if (!test.taken) {
-            EXPECT_EQ(rows(), before);   // nothing changed: the caller reads again
+            EXPECT_EQ(rows(), before); // nothing changed: the caller reads again
             EXPECT_EQ(resets.count(), 0);
             if (test.meanwhile == Meanwhile::Editing)
                 m_units.cancel();
@@ -200,9 +200,9 @@ TEST_F(DatasetStoredValueTest, AStoredColumnIsTakenOnlyWhileTheRowsMatchTheDatab
         EXPECT_EQ(resets.count(), 1);
         const QStringList taken = rows();
         EXPECT_EQ(m_units.lookup(QStringLiteral("state"), everyState, QStringLiteral("code")).toString(),
-                  QStringLiteral("U1"));   // searches see the new values
+                  QStringLiteral("U1")); // searches see the new values
         m_units.requery();
-        EXPECT_EQ(taken, rows());   // what a read gives, in its order
+        EXPECT_EQ(taken, rows()); // what a read gives, in its order
     }
 }
 
@@ -211,17 +211,17 @@ TEST_F(DatasetStoredValueTest, ACalculationReadingOtherFieldsIsNotMadeAgainForAT
     struct Case {
         const char *field;
         const char *value;
-        bool column;          // every row's value, else U2's
-        int whereRuns;        // runs of the site's calculation
-        const char *u2Where;  // U2's site calculation afterwards
-        const char *u2Label;  // U2's calculation on every field afterwards
-        const char *firstAtU2Where;   // the first row whose site calculation equals U2's
+        bool column; // every row's value, else U2's
+        int whereRuns; // runs of the site's calculation
+        const char *u2Where; // U2's site calculation afterwards
+        const char *u2Label; // U2's calculation on every field afterwards
+        const char *firstAtU2Where; // the first row whose site calculation equals U2's
     };
     const Case cases[] = {
         {"state", "Head Up", false, 0, "at south", "U2/Head Up", "U2"},
         {"site", "west", false, 1, "at west", "U2/Head Up", "U2"},
         {"state", "Ready", true, 0, "at west", "U2/Ready", "U2"},
-        {"SITE", "east", true, 3, "at east", "U2/Ready", "U1"},   // field names regardless of case
+        {"SITE", "east", true, 3, "at east", "U2/Ready", "U1"}, // field names regardless of case
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(std::string(test.field) + " " + test.value);
@@ -240,9 +240,11 @@ TEST_F(DatasetStoredValueTest, ACalculationReadingOtherFieldsIsNotMadeAgainForAT
         EXPECT_EQ(m_units.value(QStringLiteral("where")).toString(), QString::fromLatin1(test.u2Where));
         EXPECT_EQ(m_units.value(QStringLiteral("label")).toString(), QString::fromLatin1(test.u2Label));
         // Searches by either calculation find the row by its new value.
-        EXPECT_EQ(m_units.lookup(QStringLiteral("where"), QString::fromLatin1(test.u2Where), QStringLiteral("code")).toString(),
+        EXPECT_EQ(m_units.lookup(QStringLiteral("where"), QString::fromLatin1(test.u2Where), QStringLiteral("code"))
+                      .toString(),
                   QString::fromLatin1(test.firstAtU2Where));
-        EXPECT_EQ(m_units.lookup(QStringLiteral("label"), QString::fromLatin1(test.u2Label), QStringLiteral("code")).toString(),
+        EXPECT_EQ(m_units.lookup(QStringLiteral("label"), QString::fromLatin1(test.u2Label), QStringLiteral("code"))
+                      .toString(),
                   QStringLiteral("U2"));
     }
 }
@@ -272,27 +274,55 @@ TEST_F(DatasetStoredValueTest, ManyStoredValuesAreTakenAsOneChangeOfTheRowsTheyC
         const char *name;
         View view;
         Meanwhile meanwhile;
-        QStringList batch;      // "key=state", stored in this order
+        QStringList batch; // "key=state", stored in this order
         QVector<bool> taken;
-        QStringList told;       // the positions each dataChanged covers
+        QStringList told; // the positions each dataChanged covers
     };
     // U1 Ready north, U2 Unknown south, U3 Unknown north, U4 Unknown north,
     // U5 Unknown south, U6 Unknown north.
     const Case cases[] = {
-        {"neighbours and a gap", View::Plain, Meanwhile::Nothing, {"U2=Ready", "U5=Ready", "U3=Ready"},
-         {true, true, true}, {"1-2", "4"}},
-        {"a row not held, the value it holds", View::Plain, Meanwhile::Nothing,
-         {"U9=Ready", "U1=Ready", "U6=Head Up"}, {false, true, true}, {"5"}},
-        {"one row twice: the later value", View::Plain, Meanwhile::Nothing, {"U4=Ready", "U4=Head Up"},
-         {true, true}, {"3"}},
-        {"sorted by state", View::SortedByState, Meanwhile::Nothing, {"U6=Head Up", "U2=Head Up"},
-         {true, true}, {"1", "5"}},
-        {"filtered: a hidden row takes its value unseen", View::FilteredToNorth, Meanwhile::Nothing,
-         {"U5=Ready", "U4=Ready", "U3=Ready"}, {true, true, true}, {"1-2"}},
-        {"the row being edited", View::Plain, Meanwhile::U3BeingEdited, {"U3=Ready", "U4=Ready", "U2=Ready"},
-         {false, true, true}, {"1", "3"}},
-        {"a row the list no longer holds", View::Plain, Meanwhile::U5Removed, {"U5=Ready", "U6=Ready"},
-         {false, true}, {"4"}},
+        {"neighbours and a gap",
+         View::Plain,
+         Meanwhile::Nothing,
+         {"U2=Ready", "U5=Ready", "U3=Ready"},
+         {true, true, true},
+         {"1-2", "4"}},
+        {"a row not held, the value it holds",
+         View::Plain,
+         Meanwhile::Nothing,
+         {"U9=Ready", "U1=Ready", "U6=Head Up"},
+         {false, true, true},
+         {"5"}},
+        {"one row twice: the later value",
+         View::Plain,
+         Meanwhile::Nothing,
+         {"U4=Ready", "U4=Head Up"},
+         {true, true},
+         {"3"}},
+        {"sorted by state",
+         View::SortedByState,
+         Meanwhile::Nothing,
+         {"U6=Head Up", "U2=Head Up"},
+         {true, true},
+         {"1", "5"}},
+        {"filtered: a hidden row takes its value unseen",
+         View::FilteredToNorth,
+         Meanwhile::Nothing,
+         {"U5=Ready", "U4=Ready", "U3=Ready"},
+         {true, true, true},
+         {"1-2"}},
+        {"the row being edited",
+         View::Plain,
+         Meanwhile::U3BeingEdited,
+         {"U3=Ready", "U4=Ready", "U2=Ready"},
+         {false, true, true},
+         {"1", "3"}},
+        {"a row the list no longer holds",
+         View::Plain,
+         Meanwhile::U5Removed,
+         {"U5=Ready", "U6=Ready"},
+         {false, true},
+         {"4"}},
     };
     const QString code = QStringLiteral("code");
     const QString state = QStringLiteral("state");
@@ -356,7 +386,7 @@ TEST_F(DatasetStoredValueTest, ManyStoredValuesAreTakenAsOneChangeOfTheRowsTheyC
             const QModelIndex first = signal.at(0).value<QModelIndex>();
             const QModelIndex last = signal.at(1).value<QModelIndex>();
             EXPECT_LE(first.column(), std::min(stateColumn, labelColumn));
-            EXPECT_GE(last.column(), std::max(stateColumn, labelColumn));   // the calculation follows
+            EXPECT_GE(last.column(), std::max(stateColumn, labelColumn)); // the calculation follows
             for (int row = first.row(); row <= last.row(); ++row)
                 toldRows.insert(row);
         }

@@ -99,7 +99,7 @@ TEST_F(DatasetTest, StoresOnlyTheChangedFields)
     m_db.execute(QStringLiteral("DELETE FROM written"));
 
     people.setValue(QStringLiteral("city"), QStringLiteral("Lyon"));
-    people.setValue(QStringLiteral("age"), 10);   // the value it has: not a change
+    people.setValue(QStringLiteral("age"), 10); // the value it has: not a change
     EXPECT_EQ(people.state(), Dataset::State::Edit);
     EXPECT_TRUE(people.isModified());
     people.post();
@@ -131,7 +131,7 @@ TEST_F(DatasetTest, InsertWritesTheSetFieldsAndReadsBackKeyAndDefaults)
     EXPECT_EQ(people.recordCount(), before + 1);
     EXPECT_EQ(people.recNo(), before);
     EXPECT_EQ(people.value(QStringLiteral("id")).toInt(), 6);
-    EXPECT_EQ(people.value(QStringLiteral("note")).toString(), QStringLiteral("none"));   // not written as NULL
+    EXPECT_EQ(people.value(QStringLiteral("note")).toString(), QStringLiteral("none")); // not written as NULL
     EXPECT_EQ(people.value(QStringLiteral("active")).typeId(), QMetaType::Bool);
     EXPECT_TRUE(people.value(QStringLiteral("active")).toBool());
 
@@ -194,7 +194,7 @@ TEST_F(DatasetTest, SortIsStableNumericAndCaseBlindWithNullsFirst)
         QStringList fields;
         QStringList names;
     } cases[] = {
-        {{"age"}, {"carol", "Alice", "erin", "bob", "Dave"}},      // 9 before 10 before 100; ties keep read order
+        {{"age"}, {"carol", "Alice", "erin", "bob", "Dave"}}, // 9 before 10 before 100; ties keep read order
         {{"name"}, {"Alice", "bob", "carol", "Dave", "erin"}},
         {{"city", "age"}, {"Alice", "erin", "carol", "bob", "Dave"}},
         {{}, {"bob", "Alice", "carol", "Dave", "erin"}},
@@ -202,7 +202,7 @@ TEST_F(DatasetTest, SortIsStableNumericAndCaseBlindWithNullsFirst)
     for (const auto &c : cases) {
         people.setSortFields(c.fields);
         EXPECT_EQ(column(people, QStringLiteral("name")), c.names) << c.fields.join(',').toStdString();
-        EXPECT_EQ(people.recNo(), 0);   // a new order starts at the first row
+        EXPECT_EQ(people.recNo(), 0); // a new order starts at the first row
     }
     // An unknown field is refused and the order stays.
     people.setSortFields({QStringLiteral("age")});
@@ -218,8 +218,9 @@ TEST_F(DatasetTest, FilterHidesRowsFromCursorLocateAndLookup)
     Dataset people(&m_db, QStringLiteral("people"));
     people.setTable(QStringLiteral("people"), QStringLiteral("id"));
     people.open();
-    people.setFilter([](const Dataset::Record &r) { return r.value(QStringLiteral("city")).toString() == QLatin1String("Oslo"); });
-    EXPECT_EQ(people.recordCount(), 5);   // not yet switched on
+    people.setFilter(
+        [](const Dataset::Record &r) { return r.value(QStringLiteral("city")).toString() == QLatin1String("Oslo"); });
+    EXPECT_EQ(people.recordCount(), 5); // not yet switched on
     people.setFiltered(true);
     EXPECT_EQ(column(people, QStringLiteral("name")), (QStringList{"Alice", "erin"}));
     EXPECT_FALSE(people.locate(QStringLiteral("name"), QStringLiteral("bob")));
@@ -267,12 +268,14 @@ TEST_F(DatasetTest, CursorWalksEveryRowOnceAndRequiredFieldsAreChecked)
 TEST_F(DatasetTest, QueryWritesOnlyItsUpdateTableAndRecalculates)
 {
     Dataset q(&m_db, QStringLiteral("q"));
-    q.setQuery(QStringLiteral("SELECT people.id, people.name, pets.pet FROM pets RIGHT JOIN people ON pets.owner = people.id "
-                              "WHERE people.city = :City;"));
+    q.setQuery(
+        QStringLiteral("SELECT people.id, people.name, pets.pet FROM pets RIGHT JOIN people ON pets.owner = people.id "
+                       "WHERE people.city = :City;"));
     q.setParameter(QStringLiteral("City"), QStringLiteral("Oslo"));
     q.setUpdateTable(QStringLiteral("people"), {QStringLiteral("id")}, {QStringLiteral("name")});
     q.addCalculatedField(QStringLiteral("label"), [](const Dataset::Record &r) {
-        return r.value(QStringLiteral("name")).toString() + QLatin1Char('/') + r.value(QStringLiteral("pet")).toString();
+        return r.value(QStringLiteral("name")).toString() + QLatin1Char('/')
+               + r.value(QStringLiteral("pet")).toString();
     });
     q.open();
     ASSERT_EQ(q.recordCount(), 2);
@@ -345,14 +348,15 @@ TEST_F(DatasetTest, ModelSignalsArePrecise)
     people.open();
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model->rowCount(), 5);
-    EXPECT_EQ(model->headerData(model->column(QStringLiteral("city")), Qt::Horizontal).toString(), QStringLiteral("city"));
+    EXPECT_EQ(model->headerData(model->column(QStringLiteral("city")), Qt::Horizontal).toString(),
+              QStringLiteral("city"));
 
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
 
     people.moveTo(3);
-    EXPECT_EQ(changed.count(), 0);   // moving the cursor changes no data
+    EXPECT_EQ(changed.count(), 0); // moving the cursor changes no data
     EXPECT_TRUE(model->setData(model->index(2, model->column(QStringLiteral("city"))), QStringLiteral("Nice")));
     EXPECT_EQ(people.recNo(), 2);
     EXPECT_EQ(people.state(), Dataset::State::Edit);
@@ -386,7 +390,9 @@ TEST_F(DatasetTest, ListenersSeeTheModelAlreadyInStepWithTheCursor)
     DatasetModel *model = people.model();
     QStringList seen;
     QObject::connect(&people, &Dataset::currentChanged, [&](int row) {
-        seen << QStringLiteral("%1/%2:%3").arg(model->rowCount()).arg(people.recordCount())
+        seen << QStringLiteral("%1/%2:%3")
+                    .arg(model->rowCount())
+                    .arg(people.recordCount())
                     .arg(model->data(model->index(row, model->column(QStringLiteral("name")))).toString());
     });
     people.open();
@@ -419,7 +425,7 @@ TEST_F(DatasetTest, RefreshRowUpdatesOneRowWithoutAReset)
     EXPECT_FALSE(people.refreshRow(QStringLiteral("id"), 1));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(people.recordCount(), 4);
-    EXPECT_EQ(people.value(QStringLiteral("name")).toString(), QStringLiteral("Dave"));   // same record
+    EXPECT_EQ(people.value(QStringLiteral("name")).toString(), QStringLiteral("Dave")); // same record
 
     otherConnection(QStringLiteral("INSERT INTO people (id, name) VALUES (40, 'new')"));
     EXPECT_TRUE(people.refreshRow(QStringLiteral("id"), 40));
@@ -446,7 +452,7 @@ TEST_F(DatasetTest, WidgetMapperEditsTheDatasetRow)
 
     edit.setText(QStringLiteral("Tromso"));
     mapper.submit();
-    EXPECT_EQ(people.state(), Dataset::State::Edit);   // typed, not yet stored
+    EXPECT_EQ(people.state(), Dataset::State::Edit); // typed, not yet stored
     EXPECT_EQ(people.value(QStringLiteral("city")).toString(), QStringLiteral("Tromso"));
     people.post();
     EXPECT_EQ(m_db.select(QStringLiteral("SELECT city FROM people WHERE id = 2")).first().value(0).toString(),
@@ -495,7 +501,8 @@ TEST_F(DatasetTest, AFailedFirstReadLetsTheConnectionClose)
 {
     ASSERT_GT(descriptorsOnFile(), 0);
     Dataset overflow(&m_db, QStringLiteral("overflow"));
-    overflow.setQuery(QStringLiteral("SELECT name, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE 0 END AS x FROM people ORDER BY id"));
+    overflow.setQuery(QStringLiteral(
+        "SELECT name, CASE WHEN id = 3 THEN abs(-9223372036854775807 - 1) ELSE 0 END AS x FROM people ORDER BY id"));
     EXPECT_THROW(overflow.open(), DbError);
     EXPECT_FALSE(overflow.isOpen());
     m_db.close();
@@ -511,15 +518,15 @@ TEST_F(DatasetTest, RequeryRecalculatesRowsWhoseValuesTurnedNull)
     people.addCalculatedField(QStringLiteral("where"), [](const Dataset::Record &r) {
         const QVariant age = r.value(QStringLiteral("age")), city = r.value(QStringLiteral("city"));
         return QStringLiteral("%1@%2").arg(age.isNull() ? QStringLiteral("?") : age.toString(),
-                                          city.isNull() ? QStringLiteral("?") : city.toString());
+                                           city.isNull() ? QStringLiteral("?") : city.toString());
     });
     people.open();
     EXPECT_EQ(column(people, QStringLiteral("where")),
               (QStringList{"10@Paris", "9@Oslo", "?@Paris", "100@Rome", "9@Oslo"}));
 
-    otherConnection(QStringLiteral("UPDATE people SET age = NULL WHERE id = 1"));   // number to NULL
-    otherConnection(QStringLiteral("UPDATE people SET city = NULL WHERE id = 2"));  // text to NULL
-    otherConnection(QStringLiteral("UPDATE people SET age = 7 WHERE id = 3"));      // NULL to number
+    otherConnection(QStringLiteral("UPDATE people SET age = NULL WHERE id = 1")); // number to NULL
+    otherConnection(QStringLiteral("UPDATE people SET city = NULL WHERE id = 2")); // text to NULL
+    otherConnection(QStringLiteral("UPDATE people SET age = 7 WHERE id = 3")); // NULL to number
     people.requery();
     EXPECT_EQ(column(people, QStringLiteral("where")),
               (QStringList{"?@Paris", "9@?", "7@Paris", "100@Rome", "9@Oslo"}));
@@ -539,7 +546,11 @@ TEST_F(DatasetTest, QueryStoresFindTheirRowByKeyValuesNullsIncluded)
     ASSERT_EQ(column(q, QStringLiteral("name")), (QStringList{"bob", "Alice", "carol", "erin"}));
 
     // Two Oslo rows of age 9 and two Paris rows: the key picks exactly one.
-    struct Store { QString name; QString newName; QString where; };
+    struct Store {
+        QString name;
+        QString newName;
+        QString where;
+    };
     const Store stores[] = {
         {QStringLiteral("carol"), QStringLiteral("Carole"), QStringLiteral("city = 'Paris' AND age IS NULL")},
         {QStringLiteral("bob"), QStringLiteral("Bobby"), QStringLiteral("city = 'Paris' AND age = 10")},
@@ -554,7 +565,10 @@ TEST_F(DatasetTest, QueryStoresFindTheirRowByKeyValuesNullsIncluded)
         EXPECT_EQ(rows.first().value(0).toString(), s.newName);
     }
     EXPECT_EQ(m_db.select(QStringLiteral("SELECT count(*) FROM people WHERE name IN ('Alice', 'erin')"))
-                  .first().value(0).toInt(), 2);
+                  .first()
+                  .value(0)
+                  .toInt(),
+              2);
 
     // A new row without an age: read back by city and age IS NULL.
     q.append();

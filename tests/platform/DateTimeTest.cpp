@@ -12,11 +12,9 @@ TEST(DateTime, DaysSinceTheEpochWithTheTimeAsFraction)
         QDateTime when;
         double value;
     } cases[] = {
-        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
-        {QDateTime(QDate(1899, 12, 31), QTime(12, 0)), 1.5},
-        {QDateTime(QDate(1900, 1, 1), QTime(6, 0)), 2.25},
-        {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), 45351.75},
-        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},   // the fraction counts forwards
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},   {QDateTime(QDate(1899, 12, 31), QTime(12, 0)), 1.5},
+        {QDateTime(QDate(1900, 1, 1), QTime(6, 0)), 2.25},    {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), 45351.75},
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25}, // the fraction counts forwards
     };
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(dateTimeToDouble(c.when), c.value) << c.when.toString().toStdString();

@@ -12,7 +12,7 @@ TEST(SignedIntegerText, KeepsTheLowThirtyTwoBitsAsSigned)
         const char *in;
         const char *out;
     } cases[] = {
-        {"4294967096", "-200"},   // 2^32 - 200
+        {"4294967096", "-200"}, // 2^32 - 200
         {"4294967295", "-1"},
         {"4294967296", "0"},
         {"2147483648", "-2147483648"},
@@ -87,25 +87,23 @@ TEST(WinsockCodes, SocketErrorsAndErrnoMapToTheirTableCodes)
         QAbstractSocket::SocketError error;
         int code;
     } socketCases[] = {
-        {QAbstractSocket::ConnectionRefusedError, 10061},
-        {QAbstractSocket::SocketTimeoutError, 10060},
-        {QAbstractSocket::HostNotFoundError, 11001},
-        {QAbstractSocket::RemoteHostClosedError, 10054},
-        {QAbstractSocket::NetworkError, 10050},
-        {QAbstractSocket::AddressInUseError, 10048},
+        {QAbstractSocket::ConnectionRefusedError, 10061}, {QAbstractSocket::SocketTimeoutError, 10060},
+        {QAbstractSocket::HostNotFoundError, 11001},      {QAbstractSocket::RemoteHostClosedError, 10054},
+        {QAbstractSocket::NetworkError, 10050},           {QAbstractSocket::AddressInUseError, 10048},
         {QAbstractSocket::UnknownSocketError, 0},
     };
     for (const auto &c : socketCases) {
         EXPECT_EQ(winsockCodeFor(c.error), c.code) << c.error;
         if (c.code) {
-            EXPECT_NE(ComponentErrorText(c.code, ComponentKind::TcpClient), QStringLiteral("Unknown error [%1]").arg(c.code));
+            EXPECT_NE(ComponentErrorText(c.code, ComponentKind::TcpClient),
+                      QStringLiteral("Unknown error [%1]").arg(c.code));
         }
     }
     const struct {
         int err;
         int code;
-    } errnoCases[] = {{ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {EHOSTUNREACH, 10065},
-                      {ENETUNREACH, 10051}, {ECONNRESET, 10054}, {ENOENT, 0}};
+    } errnoCases[] = {{ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},  {EHOSTUNREACH, 10065},
+                      {ENETUNREACH, 10051},  {ECONNRESET, 10054}, {ENOENT, 0}};
     for (const auto &c : errnoCases)
         EXPECT_EQ(winsockCodeForErrno(c.err), c.code) << c.err;
 }

@@ -73,7 +73,8 @@ TEST(SettingsFile, ReadsEveryValueAsQtsIniReaderDoes)
         "[Main]\nCont=first\\\nsecond\nMulti=\"line one\nline two\"\nAfter=1\n",
         "[Schedule]\nEnabled=5\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=/srv/fw/tx2.bin\n",
         "[Schedule]\nDate=@ByteArray(abcd)\nOther=@Invalid()\nAt=@@home\nRect=@Rect(1 2 3 4)\nOdd=@Nothing(1)\n",
-        "[Main]\nMixed=@ByteArray(x), plain\nAts=@@a, b\nUtf=Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac\n",
+        "[Main]\nMixed=@ByteArray(x), plain\nAts=@@a, b\nUtf=Gr\xc3\xb6\xc3\x9f"
+        "e \xe2\x82\xac\n",
         "\xef\xbb\xbf[Main]\r\nCrLf=yes\r\nSpaced Key = v \r\n[Main]\r\nCrLf=again\r\n",
         "[General]\nTop=1\n[My%20Group]\nKey%3D=1\nSub\\Key=2\n[general]\nTop=2\n[%General]\nOwn=3\n",
         "Before=1\n[Network]\nTrapPort=0\n [ Network ] \nSnmpPort = 16161 \n[Broken\nX=1\n",
@@ -185,21 +186,20 @@ TEST(SettingsFile, WrittenValuesReadBackTheSameHereAndInQt)
 // values, other groups, line ends and the order stay byte for byte.
 TEST(SettingsFile, ChangesOnlyTheTextOfTheValuesWritten)
 {
-    const QByteArray original =
-        "; Vantrel settings, kept by hand\n"
-        "[Main]\n"
-        "AppCaption=@ByteArray(bad)\n"
-        "this line is not a value\n"
-        "\n"
-        "# a hash comment = not ours\n"
-        "[Schedule]\n"
-        "Enabled = 1 ; armed by Ann\n"
-        "Date=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n"
-        "FileName=/srv/fw/old.bin\n"
-        "\n"
-        "; network next\n"
-        "[Network]\r\n"
-        "TrapPort=16200\r\n";
+    const QByteArray original = "; Vantrel settings, kept by hand\n"
+                                "[Main]\n"
+                                "AppCaption=@ByteArray(bad)\n"
+                                "this line is not a value\n"
+                                "\n"
+                                "# a hash comment = not ours\n"
+                                "[Schedule]\n"
+                                "Enabled = 1 ; armed by Ann\n"
+                                "Date=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n"
+                                "FileName=/srv/fw/old.bin\n"
+                                "\n"
+                                "; network next\n"
+                                "[Network]\r\n"
+                                "TrapPort=16200\r\n";
     const struct {
         const char *name;
         const char *group;
@@ -254,7 +254,10 @@ TEST(SettingsFile, LiteralKeysReadTheValueAsTyped)
         {"FtpPassword=\"a;b,c\"", "a;b,c"},
         {"FtpPassword=x=y", "x=y"},
         {"FtpPassword=@ByteArray(x)", "@ByteArray(x)"},
-        {"FtpPassword=Gr\xc3\xb6\xc3\x9f" "e", "Gr\xc3\xb6\xc3\x9f" "e"},
+        {"FtpPassword=Gr\xc3\xb6\xc3\x9f"
+         "e",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e"},
         {"FtpPassword=", ""},
     };
     const QStringList literal{QStringLiteral("Upload/FtpPassword")};
@@ -262,7 +265,8 @@ TEST(SettingsFile, LiteralKeysReadTheValueAsTyped)
         SCOPED_TRACE(c.line);
         // The line after it is still read, even after an unbalanced quote.
         const SettingsFile file(QByteArray("[Upload]\n") + c.line + "\nFtpUser=ann\n[Main]\nA=1\n", literal);
-        EXPECT_EQ(file.value(QStringLiteral("Upload"), QStringLiteral("FtpPassword")), QVariant(QString::fromUtf8(c.password)));
+        EXPECT_EQ(file.value(QStringLiteral("Upload"), QStringLiteral("FtpPassword")),
+                  QVariant(QString::fromUtf8(c.password)));
         EXPECT_EQ(file.value(QStringLiteral("Upload"), QStringLiteral("FtpUser")).toString(), QStringLiteral("ann"));
         EXPECT_EQ(file.value(QStringLiteral("Main"), QStringLiteral("A")).toString(), QStringLiteral("1"));
         // Written back, it reads the same.

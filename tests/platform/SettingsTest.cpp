@@ -8,7 +8,7 @@
 namespace {
 
 struct BadValue {
-    const char *raw;     // the [Schedule] line as a hand-edited file holds it
+    const char *raw; // the [Schedule] line as a hand-edited file holds it
     const char *name;
     enum Reader { Integer, Binary, String } reader;
 };
@@ -18,12 +18,9 @@ struct BadValue {
 TEST(Settings, ValueOfAnotherTypeRaisesTheRegistryText)
 {
     const BadValue cases[] = {
-        {"Enabled=abc", "Enabled", BadValue::Integer},
-        {"Enabled=@ByteArray(\\x1)", "Enabled", BadValue::Integer},
-        {"Enabled=1.5", "Enabled", BadValue::Integer},
-        {"Date=12345678", "Date", BadValue::Binary},
-        {"Date=some text", "Date", BadValue::Binary},
-        {"FileName=@ByteArray(abc)", "FileName", BadValue::String},
+        {"Enabled=abc", "Enabled", BadValue::Integer}, {"Enabled=@ByteArray(\\x1)", "Enabled", BadValue::Integer},
+        {"Enabled=1.5", "Enabled", BadValue::Integer}, {"Date=12345678", "Date", BadValue::Binary},
+        {"Date=some text", "Date", BadValue::Binary},  {"FileName=@ByteArray(abc)", "FileName", BadValue::String},
     };
     for (const BadValue &c : cases) {
         SCOPED_TRACE(c.raw);
@@ -34,9 +31,15 @@ TEST(Settings, ValueOfAnotherTypeRaisesTheRegistryText)
         ASSERT_TRUE(schedule.contains(name));
         try {
             switch (c.reader) {
-            case BadValue::Integer: schedule.readInteger(name); break;
-            case BadValue::Binary: schedule.readBinary(name); break;
-            case BadValue::String: schedule.readString(name); break;
+            case BadValue::Integer:
+                schedule.readInteger(name);
+                break;
+            case BadValue::Binary:
+                schedule.readBinary(name);
+                break;
+            case BadValue::String:
+                schedule.readString(name);
+                break;
             }
             FAIL() << "no error raised";
         } catch (const Settings::TypeError &error) {
@@ -108,21 +111,27 @@ TEST(Settings, InvalidPortsGiveTheDefaultAndAreNamed)
         const char *problem;
     } cases[] = {
         {"SnmpPort=abc", &Settings::snmpPort, 161,
-         "Invalid port \"abc\" for 'SnmpPort' in [Network]; a port is a number from 1 to 65535. Using port 161 instead."},
+         "Invalid port \"abc\" for 'SnmpPort' in [Network]; a port is a number from 1 to 65535. Using port 161 "
+         "instead."},
         {"TrapPort=70000", &Settings::trapPort, 162,
-         "Invalid port \"70000\" for 'TrapPort' in [Network]; a port is a number from 1 to 65535. Using port 162 instead."},
+         "Invalid port \"70000\" for 'TrapPort' in [Network]; a port is a number from 1 to 65535. Using port 162 "
+         "instead."},
         {"TrapPort=0", &Settings::trapPort, 162,
          "Invalid port \"0\" for 'TrapPort' in [Network]; a port is a number from 1 to 65535. Using port 162 instead."},
         {"SmtpPort=-25", &Settings::smtpPort, 25,
-         "Invalid port \"-25\" for 'SmtpPort' in [Network]; a port is a number from 1 to 65535. Using port 25 instead."},
+         "Invalid port \"-25\" for 'SmtpPort' in [Network]; a port is a number from 1 to 65535. Using port 25 "
+         "instead."},
         {"FtpPort=", &Settings::ftpPort, 21,
          "Invalid port \"\" for 'FtpPort' in [Network]; a port is a number from 1 to 65535. Using port 21 instead."},
         {"TelnetPort=23.5", &Settings::telnetPort, 23,
-         "Invalid port \"23.5\" for 'TelnetPort' in [Network]; a port is a number from 1 to 65535. Using port 23 instead."},
+         "Invalid port \"23.5\" for 'TelnetPort' in [Network]; a port is a number from 1 to 65535. Using port 23 "
+         "instead."},
         {"RawPort=91,00", &Settings::rawPort, 9100,
-         "Invalid port \"91, 00\" for 'RawPort' in [Network]; a port is a number from 1 to 65535. Using port 9100 instead."},
+         "Invalid port \"91, 00\" for 'RawPort' in [Network]; a port is a number from 1 to 65535. Using port 9100 "
+         "instead."},
         {"LpdPort=4294967811", &Settings::lpdPort, 515,
-         "Invalid port \"4294967811\" for 'LpdPort' in [Network]; a port is a number from 1 to 65535. Using port 515 instead."},
+         "Invalid port \"4294967811\" for 'LpdPort' in [Network]; a port is a number from 1 to 65535. Using port 515 "
+         "instead."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);

@@ -27,9 +27,12 @@ int runAsSecondStart(const QString &name)
 {
     SingleInstance instance(name);
     switch (instance.claim()) {
-    case SingleInstance::Result::HandedOver: return 0;
-    case SingleInstance::Result::First: return 3;
-    case SingleInstance::Result::Failed: return 4;
+    case SingleInstance::Result::HandedOver:
+        return 0;
+    case SingleInstance::Result::First:
+        return 3;
+    case SingleInstance::Result::Failed:
+        return 4;
     }
     return 5;
 }

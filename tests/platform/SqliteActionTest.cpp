@@ -23,8 +23,8 @@ protected:
     // What the row holds, as SQLite has it: its storage class and its bytes.
     QString stored(int key)
     {
-        const QList<QSqlRecord> rows =
-            m_db.select(QStringLiteral("SELECT typeof(v) || ':' || hex(v) FROM t WHERE k = ?"), {key});
+        const QList<QSqlRecord> rows = m_db.select(
+            QStringLiteral("SELECT typeof(v) || ':' || hex(v) FROM t WHERE k = ?"), {key});
         return rows.size() == 1 ? rows.first().value(0).toString() : QStringLiteral("%1 rows").arg(rows.size());
     }
 
@@ -86,7 +86,8 @@ TEST_F(SqliteActionTest, ATextKeyFindsItsRow)
     for (int i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(update.run({keys.at(i)}), 1);
-        EXPECT_EQ(stored(100 + i), QStringLiteral("text:") + QString::fromLatin1(keys.at(i).toUtf8().toHex().toUpper()));
+        EXPECT_EQ(stored(100 + i),
+                  QStringLiteral("text:") + QString::fromLatin1(keys.at(i).toUtf8().toHex().toUpper()));
         EXPECT_EQ(stored(i), QStringLiteral("0 rows"));
     }
     EXPECT_EQ(update.run({QStringLiteral("nobody")}), 0);

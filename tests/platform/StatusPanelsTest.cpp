@@ -23,7 +23,10 @@ TEST(StatusPanels, TextAndGaugePanelsKeepTheirValuesAndWidths)
     EXPECT_EQ(bar.panelText(0), QStringLiteral("Locating Printers"));
     EXPECT_EQ(bar.panelText(2), QStringLiteral("No Filter"));
 
-    const struct { int in; int out; } gauges[] = {{0, 0}, {37, 37}, {100, 100}, {140, 100}, {-3, 0}};
+    const struct {
+        int in;
+        int out;
+    } gauges[] = {{0, 0}, {37, 37}, {100, 100}, {140, 100}, {-3, 0}};
     for (const auto &g : gauges) {
         bar.setGauge(1, g.in);
         EXPECT_EQ(bar.gauge(1), g.out) << g.in;

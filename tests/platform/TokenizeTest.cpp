@@ -13,19 +13,12 @@ struct FindCase {
 TEST(FindFirstDelimiter, ReturnsEarliestPositionWhateverTheSetOrder)
 {
     const FindCase cases[] = {
-        {",", "abc", 0},
-        {",", "", 0},
-        {",", "a,b", 2},
-        {",", ",a", 1},
-        {".,", "a,b.c", 2},     // both occur: the earlier one wins
-        {",.", "a,b.c", 2},
-        {".,", "a.b,c", 2},
-        {",.", "a.b,c", 2},
-        {"\r\n", "line\nnext\r", 5},
+        {",", "abc", 0},    {",", "", 0},       {",", "a,b", 2},    {",", ",a", 1},
+        {".,", "a,b.c", 2}, // both occur: the earlier one wins
+        {",.", "a,b.c", 2}, {".,", "a.b,c", 2}, {",.", "a.b,c", 2}, {"\r\n", "line\nnext\r", 5},
     };
     for (const FindCase &c : cases)
-        EXPECT_EQ(FindFirstDelimiter(QString::fromLatin1(c.delims), QString::fromLatin1(c.text)), c.position)
-            << c.text;
+        EXPECT_EQ(FindFirstDelimiter(QString::fromLatin1(c.delims), QString::fromLatin1(c.text)), c.position) << c.text;
 }
 
 struct SplitCase {
@@ -64,7 +57,7 @@ TEST(SplitStringInto, AppendsAndRemovesEmptyEntriesOfTheWholeList)
 {
     QStringList list{"keep", ""};
     SplitStringInto(QStringLiteral("x,,y"), QStringLiteral(","), list, true);
-    EXPECT_EQ(list, (QStringList{"keep", "x", "y"}));   // the earlier empty entry goes too
+    EXPECT_EQ(list, (QStringList{"keep", "x", "y"})); // the earlier empty entry goes too
 
     QStringList kept{"keep", ""};
     SplitStringInto(QStringLiteral("x,,y"), QStringLiteral(","), kept, false);

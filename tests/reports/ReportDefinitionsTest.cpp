@@ -20,8 +20,7 @@ QStringList bandTexts(const Report::Document &document, BandKind kind)
 } // namespace
 
 class BasicPrinterListTest : public ReportFixture
-{
-};
+{ };
 
 TEST_F(BasicPrinterListTest, LocationsGroupAsTheNamesRunWithACountPerGroupAndInAll)
 {
@@ -40,9 +39,15 @@ TEST_F(BasicPrinterListTest, LocationsGroupAsTheNamesRunWithACountPerGroupAndInA
 
     // X, A, footer X 1, Y, B, footer Y 1, X, C, footer X 1, summary 3.
     const QStringList expected = {
-        QStringLiteral("X"), QStringLiteral("A 127.0.1.1 TH2 1.00"), QStringLiteral("Total number of printers in X is 1"),
-        QStringLiteral("Y"), QStringLiteral("B 127.0.1.2 TH2 1.00"), QStringLiteral("Total number of printers in Y is 1"),
-        QStringLiteral("X"), QStringLiteral("C 127.0.1.3 TH2 1.00"), QStringLiteral("Total number of printers in X is 1"),
+        QStringLiteral("X"),
+        QStringLiteral("A 127.0.1.1 TH2 1.00"),
+        QStringLiteral("Total number of printers in X is 1"),
+        QStringLiteral("Y"),
+        QStringLiteral("B 127.0.1.2 TH2 1.00"),
+        QStringLiteral("Total number of printers in Y is 1"),
+        QStringLiteral("X"),
+        QStringLiteral("C 127.0.1.3 TH2 1.00"),
+        QStringLiteral("Total number of printers in X is 1"),
         QStringLiteral("Total Printer Count is 3"),
     };
     EXPECT_EQ(printed.mid(2, expected.size()), expected) << qPrintable(printed.join(QLatin1Char('\n')));
@@ -113,9 +118,10 @@ TEST_F(BasicPrinterListTest, ColumnHeaderAndPageFooterOnEveryPageGroupHeaderOnly
 TEST_F(BasicPrinterListTest, ReportsOneAndThreeIgnoreTheParameterList)
 {
     m_db.addPrinters(3);
-    addUploadError(QStringLiteral("10.0.0.1"), QStringLiteral("fw.bin"), QStringLiteral("Timed out"), QStringLiteral("t"));
+    addUploadError(QStringLiteral("10.0.0.1"), QStringLiteral("fw.bin"), QStringLiteral("Timed out"),
+                   QStringLiteral("t"));
     for (const QStringList &params : {QStringList{}, QStringList{QStringLiteral("Printer 1")},
-                                       QStringList{QStringLiteral("'"), QStringLiteral("%")}}) {
+                                      QStringList{QStringLiteral("'"), QStringLiteral("%")}}) {
         EXPECT_EQ(layOut(1, params)->rows().count(), 3);
         EXPECT_EQ(layOut(3, params)->rows().count(), 1);
     }
@@ -126,9 +132,10 @@ class DetailedProfileListTest : public ReportFixture
 protected:
     void SetUp() override
     {
-        const QStringList names = {QStringLiteral("Lab1 North"), QStringLiteral("Lab2 South"), QStringLiteral("O'Brien"),
-                                   QStringLiteral("O'Br"), QStringLiteral("50% Speed"), QStringLiteral("50X Speed"),
-                                   QStringLiteral("a_b"), QStringLiteral("axb"), QStringLiteral("back\\slash")};
+        const QStringList names = {
+            QStringLiteral("Lab1 North"), QStringLiteral("Lab2 South"), QStringLiteral("O'Brien"),
+            QStringLiteral("O'Br"),       QStringLiteral("50% Speed"),  QStringLiteral("50X Speed"),
+            QStringLiteral("a_b"),        QStringLiteral("axb"),        QStringLiteral("back\\slash")};
         for (int i = 0; i < names.size(); ++i)
             addProfile(i + 1, names.at(i), QStringLiteral("About ") + names.at(i), {{1, QString::number(i)}});
     }
@@ -146,8 +153,8 @@ protected:
 TEST_F(DetailedProfileListTest, PrefixKeepsExactlyTheProfilesWhoseNameBeginsWithIt)
 {
     const QStringList all = {QStringLiteral("Lab1 North"), QStringLiteral("Lab2 South"), QStringLiteral("O'Brien"),
-                             QStringLiteral("O'Br"), QStringLiteral("50% Speed"), QStringLiteral("50X Speed"),
-                             QStringLiteral("a_b"), QStringLiteral("axb"), QStringLiteral("back\\slash")};
+                             QStringLiteral("O'Br"),       QStringLiteral("50% Speed"),  QStringLiteral("50X Speed"),
+                             QStringLiteral("a_b"),        QStringLiteral("axb"),        QStringLiteral("back\\slash")};
     const struct {
         const char *what;
         QStringList params;
@@ -213,7 +220,8 @@ TEST_F(DetailedProfileListTest, LongDescriptionGrowsTheHeaderWhichRepeatsWhileTh
     // Page 2 opens with the continuing profile's header again, description and all.
     const QStringList second = lines(pages.at(1));
     ASSERT_FALSE(second.isEmpty());
-    EXPECT_TRUE(second.first().startsWith(QStringLiteral("Zeta Long Sentence 0 of a long"))) << qPrintable(second.first());
+    EXPECT_TRUE(second.first().startsWith(QStringLiteral("Zeta Long Sentence 0 of a long")))
+        << qPrintable(second.first());
     EXPECT_EQ(document->page(1).bands.first().kind, BandKind::GroupHeader);
     // Each profile's header appears where it starts, and the long one again per further page.
     const QStringList headers = bandTexts(*document, BandKind::GroupHeader);
@@ -226,21 +234,25 @@ TEST_F(DetailedProfileListTest, LongDescriptionGrowsTheHeaderWhichRepeatsWhileTh
 }
 
 class UploadErrorsTest : public ReportFixture
-{
-};
+{ };
 
 TEST_F(UploadErrorsTest, LandscapeGroupedByAddressInStoredOrder)
 {
-    addUploadError(QStringLiteral("10.0.0.9"), QStringLiteral("a.bin"), QStringLiteral("Timed out"), QStringLiteral("12/14/2026 10:00"));
-    addUploadError(QStringLiteral("10.0.0.9"), QStringLiteral("b.bin"), QStringLiteral("Refused"), QStringLiteral("12/14/2026 10:01"));
-    addUploadError(QStringLiteral("10.0.0.2"), QStringLiteral("a.bin"), QStringLiteral("Login failed"), QStringLiteral("12/14/2026 10:02"));
-    addUploadError(QStringLiteral("10.0.0.9"), QStringLiteral("c.bin"), QStringLiteral("Disk full"), QStringLiteral("12/14/2026 10:03"));
+    addUploadError(QStringLiteral("10.0.0.9"), QStringLiteral("a.bin"), QStringLiteral("Timed out"),
+                   QStringLiteral("12/14/2026 10:00"));
+    addUploadError(QStringLiteral("10.0.0.9"), QStringLiteral("b.bin"), QStringLiteral("Refused"),
+                   QStringLiteral("12/14/2026 10:01"));
+    addUploadError(QStringLiteral("10.0.0.2"), QStringLiteral("a.bin"), QStringLiteral("Login failed"),
+                   QStringLiteral("12/14/2026 10:02"));
+    addUploadError(QStringLiteral("10.0.0.9"), QStringLiteral("c.bin"), QStringLiteral("Disk full"),
+                   QStringLiteral("12/14/2026 10:03"));
 
     const auto document = layOut(3);
     ASSERT_TRUE(document);
     const QString pdf = m_out.filePath(QStringLiteral("errors.pdf"));
     document->savePdf(pdf);
-    EXPECT_TRUE(pdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Page size:\\s+792 x 612 pts")))) << qPrintable(pdfInfo(pdf));
+    EXPECT_TRUE(pdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Page size:\\s+792 x 612 pts"))))
+        << qPrintable(pdfInfo(pdf));
 
     const QStringList printed = lines(pdftotext(pdf, true));
     const QStringList expected = {

@@ -12,7 +12,8 @@ const QDateTime Printed(QDate(2026, 12, 14), QTime(9, 30));
 
 std::shared_ptr<Rows> makeRows(const QList<QStringList> &values)
 {
-    auto rows = std::make_shared<Rows>(QStringList{QStringLiteral("Grp"), QStringLiteral("Name"), QStringLiteral("Note")});
+    auto rows = std::make_shared<Rows>(
+        QStringList{QStringLiteral("Grp"), QStringLiteral("Name"), QStringLiteral("Note")});
     for (const QStringList &v : values)
         rows->append(v);
     return rows;
@@ -32,20 +33,31 @@ Definition groupedDefinition(bool repeatGroupHeader)
     groupHeader.repeatOnNewPage = repeatGroupHeader;
     d.bands = {
         {BandKind::Title, 0.5, {title}},
-        {BandKind::ColumnHeader, 0.5, {Element::label(1.6, QStringLiteral("Name"), TextStyle{11, true}),
-                                       Element::label(0.2, QStringLiteral("Group"), TextStyle{11, true})}},
+        {BandKind::ColumnHeader,
+         0.5,
+         {Element::label(1.6, QStringLiteral("Name"), TextStyle{11, true}),
+          Element::label(0.2, QStringLiteral("Group"), TextStyle{11, true})}},
         groupHeader,
-        {BandKind::Detail, 0.5, {Element::field(1.6, QStringLiteral("Name"), plain),
-                                 Element::field(4.0, QStringLiteral("Note"), plain)}},
-        {BandKind::GroupFooter, 0.5, {Element::computed(2.0, [](const PrintContext &c) {
-            return c.value(QStringLiteral("Grp")) + QStringLiteral(": ") + QString::number(c.groupCount);
-        }, plain)}},
-        {BandKind::Summary, 0.5, {Element::computed(3.0, [](const PrintContext &c) {
-            return QStringLiteral("All: ") + QString::number(c.totalCount);
-        }, plain)}},
-        {BandKind::PageFooter, 0.5, {Element::computed(6.0, [](const PrintContext &c) {
-            return QStringLiteral("Page %1").arg(c.page);
-        }, plain)}},
+        {BandKind::Detail,
+         0.5,
+         {Element::field(1.6, QStringLiteral("Name"), plain), Element::field(4.0, QStringLiteral("Note"), plain)}},
+        {BandKind::GroupFooter,
+         0.5,
+         {Element::computed(
+             2.0,
+             [](const PrintContext &c) {
+                 return c.value(QStringLiteral("Grp")) + QStringLiteral(": ") + QString::number(c.groupCount);
+             },
+             plain)}},
+        {BandKind::Summary,
+         0.5,
+         {Element::computed(
+             3.0, [](const PrintContext &c) { return QStringLiteral("All: ") + QString::number(c.totalCount); },
+             plain)}},
+        {BandKind::PageFooter,
+         0.5,
+         {Element::computed(
+             6.0, [](const PrintContext &c) { return QStringLiteral("Page %1").arg(c.page); }, plain)}},
     };
     return d;
 }
@@ -115,10 +127,11 @@ TEST(ReportEngine, GroupHeaderRepeatsOnlyWhereItsGroupContinues)
 
 TEST(ReportEngine, FootersCountTheirOwnRunAndTheSummaryAll)
 {
-    const Document document(groupedDefinition(false), makeRows({{QStringLiteral("X"), QStringLiteral("a"), {}},
-                                                                  {QStringLiteral("X"), QStringLiteral("b"), {}},
-                                                                  {QStringLiteral("Y"), QStringLiteral("c"), {}},
-                                                                  {QStringLiteral("X"), QStringLiteral("d"), {}}}),
+    const Document document(groupedDefinition(false),
+                            makeRows({{QStringLiteral("X"), QStringLiteral("a"), {}},
+                                      {QStringLiteral("X"), QStringLiteral("b"), {}},
+                                      {QStringLiteral("Y"), QStringLiteral("c"), {}},
+                                      {QStringLiteral("X"), QStringLiteral("d"), {}}}),
                             Printed);
     QStringList footers;
     QStringList summary;
@@ -163,19 +176,23 @@ TEST(ReportEngine, CsvQuotesFieldsAsRfc4180)
         EXPECT_EQ(csvField(c.text), c.field) << qPrintable(c.text);
 
     Definition d;
-    d.bands = {{BandKind::Detail, 0.33, {Element::field(4.0, QStringLiteral("Note"), TextStyle{}),
-                                         Element::field(1.0, QStringLiteral("Name"), TextStyle{})}}};
-    const Document document(d, makeRows({{{}, QStringLiteral("Smith, \"A\""), QStringLiteral("x")},
-                                         {{}, QStringLiteral("b"), QStringLiteral("line1\nline2")}}),
+    d.bands = {{BandKind::Detail,
+                0.33,
+                {Element::field(4.0, QStringLiteral("Note"), TextStyle{}),
+                 Element::field(1.0, QStringLiteral("Name"), TextStyle{})}}};
+    const Document document(d,
+                            makeRows({{{}, QStringLiteral("Smith, \"A\""), QStringLiteral("x")},
+                                      {{}, QStringLiteral("b"), QStringLiteral("line1\nline2")}}),
                             Printed);
     EXPECT_EQ(document.toCsv(), QByteArray("\"Smith, \"\"A\"\"\",x\r\nb,\"line1\nline2\"\r\n"));
 }
 
 TEST(ReportEngine, HtmlEscapesEveryText)
 {
-    const Document document(groupedDefinition(false),
-                            makeRows({{QStringLiteral("<b>"), QStringLiteral("Tom & \"Jerry\""), QStringLiteral("<script>x</script>")}}),
-                            Printed);
+    const Document document(
+        groupedDefinition(false),
+        makeRows({{QStringLiteral("<b>"), QStringLiteral("Tom & \"Jerry\""), QStringLiteral("<script>x</script>")}}),
+        Printed);
     const QString html = QString::fromUtf8(document.toHtml());
     EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Sample &lt;List&gt;</title>")));
@@ -190,8 +207,8 @@ TEST(ReportEngine, HtmlEscapesEveryText)
 
 TEST(ReportEngine, TextPlacesEachTextAtItsColumn)
 {
-    const Document document(groupedDefinition(false), makeRows({{QStringLiteral("X"), QStringLiteral("Anna"), QStringLiteral("n")}}),
-                            Printed);
+    const Document document(groupedDefinition(false),
+                            makeRows({{QStringLiteral("X"), QStringLiteral("Anna"), QStringLiteral("n")}}), Printed);
     const QStringList text = QString::fromUtf8(document.toText()).split(QLatin1Char('\n'));
     // Title centred on 75 columns, then texts at ten columns an inch.
     const QString title = QStringLiteral("Sample <List>");

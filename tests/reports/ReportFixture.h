@@ -21,20 +21,25 @@ protected:
         m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileID, ProfileName, \"Desc\") VALUES (?, ?, ?)"),
                      {id, name, desc});
         for (const auto &[oid, value] : details)
-            m_db.execute(QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (?, ?, ?)"),
-                         {id, oid, value});
+            m_db.execute(
+                QStringLiteral("INSERT INTO tblProfileDetails (ProfileID, OidID, ProfileValue) VALUES (?, ?, ?)"),
+                {id, oid, value});
     }
 
     void addUploadError(const QString &address, const QString &file, const QString &error, const QString &time)
     {
-        m_db.execute(QStringLiteral("INSERT INTO tblUploadErrors (IPAddr, FileName, ErrorMsg, ErrorTime) VALUES (?, ?, ?, ?)"),
-                     {address, file, error, time});
+        m_db.execute(
+            QStringLiteral("INSERT INTO tblUploadErrors (IPAddr, FileName, ErrorMsg, ErrorTime) VALUES (?, ?, ?, ?)"),
+            {address, file, error, time});
     }
 
     // The description of a catalogue object, as report 2 prints it.
     QString oidDesc(int oidId) const
     {
-        return m_db.select(QStringLiteral("SELECT OIDDesc FROM tblOID WHERE OIDID = ?"), {oidId}).value(0).value(0).toString();
+        return m_db.select(QStringLiteral("SELECT OIDDesc FROM tblOID WHERE OIDID = ?"), {oidId})
+            .value(0)
+            .value(0)
+            .toString();
     }
 
     std::unique_ptr<Report::Document> layOut(int report, const QStringList &params = {})

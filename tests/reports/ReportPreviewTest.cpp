@@ -42,7 +42,7 @@ TEST_F(ReportPreviewTest, PagesThroughTheReport)
         QAction *action;
         int page;
     } steps[] = {
-        {preview.NextPage, 1}, {preview.NextPage, 2}, {preview.PreviousPage, 1},
+        {preview.NextPage, 1},         {preview.NextPage, 2},  {preview.PreviousPage, 1},
         {preview.LastPage, pages - 1}, {preview.FirstPage, 0},
     };
     for (const auto &step : steps) {

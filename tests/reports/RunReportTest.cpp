@@ -173,8 +173,10 @@ TEST_F(RunReportTest, NestedCallsEachOwnTheirPreviewAndReturnInnerFirst)
         log << QStringLiteral("outer returned");
 
         const QStringList expected = outerClosedFirst
-            ? QStringList{QStringLiteral("outer closed"), QStringLiteral("inner returned"), QStringLiteral("outer returned")}
-            : QStringList{QStringLiteral("inner returned"), QStringLiteral("outer returned")};
+                                         ? QStringList{QStringLiteral("outer closed"), QStringLiteral("inner returned"),
+                                                       QStringLiteral("outer returned")}
+                                         : QStringList{QStringLiteral("inner returned"),
+                                                       QStringLiteral("outer returned")};
         EXPECT_EQ(log, expected);
         EXPECT_EQ(connectionsWithBoth, 2);
         EXPECT_EQ(libraryConnections(), 0);

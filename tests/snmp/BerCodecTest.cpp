@@ -9,8 +9,7 @@
 using namespace snmptest;
 using ber::Error;
 
-namespace
-{
+namespace {
 
 std::string integer(const std::string &contentHex)
 {
@@ -91,8 +90,7 @@ Error decode(const std::string &bytes)
     return ber::decodeMessage(bytes, m);
 }
 
-struct MalformedCase
-{
+struct MalformedCase {
     const char *name;
     std::string bytes;
     Error expected;
@@ -116,25 +114,32 @@ TEST(BerCodec, RefusesMalformedInputWithItsReason)
         {"multi-byte tag of a value", withValue(hex("5f 1f 01 00")), Error::MultiByteTag},
         {"INTEGER version of 5 octets", message(response(list("")), integer("00 00 00 00 00")), Error::IntegerTooLong},
         {"INTEGER value of 5 octets with a leading 00", withValue(integer("00 ff ff ff ff")), Error::IntegerTooLong},
-        {"Counter of 5 octets without a leading 00", withValue(tlv(0x41, hex("01 00 00 00 00"))), Error::IntegerTooLong},
+        {"Counter of 5 octets without a leading 00", withValue(tlv(0x41, hex("01 00 00 00 00"))),
+         Error::IntegerTooLong},
         {"Gauge of 6 octets", withValue(tlv(0x42, hex("00 00 ff ff ff ff"))), Error::IntegerTooLong},
-        {"request id of 0 octets",
-         message(tlv(0xA2, tlv(0x02, "") + integer("00") + integer("00") + list(""))), Error::IntegerEmpty},
+        {"request id of 0 octets", message(tlv(0xA2, tlv(0x02, "") + integer("00") + integer("00") + list(""))),
+         Error::IntegerEmpty},
         {"TimeTicks of 0 octets", withValue(tlv(0x43, "")), Error::IntegerEmpty},
         {"OID with an unterminated last sub-identifier", withOid("2b 06 81"), Error::OidUnterminated},
-        {"OID value with an unterminated last sub-identifier", withValue(tlv(0x06, hex("2b 86"))), Error::OidUnterminated},
+        {"OID value with an unterminated last sub-identifier", withValue(tlv(0x06, hex("2b 86"))),
+         Error::OidUnterminated},
         {"OID of 129 sub-identifiers", withOid(manyArcs(128)), Error::OidTooManySubIds},
         {"OID sub-identifier of 2^32", withOid("2b 90 80 80 80 00"), Error::OidSubIdTooLarge},
         {"OID sub-identifier of 2^35", withOid("2b 81 80 80 80 80 00"), Error::OidSubIdTooLarge},
         {"empty OID", withOid(""), Error::OidEmpty},
-        {"Trap without its time stamp", trap(enterprise + agent + generic + specific + trapList), Error::TrapMissingField},
-        {"Trap without variable bindings", trap(enterprise + agent + generic + specific + stamp), Error::TrapMissingField},
-        {"Trap without agent address", trap(enterprise + generic + specific + stamp + trapList), Error::TrapMissingField},
+        {"Trap without its time stamp", trap(enterprise + agent + generic + specific + trapList),
+         Error::TrapMissingField},
+        {"Trap without variable bindings", trap(enterprise + agent + generic + specific + stamp),
+         Error::TrapMissingField},
+        {"Trap without agent address", trap(enterprise + generic + specific + stamp + trapList),
+         Error::TrapMissingField},
         {"empty Trap-PDU", trap(""), Error::TrapMissingField},
         {"Trap agent address of 3 octets",
          trap(enterprise + tlv(0x40, hex("7f 00 01")) + generic + specific + stamp + trapList), Error::BadIpAddress},
-        {"GetBulk PDU", message(tlv(0xA5, integer("01") + integer("00") + integer("00") + list(""))), Error::UnknownPduType},
-        {"SNMPv2 trap PDU", message(tlv(0xA7, integer("01") + integer("00") + integer("00") + list(""))), Error::UnknownPduType},
+        {"GetBulk PDU", message(tlv(0xA5, integer("01") + integer("00") + integer("00") + list(""))),
+         Error::UnknownPduType},
+        {"SNMPv2 trap PDU", message(tlv(0xA7, integer("01") + integer("00") + integer("00") + list(""))),
+         Error::UnknownPduType},
         {"version 1 (SNMPv2c)", message(response(list("")), integer("01")), Error::BadVersion},
         {"version 3", message(response(list("")), integer("03")), Error::BadVersion},
         {"datagram of 8193 bytes", messageOfSize(8193), Error::DatagramTooLarge},
@@ -142,9 +147,11 @@ TEST(BerCodec, RefusesMalformedInputWithItsReason)
         {"element after the PDU", tlv(0x30, integer("00") + tlv(0x04, "public") + response(list("")) + integer("00")),
          Error::TrailingGarbage},
         {"element after the variable bindings",
-         message(tlv(0xA2, integer("01") + integer("00") + integer("00") + list("") + integer("00"))), Error::TrailingGarbage},
+         message(tlv(0xA2, integer("01") + integer("00") + integer("00") + list("") + integer("00"))),
+         Error::TrailingGarbage},
         {"third element in a variable binding",
-         message(response(list(tlv(0x30, tlv(0x06, hex("2b")) + tlv(0x05, "") + tlv(0x05, ""))))), Error::TrailingGarbage},
+         message(response(list(tlv(0x30, tlv(0x06, hex("2b")) + tlv(0x05, "") + tlv(0x05, ""))))),
+         Error::TrailingGarbage},
         {"NULL with content", withValue(tlv(0x05, hex("00"))), Error::NullNotEmpty},
         {"IpAddress of 5 octets", withValue(tlv(0x40, hex("7f 00 00 01 01"))), Error::BadIpAddress},
         {"exception value noSuchObject", withValue(tlv(0x80, "")), Error::UnsupportedValueType},
@@ -153,7 +160,8 @@ TEST(BerCodec, RefusesMalformedInputWithItsReason)
         {"message not a SEQUENCE", hex("02 01 00"), Error::UnexpectedTag},
         {"variable binding not a SEQUENCE", message(response(list(tlv(0x06, hex("2b"))))), Error::UnexpectedTag},
         {"PDU without error index", message(tlv(0xA2, integer("01") + integer("00"))), Error::MissingField},
-        {"variable binding without value", message(response(list(tlv(0x30, tlv(0x06, hex("2b")))))), Error::MissingField},
+        {"variable binding without value", message(response(list(tlv(0x30, tlv(0x06, hex("2b")))))),
+         Error::MissingField},
         {"message without PDU", tlv(0x30, integer("00") + tlv(0x04, "public")), Error::MissingField},
     };
     for (const MalformedCase &c : cases) {
@@ -166,8 +174,7 @@ TEST(BerCodec, RefusesMalformedInputWithItsReason)
 
 TEST(BerCodec, AcceptsTheLimitsThemselves)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::string bytes;
     };
@@ -178,7 +185,8 @@ TEST(BerCodec, AcceptsTheLimitsThemselves)
         {"INTEGER of 4 octets", withValue(integer("80 00 00 00"))},
         {"4 length octets", fourOctetLength(withValue(tlv(0x05, "")))},
         {"datagram of 8192 bytes", messageOfSize(8192)},
-        {"Trap with no variable bindings in its list", trap(enterprise + agent + generic + specific + stamp + list(""))},
+        {"Trap with no variable bindings in its list",
+         trap(enterprise + agent + generic + specific + stamp + list(""))},
         {"empty community and empty list", tlv(0x30, integer("00") + tlv(0x04, "") + response(list("")))},
     };
     for (const Case &c : cases) {
@@ -300,22 +308,35 @@ TEST(BerCodec, ChangedBytesNeverGiveAMessageThatDoesNotEncodeBack)
 
 TEST(BerCodec, MessagesOfEveryValueTypeRoundTrip)
 {
-    struct Value
-    {
+    struct Value {
         std::uint8_t type;
         std::string text;
     };
     const std::vector<Value> values = {
-        {ber::TagInteger, "0"}, {ber::TagInteger, "127"}, {ber::TagInteger, "128"}, {ber::TagInteger, "-128"},
-        {ber::TagInteger, "-129"}, {ber::TagInteger, "2147483647"}, {ber::TagInteger, "-2147483648"},
-        {ber::TagOctetString, ""}, {ber::TagOctetString, std::string(127, 'x')}, {ber::TagOctetString, std::string(128, 'y')},
-        {ber::TagOctetString, std::string(255, 'z')}, {ber::TagOctetString, std::string(256, 'w')},
-        {ber::TagOctetString, std::string("\x00\x10\x04\xff", 4)}, {ber::TagNull, ""},
-        {ber::TagObjectId, "1.3.6.1.4.1.5927.2.3.1.31.0"}, {ber::TagObjectId, "2.999.4294967295"},
-        {ber::TagIpAddress, "255.0.127.1"}, {ber::TagCounter, "4294967295"}, {ber::TagGauge, "2147483648"},
-        {ber::TagTimeTicks, "0"}, {ber::TagOpaque, std::string("\x9f\x78\x04", 3)},
+        {ber::TagInteger, "0"},
+        {ber::TagInteger, "127"},
+        {ber::TagInteger, "128"},
+        {ber::TagInteger, "-128"},
+        {ber::TagInteger, "-129"},
+        {ber::TagInteger, "2147483647"},
+        {ber::TagInteger, "-2147483648"},
+        {ber::TagOctetString, ""},
+        {ber::TagOctetString, std::string(127, 'x')},
+        {ber::TagOctetString, std::string(128, 'y')},
+        {ber::TagOctetString, std::string(255, 'z')},
+        {ber::TagOctetString, std::string(256, 'w')},
+        {ber::TagOctetString, std::string("\x00\x10\x04\xff", 4)},
+        {ber::TagNull, ""},
+        {ber::TagObjectId, "1.3.6.1.4.1.5927.2.3.1.31.0"},
+        {ber::TagObjectId, "2.999.4294967295"},
+        {ber::TagIpAddress, "255.0.127.1"},
+        {ber::TagCounter, "4294967295"},
+        {ber::TagGauge, "2147483648"},
+        {ber::TagTimeTicks, "0"},
+        {ber::TagOpaque, std::string("\x9f\x78\x04", 3)},
     };
-    for (const std::uint8_t pdu : {ber::TagGetRequest, ber::TagGetNextRequest, ber::TagGetResponse, ber::TagSetRequest, ber::TagTrap}) {
+    for (const std::uint8_t pdu :
+         {ber::TagGetRequest, ber::TagGetNextRequest, ber::TagGetResponse, ber::TagSetRequest, ber::TagTrap}) {
         ber::Message m;
         m.community = "private";
         m.pdu = pdu;

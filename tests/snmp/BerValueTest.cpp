@@ -6,11 +6,9 @@
 using namespace snmptest;
 using ber::Error;
 
-namespace
-{
+namespace {
 
-struct TextCase
-{
+struct TextCase {
     std::uint8_t type;
     std::string text;
     const char *contentHex; // nullptr: refused
@@ -107,8 +105,7 @@ TEST(BerValue, TextBecomesContentOrIsRefused)
 
 TEST(BerValue, ContentReadsAsText)
 {
-    struct Case
-    {
+    struct Case {
         std::uint8_t type;
         const char *contentHex;
         std::string text;
@@ -139,8 +136,7 @@ TEST(BerValue, ContentReadsAsText)
 
 TEST(BerValue, OidsOrderArcByArc)
 {
-    struct Case
-    {
+    struct Case {
         const char *a;
         const char *b;
         int order;
@@ -193,15 +189,22 @@ TEST(BerValue, ArcsConvertBothWays)
 
 TEST(BerValue, IntegersUseTheFewestOctets)
 {
-    struct Case
-    {
+    struct Case {
         std::int32_t value;
         const char *contentHex;
     };
-    for (const Case &c : std::vector<Case> {{0, "00"}, {-1, "ff"}, {127, "7f"}, {128, "00 80"}, {-128, "80"},
-                                            {-129, "ff 7f"}, {32767, "7f ff"}, {32768, "00 80 00"},
-                                            {8388608, "00 80 00 00"}, {-8388609, "ff 7f ff ff"},
-                                            {INT32_MAX, "7f ff ff ff"}, {INT32_MIN, "80 00 00 00"}}) {
+    for (const Case &c : std::vector<Case>{{0, "00"},
+                                           {-1, "ff"},
+                                           {127, "7f"},
+                                           {128, "00 80"},
+                                           {-128, "80"},
+                                           {-129, "ff 7f"},
+                                           {32767, "7f ff"},
+                                           {32768, "00 80 00"},
+                                           {8388608, "00 80 00 00"},
+                                           {-8388609, "ff 7f ff ff"},
+                                           {INT32_MAX, "7f ff ff ff"},
+                                           {INT32_MIN, "80 00 00 00"}}) {
         std::string content;
         ber::encodeInteger(c.value, content);
         EXPECT_EQ(toHex(content), toHex(hex(c.contentHex))) << c.value;

@@ -11,8 +11,7 @@
 
 // net-snmp's own tools and agent, peers that nobody here wrote, against
 // the manager and the trap listener. Everything stays on 127.0.0.1.
-namespace
-{
+namespace {
 
 QString tool(const QString &name)
 {
@@ -27,8 +26,7 @@ quint16 freeUdpPort()
     return probe.localPort();
 }
 
-struct Answer
-{
+struct Answer {
     int kind;
     int errorStatus;
     int errorIndex;
@@ -61,7 +59,7 @@ protected:
 
         QObject::connect(&manager, &SnmpManager::response, &manager,
                          [this](int kind, const QString &, int status, int index, const QString &, quint16) {
-                             Answer a {kind, status, index, {}, {}, {}};
+                             Answer a{kind, status, index, {}, {}, {}};
                              for (int i = 1; i <= manager.objCount(); ++i) {
                                  a.ids << manager.objId(i);
                                  a.types << manager.objType(i);
@@ -73,8 +71,9 @@ protected:
         // The port is free when probed; retry should snmpd lose it in between.
         for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
             port = freeUdpPort();
-            agent.start(snmpd, {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),
-                                dir.filePath(QStringLiteral("snmpd.conf")), QStringLiteral("udp:127.0.0.1:%1").arg(port)});
+            agent.start(snmpd,
+                        {QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),
+                         dir.filePath(QStringLiteral("snmpd.conf")), QStringLiteral("udp:127.0.0.1:%1").arg(port)});
             ASSERT_TRUE(agent.waitForStarted(10000));
             manager.setAgentPort(port);
             manager.setRemoteHost(QStringLiteral("127.0.0.1"));
@@ -90,10 +89,7 @@ protected:
         answers.clear();
     }
 
-    void TearDown() override
-    {
-        stopAgent();
-    }
+    void TearDown() override { stopAgent(); }
 
     void stopAgent()
     {
@@ -159,8 +155,8 @@ TEST_F(NetSnmpAgentTest, GetReadsTheSystemGroup)
     const Answer &a = answers[0];
     EXPECT_EQ(a.kind, 1);
     EXPECT_EQ(a.errorStatus, 0);
-    EXPECT_EQ(a.ids, (QStringList {sysObjectID, sysName, sysLocation, sysDescr}));
-    EXPECT_EQ(a.types, (QList<int> {6, 4, 4, 4}));
+    EXPECT_EQ(a.ids, (QStringList{sysObjectID, sysName, sysLocation, sysDescr}));
+    EXPECT_EQ(a.types, (QList<int>{6, 4, 4, 4}));
     EXPECT_TRUE(a.values[0].startsWith(QStringLiteral("1.3.6.1.4.1.8072."))) << a.values[0].toStdString();
     EXPECT_EQ(a.values[1], QStringLiteral("probe-printer"));
     EXPECT_EQ(a.values[2], QStringLiteral("Lab bench 3"));
@@ -172,26 +168,29 @@ TEST_F(NetSnmpAgentTest, SetWithTheWriteCommunityIsStoredAndReadBack)
     set(2, QStringLiteral("private"), sysContact, 4, QStringLiteral("ops@example.invalid"));
     ASSERT_TRUE(waitUntil([&] { return answerOf(2); }));
     EXPECT_EQ(answerOf(2)->errorStatus, 0);
-    EXPECT_EQ(answerOf(2)->values, QStringList {QStringLiteral("ops@example.invalid")});
+    EXPECT_EQ(answerOf(2)->values, QStringList{QStringLiteral("ops@example.invalid")});
     get(1, QStringLiteral("public"), {sysContact});
     ASSERT_TRUE(waitUntil([&] { return answerOf(1); }));
-    EXPECT_EQ(answerOf(1)->values, QStringList {QStringLiteral("ops@example.invalid")});
+    EXPECT_EQ(answerOf(1)->values, QStringList{QStringLiteral("ops@example.invalid")});
 }
 
 TEST_F(NetSnmpAgentTest, RefusedRequestsComeBackAsErrorAnswers)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::function<void()> send;
         int status;
         int index;
     };
     const std::vector<Case> cases = {
-        {"set with the read community", [&] { set(3, QStringLiteral("public"), sysContact, 4, QStringLiteral("x")); }, 2, 1},
+        {"set with the read community", [&] { set(3, QStringLiteral("public"), sysContact, 4, QStringLiteral("x")); },
+         2, 1},
         {"set of the wrong type", [&] { set(3, QStringLiteral("private"), sysName, 2, QStringLiteral("5")); }, 3, 1},
         {"get of an unknown object",
-         [&] { get(3, QStringLiteral("public"), {sysName, QStringLiteral("1.3.6.1.4.1.5927.9.9.0")}); }, 2, 2},
+         [&] {
+             get(3, QStringLiteral("public"), {sysName, QStringLiteral("1.3.6.1.4.1.5927.9.9.0")});
+         },
+         2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,8 +217,8 @@ TEST_F(NetSnmpAgentTest, GetNextWalksToTheFollowingObject)
 {
     get(2, QStringLiteral("public"), {QStringLiteral("1.3.6.1.2.1.1.5")}, SnmpManager::ActGetNext);
     ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
-    EXPECT_EQ(answers[0].ids, QStringList {sysName});
-    EXPECT_EQ(answers[0].values, QStringList {QStringLiteral("probe-printer")});
+    EXPECT_EQ(answers[0].ids, QStringList{sysName});
+    EXPECT_EQ(answers[0].values, QStringList{QStringLiteral("probe-printer")});
 }
 
 TEST(NetSnmpTrapTest, SnmptrapReachesTheListener)
@@ -236,8 +235,7 @@ TEST(NetSnmpTrapTest, SnmptrapReachesTheListener)
     std::vector<SnmpTrap> traps;
     QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [&](const SnmpTrap &t) { traps.push_back(t); });
 
-    struct Case
-    {
+    struct Case {
         QStringList args;
         QString community;
         QString enterprise;
@@ -247,15 +245,24 @@ TEST(NetSnmpTrapTest, SnmptrapReachesTheListener)
         QStringList values;
     };
     const std::vector<Case> cases = {
-        {{QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), QStringLiteral("127.0.1.5"),
-          QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("55"), QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"),
-          QStringLiteral("s"), QStringLiteral("Recalibration Failed"), QStringLiteral("1.3.6.1.4.1.5927.9.1.0"),
-          QStringLiteral("i"), QStringLiteral("-5")},
-         QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), QStringLiteral("127.0.1.5"), 6, 5,
+        {{QStringLiteral("-c"), QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"),
+          QStringLiteral("127.0.1.5"), QStringLiteral("6"), QStringLiteral("5"), QStringLiteral("55"),
+          QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("s"), QStringLiteral("Recalibration Failed"),
+          QStringLiteral("1.3.6.1.4.1.5927.9.1.0"), QStringLiteral("i"), QStringLiteral("-5")},
+         QStringLiteral("public"),
+         QStringLiteral("1.3.6.1.4.1.5927"),
+         QStringLiteral("127.0.1.5"),
+         6,
+         5,
          {QStringLiteral("Recalibration Failed"), QStringLiteral("-5")}},
-        {{QStringLiteral("-c"), QStringLiteral("Public"), QStringLiteral("1.3.6.1.4.1.5927.1"), QStringLiteral("127.0.0.1"),
-          QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("")},
-         QStringLiteral("Public"), QStringLiteral("1.3.6.1.4.1.5927.1"), QStringLiteral("127.0.0.1"), 0, 0, {}},
+        {{QStringLiteral("-c"), QStringLiteral("Public"), QStringLiteral("1.3.6.1.4.1.5927.1"),
+          QStringLiteral("127.0.0.1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("")},
+         QStringLiteral("Public"),
+         QStringLiteral("1.3.6.1.4.1.5927.1"),
+         QStringLiteral("127.0.0.1"),
+         0,
+         0,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

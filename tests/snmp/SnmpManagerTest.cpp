@@ -18,12 +18,10 @@
 
 using namespace snmptest;
 
-namespace
-{
+namespace {
 
 // One answer as the response signal gave it, with the slots read inside the signal.
-struct Seen
-{
+struct Seen {
     int kind;
     QString community;
     int errorStatus;
@@ -44,17 +42,18 @@ protected:
         ASSERT_TRUE(agent.isBound());
         manager.setAgentPort(agent.port());
         manager.setRemoteHost(QStringLiteral("127.0.0.1"));
-        QObject::connect(&manager, &SnmpManager::response, &manager,
-                         [this](int kind, const QString &community, int status, int index, const QString &source, quint16 port) {
-                             Seen s {kind, community, status, index, source, port, {}, {}, {}, {}};
-                             for (int i = 1; i <= manager.objCount(); ++i) {
-                                 s.ids << manager.objId(i);
-                                 s.types << manager.objType(i);
-                                 s.values << manager.objValue(i);
-                                 s.bytes << manager.objValueBytes(i);
-                             }
-                             seen.push_back(s);
-                         });
+        QObject::connect(
+            &manager, &SnmpManager::response, &manager,
+            [this](int kind, const QString &community, int status, int index, const QString &source, quint16 port) {
+                Seen s{kind, community, status, index, source, port, {}, {}, {}, {}};
+                for (int i = 1; i <= manager.objCount(); ++i) {
+                    s.ids << manager.objId(i);
+                    s.types << manager.objType(i);
+                    s.values << manager.objValue(i);
+                    s.bytes << manager.objValueBytes(i);
+                }
+                seen.push_back(s);
+            });
     }
 
     // Fills the slots with dotted ids (NULL values) and sends a get of `kind`.
@@ -135,8 +134,7 @@ TEST_F(SnmpManagerTest, RefusesSlotsOutsideTheList)
 
 TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::function<void()> call;
         int code;
@@ -174,12 +172,15 @@ TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
         {"unknown type 7", [&] { setOne(oid, 7, QStringLiteral("1")); }, 309, QStringLiteral("Unknown object type.")},
         {"object id not dotted", [&] { setOne(QStringLiteral("1.3.6.x"), 2, QStringLiteral("1")); }, 308,
          QStringLiteral("The object identifier must be in dotted format. (object 1)")},
-        {"empty object id in a get", [&] {
+        {"empty object id in a get",
+         [&] {
              manager.setObjCount(2);
              manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
              manager.setAction(SnmpManager::ActGet);
-         }, 308, QStringLiteral("The object identifier must be in dotted format. (object 2)")},
-        {"request over 8192 bytes", [&] {
+         },
+         308, QStringLiteral("The object identifier must be in dotted format. (object 2)")},
+        {"request over 8192 bytes",
+         [&] {
              manager.setObjCount(2);
              for (int i = 1; i <= 2; ++i) {
                  manager.setObjId(i, oid);
@@ -187,7 +188,8 @@ TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
                  manager.setObjValue(i, QString(4100, QLatin1Char('a')));
              }
              manager.setAction(SnmpManager::ActSet);
-         }, 310, QStringLiteral("The request exceeds the maximum packet size.")},
+         },
+         310, QStringLiteral("The request exceeds the maximum packet size.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,9 +232,9 @@ TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
     manager.setCommunity(QStringLiteral("private"));
     manager.setRequestId(3);
     manager.setObjCount(5);
-    const QStringList ids = {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.17.0"), QStringLiteral("1.3.6.1.4.1.5927.2.3.1.51.0"),
-                             QStringLiteral("1.3.6.1.2.1.1.5.0"), QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"),
-                             QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")};
+    const QStringList ids = {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.17.0"),
+                             QStringLiteral("1.3.6.1.4.1.5927.2.3.1.51.0"), QStringLiteral("1.3.6.1.2.1.1.5.0"),
+                             QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")};
     const QList<int> types = {2, 64, 4, 4, 2};
     for (int i = 0; i < 5; ++i) {
         manager.setObjId(i + 1, ids[i]);
@@ -269,12 +271,13 @@ TEST_F(SnmpManagerTest, AnAnswerReplacesTheSlotsBeforeTheSignal)
     manager.setCommunity(QStringLiteral("public"));
     sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
     const ber::Message request = agent.request();
-    agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, std::string("\x00\x10\x84", 3)},
-                                                  {"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "TX200, DT, 1.07, S0000001"},
-                                                  {"1.3.6.1.2.1.1.3.0", ber::TagTimeTicks, "5920"},
-                                                  {"1.3.6.1.4.1.5927.2.3.1.17.0", ber::TagInteger, "-200"},
-                                                  {"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
-                                                  {"1.3.6.1.4.1.5927.2.3.1.51.0", ber::TagIpAddress, "127.0.1.1"}}));
+    agent.reply(SnmpTestAgent::answerTo(
+        request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, std::string("\x00\x10\x84", 3)},
+                  {"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "TX200, DT, 1.07, S0000001"},
+                  {"1.3.6.1.2.1.1.3.0", ber::TagTimeTicks, "5920"},
+                  {"1.3.6.1.4.1.5927.2.3.1.17.0", ber::TagInteger, "-200"},
+                  {"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
+                  {"1.3.6.1.4.1.5927.2.3.1.51.0", ber::TagIpAddress, "127.0.1.1"}}));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
     EXPECT_EQ(seen.size(), std::size_t(1));
     const Seen &s = seen[0];
@@ -286,7 +289,7 @@ TEST_F(SnmpManagerTest, AnAnswerReplacesTheSlotsBeforeTheSignal)
     EXPECT_EQ(s.port, agent.port());
     ASSERT_EQ(s.ids.size(), 6);
     EXPECT_EQ(s.ids[2], QStringLiteral("1.3.6.1.2.1.1.3.0"));
-    EXPECT_EQ(s.types, (QList<int> {4, 4, 67, 2, 6, 64}));
+    EXPECT_EQ(s.types, (QList<int>{4, 4, 67, 2, 6, 64}));
     EXPECT_EQ(s.bytes[0], QByteArray("\x00\x10\x84", 3));
     EXPECT_EQ(s.values[0], QString::fromLatin1(QByteArray("\x00\x10\x84", 3)));
     EXPECT_EQ(s.values[1], QStringLiteral("TX200, DT, 1.07, S0000001"));
@@ -309,7 +312,7 @@ TEST_F(SnmpManagerTest, ErrorAnswersCarryStatusAndIndex)
     EXPECT_EQ(seen[0].kind, 2);
     EXPECT_EQ(seen[0].errorStatus, 2);
     EXPECT_EQ(seen[0].errorIndex, 1);
-    EXPECT_EQ(seen[0].ids, QStringList {QStringLiteral("1.3.6.1.4.1.5927.9.9.0")});
+    EXPECT_EQ(seen[0].ids, QStringList{QStringLiteral("1.3.6.1.4.1.5927.9.9.0")});
 }
 
 TEST_F(SnmpManagerTest, EveryAgentAnsweringTheSameIdIsDelivered)
@@ -321,7 +324,8 @@ TEST_F(SnmpManagerTest, EveryAgentAnsweringTheSameIdIsDelivered)
     ASSERT_TRUE(third.isBound());
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message request = agent.request();
-    const ber::Message answer = SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
+    const ber::Message answer = SnmpTestAgent::answerTo(
+        request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
     const QHostAddress manager4(QStringLiteral("127.0.0.1"));
     agent.reply(answer);
     second.sendTo(answer, manager4, manager.localPort());
@@ -335,8 +339,8 @@ TEST_F(SnmpManagerTest, EveryAgentAnsweringTheSameIdIsDelivered)
         sources << s.source;
     }
     sources.sort();
-    EXPECT_EQ(sources, (QStringList {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
-                                     QStringLiteral("127.0.0.3")}));
+    EXPECT_EQ(sources, (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
+                                    QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}));
 }
 
 TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
@@ -350,15 +354,15 @@ TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
     forged.requestId = 4; // the kind itself is no wire id
     agent.reply(forged);
     agent.reply(hex("30 05 02 01 00"));
-    agent.reply(capture("(c)").bytes);  // a trap is no answer
-    agent.reply(capture("(a)").bytes);  // nor is a request
+    agent.reply(capture("(c)").bytes); // a trap is no answer
+    agent.reply(capture("(a)").bytes); // nor is a request
     std::string tooBig = capture("(b)").bytes + std::string(9000, 'x');
     agent.reply(tooBig);
     // The real answer, sent last, still arrives once all the rest are counted.
     agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, "ok"}}));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
     EXPECT_EQ(seen.size(), std::size_t(1));
-    EXPECT_EQ(seen[0].values, QStringList {QStringLiteral("ok")});
+    EXPECT_EQ(seen[0].values, QStringList{QStringLiteral("ok")});
     EXPECT_EQ(manager.droppedUnknown(), 2u);
     EXPECT_EQ(manager.droppedMalformed(), 4u);
 }
@@ -372,7 +376,8 @@ TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
 
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message first = agent.request();
-    const ber::Message answer = SnmpTestAgent::answerTo(first, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
+    const ber::Message answer = SnmpTestAgent::answerTo(
+        first, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
 
     clock += fifteenMinutes - 1000; // still remembered a second before the end
     agent.reply(answer);
@@ -403,7 +408,8 @@ TEST_F(SnmpManagerTest, TheRequestTableForgetsTheOldestBeyondItsSize)
     for (int i = 2; i < SnmpManager::RequestTableSize + 1; ++i)
         manager.setAction(SnmpManager::ActGet);
     agent.sendTo(SnmpTestAgent::answerTo(oldest, {}), QHostAddress(QStringLiteral("127.0.0.1")), manager.localPort());
-    agent.sendTo(SnmpTestAgent::answerTo(secondOldest, {}), QHostAddress(QStringLiteral("127.0.0.1")), manager.localPort());
+    agent.sendTo(SnmpTestAgent::answerTo(secondOldest, {}), QHostAddress(QStringLiteral("127.0.0.1")),
+                 manager.localPort());
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
     EXPECT_EQ(seen.size(), std::size_t(1));
     EXPECT_EQ(manager.droppedUnknown(), 1u);
@@ -495,15 +501,13 @@ TEST_F(SnmpManagerTest, DeactivatingForgetsEveryRequest)
     EXPECT_EQ(manager.droppedUnknown(), 1u);
 }
 
-namespace
-{
+namespace {
 // Keeps the thread busy for `ms`, as a handler doing real work would.
 void busyFor(int ms)
 {
     QElapsedTimer busy;
     busy.start();
-    while (busy.elapsed() < ms) {
-    }
+    while (busy.elapsed() < ms) { }
 }
 } // namespace
 
@@ -512,8 +516,8 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
     struct Case {
         const char *name;
         int burst;
-        int handlerMs;   // each answer's handling
-        int stopAfter;   // deactivates after this many answers; 0: never
+        int handlerMs; // each answer's handling
+        int stopAfter; // deactivates after this many answers; 0: never
     };
     const Case cases[] = {
         {"quick handlers", 2000, 0, 0},
@@ -541,7 +545,8 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
         const ber::Message request = agent.request();
         // The whole burst waits in the socket before the event loop runs once.
         for (int i = 0; i < test.burst; ++i)
-            agent.reply(SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
+            agent.reply(
+                SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
         ticker.start();
 
         const int expected = test.stopAfter > 0 ? test.stopAfter : test.burst;
@@ -554,7 +559,8 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
             ASSERT_EQ(seen[std::size_t(i)].values.value(0), QString::number(i));
         if (test.handlerMs > 0 && test.stopAfter == 0) {
             // 200 ms of handling in slices of at most SliceMs: the loop turned between them.
-            EXPECT_GE(turnAtAnswer.last() - turnAtAnswer.first(), test.burst * test.handlerMs / (2 * SnmpManager::SliceMs));
+            EXPECT_GE(turnAtAnswer.last() - turnAtAnswer.first(),
+                      test.burst * test.handlerMs / (2 * SnmpManager::SliceMs));
         }
         EXPECT_EQ(manager.backlog(), 0);
         EXPECT_EQ(manager.droppedBacklog(), 0u);
@@ -564,8 +570,7 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
 
 TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
 {
-    struct Case
-    {
+    struct Case {
         const char *name;
         int count;
         int bad; // the slot made unsendable, 1-based
@@ -586,8 +591,10 @@ TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
     const QString oidText = QStringLiteral("The object identifier must be in dotted format.");
     const QString valueText = QStringLiteral("The value is not valid for the object type.");
     const std::vector<Case> cases = {
-        {"identifier of the first of one", 1, 1, SnmpManager::ActGet, badOid, 308, oidText + QStringLiteral(" (object 1)")},
-        {"identifier of the third of four", 4, 3, SnmpManager::ActGet, badOid, 308, oidText + QStringLiteral(" (object 3)")},
+        {"identifier of the first of one", 1, 1, SnmpManager::ActGet, badOid, 308,
+         oidText + QStringLiteral(" (object 1)")},
+        {"identifier of the third of four", 4, 3, SnmpManager::ActGet, badOid, 308,
+         oidText + QStringLiteral(" (object 3)")},
         {"empty identifier of the last of twelve", 12, 12, SnmpManager::ActGetNext, noOid, 308,
          oidText + QStringLiteral(" (object 12)")},
         {"type of the second of three", 3, 2, SnmpManager::ActSet, badType, 309,
@@ -596,7 +603,8 @@ TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
          valueText + QStringLiteral(" (object 11)")},
         {"address of the fourth of five", 5, 4, SnmpManager::ActSet, badAddress, 303,
          QStringLiteral("The value must be an IP address in dotted format. (object 4)")},
-        {"value octets of the first of two", 2, 1, SnmpManager::ActSet, badBytes, 307, valueText + QStringLiteral(" (object 1)")},
+        {"value octets of the first of two", 2, 1, SnmpManager::ActSet, badBytes, 307,
+         valueText + QStringLiteral(" (object 1)")},
     };
     const auto oidOf = [](int slot) { return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(slot); };
     for (const Case &c : cases) {
@@ -639,8 +647,7 @@ TEST_F(SnmpManagerTest, EachRequestCarriesTheIdentifiersItsSlotsHoldThen)
     // One slot list used again and again, its identifiers changed between
     // requests, written differently for the same object, or left as an
     // answer put them.
-    struct Step
-    {
+    struct Step {
         const char *name;
         QStringList ids; // set before sending
         std::vector<std::string> wire;
@@ -651,9 +658,14 @@ TEST_F(SnmpManagerTest, EachRequestCarriesTheIdentifiersItsSlotsHoldThen)
     const std::vector<Step> steps = {
         {"two objects", {QString::fromStdString(sysName), QString::fromStdString(status)}, {sysName, status}},
         {"the same again", {QString::fromStdString(sysName), QString::fromStdString(status)}, {sysName, status}},
-        {"the first changed", {QString::fromStdString(sysLocation), QString::fromStdString(status)}, {sysLocation, status}},
-        {"a leading dot and zeros", {QStringLiteral(".1.3.6.1.2.1.1.05.0"), QString::fromStdString(status)}, {sysName, status}},
-        {"back to plain", {QString::fromStdString(sysLocation), QStringLiteral("1.3.6.1.4.1.5927.2.1.2.0")},
+        {"the first changed",
+         {QString::fromStdString(sysLocation), QString::fromStdString(status)},
+         {sysLocation, status}},
+        {"a leading dot and zeros",
+         {QStringLiteral(".1.3.6.1.2.1.1.05.0"), QString::fromStdString(status)},
+         {sysName, status}},
+        {"back to plain",
+         {QString::fromStdString(sysLocation), QStringLiteral("1.3.6.1.4.1.5927.2.1.2.0")},
          {sysLocation, "1.3.6.1.4.1.5927.2.1.2.0"}},
         {"one slot fewer", {QString::fromStdString(status)}, {status}},
     };
@@ -670,7 +682,8 @@ TEST_F(SnmpManagerTest, EachRequestCarriesTheIdentifiersItsSlotsHoldThen)
     // the next request names the answer's objects.
     sendGet(2, {QString::fromStdString(sysName)});
     const ber::Message read = agent.request();
-    agent.reply(SnmpTestAgent::answerTo(read, {{sysLocation, ber::TagOctetString, "dock"}, {status, ber::TagOctetString, "x"}}));
+    agent.reply(SnmpTestAgent::answerTo(
+        read, {{sysLocation, ber::TagOctetString, "dock"}, {status, ber::TagOctetString, "x"}}));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
     manager.setAction(SnmpManager::ActGet);
     const ber::Message again = agent.request();
@@ -681,8 +694,7 @@ TEST_F(SnmpManagerTest, EachRequestCarriesTheIdentifiersItsSlotsHoldThen)
 
 TEST_F(SnmpManagerTest, DottedTargetsAreReadAsFourDecimalOctets)
 {
-    struct Accepted
-    {
+    struct Accepted {
         QString text;
         QString address; // where the request must arrive
     };
@@ -695,10 +707,10 @@ TEST_F(SnmpManagerTest, DottedTargetsAreReadAsFourDecimalOctets)
     };
     // All digits and dots: refused as they stand, never looked up as names.
     const QStringList refused = {
-        QStringLiteral("127.0.0"),         QStringLiteral("127.0.0.1."),     QStringLiteral(".127.0.0.1"),
-        QStringLiteral("127..0.1"),        QStringLiteral("127.0.0.256"),    QStringLiteral("127.0.0.1000"),
-        QStringLiteral("127.0.0.0001"),    QStringLiteral("127.0.0.1.2"),    QStringLiteral("1270.0.0.1"),
-        QStringLiteral("..."),             QStringLiteral("127.0.0.4294967297"), QStringLiteral("."),
+        QStringLiteral("127.0.0"),      QStringLiteral("127.0.0.1."),         QStringLiteral(".127.0.0.1"),
+        QStringLiteral("127..0.1"),     QStringLiteral("127.0.0.256"),        QStringLiteral("127.0.0.1000"),
+        QStringLiteral("127.0.0.0001"), QStringLiteral("127.0.0.1.2"),        QStringLiteral("1270.0.0.1"),
+        QStringLiteral("..."),          QStringLiteral("127.0.0.4294967297"), QStringLiteral("."),
     };
     for (const Accepted &a : accepted) {
         SCOPED_TRACE(a.text.toStdString());
@@ -734,8 +746,7 @@ TEST_F(SnmpManagerTest, EachAnswerCarriesItsOwnIdentifiersCommunityAndSender)
 {
     // Answers alike and unlike in turn: what one answer carried must not
     // linger into the next.
-    struct Answer
-    {
+    struct Answer {
         int from; // index into the senders
         std::string community;
         std::vector<std::string> oids;
@@ -797,7 +808,8 @@ TEST_F(SnmpManagerTest, ABurstOfManyReadsKeepsOrderSendersAndSizes)
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
     const ber::Message request = agent.request();
     const auto answer = [&](int i, std::size_t size) {
-        ber::Message m = SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}});
+        ber::Message m = SnmpTestAgent::answerTo(request,
+                                                 {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}});
         if (size > 0) {
             // Pads the name out to exactly `size` octets on the wire.
             m.varBinds.push_back({std::string(), ber::TagOctetString, std::string()});

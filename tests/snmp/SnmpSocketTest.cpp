@@ -7,8 +7,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 
-namespace
-{
+namespace {
 
 SnmpSocket::Sender ipv4(quint32 address, quint16 port)
 {
@@ -32,8 +31,7 @@ SnmpSocket::Sender ipv6(const char *text, quint16 port)
 
 TEST(SnmpSocketSender, TellsItsAddressAsTextAndItsPort)
 {
-    struct Case
-    {
+    struct Case {
         SnmpSocket::Sender sender;
         QString text;
         quint16 port;

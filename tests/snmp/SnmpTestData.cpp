@@ -4,8 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace snmptest
-{
+namespace snmptest {
 
 std::vector<Capture> loadCaptures()
 {

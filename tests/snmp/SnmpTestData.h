@@ -5,13 +5,11 @@
 
 // Datagrams captured from net-snmp (tests/snmp/data), and small helpers to
 // write test bytes as hex and BER elements.
-namespace snmptest
-{
+namespace snmptest {
 
-struct Capture
-{
-    std::string label;  // "(b8)"
-    std::string title;  // the capture's heading
+struct Capture {
+    std::string label; // "(b8)"
+    std::string title; // the capture's heading
     std::string bytes;
 };
 

@@ -12,12 +12,10 @@
 
 using namespace snmptest;
 
-namespace
-{
+namespace {
 
 // One trap as the signal gave it, with the listener's slots read inside it.
-struct SeenTrap
-{
+struct SeenTrap {
     SnmpTrap trap;
     int count = 0;
     QStringList ids;
@@ -54,7 +52,7 @@ protected:
     }
 
     SnmpTrapListener listener;
-    SnmpTestAgent sender {QHostAddress(QStringLiteral("127.0.0.7"))};
+    SnmpTestAgent sender{QHostAddress(QStringLiteral("127.0.0.7"))};
     std::vector<SeenTrap> seen;
 };
 
@@ -96,9 +94,9 @@ TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
     EXPECT_EQ(s.trap.objects[0].type, 4);
     EXPECT_EQ(s.trap.objects[0].text(), QStringLiteral("hello"));
     EXPECT_EQ(s.count, 1);
-    EXPECT_EQ(s.ids, QStringList {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
-    EXPECT_EQ(s.types, QList<int> {4});
-    EXPECT_EQ(s.values, QStringList {QStringLiteral("hello")});
+    EXPECT_EQ(s.ids, QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
+    EXPECT_EQ(s.types, QList<int>{4});
+    EXPECT_EQ(s.values, QStringList{QStringLiteral("hello")});
     EXPECT_EQ(listener.received(), 1u);
     try {
         listener.objValue(2);
@@ -112,11 +110,11 @@ TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
 TEST_F(SnmpTrapListenerTest, MalformedAndOtherDatagramsAreDroppedAndCounted)
 {
     const std::string trap = capture("(c)").bytes;
-    send(trap.substr(0, trap.size() - 1));          // cut short
-    send(hex("30 80 02 01 00 00 00"));               // indefinite length
-    send(std::string(9000, '\x30'));                 // over the buffer
-    send(capture("(b)").bytes);                      // an answer, not a trap
-    send(capture("(b2)").bytes);                     // a request
+    send(trap.substr(0, trap.size() - 1)); // cut short
+    send(hex("30 80 02 01 00 00 00")); // indefinite length
+    send(std::string(9000, '\x30')); // over the buffer
+    send(capture("(b)").bytes); // an answer, not a trap
+    send(capture("(b2)").bytes); // a request
     ber::Message last = makeTrap(7, "Online");
     std::string bytes;
     ASSERT_EQ(ber::encodeMessage(last, bytes), ber::Error::None);
@@ -124,7 +122,7 @@ TEST_F(SnmpTrapListenerTest, MalformedAndOtherDatagramsAreDroppedAndCounted)
     ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].trap.specificType, 7);
-    EXPECT_EQ(seen[0].values, QStringList {QStringLiteral("Online")});
+    EXPECT_EQ(seen[0].values, QStringList{QStringLiteral("Online")});
     EXPECT_EQ(listener.droppedMalformed(), 3u);
     EXPECT_EQ(listener.droppedNotTrap(), 2u);
 }
@@ -181,15 +179,13 @@ TEST(SnmpTrapListenerBind, APortInUseIsRefusedWithTheSocketError)
     EXPECT_EQ(listener.localPort(), holder.localPort());
 }
 
-namespace
-{
+namespace {
 // Keeps the thread busy for `ms`, as a handler doing real work would.
 void work(int ms)
 {
     QElapsedTimer busy;
     busy.start();
-    while (busy.elapsed() < ms) {
-    }
+    while (busy.elapsed() < ms) { }
 }
 } // namespace
 

@@ -13,8 +13,7 @@
 // The console's help router over a folder with the contents, the index and
 // the given topics, watching the application as the main window's does and
 // keeping the file names of the pages it was asked to show.
-struct HelpRecorder
-{
+struct HelpRecorder {
     explicit HelpRecorder(std::initializer_list<int> topics)
     {
         QStringList pages{QStringLiteral("index.html"), QStringLiteral("keywords.html")};
@@ -27,8 +26,7 @@ struct HelpRecorder
         }
         router = std::make_unique<HelpRouter>(dir.filePath(QStringLiteral("index.html")));
         router->setShowsWindow(false);
-        QObject::connect(router.get(), &HelpRouter::pageOpened,
-                         [this](const QUrl &page) { shown << page.fileName(); });
+        QObject::connect(router.get(), &HelpRouter::pageOpened, [this](const QUrl &page) { shown << page.fileName(); });
         router->watchApplication();
     }
 

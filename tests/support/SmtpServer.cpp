@@ -55,7 +55,8 @@ bool SmtpServer::start()
         return false;
     }
     const QString script = QStringLiteral(VANTREL_SOURCE_DIR "/tests/support/smtp_sink.py");
-    return startPythonServer(m_process, {script, m_dir.path()}, [this] { return m_port != 0; }, m_error);
+    return startPythonServer(
+        m_process, {script, m_dir.path()}, [this] { return m_port != 0; }, m_error);
 }
 
 void SmtpServer::stop()
@@ -95,9 +96,13 @@ bool SmtpServer::waitForMessages(int count, int timeoutMs)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto connection = QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &loop,
-                                             [&] { if (m_count >= count) loop.quit(); },
-                                             Qt::QueuedConnection);
+    const auto connection = QObject::connect(
+        &m_process, &QProcess::readyReadStandardOutput, &loop,
+        [&] {
+            if (m_count >= count)
+                loop.quit();
+        },
+        Qt::QueuedConnection);
     const auto finished = QObject::connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
     loop.exec();

@@ -19,11 +19,11 @@ class SmtpServer
 {
 public:
     struct Message {
-        QString mailFrom;          // envelope sender
-        QStringList rcptTos;       // envelope recipients, in the order given
-        QByteArray data;           // the message as sent, CR LF kept, dots unstuffed
-        QByteArray header(const QByteArray &name) const;  // first header of that name, unfolded
-        QByteArray body() const;   // everything after the blank line
+        QString mailFrom; // envelope sender
+        QStringList rcptTos; // envelope recipients, in the order given
+        QByteArray data; // the message as sent, CR LF kept, dots unstuffed
+        QByteArray header(const QByteArray &name) const; // first header of that name, unfolded
+        QByteArray body() const; // everything after the blank line
     };
 
     SmtpServer();

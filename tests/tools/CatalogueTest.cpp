@@ -19,7 +19,13 @@ TEST(Catalogue, ReadsEveryObjectRowAndSkipsOtherTables)
     ASSERT_TRUE(catalogue.parse(sql, &error)) << error.toStdString();
     ASSERT_EQ(catalogue.entries().size(), 4);
 
-    struct Expected { int id; const char *oid; int type; const char *desc; bool settable; };
+    struct Expected {
+        int id;
+        const char *oid;
+        int type;
+        const char *desc;
+        bool settable;
+    };
     const Expected expected[] = {
         {3, "1.3.6.1.2.1.1.5.0", 4, "Printer's Name", false},
         {17, "1.3.6.1.4.1.5927.2.3.1.3.0", 2, "Darkness", true},
@@ -42,8 +48,10 @@ TEST(Catalogue, RefusesMalformedObjectRows)
     const char *const broken[] = {
         "INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc) VALUES (1, 'a', '1.3', 2, 'd');",
         "INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) VALUES (1, 'a', '1.3', 2);",
-        "INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) VALUES (1, 'a, '1.3', 2, 'd', 0);",
-        "INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) VALUES (1, 'a', '1.3', 2, 'd', 0, 9);",
+        "INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) VALUES (1, 'a, '1.3', 2, 'd', "
+        "0);",
+        "INSERT INTO tblOID (OIDID, OIDName, OID, ObjectType, OIDDesc, ProfileSetable) VALUES (1, 'a', '1.3', 2, 'd', "
+        "0, 9);",
     };
     for (const char *sql : broken) {
         Catalogue catalogue;

@@ -11,8 +11,7 @@
 
 using namespace PrinterObjects;
 
-namespace
-{
+namespace {
 QString run(ControlServer &control, const QString &line)
 {
     QString answer;
@@ -41,7 +40,10 @@ TEST(ControlServer, CommandsDriveThePrinters)
     ControlServer control(fleet.get());
     const QString ip = fleet->address(1);
 
-    struct Case { QString command; QString answer; };
+    struct Case {
+        QString command;
+        QString answer;
+    };
     const Case cases[] = {
         {QStringLiteral("count"), QStringLiteral("3\nok\n")},
         {QStringLiteral("address 2"), fleet->address(2) + QStringLiteral("\nok\n")},
@@ -52,7 +54,8 @@ TEST(ControlServer, CommandsDriveThePrinters)
         {QStringLiteral("get %1 %2").arg(ip, QLatin1String(FleetFixture::DarknessOid)), QStringLiteral("2 -5\nok\n")},
         {QStringLiteral("set %1 %2 s Back Office").arg(ip, QLatin1String(SysLocation)), QStringLiteral("ok\n")},
         {QStringLiteral("get %1 %2").arg(ip, QLatin1String(SysLocation)), QStringLiteral("4 Back Office\nok\n")},
-        {QStringLiteral("set %1 %2 s 7").arg(ip, QLatin1String(FleetFixture::DarknessOid)), QStringLiteral("error refused\n")},
+        {QStringLiteral("set %1 %2 s 7").arg(ip, QLatin1String(FleetFixture::DarknessOid)),
+         QStringLiteral("error refused\n")},
         {QStringLiteral("silent %1 on").arg(ip), QStringLiteral("ok\n")},
         {QStringLiteral("slow %1 25").arg(ip), QStringLiteral("ok\n")},
         {QStringLiteral("refuse %1 maybe").arg(ip), QStringLiteral("error refuse needs on or off\n")},
@@ -147,7 +150,10 @@ TEST(ControlServer, ColdStartAnswersWithTheTrapsSent)
     auto fleet = fixture.start(options);
     ASSERT_TRUE(fleet);
     ControlServer control(fleet.get());
-    struct Case { QString line; QString answer; };
+    struct Case {
+        QString line;
+        QString answer;
+    };
     const Case cases[] = {
         {QStringLiteral("coldstart 127.0.0.1:%1 50 Back-").arg(target.port()), QStringLiteral("5\nok\n")},
         {QStringLiteral("coldstart 127.0.0.1:%1").arg(target.port()),

@@ -12,8 +12,8 @@ TEST(FleetLocate, EveryPrinterAnswersFromItsOwnAddressWithTheRequestId)
 {
     FleetFixture fixture;
     FleetSimulator::Options options;
-    options.count = 600;           // crosses 127.0.1.254 -> 127.0.2.1 and 127.0.3.x
-    options.remoteCount = 3;       // behind a router: only relay agents report these
+    options.count = 600; // crosses 127.0.1.254 -> 127.0.2.1 and 127.0.3.x
+    options.remoteCount = 3; // behind a router: only relay agents report these
     options.locateBurst = 64;
     auto fleet = fixture.start(options);
     ASSERT_TRUE(fleet);

@@ -13,8 +13,7 @@
 
 using namespace PrinterObjects;
 
-namespace
-{
+namespace {
 FleetSimulator::Options smallFleet(int count = 3)
 {
     FleetSimulator::Options options;
@@ -66,11 +65,15 @@ TEST(FleetSnmp, WrongCommunityGetsGenErrWithIndexZero)
     auto fleet = fixture.start(smallFleet(1));
     ASSERT_TRUE(fleet);
     SnmpProbe probe;
-    struct Case { std::uint8_t pdu; QByteArray community; ber::VarBind bind; };
+    struct Case {
+        std::uint8_t pdu;
+        QByteArray community;
+        ber::VarBind bind;
+    };
     const Case cases[] = {
         {ber::TagGetRequest, "Public", SnmpProbe::nullBind(SysName)},
         {ber::TagGetNextRequest, "nobody", SnmpProbe::nullBind("1.3.6")},
-        {ber::TagSetRequest, "public", SnmpProbe::textBind(SysName, "x")},   // read community cannot write
+        {ber::TagSetRequest, "public", SnmpProbe::textBind(SysName, "x")}, // read community cannot write
         {ber::TagSetRequest, "", SnmpProbe::intBind(FleetFixture::DarknessOid, 5)},
     };
     for (const Case &c : cases) {
@@ -122,11 +125,14 @@ TEST(FleetSnmp, SetErrorsNameTheBindingAndStoreNothing)
     ASSERT_TRUE(fleet);
     SnmpProbe probe;
     const ber::VarBind good = SnmpProbe::intBind(FleetFixture::DarknessOid, 9);
-    struct Case { ber::VarBind second; int status; };
+    struct Case {
+        ber::VarBind second;
+        int status;
+    };
     const Case cases[] = {
-        {SnmpProbe::textBind(FleetFixture::ReportLevelOid, "2"), ber::BadValue},    // INTEGER object, text value
-        {SnmpProbe::intBind("1.3.6.1.4.1.5927.9.9.0", 1), ber::NoSuchName},        // unknown object
-        {SnmpProbe::textBind(SysDescr, "x, y, z, w"), ber::NoSuchName},            // read-only
+        {SnmpProbe::textBind(FleetFixture::ReportLevelOid, "2"), ber::BadValue}, // INTEGER object, text value
+        {SnmpProbe::intBind("1.3.6.1.4.1.5927.9.9.0", 1), ber::NoSuchName}, // unknown object
+        {SnmpProbe::textBind(SysDescr, "x, y, z, w"), ber::NoSuchName}, // read-only
         {SnmpProbe::textBind(Status, QByteArray::fromHex("000004")), ber::NoSuchName},
         {SnmpProbe::textBind(FleetFixture::TrapAddressOid, "not an address"), ber::BadValue},
     };
@@ -213,9 +219,9 @@ TEST(FleetSnmp, CommunityObjectsChangeThePrinterAndAreNeverDisclosed)
     const auto old = probe.ask(ip, fleet->port(), ber::TagGetRequest, "public", {SnmpProbe::nullBind(SysName)});
     ASSERT_TRUE(old);
     EXPECT_EQ(old->message.errorStatus, ber::GenErr);
-    const auto read = probe.ask(ip, fleet->port(), ber::TagGetRequest, "r3ad",
-                                {SnmpProbe::nullBind(FleetFixture::ReadCommunityOid),
-                                 SnmpProbe::nullBind(FleetFixture::WriteCommunityOid)});
+    const auto read = probe.ask(
+        ip, fleet->port(), ber::TagGetRequest, "r3ad",
+        {SnmpProbe::nullBind(FleetFixture::ReadCommunityOid), SnmpProbe::nullBind(FleetFixture::WriteCommunityOid)});
     ASSERT_TRUE(read);
     ASSERT_EQ(read->message.errorStatus, 0);
     EXPECT_TRUE(read->message.varBinds[0].value.empty());
@@ -231,7 +237,7 @@ TEST(FleetSnmp, RecordsEveryRequestWithTimeCommunityAndBindings)
     FleetFixture fixture;
     auto fleet = fixture.start(smallFleet(1));
     ASSERT_TRUE(fleet);
-    fleet->printer(0)->silent = true;   // received and recorded all the same
+    fleet->printer(0)->silent = true; // received and recorded all the same
     SnmpProbe probe;
     QSignalSpy received(fleet.get(), &FleetSimulator::requestReceived);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -252,7 +258,11 @@ TEST(FleetSnmp, RecordsEveryRequestWithTimeCommunityAndBindings)
     EXPECT_EQ(set.peerPort, probe.port());
     EXPECT_FALSE(set.viaLocate);
     ASSERT_EQ(set.varBinds.size(), 4);
-    struct Expected { const char *oid; int type; const char *value; };
+    struct Expected {
+        const char *oid;
+        int type;
+        const char *value;
+    };
     const Expected expected[] = {
         {FleetFixture::DarknessOid, 2, "12"}, {SysName, 4, "a b"}, {Save, 2, "1"}, {Restart, 2, "1"}};
     for (int i = 0; i < 4; ++i) {
@@ -296,8 +306,8 @@ TEST(FleetSnmp, SilentSlowAndRefusingPrinters)
     EXPECT_EQ(refused->message.errorIndex, 0);
 
     fleet->printer(0)->silent = false;
-    EXPECT_TRUE(probe.ask(fleet->address(0), fleet->port(), ber::TagGetRequest, "public",
-                          {SnmpProbe::nullBind(SysName)}));
+    EXPECT_TRUE(
+        probe.ask(fleet->address(0), fleet->port(), ber::TagGetRequest, "public", {SnmpProbe::nullBind(SysName)}));
 }
 
 TEST(FleetSnmp, SharedSocketServesEveryAddress)
@@ -327,6 +337,6 @@ TEST(FleetSnmp, MalformedDatagramsAreCountedAndDropped)
     probe.socket().writeDatagram(QByteArray::fromHex("3082ffff020100"), QHostAddress(fleet->address(0)), fleet->port());
     QTRY_COMPARE(fleet->malformed(), quint64(1));
     EXPECT_TRUE(fleet->requests(0).isEmpty());
-    EXPECT_TRUE(probe.ask(fleet->address(0), fleet->port(), ber::TagGetRequest, "public",
-                          {SnmpProbe::nullBind(SysName)}));
+    EXPECT_TRUE(
+        probe.ask(fleet->address(0), fleet->port(), ber::TagGetRequest, "public", {SnmpProbe::nullBind(SysName)}));
 }

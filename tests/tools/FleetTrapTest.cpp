@@ -12,13 +12,11 @@
 
 using namespace PrinterObjects;
 
-namespace
-{
-struct TrapFleet
-{
+namespace {
+struct TrapFleet {
     FleetFixture fixture;
-    SnmpProbe traps;      // the console's trap port
-    SnmpProbe manager;    // the console's manager
+    SnmpProbe traps; // the console's trap port
+    SnmpProbe manager; // the console's manager
     std::unique_ptr<FleetSimulator> fleet;
 
     explicit TrapFleet(int count = 2)
@@ -79,9 +77,14 @@ TEST(FleetTraps, ProfileSetWithSaveAndRestartSendsColdStart)
 
 TEST(FleetTraps, CalibrationSendsRecalibratingThenResult)
 {
-    struct Case { bool fails; int result; const char *text; QByteArray community; };
+    struct Case {
+        bool fails;
+        int result;
+        const char *text;
+        QByteArray community;
+    };
     const Case cases[] = {
-        {false, TrapRecalSucc, "Recalibration Successful", "public"},   // the console calibrates with the read community
+        {false, TrapRecalSucc, "Recalibration Successful", "public"}, // the console calibrates with the read community
         {true, TrapRecalFailed, "Recalibration Failed", "private"},
     };
     for (const Case &c : cases) {
@@ -106,8 +109,9 @@ TEST(FleetTraps, ReadCommunityCannotCalibrateAlongsideOtherWrites)
 {
     TrapFleet t(1);
     ASSERT_TRUE(t.fleet);
-    const auto answer = t.manager.ask(t.fleet->address(0), t.fleet->port(), ber::TagSetRequest, "public",
-                                      {SnmpProbe::intBind(Calibrate, 1), SnmpProbe::intBind(FleetFixture::DarknessOid, 1)});
+    const auto answer = t.manager.ask(
+        t.fleet->address(0), t.fleet->port(), ber::TagSetRequest, "public",
+        {SnmpProbe::intBind(Calibrate, 1), SnmpProbe::intBind(FleetFixture::DarknessOid, 1)});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->message.errorStatus, ber::GenErr);
     EXPECT_EQ(answer->message.errorIndex, 0);
@@ -161,10 +165,15 @@ TEST(FleetTraps, FloodCountsWhatItSent)
 
 TEST(FleetTraps, ColdStartStormRestartsEveryPrinterOnceWithinTheSpread)
 {
-    struct Case { int spreadMs; QString prefix; qint64 minSpanMs; qint64 maxSpanMs; };
+    struct Case {
+        int spreadMs;
+        QString prefix;
+        qint64 minSpanMs;
+        qint64 maxSpanMs;
+    };
     const Case cases[] = {
-        {0, QString(), 0, 100},                              // all in one go, names kept
-        {300, QStringLiteral("Restored "), 150, 1300},       // spread out, every printer renamed
+        {0, QString(), 0, 100}, // all in one go, names kept
+        {300, QStringLiteral("Restored "), 150, 1300}, // spread out, every printer renamed
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.spreadMs);
@@ -215,7 +224,11 @@ TEST(FleetTraps, ColdStartStormGoesToLoopbackOnly)
 {
     TrapFleet t(2);
     ASSERT_TRUE(t.fleet);
-    struct Case { const char *host; quint16 port; int spreadMs; };
+    struct Case {
+        const char *host;
+        quint16 port;
+        int spreadMs;
+    };
     const Case refused[] = {
         {"10.1.2.3", t.traps.port(), 100},
         {"255.255.255.255", t.traps.port(), 100},

@@ -18,7 +18,11 @@ std::vector<qint64> oneTo(int n)
 
 TEST(Percentile, NearestRankOfKnownRuns)
 {
-    struct Case { std::vector<qint64> samples; double percent; qint64 expected; };
+    struct Case {
+        std::vector<qint64> samples;
+        double percent;
+        qint64 expected;
+    };
     const Case cases[] = {
         // The textbook run: 15 20 35 40 50 (given out of order).
         {{50, 15, 40, 20, 35}, 5, 15},

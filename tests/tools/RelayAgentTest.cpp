@@ -10,8 +10,7 @@
 
 using namespace TcpProbe;
 
-namespace
-{
+namespace {
 const QByteArray Request = QByteArray("\xF2") + "public" + QByteArray("\xF3");
 
 RelayAgentConfig agent(const QList<RelayReport> &reports)
@@ -29,9 +28,9 @@ TEST(RelayAgent, AnswersTheRequestWithPrinterAndErrorFrames)
     auto fleet = fixture.start(options);
     ASSERT_TRUE(fleet);
     QString error;
-    RelayAgentServer *relay = fleet->addRelayAgent(
-        agent({{RelayReport::Printer, QStringLiteral("127.0.5.1")}, {RelayReport::Error, QStringLiteral("Segment 4 down")}}),
-        &error);
+    RelayAgentServer *relay = fleet->addRelayAgent(agent({{RelayReport::Printer, QStringLiteral("127.0.5.1")},
+                                                          {RelayReport::Error, QStringLiteral("Segment 4 down")}}),
+                                                   &error);
     ASSERT_NE(relay, nullptr) << error.toStdString();
     QSignalSpy requests(relay, &RelayAgentServer::requestReceived);
     QTcpSocket socket;
@@ -61,8 +60,8 @@ TEST(RelayAgent, WaitsForAWholeRequestFrame)
 
 TEST(RelayAgent, SplitsEveryFrameAcrossSegments)
 {
-    RelayAgentConfig config = agent({{RelayReport::Printer, QStringLiteral("127.0.5.3")},
-                                     {RelayReport::Error, QStringLiteral("No route")}});
+    RelayAgentConfig config = agent(
+        {{RelayReport::Printer, QStringLiteral("127.0.5.3")}, {RelayReport::Error, QStringLiteral("No route")}});
     config.splitFrames = true;
     config.splitDelayMs = 60;
     RelayAgentServer relay(config);

@@ -33,10 +33,10 @@ TEST(ShippedCatalogue, EveryRowIsAnsweredWithItsType)
 
     // The rows the printers act on carry their meaning.
     using Role = ObjectSchema::Role;
-    const QList<QPair<int, Role>> roles = {{1, Role::Description}, {2, Role::Contact}, {3, Role::Name},
-                                           {4, Role::Location}, {45, Role::ReadCommunity},
-                                           {46, Role::WriteCommunity}, {47, Role::TrapCommunity},
-                                           {48, Role::TrapAddress}, {50, Role::TrapsEnabled}, {51, Role::OwnAddress}};
+    const QList<QPair<int, Role>> roles = {
+        {1, Role::Description},    {2, Role::Contact},         {3, Role::Name},           {4, Role::Location},
+        {45, Role::ReadCommunity}, {46, Role::WriteCommunity}, {47, Role::TrapCommunity}, {48, Role::TrapAddress},
+        {50, Role::TrapsEnabled},  {51, Role::OwnAddress}};
     for (const auto &[key, role] : roles) {
         const CatalogueEntry *entry = catalogue.findById(key);
         if (!entry)

@@ -74,7 +74,10 @@ TEST_F(SimulatorServiceObjects, OffsetWritesAdjustTheHeldOffset)
 {
     SimulatedPrinter printer(&m_schema, 0x7f000101, {});
     ASSERT_EQ(printer.store(m_schema.find(QString::fromLatin1(Offset)), ber::TagInteger, integer(-5)), 0);
-    const struct { std::int32_t adjustment; std::int32_t held; } steps[] = {{3, -2}, {0, -2}, {-10, -12}};
+    const struct {
+        std::int32_t adjustment;
+        std::int32_t held;
+    } steps[] = {{3, -2}, {0, -2}, {-10, -12}};
     for (const auto &step : steps) {
         EXPECT_EQ(set(printer, Offset, step.adjustment).errorStatus, 0);
         const ber::Message answer = get(printer, Offset);
@@ -112,7 +115,9 @@ TEST_F(SimulatorServiceObjects, UnsignedFirmwareAnswersIntegersAsGauges)
 
 TEST(LpdSinkSession, KeepsEveryByteOfTheConnection)
 {
-    const QByteArray bytes = QByteArray("\x02raw\n\x03" "3 dfa001Bogus.txt\n") + QByteArray("a\0b", 3) + QByteArray(1, '\0');
+    const QByteArray bytes = QByteArray("\x02raw\n\x03"
+                                        "3 dfa001Bogus.txt\n")
+                             + QByteArray("a\0b", 3) + QByteArray(1, '\0');
     LpdSink::Session session;
     // Fed in awkward pieces, as TCP may deliver them.
     session.feed(bytes.left(4));

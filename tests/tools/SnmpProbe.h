@@ -16,8 +16,7 @@
 class SnmpProbe
 {
 public:
-    struct Received
-    {
+    struct Received {
         ber::Message message;
         QHostAddress sender;
         quint16 senderPort = 0;

@@ -4,8 +4,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 
-namespace TcpProbe
-{
+namespace TcpProbe {
 bool connectTo(QTcpSocket &socket, const QHostAddress &address, quint16 port)
 {
     QSignalSpy connected(&socket, &QTcpSocket::connected);

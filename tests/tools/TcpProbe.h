@@ -7,8 +7,7 @@ class QTcpSocket;
 
 // Client-side helpers for the simulator's TCP services. The services run on
 // the test's own event loop, so every wait spins it.
-namespace TcpProbe
-{
+namespace TcpProbe {
 bool connectTo(QTcpSocket &socket, const QHostAddress &address, quint16 port);
 // True when nothing arrives within `ms`.
 bool quietFor(QTcpSocket &socket, int ms);

@@ -9,8 +9,7 @@
 
 using namespace TcpProbe;
 
-namespace
-{
+namespace {
 FleetSimulator::Options servicesFleet(int count, int withServices)
 {
     FleetSimulator::Options options;
@@ -81,7 +80,10 @@ TEST(TcpServices, LpdAcknowledgesEachStepOfAFullJob)
 {
     // The receive-job flow step by step, fed in odd pieces.
     LpdSink::Session session;
-    struct Step { QByteArray bytes; QByteArray acks; };
+    struct Step {
+        QByteArray bytes;
+        QByteArray acks;
+    };
     const QByteArray data("\x00\x01\x02\n", 4);
     const Step steps[] = {
         {QByteArray("\x02lp"), QByteArray()},
@@ -114,7 +116,7 @@ TEST(TcpServices, TelnetNegotiatesTerminalTypeAndEchoesOk)
     ASSERT_TRUE(connectTo(socket, QHostAddress(fleet->address(0)), fleet->telnetPort()));
     const QByteArray greeting = readAtLeast(socket, 3);
     ASSERT_TRUE(greeting.startsWith(QByteArray("\xff\xfd\x18"))) << "asks for the terminal type";
-    socket.write(QByteArray("\xff\xfb\x18"));   // WILL TERMINAL-TYPE
+    socket.write(QByteArray("\xff\xfb\x18")); // WILL TERMINAL-TYPE
     QByteArray subRequest = readAtLeast(socket, 6);
     EXPECT_TRUE(subRequest.contains(QByteArray("\xff\xfa\x18\x01\xff\xf0")));
     socket.write(QByteArray("\xff\xfa\x18\x00", 4) + "dumb" + QByteArray("\xff\xf0") + "PRINT\r\n");

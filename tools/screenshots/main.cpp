@@ -187,8 +187,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ConsoleApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantrel"));
-    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots"))
-                               .absolutePath();
+    const QString folder =
+        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
     if (!QDir().mkpath(folder)) {
         err() << "cannot create " << folder << Qt::endl;
         return 1;

@@ -6,14 +6,17 @@
 
 #include <optional>
 
-namespace
-{
+namespace {
 // A reader for the literal lists of INSERT statements: numbers, 'quoted'
 // texts with '' as the quote, TRUE/FALSE and NULL.
 class SqlCursor
 {
 public:
-    explicit SqlCursor(const QString &text, qsizetype pos = 0) : m_text(text), m_pos(pos) {}
+    explicit SqlCursor(const QString &text, qsizetype pos = 0)
+        : m_text(text)
+        , m_pos(pos)
+    {
+    }
 
     qsizetype pos() const { return m_pos; }
 
@@ -140,9 +143,9 @@ bool Catalogue::load(const QString &path, QString *error)
 bool Catalogue::parse(const QString &sql, QString *error)
 {
     m_entries.clear();
-    static const QStringList required = {QStringLiteral("oidid"), QStringLiteral("oidname"), QStringLiteral("oid"),
-                                         QStringLiteral("objecttype"), QStringLiteral("oiddesc"),
-                                         QStringLiteral("profilesetable")};
+    static const QStringList required = {QStringLiteral("oidid"),   QStringLiteral("oidname"),
+                                         QStringLiteral("oid"),     QStringLiteral("objecttype"),
+                                         QStringLiteral("oiddesc"), QStringLiteral("profilesetable")};
     qsizetype from = 0;
     while (true) {
         const qsizetype at = sql.indexOf(QLatin1String("INSERT"), from, Qt::CaseInsensitive);

@@ -4,12 +4,11 @@
 #include <QString>
 
 // One row of the console's object catalogue (tblOID).
-struct CatalogueEntry
-{
+struct CatalogueEntry {
     int oidId = 0;
     QString name;
     QString oid;
-    int objectType = 0;   // BER tag of the value: 2 INTEGER, 4 OCTET STRING, ...
+    int objectType = 0; // BER tag of the value: 2 INTEGER, 4 OCTET STRING, ...
     QString description;
     bool profileSetable = false;
 };

@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 int typeCode(const QString &text)
 {
     static const QHash<QString, int> letters = {
@@ -109,10 +108,13 @@ void ControlServer::pump(QTcpSocket *socket)
             guard->write(answer.toUtf8());
             guard->flush();
             m_busy[guard.data()] = false;
-            QMetaObject::invokeMethod(this, [this, guard] {
-                if (guard)
-                    pump(guard.data());
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, guard] {
+                    if (guard)
+                        pump(guard.data());
+                },
+                Qt::QueuedConnection);
         });
     }
 }
@@ -136,10 +138,10 @@ void ControlServer::execute(const QString &line, const std::function<void(const 
     int index = -1;
     SimulatedPrinter *printer = nullptr;
     static const QStringList perPrinter = {
-        QStringLiteral("status"), QStringLiteral("get"), QStringLiteral("set"), QStringLiteral("trap"),
+        QStringLiteral("status"), QStringLiteral("get"),    QStringLiteral("set"),     QStringLiteral("trap"),
         QStringLiteral("silent"), QStringLiteral("refuse"), QStringLiteral("calfail"), QStringLiteral("remote"),
-        QStringLiteral("slow"), QStringLiteral("record"), QStringLiteral("saves"), QStringLiteral("services"),
-        QStringLiteral("raw"), QStringLiteral("lpd"), QStringLiteral("telnet")};
+        QStringLiteral("slow"),   QStringLiteral("record"), QStringLiteral("saves"),   QStringLiteral("services"),
+        QStringLiteral("raw"),    QStringLiteral("lpd"),    QStringLiteral("telnet")};
     if (perPrinter.contains(command)) {
         if (!needs(1))
             return error(QStringLiteral("%1 needs a printer address").arg(command));
@@ -188,9 +190,8 @@ void ControlServer::execute(const QString &line, const std::function<void(const 
             return error(QStringLiteral("no such object"));
         const int object = m_fleet->schema().find(args.at(2));
         QString value = m_fleet->valueText(index, args.at(2));
-        const bool printable = std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-            return c.unicode() >= 0x20 && c.unicode() < 0x7f;
-        });
+        const bool printable = std::all_of(value.cbegin(), value.cend(),
+                                           [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
         if (!printable)
             value = QStringLiteral("hex:") + QString::fromLatin1(value.toLatin1().toHex());
         out << QStringLiteral("%1 %2").arg(m_fleet->schema().at(object).type).arg(value);

@@ -16,8 +16,7 @@
 
 #include <sys/resource.h>
 
-namespace
-{
+namespace {
 constexpr int MaxPrinters = 20000;
 // Descriptors kept free for everything but the printers' sockets.
 constexpr int SpareDescriptors = 96;
@@ -32,21 +31,30 @@ QString eventText(int specific)
 {
     using namespace PrinterObjects;
     switch (specific) {
-    case TrapColdStart: return QStringLiteral("Cold Start");
-    case TrapHeadUp: return QStringLiteral("Head Up");
-    case TrapNoPaper: return QStringLiteral("Out of Media");
-    case TrapRecalibrating: return QStringLiteral("Recalibrating");
-    case TrapRecalFailed: return QStringLiteral("Recalibration Failed");
-    case TrapRecalSucc: return QStringLiteral("Recalibration Successful");
-    case TrapOnline: return QStringLiteral("Online");
-    case TrapRibbonOut: return QStringLiteral("Ribbon Out");
-    default: return QStringLiteral("Event %1").arg(specific);
+    case TrapColdStart:
+        return QStringLiteral("Cold Start");
+    case TrapHeadUp:
+        return QStringLiteral("Head Up");
+    case TrapNoPaper:
+        return QStringLiteral("Out of Media");
+    case TrapRecalibrating:
+        return QStringLiteral("Recalibrating");
+    case TrapRecalFailed:
+        return QStringLiteral("Recalibration Failed");
+    case TrapRecalSucc:
+        return QStringLiteral("Recalibration Successful");
+    case TrapOnline:
+        return QStringLiteral("Online");
+    case TrapRibbonOut:
+        return QStringLiteral("Ribbon Out");
+    default:
+        return QStringLiteral("Event %1").arg(specific);
     }
 }
 
 int descriptorLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 1024;
     if (limit.rlim_cur < limit.rlim_max) {
@@ -135,7 +143,8 @@ bool FleetSimulator::start(QString *error)
     if (!first || !AddressPlan::usableHost(*first))
         return fail(QStringLiteral("first address %1 is no usable loopback host address").arg(m_options.firstAddress));
     if (!AddressPlan::nth(*first, m_options.count - 1))
-        return fail(QStringLiteral("%1 printers from %2 leave 127.0.0.0/8").arg(m_options.count).arg(m_options.firstAddress));
+        return fail(
+            QStringLiteral("%1 printers from %2 leave 127.0.0.0/8").arg(m_options.count).arg(m_options.firstAddress));
     const auto locate = AddressPlan::parse(m_options.locateAddress);
     if (!locate || !AddressPlan::isLoopback(*locate))
         return fail(QStringLiteral("locate address %1 is not on loopback").arg(m_options.locateAddress));
@@ -169,13 +178,14 @@ bool FleetSimulator::start(QString *error)
     if (m_printerByAddress.contains(*locate) && (m_options.locatePort == 0 || m_options.locatePort == m_options.port))
         return fail(QStringLiteral("the locate endpoint %1 is a printer's address").arg(m_options.locateAddress));
 
-    const int services = !m_options.tcpServices ? 0
-        : m_options.tcpServiceCount < 0 ? m_options.count
-        : qMin(m_options.tcpServiceCount, m_options.count);
+    const int services = !m_options.tcpServices          ? 0
+                         : m_options.tcpServiceCount < 0 ? m_options.count
+                                                         : qMin(m_options.tcpServiceCount, m_options.count);
     const int limit = descriptorLimit();
     m_shared = m_options.sharedSocket || m_options.count + 3 * services + SpareDescriptors > limit;
     if (3 * services + SpareDescriptors > limit)
-        return fail(QStringLiteral("%1 printers with TCP services need more than %2 descriptors").arg(services).arg(limit));
+        return fail(
+            QStringLiteral("%1 printers with TCP services need more than %2 descriptors").arg(services).arg(limit));
 
     m_udp = new UdpEndpoints(this);
     if (!m_udp->isValid())
@@ -457,8 +467,8 @@ void FleetSimulator::onDatagram(int socket, quint32 local, quint32 peer, quint16
     auto request = std::make_shared<ber::Message>();
     const ber::Error decoded = ber::decodeMessage(std::string_view(data.constData(), size_t(data.size())), *request);
     const bool isRequest = decoded == ber::Error::None
-        && (request->pdu == ber::TagGetRequest || request->pdu == ber::TagGetNextRequest
-            || request->pdu == ber::TagSetRequest);
+                           && (request->pdu == ber::TagGetRequest || request->pdu == ber::TagGetNextRequest
+                               || request->pdu == ber::TagSetRequest);
     if (socket == m_locateSocket) {
         if (!isRequest) {
             ++m_malformed;
@@ -671,8 +681,9 @@ bool FleetSimulator::startFlood(const QString &host, quint16 port, double second
     m_floodTraps.clear();
     m_floodTraps.reserve(m_printers.size());
     for (int i = 0; i < count(); ++i)
-        m_floodTraps.push_back(encodeTrap(i, ber::EnterpriseSpecific, PrinterObjects::TrapOnline,
-                                          eventText(PrinterObjects::TrapOnline)).toStdString());
+        m_floodTraps.push_back(
+            encodeTrap(i, ber::EnterpriseSpecific, PrinterObjects::TrapOnline, eventText(PrinterObjects::TrapOnline))
+                .toStdString());
     m_floodTimer->setInterval(ratePerSecond > 0 ? 1 : 0);
     m_floodTimer->start();
     return true;
@@ -725,8 +736,8 @@ void FleetSimulator::stormStep()
     // Printers due by now on an even spread; the last ones at spreadMs.
     const qint64 elapsed = now() - m_stormStart;
     const int due = m_stormSpreadMs > 0 && elapsed < m_stormSpreadMs
-        ? int(qint64(count()) * (elapsed + 1) / (m_stormSpreadMs + 1))
-        : count();
+                        ? int(qint64(count()) * (elapsed + 1) / (m_stormSpreadMs + 1))
+                        : count();
     for (; m_stormNext < due; ++m_stormNext) {
         const int index = m_stormNext;
         SimulatedPrinter *p = m_printers[size_t(index)].get();

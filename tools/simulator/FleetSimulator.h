@@ -90,17 +90,16 @@ class FleetSimulator : public QObject
     Q_OBJECT
 
 public:
-    struct Options
-    {
-        int count = 1;                                  // 1 to 20000 printers
+    struct Options {
+        int count = 1; // 1 to 20000 printers
         QString firstAddress = QStringLiteral("127.0.1.1");
-        quint16 port = 0;                               // SNMP port of all printers; 0 picks a free one
+        quint16 port = 0; // SNMP port of all printers; 0 picks a free one
         QString locateAddress = QStringLiteral("127.0.0.1");
-        quint16 locatePort = 0;                         // 0: the SNMP port
+        quint16 locatePort = 0; // 0: the SNMP port
         QString trapHost = QStringLiteral("127.0.0.1");
-        quint16 trapPort = 0;                           // 0: no traps are sent
-        QString cataloguePath;                          // empty: the source tree's seed SQL
-        int remoteCount = 0;                            // the last N printers ignore the locate endpoint
+        quint16 trapPort = 0; // 0: no traps are sent
+        QString cataloguePath; // empty: the source tree's seed SQL
+        int remoteCount = 0; // the last N printers ignore the locate endpoint
 
         // TCP services per printer: raw print port, LPD, telnet. Each port 0
         // picks a free one (the same for every printer). Services start for
@@ -117,16 +116,17 @@ public:
 
         // Locate answers go out in bursts: 20,000 answers a second by
         // default, so that 5,000 fit a receiver's buffer while it works.
-        int locateBurst = 200;          // answers per burst
+        int locateBurst = 200; // answers per burst
         int locateBurstIntervalMs = 10; // pause between bursts
         int restartDelayMs = 50;
         int calibrationStepMs = 100;
-        int coldStartGeneric = 6;       // generic type of the cold-start trap (specific 0)
+        int coldStartGeneric = 6; // generic type of the cold-start trap (specific 0)
         bool calibrateWithReadCommunity = true;
         // Requests kept per printer; large fleets keep fewer (about a
         // million in all, at least 20 each).
         int recordLimit = 500;
-        bool sharedSocket = false;      // one loopback-only socket for all printers (chosen anyway when descriptors run short)
+        bool sharedSocket =
+            false; // one loopback-only socket for all printers (chosen anyway when descriptors run short)
     };
 
     explicit FleetSimulator(const Options &options, QObject *parent = nullptr);
@@ -148,7 +148,7 @@ public:
 
     int count() const { return int(m_printers.size()); }
     QString address(int index) const;
-    int indexOf(const QString &address) const;         // -1 when no printer sits there
+    int indexOf(const QString &address) const; // -1 when no printer sits there
     SimulatedPrinter *printer(int index);
     const SimulatedPrinter *printer(int index) const;
     SimulatedPrinter *printer(const QString &address);
@@ -213,14 +213,12 @@ signals:
     void stormFinished(quint64 sent);
 
 private:
-    struct Services
-    {
+    struct Services {
         RawPortSink *raw = nullptr;
         LpdSink *lpd = nullptr;
         TelnetService *telnet = nullptr;
     };
-    struct PendingLocate
-    {
+    struct PendingLocate {
         std::shared_ptr<ber::Message> request;
         quint32 peer;
         quint16 peerPort;
@@ -245,8 +243,8 @@ private:
     ObjectSchema m_schema;
     QStringList m_warnings;
     std::vector<std::unique_ptr<SimulatedPrinter>> m_printers;
-    std::vector<int> m_sockets;                 // per printer
-    std::vector<int> m_printerBySocket;         // descriptor -> printer index
+    std::vector<int> m_sockets; // per printer
+    std::vector<int> m_printerBySocket; // descriptor -> printer index
     QHash<quint32, int> m_printerByAddress;
     UdpEndpoints *m_udp = nullptr;
     int m_locateSocket = -1;

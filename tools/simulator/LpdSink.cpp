@@ -5,8 +5,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr char Ack = 0x00;
 }
 

@@ -9,24 +9,22 @@ class QTcpServer;
 class QTcpSocket;
 
 // One file of a print job as the printer's line printer daemon received it.
-struct LpdFile
-{
+struct LpdFile {
     enum Kind { Control, Data };
     Kind kind = Data;
     QByteArray name;
     qint64 declaredLength = 0;
     QByteArray content;
-    bool complete = false;     // all bytes and the closing zero byte arrived
+    bool complete = false; // all bytes and the closing zero byte arrived
 };
 
 // One "receive a printer job" exchange (RFC 1179): its queue and files.
-struct LpdJob
-{
+struct LpdJob {
     QByteArray queue;
     QList<LpdFile> files;
-    QByteArray received;       // every byte of the connection, in order
+    QByteArray received; // every byte of the connection, in order
     bool aborted = false;
-    bool closed = false;       // the connection has ended
+    bool closed = false; // the connection has ended
 };
 
 // The printer's LPD port (515). Takes the receive-job flow: 0x02 queue LF,
@@ -46,7 +44,11 @@ public:
     void close();
 
     QList<LpdJob> jobs() const { return m_jobs; }
-    void clear() { m_jobs.clear(); ++m_generation; }
+    void clear()
+    {
+        m_jobs.clear();
+        ++m_generation;
+    }
 
     // Parses bytes of one connection; usable without sockets. Returns the
     // acknowledgement bytes to send back.

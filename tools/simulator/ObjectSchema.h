@@ -19,36 +19,35 @@ public:
     // What a printer does with an object beyond storing its value.
     enum class Role {
         Plain,
-        Description,    // "<type>, <field>, <firmware>, <serial>", read-only
-        SysObjectId,    // read-only
-        UpTime,         // read-only
+        Description, // "<type>, <field>, <firmware>, <serial>", read-only
+        SysObjectId, // read-only
+        UpTime, // read-only
         Contact,
         Name,
         Location,
-        Status,         // status octets
+        Status, // status octets
         Save,
         Restart,
         Calibrate,
-        EventText,      // text of the last trap, read-only
-        ReadCommunity,  // never disclosed: reads give an empty text
+        EventText, // text of the last trap, read-only
+        ReadCommunity, // never disclosed: reads give an empty text
         WriteCommunity,
         TrapCommunity,
         TrapAddress,
         TrapsEnabled,
-        OwnAddress,     // reads give the printer's own address unless set
-        TofOffset,      // a write adjusts the held top-of-form offset by its value
-        Reading,        // measured by the printer (A/D value, image buffer): read-only
+        OwnAddress, // reads give the printer's own address unless set
+        TofOffset, // a write adjusts the held top-of-form offset by its value
+        Reading, // measured by the printer (A/D value, image buffer): read-only
     };
 
-    struct Object
-    {
-        std::string oid;        // BER content octets
+    struct Object {
+        std::string oid; // BER content octets
         QString oidText;
-        std::uint8_t type = 0;  // BER tag
+        std::uint8_t type = 0; // BER tag
         std::string defaultValue;
         Role role = Role::Plain;
         bool writable = true;
-        int catalogueKey = 0;   // tblOID.OIDID, 0 when not in the catalogue
+        int catalogueKey = 0; // tblOID.OIDID, 0 when not in the catalogue
     };
 
     // Builds the table; a catalogue row with an unusable OID or type is

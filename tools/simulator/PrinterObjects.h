@@ -2,8 +2,7 @@
 
 // Object identifiers the simulated printers give a meaning to, beyond plain
 // stored values.
-namespace PrinterObjects
-{
+namespace PrinterObjects {
 inline constexpr const char *SysDescr = "1.3.6.1.2.1.1.1.0";
 inline constexpr const char *SysObjectId = "1.3.6.1.2.1.1.2.0";
 inline constexpr const char *SysUpTime = "1.3.6.1.2.1.1.3.0";

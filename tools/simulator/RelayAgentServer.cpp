@@ -31,7 +31,7 @@ bool RelayAgentServer::start(QString *error)
         // A bound socket that never listens: connects get a reset, and the
         // port stays ours.
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(m_config.address.toIPv4Address());
         sa.sin_port = htons(m_config.port);

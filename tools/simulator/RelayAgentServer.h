@@ -11,22 +11,20 @@ class QTcpServer;
 class QTcpSocket;
 
 // What a relay agent reports, in order: a printer address or an error text.
-struct RelayReport
-{
+struct RelayReport {
     enum Kind { Printer, Error };
     Kind kind = Printer;
-    QString text;   // dotted address for Printer, the agent's text for Error
+    QString text; // dotted address for Printer, the agent's text for Error
 };
 
-struct RelayAgentConfig
-{
+struct RelayAgentConfig {
     enum Behaviour {
-        Answer,     // reports its list after the request frame
-        Refuse,     // the port refuses connections
-        Silent      // accepts, reads the request, never answers
+        Answer, // reports its list after the request frame
+        Refuse, // the port refuses connections
+        Silent // accepts, reads the request, never answers
     };
     QHostAddress address = QHostAddress(QStringLiteral("127.0.0.1"));
-    quint16 port = 0;   // 0 picks a free port
+    quint16 port = 0; // 0 picks a free port
     QList<RelayReport> reports;
     Behaviour behaviour = Answer;
     // Every frame goes out in two TCP segments, some milliseconds apart.

@@ -3,11 +3,17 @@
 QString RequestRecord::pduName(int pdu)
 {
     switch (pdu) {
-    case 0xA0: return QStringLiteral("get");
-    case 0xA1: return QStringLiteral("getnext");
-    case 0xA2: return QStringLiteral("response");
-    case 0xA3: return QStringLiteral("set");
-    case 0xA4: return QStringLiteral("trap");
-    default: return QStringLiteral("pdu%1").arg(pdu, 2, 16, QLatin1Char('0'));
+    case 0xA0:
+        return QStringLiteral("get");
+    case 0xA1:
+        return QStringLiteral("getnext");
+    case 0xA2:
+        return QStringLiteral("response");
+    case 0xA3:
+        return QStringLiteral("set");
+    case 0xA4:
+        return QStringLiteral("trap");
+    default:
+        return QStringLiteral("pdu%1").arg(pdu, 2, 16, QLatin1Char('0'));
     }
 }

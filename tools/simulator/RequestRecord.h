@@ -4,25 +4,23 @@
 #include <QString>
 
 // One variable binding as a printer received it, in text form.
-struct RecordedVarBind
-{
+struct RecordedVarBind {
     QString oid;
-    int type = 0;     // BER tag
-    QString value;    // text form (OCTET STRING bytes as Latin-1)
+    int type = 0; // BER tag
+    QString value; // text form (OCTET STRING bytes as Latin-1)
 };
 
 // One request as a printer received it.
-struct RequestRecord
-{
-    qint64 receivedAtMs = 0;  // wall clock, ms since the epoch
-    qint64 elapsedMs = 0;     // monotonic ms since the fleet started
-    int pdu = 0;              // BER tag: 0xA0 get, 0xA1 get-next, 0xA3 set
+struct RequestRecord {
+    qint64 receivedAtMs = 0; // wall clock, ms since the epoch
+    qint64 elapsedMs = 0; // monotonic ms since the fleet started
+    int pdu = 0; // BER tag: 0xA0 get, 0xA1 get-next, 0xA3 set
     QString community;
     qint32 requestId = 0;
     QList<RecordedVarBind> varBinds;
     QString peerAddress;
     quint16 peerPort = 0;
-    bool viaLocate = false;   // arrived through the locate endpoint
+    bool viaLocate = false; // arrived through the locate endpoint
 
     static QString pduName(int pdu);
 };

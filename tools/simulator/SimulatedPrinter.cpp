@@ -5,8 +5,7 @@
 
 #include <QStringList>
 
-namespace
-{
+namespace {
 using Role = ObjectSchema::Role;
 
 std::string latin1(const QString &text)
@@ -47,7 +46,8 @@ QString SimulatedPrinter::addressText() const
 
 QString SimulatedPrinter::description() const
 {
-    return QStringLiteral("%1, %2, %3, %4").arg(m_identity.type, m_identity.field, m_identity.firmware, m_identity.serial);
+    return QStringLiteral("%1, %2, %3, %4")
+        .arg(m_identity.type, m_identity.field, m_identity.firmware, m_identity.serial);
 }
 
 void SimulatedPrinter::setCommunities(const QByteArray &read, const QByteArray &write, const QByteArray &trap)
@@ -99,10 +99,18 @@ void SimulatedPrinter::value(int index, std::uint8_t &type, std::string &content
             content = object.defaultValue;
     };
     switch (object.role) {
-    case Role::Description: asText(description()); return;
-    case Role::Name: asText(m_identity.name); return;
-    case Role::Location: asText(m_identity.location); return;
-    case Role::Contact: asText(m_identity.contact); return;
+    case Role::Description:
+        asText(description());
+        return;
+    case Role::Name:
+        asText(m_identity.name);
+        return;
+    case Role::Location:
+        asText(m_identity.location);
+        return;
+    case Role::Contact:
+        asText(m_identity.contact);
+        return;
     case Role::Status:
         content = bytes(m_status);
         return;
@@ -113,13 +121,21 @@ void SimulatedPrinter::value(int index, std::uint8_t &type, std::string &content
         else
             ber::encodeUnsigned(upTime(nowMs), content);
         return;
-    case Role::EventText: asText(m_lastEvent); return;
+    case Role::EventText:
+        asText(m_lastEvent);
+        return;
     // The printers never disclose their community names.
     case Role::ReadCommunity:
     case Role::WriteCommunity:
-    case Role::TrapCommunity: asText(QString()); return;
-    case Role::TrapAddress: asText(m_trapAddress.isEmpty() ? m_defaultTrapHost : m_trapAddress); return;
-    case Role::TrapsEnabled: asText(m_trapsEnabled ? QStringLiteral("1") : QStringLiteral("0")); return;
+    case Role::TrapCommunity:
+        asText(QString());
+        return;
+    case Role::TrapAddress:
+        asText(m_trapAddress.isEmpty() ? m_defaultTrapHost : m_trapAddress);
+        return;
+    case Role::TrapsEnabled:
+        asText(m_trapsEnabled ? QStringLiteral("1") : QStringLiteral("0"));
+        return;
     case Role::OwnAddress: {
         const auto it = m_values.find(index);
         if (it != m_values.end())
@@ -186,14 +202,30 @@ void SimulatedPrinter::apply(int index, const std::string &content, Outcome &out
     const ObjectSchema::Object &object = m_schema->at(index);
     const QString text = textOf(object.type, content);
     switch (object.role) {
-    case Role::Name: m_identity.name = text; break;
-    case Role::Location: m_identity.location = text; break;
-    case Role::Contact: m_identity.contact = text; break;
-    case Role::ReadCommunity: m_readCommunity = text.toLatin1(); break;
-    case Role::WriteCommunity: m_writeCommunity = text.toLatin1(); break;
-    case Role::TrapCommunity: m_trapCommunity = text.toLatin1(); break;
-    case Role::TrapAddress: m_trapAddress = text.trimmed(); break;
-    case Role::TrapsEnabled: m_trapsEnabled = text.toLongLong() != 0; break;
+    case Role::Name:
+        m_identity.name = text;
+        break;
+    case Role::Location:
+        m_identity.location = text;
+        break;
+    case Role::Contact:
+        m_identity.contact = text;
+        break;
+    case Role::ReadCommunity:
+        m_readCommunity = text.toLatin1();
+        break;
+    case Role::WriteCommunity:
+        m_writeCommunity = text.toLatin1();
+        break;
+    case Role::TrapCommunity:
+        m_trapCommunity = text.toLatin1();
+        break;
+    case Role::TrapAddress:
+        m_trapAddress = text.trimmed();
+        break;
+    case Role::TrapsEnabled:
+        m_trapsEnabled = text.toLongLong() != 0;
+        break;
     case Role::Save:
         if (isOne(object.type, content)) {
             ++m_saves;

@@ -18,20 +18,18 @@
 class SimulatedPrinter
 {
 public:
-    struct Identity
-    {
+    struct Identity {
         QString type = QStringLiteral("TX200");
         QString field = QStringLiteral("DT");
         QString firmware = QStringLiteral("1.07");
-        QString serial;     // the console's key: unique, at most 10 characters
+        QString serial; // the console's key: unique, at most 10 characters
         QString name;
         QString location;
         QString contact;
     };
 
     // What a request asks the fleet to do after answering it.
-    struct Outcome
-    {
+    struct Outcome {
         bool answer = false;
         ber::Message response;
         bool restart = false;
@@ -74,12 +72,12 @@ public:
     bool trapsEnabled() const { return m_trapsEnabled; }
 
     // Misbehaviour switches.
-    bool silent = false;            // answers nothing
-    bool refuse = false;            // answers every request with genErr, index 0
-    int slowMs = 0;                 // answers this much later
-    bool calibrationFails = false;  // calibration ends with trap 5, not 6
-    bool unsignedIntegers = false;  // answers INTEGER objects as Gauge32 of the same 32 bits, as older firmware does
-    bool answersLocate = true;      // false: on another segment, only a relay agent reports it
+    bool silent = false; // answers nothing
+    bool refuse = false; // answers every request with genErr, index 0
+    int slowMs = 0; // answers this much later
+    bool calibrationFails = false; // calibration ends with trap 5, not 6
+    bool unsignedIntegers = false; // answers INTEGER objects as Gauge32 of the same 32 bits, as older firmware does
+    bool answersLocate = true; // false: on another segment, only a relay agent reports it
 
     // Save, restart and calibrate commands taken, and values written since the last save.
     int saveCount() const { return m_saves; }

@@ -5,8 +5,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr char Iac = char(255);
 constexpr char Dont = char(254);
 constexpr char Do = char(253);

@@ -14,11 +14,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 sockaddr_in makeAddress(quint32 address, quint16 port)
 {
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(address);
     sa.sin_port = htons(port);
@@ -80,7 +79,7 @@ int UdpEndpoints::bind(quint32 address, quint16 port, QString *error, int *error
             *errorCode = code;
         return -1;
     }
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) {
@@ -122,7 +121,7 @@ int UdpEndpoints::bindLoopbackWildcard(quint16 port, QString *error)
         ::close(fd);
         return -1;
     }
-    epoll_event ev {};
+    epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
@@ -132,7 +131,7 @@ int UdpEndpoints::bindLoopbackWildcard(quint16 port, QString *error)
 
 quint16 UdpEndpoints::boundPort(int socket)
 {
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     socklen_t len = sizeof sa;
     if (::getsockname(socket, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
         return 0;
@@ -161,11 +160,11 @@ void UdpEndpoints::closeAll()
 bool UdpEndpoints::send(int socket, quint32 source, quint32 to, quint16 toPort, const QByteArray &data)
 {
     sockaddr_in dest = makeAddress(to, toPort);
-    iovec iov {};
+    iovec iov{};
     iov.iov_base = const_cast<char *>(data.constData());
     iov.iov_len = size_t(data.size());
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg {};
+    msghdr msg{};
     msg.msg_name = &dest;
     msg.msg_namelen = sizeof dest;
     msg.msg_iov = &iov;
@@ -176,7 +175,7 @@ bool UdpEndpoints::send(int socket, quint32 source, quint32 to, quint16 toPort, 
     cmsg->cmsg_level = IPPROTO_IP;
     cmsg->cmsg_type = IP_PKTINFO;
     cmsg->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info {};
+    in_pktinfo info{};
     info.ipi_spec_dst.s_addr = htonl(source);
     std::memcpy(CMSG_DATA(cmsg), &info, sizeof info);
     while (true) {
@@ -209,10 +208,10 @@ void UdpEndpoints::drain()
     for (int i = 0; i < ready; ++i) {
         const int fd = events[i].data.fd;
         for (int n = 0; n < BatchPerSocket; ++n) {
-            sockaddr_in peer {};
-            iovec iov {buffer, sizeof buffer};
+            sockaddr_in peer{};
+            iovec iov{buffer, sizeof buffer};
             alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
-            msghdr msg {};
+            msghdr msg{};
             msg.msg_name = &peer;
             msg.msg_namelen = sizeof peer;
             msg.msg_iov = &iov;

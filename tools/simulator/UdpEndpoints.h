@@ -17,10 +17,9 @@ class UdpEndpoints : public QObject
     Q_OBJECT
 
 public:
-    struct Datagram
-    {
-        int socket;            // the receiving socket's descriptor
-        quint32 localAddress;  // where it was sent to
+    struct Datagram {
+        int socket; // the receiving socket's descriptor
+        quint32 localAddress; // where it was sent to
         quint32 peerAddress;
         quint16 peerPort;
         QByteArray data;
@@ -36,8 +35,7 @@ public:
     // A socket bound to address:port (port 0 picks one; see boundPort).
     // Returns the descriptor, or -1 with `error` (errno in `errorCode`).
     // `shareable` lets it share its port with the loopback wildcard socket.
-    int bind(quint32 address, quint16 port, QString *error = nullptr, int *errorCode = nullptr,
-             bool shareable = false);
+    int bind(quint32 address, quint16 port, QString *error = nullptr, int *errorCode = nullptr, bool shareable = false);
     // One socket for every loopback address on `port`: bound to the wildcard
     // address but tied to the loopback device, so nothing off this machine can
     // reach it. Replies name their source address per datagram.

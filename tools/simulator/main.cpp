@@ -11,8 +11,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 void say(const QString &line)
 {
     std::fputs(line.toLocal8Bit().constData(), stdout);
@@ -71,9 +70,9 @@ RelayAgentConfig parseRelay(const QString &entry)
     const QString list = rest.mid(eq + 1);
     const auto flush = [&] {
         if (item.startsWith(QLatin1Char('!')))
-            config.reports << RelayReport {RelayReport::Error, item.mid(1)};
+            config.reports << RelayReport{RelayReport::Error, item.mid(1)};
         else if (!item.isEmpty())
-            config.reports << RelayReport {RelayReport::Printer, item};
+            config.reports << RelayReport{RelayReport::Printer, item};
         item.clear();
     };
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -126,12 +125,14 @@ int main(int argc, char **argv)
          QStringLiteral("N"), QStringLiteral("0")},
         {QStringLiteral("raw-port"), QStringLiteral("Raw print port (0 picks one)."), QStringLiteral("P"),
          QStringLiteral("0")},
-        {QStringLiteral("lpd-port"), QStringLiteral("LPD port (0 picks one)."), QStringLiteral("P"), QStringLiteral("0")},
+        {QStringLiteral("lpd-port"), QStringLiteral("LPD port (0 picks one)."), QStringLiteral("P"),
+         QStringLiteral("0")},
         {QStringLiteral("telnet-port"), QStringLiteral("Telnet port (0 picks one)."), QStringLiteral("P"),
          QStringLiteral("0")},
         {QStringLiteral("tcp-sinks"), QStringLiteral("Printers with raw, LPD and telnet services from the start."),
          QStringLiteral("N"), QStringLiteral("0")},
-        {QStringLiteral("status"), QStringLiteral("Initial status octets ip=hex (repeatable)."), QStringLiteral("ENTRY")},
+        {QStringLiteral("status"), QStringLiteral("Initial status octets ip=hex (repeatable)."),
+         QStringLiteral("ENTRY")},
         {QStringLiteral("read-community"), QStringLiteral("Read community of every printer."), QStringLiteral("C"),
          QStringLiteral("public")},
         {QStringLiteral("write-community"), QStringLiteral("Write community of every printer."), QStringLiteral("C"),
@@ -170,7 +171,7 @@ int main(int argc, char **argv)
     o.remoteCount = parser.value(QStringLiteral("remote")).toInt();
     const int sinks = parser.value(QStringLiteral("tcp-sinks")).toInt();
     o.tcpServices = sinks > 0 || parser.isSet(QStringLiteral("raw-port")) || parser.isSet(QStringLiteral("lpd-port"))
-        || parser.isSet(QStringLiteral("telnet-port"));
+                    || parser.isSet(QStringLiteral("telnet-port"));
     o.tcpServiceCount = sinks;
     o.rawPort = portValue(parser, QStringLiteral("raw-port"));
     o.lpdPort = portValue(parser, QStringLiteral("lpd-port"));
@@ -217,7 +218,10 @@ int main(int argc, char **argv)
     say(QStringLiteral("snmp=%1").arg(fleet.port()));
     say(QStringLiteral("locate=%1:%2").arg(fleet.locateAddress()).arg(fleet.locatePort()));
     if (o.tcpServices)
-        say(QStringLiteral("raw=%1 lpd=%2 telnet=%3").arg(fleet.rawPort()).arg(fleet.lpdPort()).arg(fleet.telnetPort()));
+        say(QStringLiteral("raw=%1 lpd=%2 telnet=%3")
+                .arg(fleet.rawPort())
+                .arg(fleet.lpdPort())
+                .arg(fleet.telnetPort()));
     say(QStringLiteral("ready control=%1").arg(control.port()));
     return app.exec();
 }

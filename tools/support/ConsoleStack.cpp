@@ -43,7 +43,7 @@ void ConsoleStack::storeFleet(const QString &namePattern) const
 {
     for (int i = 0; i < m_fleet->count(); ++i) {
         db.addPrinter(m_fleet->printer(i)->identity().serial, m_fleet->address(i),
-                        namePattern.isEmpty() ? QString() : namePattern.arg(i + 1));
+                      namePattern.isEmpty() ? QString() : namePattern.arg(i + 1));
     }
 }
 

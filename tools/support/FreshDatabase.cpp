@@ -40,13 +40,13 @@ void createDatabaseFromScripts(const QString &file, const QStringList &scriptFil
 void createVantrelDatabase(const QString &file)
 {
     const QDir dir(sqlScriptDirectory());
-    createDatabaseFromScripts(file, {dir.filePath(QStringLiteral("vantrel_schema.sql")),
-                                     dir.filePath(QStringLiteral("vantrel_seed.sql"))});
+    createDatabaseFromScripts(
+        file, {dir.filePath(QStringLiteral("vantrel_schema.sql")), dir.filePath(QStringLiteral("vantrel_seed.sql"))});
 }
 
 void createReportsDatabase(const QString &file)
 {
     const QDir dir(sqlScriptDirectory());
-    createDatabaseFromScripts(file, {dir.filePath(QStringLiteral("reports_schema.sql")),
-                                     dir.filePath(QStringLiteral("reports_seed.sql"))});
+    createDatabaseFromScripts(
+        file, {dir.filePath(QStringLiteral("reports_schema.sql")), dir.filePath(QStringLiteral("reports_seed.sql"))});
 }

@@ -35,8 +35,8 @@ bool FtpServer::start(const Options &options)
     m_port = 0;
     m_pending.clear();
     m_events.clear();
-    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tools/support/ftp_server.py"),
-                     QStringLiteral("--root"), m_dir.path(), QStringLiteral("--user"), options.user};
+    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tools/support/ftp_server.py"), QStringLiteral("--root"),
+                     m_dir.path(), QStringLiteral("--user"), options.user};
     if (options.port != 0)
         args << QStringLiteral("--port") << QString::number(options.port);
     const std::pair<QString, const QStringList *> lists[] = {
@@ -50,7 +50,8 @@ bool FtpServer::start(const Options &options)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FTP_PASSWORD"), options.password);
     m_process.setProcessEnvironment(environment);
-    return startPythonServer(m_process, args, [this] { return m_port != 0; }, m_error);
+    return startPythonServer(
+        m_process, args, [this] { return m_port != 0; }, m_error);
 }
 
 void FtpServer::stop()
@@ -80,9 +81,8 @@ QStringList FtpServer::events()
 
 bool FtpServer::waitForEvent(const QString &event, int timeoutMs)
 {
-    return waitUntil([&] { return events().contains(event) || m_process.state() != QProcess::Running; },
-                     timeoutMs)
-        && events().contains(event);
+    return waitUntil([&] { return events().contains(event) || m_process.state() != QProcess::Running; }, timeoutMs)
+           && events().contains(event);
 }
 
 bool FtpServer::contacted(const QString &address)

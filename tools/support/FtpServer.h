@@ -26,14 +26,14 @@ public:
 
     struct Options {
         QStringList addresses;
-        QStringList refuse;   // refuse every logon
-        QStringList noDir;    // no /TarvethFirmware/NewFirmware
-        QStringList stall;    // stop reading after the first chunk of an upload
+        QStringList refuse; // refuse every logon
+        QStringList noDir; // no /TarvethFirmware/NewFirmware
+        QStringList stall; // stop reading after the first chunk of an upload
         QStringList slow; // read uploads at 256 KB/s
         QStringList quitStall; // never answer QUIT
         QString user = QStringLiteral("Tarveth");
         QString password = QStringLiteral("FirmwareAccount");
-        quint16 port = 0;     // 0: any free port
+        quint16 port = 0; // 0: any free port
     };
 
     FtpServer();

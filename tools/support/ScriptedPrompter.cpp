@@ -22,8 +22,7 @@ QStringList ScriptedPrompter::texts() const
     return out;
 }
 
-int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption,
-                              Button defaultButton)
+int ScriptedPrompter::message(Kind kind, const QString &text, int buttons, const QString &caption, Button defaultButton)
 {
     const qsizetype box = m_shown.size();
     m_shown.append({kind, text, buttons, caption, defaultButton});

@@ -52,7 +52,12 @@ public:
     QString lastText() const { return m_shown.isEmpty() ? QString() : m_shown.last().text; }
     QList<FileDialog> fileDialogs() const { return m_fileDialogs; }
     QStringList inputPrompts() const { return m_inputPrompts; }
-    void clear() { m_shown.clear(); m_fileDialogs.clear(); m_inputPrompts.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_fileDialogs.clear();
+        m_inputPrompts.clear();
+    }
 
     int message(Kind kind, const QString &text, int buttons, const QString &caption,
                 Button defaultButton = NoButton) override;

@@ -12,8 +12,7 @@ namespace {
 QAtomicInt g_fixtureSerial;
 
 // Runs fn on a private connection to file, closed again afterwards.
-template<typename Fn>
-auto withConnection(const QString &file, Fn fn)
+template <typename Fn> auto withConnection(const QString &file, Fn fn)
 {
     Database db(QStringLiteral("TempDatabase%1").arg(g_fixtureSerial.fetchAndAddRelaxed(1)));
     db.open(file);
@@ -47,10 +46,22 @@ TempDatabase::TempDatabase(bool withReports)
 
 TempDatabase::~TempDatabase() = default;
 
-QString TempDatabase::dir() const { return m_dir.path(); }
-QString TempDatabase::printersFile() const { return QDir(m_dir.path()).filePath(QStringLiteral("Vantrel.mdb")); }
-QString TempDatabase::reportsFile() const { return QDir(m_dir.path()).filePath(QStringLiteral("Reports.mdb")); }
-QString TempDatabase::updatesFile() const { return QDir(m_dir.path()).filePath(QStringLiteral("DBUpdates.ini")); }
+QString TempDatabase::dir() const
+{
+    return m_dir.path();
+}
+QString TempDatabase::printersFile() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("Vantrel.mdb"));
+}
+QString TempDatabase::reportsFile() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("Reports.mdb"));
+}
+QString TempDatabase::updatesFile() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("DBUpdates.ini"));
+}
 
 void TempDatabase::writeUpdates(const QString &iniText) const
 {

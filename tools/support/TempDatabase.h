@@ -31,9 +31,9 @@ public:
     ~TempDatabase();
 
     QString dir() const;
-    QString printersFile() const;   // dir()/Vantrel.mdb
-    QString reportsFile() const;    // dir()/Reports.mdb
-    QString updatesFile() const;    // dir()/DBUpdates.ini
+    QString printersFile() const; // dir()/Vantrel.mdb
+    QString reportsFile() const; // dir()/Reports.mdb
+    QString updatesFile() const; // dir()/DBUpdates.ini
 
     // Replaces DBUpdates.ini with this text.
     void writeUpdates(const QString &iniText) const;
@@ -56,9 +56,8 @@ public:
     QStringList rowTexts(const QStringList &queries) const;
 
     // One printer row; address is dotted IPv4 text.
-    void addPrinter(const QString &printerId, const QString &address,
-                    const QString &name = QString(), const QString &location = QString(),
-                    const QString &status = QStringLiteral("Ready"),
+    void addPrinter(const QString &printerId, const QString &address, const QString &name = QString(),
+                    const QString &location = QString(), const QString &status = QStringLiteral("Ready"),
                     const QString &type = QStringLiteral("TH2"),
                     const QString &firmware = QStringLiteral("1.00")) const;
     // count printers "P00001".. at 10.<n/65536>.<n/256%256>.<n%256>, named

@@ -18,8 +18,7 @@
 // this instead; benchmarks wait with it too:
 //
 //   ASSERT_TRUE(waitUntil([&] { return spy.count() == 2; }));
-template<typename Condition>
-bool waitUntil(Condition condition, int timeoutMs = 5000)
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMs = 5000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QTimer tick;
@@ -36,8 +35,7 @@ bool waitUntil(Condition condition, int timeoutMs = 5000)
 // Runs a nested event loop, as a modal box does while it is open, until
 // `condition` holds (checked every 5 ms) or `timeoutMs` have passed; whether
 // it holds. Whatever the loop delivers meanwhile runs inside the caller.
-template<typename Condition>
-bool runNestedLoopUntil(Condition condition, int timeoutMs)
+template <typename Condition> bool runNestedLoopUntil(Condition condition, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QEventLoop loop;
@@ -55,7 +53,7 @@ bool runNestedLoopUntil(Condition condition, int timeoutMs)
 // `start` runs, too) or `timeoutMs` have passed; whether it came.
 //
 //   waitForSignal(form, &TMainForm::formShown, 5000, [&] { form->show(); });
-template<typename Sender, typename Signal, typename Start>
+template <typename Sender, typename Signal, typename Start>
 bool waitForSignal(Sender *sender, Signal signal, int timeoutMs, Start start)
 {
     QEventLoop loop;
@@ -73,8 +71,7 @@ bool waitForSignal(Sender *sender, Signal signal, int timeoutMs, Start start)
 }
 
 // The same for a signal that comes of what already happened.
-template<typename Sender, typename Signal>
-bool waitFor(Sender *sender, Signal signal, int timeoutMs)
+template <typename Sender, typename Signal> bool waitFor(Sender *sender, Signal signal, int timeoutMs)
 {
     return waitForSignal(sender, signal, timeoutMs, [] {});
 }
