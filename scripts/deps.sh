@@ -16,6 +16,8 @@ packages=(
   # of the reports' Arial so pages break alike everywhere.
   libgtest-dev
   clang libclang-rt-14-dev
+  # The layout check of CI (scripts/format-check.sh).
+  clang-format
   snmp snmpd snmptrapd
   python3 python3-aiosmtpd python3-pyftpdlib
   busybox-static
