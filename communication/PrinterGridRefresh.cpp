@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "PrinterList.h"
 #include "Dataset.h"
+#include "DisabledControls.h"
 #include "frmDMod.h"
 
 #include <QHash>
@@ -59,11 +60,7 @@ void PrinterGridRefresh::takeStoredAll(const QString &field, const QVariant &val
         const QString key = QStringLiteral("PrinterID");
         const QVariant current = printers->recNo() >= 0 ? printers->value(key) : QVariant();
         // One step for the grid: it follows only the final position.
-        printers->disableControls();
-        struct Enable {
-            Dataset &dataset;
-            ~Enable() { dataset.enableControls(); }
-        } enable{*printers};
+        const DisabledControls held(*printers);
         if (!printers->takeStoredColumn(field, value, rowsStored))
             return false;
         if (!current.isNull())
@@ -189,11 +186,7 @@ void PrinterGridRefresh::refreshRows(Dataset &printers, const QSet<QString> &row
     const bool hadCurrent = printers.recNo() >= 0;
     const QVariant current = hadCurrent ? printers.value(key) : QVariant();
     // One step for the grid: it follows only the final order and position.
-    printers.disableControls();
-    struct Enable {
-        Dataset &dataset;
-        ~Enable() { dataset.enableControls(); }
-    } enable{printers};
+    const DisabledControls held(printers);
     printers.setSortFields(sortFields);
     if (!current.isNull())
         printers.locate(key, current);

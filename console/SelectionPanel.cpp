@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "Dataset.h"
+#include "DisabledControls.h"
 #include "Prompter.h"
 
 #include <QAction>
@@ -292,13 +293,14 @@ void SelectionPanel::FillAvailableList()
     if (query && query->isOpen()) {
         // Rows are read by index, so the grid's cursor never moves; the
         // controls are held still all the same while the walk runs.
-        query->disableControls();
         QStringList addresses;
-        const int rows = query->recordCount();
-        addresses.reserve(rows);
-        for (int row = 0; row < rows; ++row)
-            addresses.append(query->value(row, QStringLiteral("IPAddr")).toString());
-        query->enableControls();
+        {
+            const DisabledControls held(*query);
+            const int rows = query->recordCount();
+            addresses.reserve(rows);
+            for (int row = 0; row < rows; ++row)
+                addresses.append(query->value(row, QStringLiteral("IPAddr")).toString());
+        }
         AvailableList->setEntries(addresses);
     }
 

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "DatasetModel.h"
 #include "DialogChrome.h"
+#include "DisabledControls.h"
 #include "Prompter.h"
 #include "frmDMod.h"
 
@@ -306,11 +307,9 @@ void TReportsForm::runSelectedReport()
     if (params->isOpen() && params->recordCount() > 0) {
         if (isPending(params))
             params->post();
-        params->disableControls();
-        auto attach = qScopeGuard([params] {
-            params->first();
-            params->enableControls();
-        });
+        // Back at the first row before the controls follow again.
+        const DisabledControls held(*params);
+        auto rewind = qScopeGuard([params] { params->first(); });
         for (params->first(); !params->eof(); params->next())
             ParamValues.append(params->value(ParamValueField).toString());
     }

@@ -1,29 +1,9 @@
 #include "PrinterList.h"
 
+#include "DisabledControls.h"
 #include "Prompter.h"
 #include "SqlTexts.h"
 #include "frmDMod.h"
-
-namespace {
-
-// Enables the controls again however the refresh ends.
-class ControlsGuard
-{
-public:
-    explicit ControlsGuard(Dataset *dataset)
-        : m_dataset(dataset)
-    {
-        m_dataset->disableControls();
-    }
-    ~ControlsGuard() { m_dataset->enableControls(); }
-    ControlsGuard(const ControlsGuard &) = delete;
-    ControlsGuard &operator=(const ControlsGuard &) = delete;
-
-private:
-    Dataset *m_dataset;
-};
-
-} // namespace
 
 void RefreshPrinterGrid(TDMod &dmod)
 {
@@ -31,7 +11,7 @@ void RefreshPrinterGrid(TDMod &dmod)
     const QString printerId = QStringLiteral("PrinterID");
     const bool hadCurrent = printers->isOpen() && printers->recNo() >= 0;
     const QVariant current = hadCurrent ? printers->value(printerId) : QVariant();
-    ControlsGuard guard(printers);
+    const DisabledControls held(*printers);
     printers->requery();
     if (hadCurrent && !current.isNull())
         printers->locate(printerId, current.toString());
