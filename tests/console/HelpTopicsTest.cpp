@@ -1,4 +1,5 @@
 #include "GridFixture.h"
+#include "WhenModal.h"
 
 #include "DialogChrome.h"
 #include "HelpRouter.h"
@@ -67,22 +68,6 @@ std::set<int> contextsIn(QWidget *window)
             found.insert(value.toInt());
     }
     return found;
-}
-
-// Runs step on the first visible modal window, inside its modal loop; the step closes it.
-void whenModal(std::function<void(QWidget *)> step)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(modal);
-    });
-    timer->start();
 }
 
 void noReport(int, const QStringList &)

@@ -4,14 +4,15 @@
 #include "Dataset.h"
 #include "DialogChrome.h"
 #include "FileNameEdit.h"
+#include "frmConfigEMail.h"
+#include "frmRelayAgent.h"
 #include "HelpRouter.h"
 #include "Locate.h"
 #include "PrinterListBox.h"
 #include "RepeatTimer.h"
 #include "SelectionPanel.h"
-#include "frmConfigEMail.h"
 #include "WaitUntil.h"
-#include "frmRelayAgent.h"
+#include "WhenModal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,23 +36,6 @@
 using grid::MainWindowRig;
 
 namespace {
-
-// Runs step on the first modal window that satisfies wanted, inside its
-// modal loop. The step must close it.
-void whenModal(std::function<bool(QWidget *)> wanted, std::function<void(QWidget *)> step)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, wanted, step] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || !wanted(modal))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(modal);
-    });
-    timer->start();
-}
 
 // Help pages for every context the console's windows carry, so that the
 // router opens them instead of refusing.

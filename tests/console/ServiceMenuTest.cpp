@@ -1,6 +1,7 @@
 #include "frmCalibration.h"
 #include "frmDiagnostics.h"
 #include "frmMemory.h"
+#include "WhenModal.h"
 
 #include "FleetSimulator.h"
 #include "LpdSink.h"
@@ -30,26 +31,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace {
-
-// Runs `step` once the modal dialog is up; the step closes it.
-void inModal(std::function<void(QWidget *)> step)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        step(modal);
-    });
-    timer->start();
-}
-
-} // namespace
 
 class ServiceMenuTest : public ::testing::Test
 {
@@ -135,7 +116,7 @@ TEST_F(ServiceMenuTest, EachCommandOpensItsDialogForTheCurrentPrinter)
         QString caption;
         QWidget *owner = nullptr;
         QVariant help;
-        inModal([&](QWidget *dialog) {
+        whenModal([&](QWidget *dialog) {
             caption = dialog->windowTitle();
             owner = dialog->parentWidget();
             help = dialog->property("helpContext");
@@ -170,7 +151,7 @@ TEST_F(ServiceMenuTest, ConsoleKeepsWorkingWhileACalibrationWaits)
     bool trapSeen = false;
     bool mailSeen = false;
     QString finalText;
-    inModal([&](QWidget *modal) {
+    whenModal([&](QWidget *modal) {
         TCalibrationForm *form = CalibrationForm;
         if (form != modal) {
             ADD_FAILURE() << "the calibration dialog is not the one shown";
@@ -227,7 +208,7 @@ TEST_F(ServiceMenuTest, CalibrationEndsOnThePrintersTrapAndTheShippedSampleReach
 
     QStringList texts;
     QByteArray printed;
-    inModal([&](QWidget *modal) {
+    whenModal([&](QWidget *modal) {
         TCalibrationForm *form = CalibrationForm;
         if (form != modal) {
             ADD_FAILURE() << "the calibration dialog is not the one shown";
