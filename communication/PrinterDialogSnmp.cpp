@@ -1,7 +1,6 @@
 #include "PrinterDialogSnmp.h"
 
 #include "Dataset.h"
-#include "Settings.h"
 #include "SnmpManager.h"
 
 #include <QTimer>
@@ -9,7 +8,7 @@
 #include <algorithm>
 #include <limits>
 
-PrinterDialogSnmp::PrinterDialogSnmp(Dataset &printers, Dataset &communityNames, QObject *parent)
+PrinterDialogSnmp::PrinterDialogSnmp(Dataset &printers, Dataset &communityNames, quint16 agentPort, QObject *parent)
     : QObject(parent)
     , m_printers(printers)
     , m_communityNames(communityNames)
@@ -20,13 +19,12 @@ PrinterDialogSnmp::PrinterDialogSnmp(Dataset &printers, Dataset &communityNames,
     m_noAnswerTimer->setSingleShot(true);
     connect(m_noAnswerTimer, &QTimer::timeout, this, &PrinterDialogSnmp::checkPending);
     // Bookkeeping first, so that the dialog's own slot sees the request settled.
-    connect(m_manager, &SnmpManager::response, this,
-            [this](int requestId, const QString &, int, int, const QString &, quint16) { answered(requestId); });
-    m_manager->setAgentPort(Settings::snmpPort());
+    connect(m_manager, &SnmpManager::answered, this, [this](const SnmpAnswer &answer) { settle(answer.requestId); });
+    m_manager->setAgentPort(agentPort);
     // A dialog waits for an answer as long as it is open: a request is never
     // forgotten while the manager is active.
     m_manager->setRequestLifetime(std::numeric_limits<int>::max());
-    connect(m_manager, &SnmpManager::response, this, &PrinterDialogSnmp::response);
+    connect(m_manager, &SnmpManager::answered, this, &PrinterDialogSnmp::answered);
     connect(m_manager, &SnmpManager::error, this, &PrinterDialogSnmp::error);
 }
 
@@ -84,39 +82,38 @@ QString PrinterDialogSnmp::currentAddress() const
     return m_printers.value(QStringLiteral("IPAddr")).toString();
 }
 
-void PrinterDialogSnmp::prepare(DialogRequestKind kind, const QString &target, int count)
+void PrinterDialogSnmp::prepare(DialogRequestKind kind, const QString &target)
 {
-    // Every setting is made for every request: the manager keeps what it was
-    // last given, and a dialog's requests differ in all of them.
-    m_manager->setRemoteHost(target);
-    m_manager->setCommunity(community(kind));
-    m_manager->setRequestId(int(kind));
-    m_manager->setObjCount(count);
+    m_request.target = target;
+    m_request.community = community(kind);
+    m_request.requestId = int(kind);
+    m_request.objects.clear();
+}
+
+void PrinterDialogSnmp::send(DialogRequestKind kind)
+{
+    m_manager->send(m_request);
+    watch(kind, m_request.target);
 }
 
 QString PrinterDialogSnmp::sendGet(DialogRequestKind kind, const QStringList &oids, const QString &target)
 {
-    const QString host = target.isEmpty() ? currentAddress() : target;
-    prepare(kind, host, int(oids.size()));
-    for (int i = 0; i < oids.size(); ++i)
-        m_manager->setObjId(i + 1, oids.at(i));
-    m_manager->setAction(SnmpManager::ActGet);
-    watch(kind, host);
-    return host;
+    prepare(kind, target.isEmpty() ? currentAddress() : target);
+    m_request.action = SnmpRequest::Get;
+    for (const QString &oid : oids)
+        m_request.addObject(oid);
+    send(kind);
+    return m_request.target;
 }
 
 QString PrinterDialogSnmp::sendSet(DialogRequestKind kind, const QList<SetObject> &objects, const QString &target)
 {
-    const QString host = target.isEmpty() ? currentAddress() : target;
-    prepare(kind, host, int(objects.size()));
-    for (int i = 0; i < objects.size(); ++i) {
-        m_manager->setObjId(i + 1, objects.at(i).oid);
-        m_manager->setObjType(i + 1, objects.at(i).type);
-        m_manager->setObjValue(i + 1, objects.at(i).value);
-    }
-    m_manager->setAction(SnmpManager::ActSet);
-    watch(kind, host);
-    return host;
+    prepare(kind, target.isEmpty() ? currentAddress() : target);
+    m_request.action = SnmpRequest::Set;
+    for (const SetObject &object : objects)
+        m_request.addObject(object.oid, object.type, object.value);
+    send(kind);
+    return m_request.target;
 }
 
 void PrinterDialogSnmp::activate()
@@ -148,7 +145,7 @@ void PrinterDialogSnmp::watch(DialogRequestKind kind, const QString &target)
     scheduleCheck();
 }
 
-void PrinterDialogSnmp::answered(int requestId)
+void PrinterDialogSnmp::settle(int requestId)
 {
     // Answers of one kind come back in the order their requests went out.
     for (qsizetype i = 0; i < m_pending.size(); ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnmpRequest.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -9,6 +11,7 @@
 class Dataset;
 class QTimer;
 class SnmpManager;
+struct SnmpAnswer;
 
 // The request identifier of every request a per-printer dialog sends through
 // its own manager; the answer brings it back unchanged.
@@ -26,9 +29,6 @@ enum class DialogRequestKind : int {
 // that has had no answer for noAnswerInterval() is reported once by
 // noAnswer(), so that the dialog can say so; its answer is still delivered
 // when it comes later.
-//
-// The dialog reads an answer in its slot connected to response(): while that
-// slot runs, manager() holds the answer's objects (1-based slots).
 class PrinterDialogSnmp : public QObject
 {
     Q_OBJECT
@@ -49,12 +49,15 @@ public:
     };
 
     // printers: the printer query (current row = current printer, field
-    // IPAddr); communityNames: the console's community-names table.
-    PrinterDialogSnmp(Dataset &printers, Dataset &communityNames, QObject *parent = nullptr);
+    // IPAddr); communityNames: the console's community-names table;
+    // agentPort: the printers' SNMP port.
+    PrinterDialogSnmp(Dataset &printers, Dataset &communityNames, quint16 agentPort, QObject *parent = nullptr);
     ~PrinterDialogSnmp() override;
 
-    // The manager: its slots hold the last request or, inside response(), the answer.
+    // The dialog's own manager.
     SnmpManager &manager();
+    // The target of the last request sent (empty before the first).
+    QString lastTarget() const { return m_request.target; }
 
     // Read uses the read community; Write and Calibrate, both set-requests,
     // the write community; unless a dialog chooses otherwise for a kind.
@@ -86,9 +89,8 @@ public:
     int pendingCount() const { return int(m_pending.size()); }
 
 signals:
-    // An answer (error answers included), while manager()'s slots hold it.
-    void response(int requestId, const QString &community, int errorStatus, int errorIndex,
-                  const QString &sourceAddress, quint16 sourcePort);
+    // An answer (error answers included); it lives while the slot runs.
+    void answered(const SnmpAnswer &answer);
     // The manager's error event: code and description.
     void error(int code, const QString &description);
     // A request of this kind to `target` has had no answer for noAnswerInterval().
@@ -101,9 +103,10 @@ private:
         qint64 sentMs = 0;
     };
 
-    void prepare(DialogRequestKind kind, const QString &target, int count);
+    void prepare(DialogRequestKind kind, const QString &target);
+    void send(DialogRequestKind kind);
     void watch(DialogRequestKind kind, const QString &target);
-    void answered(int requestId);
+    void settle(int requestId);
     void checkPending();
     void scheduleCheck();
 
@@ -113,6 +116,7 @@ private:
     CommunityName m_readName = CommunityName::Read;
     CommunityName m_writeName = CommunityName::Write;
     CommunityName m_calibrateName = CommunityName::Write;
+    SnmpRequest m_request;
     QList<Pending> m_pending;
     QElapsedTimer m_clock;
     QTimer *m_noAnswerTimer;

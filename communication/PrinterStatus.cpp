@@ -7,7 +7,6 @@
 #include "PrinterStore.h"
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
-#include "SnmpManager.h"
 #include "frmDMod.h"
 
 #include <QCursor>
@@ -37,6 +36,8 @@ PrinterStatus::PrinterStatus(SnmpConversation &conversation, QObject *parent)
     , m_dataModule(conversation.dataModule())
     , m_store(std::make_unique<PrinterStatusStore>(m_dataModule))
 {
+    m_request.requestId = SnmpRequestKind::Status;
+    m_request.setOids({QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)});
     connect(&m_conversation, &SnmpConversation::statusAnswer, this, &PrinterStatus::StoreStatus);
 }
 
@@ -91,14 +92,9 @@ std::optional<QString> PrinterStatus::statusText(const QByteArray &statusOctets)
 
 void PrinterStatus::SendStatusRequest(const QString &address)
 {
-    SnmpManager &snmp = m_conversation.manager();
-    snmp.setObjCount(2);
-    snmp.setRequestId(SnmpRequestKind::Status);
-    snmp.setObjId(1, QString::fromLatin1(SnmpObjects::StatusOID));
-    snmp.setObjId(2, QString::fromLatin1(SnmpObjects::SysDescr));
-    snmp.setRemoteHost(address);
-    snmp.setCommunity(m_conversation.readCommunity());
-    snmp.setAction(SnmpManager::ActGet);
+    m_request.target = address;
+    m_request.community = m_conversation.readCommunity();
+    m_conversation.send(m_request);
 }
 
 void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOctets)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnmpRequest.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -58,6 +60,8 @@ private:
     SnmpConversation &m_conversation;
     TDMod &m_dataModule;
     std::unique_ptr<PrinterStatusStore> m_store;
+    // One request for every printer: only the target and community change.
+    SnmpRequest m_request;
     QStringList m_queue;
     int m_next = 0;
     bool m_sending = false;

@@ -41,6 +41,7 @@ ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
     , m_window(conversation.window())
+    , m_prompter(conversation.prompter())
     , m_timerList(profileTimerList)
     , m_timerEvent(profileTimerEvent)
     , m_timeOutTimer(profileTimeOutTimer)
@@ -80,15 +81,14 @@ void ProfileService::SendProfileReadRequest()
     m_readProfileId = profiles->isEmpty() ? -1 : profiles->value(QStringLiteral("ProfileID")).toInt();
 
     try {
-        SnmpManager &manager = m_conversation.manager();
+        SnmpRequest request;
         const int count = setables->recordCount();
-        manager.setObjCount(count);
         for (int row = 0; row < count; ++row)
-            manager.setObjId(row + 1, setables->value(row, QStringLiteral("OID")).toString());
-        manager.setRemoteHost(m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString());
-        manager.setCommunity(m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString());
-        manager.setRequestId(SnmpRequestKind::ProfileRead);
-        manager.setAction(SnmpManager::ActGet);
+            request.addObject(setables->value(row, QStringLiteral("OID")).toString());
+        request.target = m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+        request.community = m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
+        request.requestId = SnmpRequestKind::ProfileRead;
+        m_conversation.send(request);
     } catch (const SnmpError &) {
         // No request left, so no answer and no time-out will come: the new
         // profile would stay behind empty.
@@ -99,7 +99,7 @@ void ProfileService::SendProfileReadRequest()
     m_timeOutTimer.start(ReadTimeOutMs);
 }
 
-void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
+void ProfileService::ProfileReadAnswer(const SnmpAnswer &answer)
 {
     // Only one answer is taken, none after the time-out gave up. The manager
     // has already matched it to the read by its wire identifier; a printer
@@ -115,14 +115,12 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
         emit profileReadFinished(stored);
     });
 
-    // Read the whole answer first: the slots belong to the next answer once
-    // anything here lets the event loop run.
-    SnmpManager &manager = m_conversation.manager();
     QList<QPair<QString, QString>> answered;
-    const int count = manager.objCount();
+    const int count = answer.objectCount();
     answered.reserve(count);
     for (int i = 1; i <= count; ++i)
-        answered.append({manager.objId(i), manager.objValue(i)});
+        answered.append({answer.oidAt(i), answer.valueAt(i)});
+    const QString sourceAddress = answer.sourceAddress;
 
     try {
         storeReadProfile(answered, sourceAddress);
@@ -199,7 +197,7 @@ void ProfileService::ProfileTimeOutTimerTimer()
 
     deleteReadProfile();
 
-    Prompter::error(QStringLiteral("Printer Not Responding"));
+    m_prompter.message(Prompter::Kind::Error, QStringLiteral("Printer Not Responding"));
 }
 
 void ProfileService::deleteReadProfile()
@@ -269,18 +267,14 @@ void ProfileService::ProfileTimerEventTimer()
     // the last tick always gives the window back.
     std::optional<SnmpError> refused;
     try {
-        SnmpManager &manager = m_conversation.manager();
-        manager.setObjCount(m_applyObjects.size());
-        for (int i = 0; i < m_applyObjects.size(); ++i) {
-            const ProfileObject &object = m_applyObjects.at(i);
-            manager.setObjId(i + 1, object.oid);
-            manager.setObjType(i + 1, object.type);
-            manager.setObjValue(i + 1, object.value);
-        }
-        manager.setCommunity(m_applyCommunity);
-        manager.setRemoteHost(address);
-        manager.setRequestId(SnmpRequestKind::ProfileWrite);
-        manager.setAction(SnmpManager::ActSet);
+        SnmpRequest request;
+        for (const ProfileObject &object : std::as_const(m_applyObjects))
+            request.addObject(object.oid, object.type, object.value);
+        request.community = m_applyCommunity;
+        request.target = address;
+        request.requestId = SnmpRequestKind::ProfileWrite;
+        request.action = SnmpRequest::Set;
+        m_conversation.send(request);
     } catch (const SnmpError &error) {
         refused = error;
     }
@@ -301,8 +295,9 @@ void ProfileService::ProfileTimerEventTimer()
         showException(*refused);
 }
 
-void ProfileService::ProfileWriteAnswer(const QString &sourceAddress)
+void ProfileService::ProfileWriteAnswer(const SnmpAnswer &answer)
 {
+    const QString sourceAddress = answer.sourceAddress;
     // An answer belongs to the profile its printer was sent, whatever the
     // panel shows by now and whichever apply ran since. An answer from an
     // address that was sent nothing, or answered already, links nothing.

@@ -11,7 +11,9 @@ class MainWindowContext;
 class QTimer;
 class RepeatTimerEvent;
 class RepeatTimerList;
+class Prompter;
 class SnmpConversation;
+struct SnmpAnswer;
 class TDMod;
 
 // One object of a profile set request: identifier, BER type code and value
@@ -56,9 +58,9 @@ public:
     void ProfileTimerEventTimer();
     void ProfileTimeOutTimerTimer();
 
-    // Error-free answers, called while the manager's slots hold them.
-    void ProfileReadAnswer(const QString &sourceAddress);
-    void ProfileWriteAnswer(const QString &sourceAddress);
+    // Error-free answers.
+    void ProfileReadAnswer(const SnmpAnswer &answer);
+    void ProfileWriteAnswer(const SnmpAnswer &answer);
 
     // Links the printer at the dotted address to the profile.
     void AssignProfile(const QString &address, int profileId);
@@ -86,6 +88,7 @@ private:
     SnmpConversation &m_conversation;
     TDMod &m_dataModule;
     MainWindowContext &m_window;
+    Prompter &m_prompter;
     RepeatTimerList &m_timerList;
     RepeatTimerEvent &m_timerEvent;
     QTimer &m_timeOutTimer;

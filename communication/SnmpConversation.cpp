@@ -9,7 +9,6 @@
 #include "PrinterIdentityStore.h"
 #include "PrinterWriteBatch.h"
 #include "Prompter.h"
-#include "Settings.h"
 #include "BerTypes.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
@@ -49,10 +48,12 @@ QString errorTime()
 
 } // namespace
 
-SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, quint16 agentPort,
+                                   QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
+    , m_prompter(prompter)
     , m_ownManager(std::make_unique<SnmpManager>())
     , m_manager(m_ownManager.get())
     , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
@@ -60,14 +61,16 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
     , m_cursorHold(new CursorFollowHold(this))
 {
-    m_manager->setAgentPort(Settings::snmpPort());
+    m_manager->setAgentPort(agentPort);
     connectManager();
 }
 
-SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager, QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter,
+                                   SnmpManager &manager, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
+    , m_prompter(prompter)
     , m_manager(&manager)
     , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
@@ -81,15 +84,16 @@ void SnmpConversation::connectManager()
 {
     m_writeBatch->setFailureReport([this](const DbError &error) { reportStoreError(error, QString()); });
     connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_shownStoreError.clear(); });
-    connect(m_manager, &SnmpManager::response, this,
-            [this](int requestId, const QString &community, int errorStatus, int errorIndex,
-                   const QString &sourceAddress, quint16 sourcePort) {
-                // Whatever an answer's handling throws ends in the standard
-                // error box, never in the socket's event.
-                Application::guarded([&] {
-                    MainSnmpGetResponse(requestId, community, errorStatus, errorIndex, sourceAddress, sourcePort);
-                });
-            });
+    m_identityRequest = std::make_unique<SnmpRequest>();
+    m_identityRequest->requestId = SnmpRequestKind::Identity;
+    m_identityRequest->setOids(
+        {QString::fromLatin1(SnmpObjects::SysObjectID), QString::fromLatin1(SnmpObjects::SysName),
+         QString::fromLatin1(SnmpObjects::SysLocation), QString::fromLatin1(SnmpObjects::SysDescr)});
+    connect(m_manager, &SnmpManager::answered, this, [this](const SnmpAnswer &answer) {
+        // Whatever an answer's handling throws ends in the standard
+        // error box, never in the socket's event.
+        Application::guarded([&] { MainSnmpGetResponse(answer); });
+    });
 }
 
 SnmpConversation::~SnmpConversation() = default;
@@ -117,6 +121,11 @@ SnmpManager &SnmpConversation::manager()
     return *m_manager;
 }
 
+void SnmpConversation::send(const SnmpRequest &request)
+{
+    m_manager->send(request);
+}
+
 PrinterGridRefresh &SnmpConversation::gridRefresh()
 {
     return *m_gridRefresh;
@@ -129,38 +138,30 @@ PrinterWriteBatch &SnmpConversation::writeBatch()
 
 void SnmpConversation::SendIdentityRequest(const QString &address)
 {
-    SnmpManager &snmp = *m_manager;
-    snmp.setObjCount(4);
-    snmp.setObjId(1, QString::fromLatin1(SnmpObjects::SysObjectID));
-    snmp.setObjId(2, QString::fromLatin1(SnmpObjects::SysName));
-    snmp.setObjId(3, QString::fromLatin1(SnmpObjects::SysLocation));
-    snmp.setObjId(4, QString::fromLatin1(SnmpObjects::SysDescr));
-    snmp.setCommunity(readCommunity());
-    snmp.setRemoteHost(address);
-    snmp.setRequestId(SnmpRequestKind::Identity);
-    snmp.setAction(SnmpManager::ActGet);
+    m_identityRequest->community = readCommunity();
+    m_identityRequest->target = address;
+    m_manager->send(*m_identityRequest);
 }
 
-void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                                           const QString &sourceAddress, quint16 sourcePort)
+void SnmpConversation::MainSnmpGetResponse(const SnmpAnswer &answer)
 {
-    Q_UNUSED(community);
-    Q_UNUSED(sourcePort);
-    SnmpManager &snmp = *m_manager;
+    const int requestId = answer.requestId;
+    const int errorStatus = answer.errorStatus;
+    const int errorIndex = answer.errorIndex;
+    const QString &sourceAddress = answer.sourceAddress;
 
     // The identifier of the object an error answer names; an index the
     // answer does not hold names nothing rather than raising.
-    const auto namedObject = [&snmp, errorIndex]() {
-        return errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex) : QString();
-    };
+    const auto namedObject = [&answer, errorIndex]() { return answer.oidAt(errorIndex); };
 
     // An answer without objects has no first value, so it is not a printer's.
-    const bool fromPrinter = snmp.objCount() >= 1 && snmp.objValue(1) == QLatin1String(SnmpObjects::PrinterSysObjectID);
+    const bool fromPrinter = answer.objectCount() >= 1
+                             && answer.valueAt(1) == QLatin1String(SnmpObjects::PrinterSysObjectID);
 
     bool logged = false;
     if (fromPrinter) {
         if (errorStatus == ber::NoError && requestId == SnmpRequestKind::Identity) {
-            handleIdentityAnswer(sourceAddress);
+            handleIdentityAnswer(answer);
         } else if (errorStatus != ber::NoError && errorIndex != 0) {
             LogSnmpError(requestId, errorStatus, namedObject(), sourceAddress);
             logged = true;
@@ -170,14 +171,13 @@ void SnmpConversation::MainSnmpGetResponse(int requestId, const QString &communi
     if (errorStatus == ber::NoError) {
         switch (requestId) {
         case SnmpRequestKind::ProfileRead:
-            emit profileReadAnswer(sourceAddress);
+            emit profileReadAnswer(answer);
             break;
         case SnmpRequestKind::ProfileWrite:
-            emit profileWriteAnswer(sourceAddress);
+            emit profileWriteAnswer(answer);
             break;
         case SnmpRequestKind::Status:
-            emit statusAnswer(snmp.objCount() >= 2 ? snmp.objValue(2) : QString(),
-                              snmp.objCount() >= 1 ? snmp.objValueBytes(1) : QByteArray());
+            emit statusAnswer(answer.valueAt(2), answer.bytesAt(1));
             break;
         default:
             break;
@@ -222,16 +222,14 @@ SnmpConversation::IdentityAnswer SnmpConversation::parseIdentityAnswer(const QSt
     return answer;
 }
 
-void SnmpConversation::handleIdentityAnswer(const QString &sourceAddress)
+void SnmpConversation::handleIdentityAnswer(const SnmpAnswer &received)
 {
-    SnmpManager &snmp = *m_manager;
-    if (snmp.objCount() < 4)
+    if (received.objectCount() < 4)
         return;
-    // Everything the answer holds is taken now: a box below lets other
-    // answers replace the manager's slots.
+    const QString sourceAddress = received.sourceAddress;
     bool ok = false;
-    IdentityAnswer answer = parseIdentityAnswer(snmp.objValue(2), snmp.objValue(3), snmp.objValue(4), sourceAddress,
-                                                &ok);
+    IdentityAnswer answer = parseIdentityAnswer(received.valueAt(2), received.valueAt(3), received.valueAt(4),
+                                                sourceAddress, &ok);
     if (!ok || !m_dataModule.PrintersDB)
         return;
     fitToColumns(answer, sourceAddress);
@@ -332,7 +330,7 @@ void SnmpConversation::reportInsertError(const DbError &error, const QString &ad
     }
     m_writeBatch->commit();
     m_cursorHold->release();
-    Prompter::error(DuplicateAddressText);
+    m_prompter.message(Prompter::Kind::Error, DuplicateAddressText);
 }
 
 void SnmpConversation::reportStoreError(const DbError &error, const QString &address)
@@ -361,7 +359,7 @@ void SnmpConversation::reportStoreError(const DbError &error, const QString &add
     if (error.text() == m_shownStoreError)
         return;
     m_shownStoreError = error.text();
-    Prompter::error(error.text());
+    m_prompter.message(Prompter::Kind::Error, error.text());
 }
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)

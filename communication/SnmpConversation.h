@@ -12,8 +12,11 @@ class DbError;
 class PrinterGridRefresh;
 class PrinterIdentityStore;
 class PrinterWriteBatch;
+class Prompter;
 class SnmpManager;
 class TDMod;
+struct SnmpAnswer;
+struct SnmpRequest;
 
 // The request identifier carried by every request of the main manager; the
 // answer brings it back, and answers are dispatched by it alone.
@@ -44,27 +47,31 @@ inline constexpr const char SysLocation[] = "1.3.6.1.2.1.1.6.0";
 // through it outside the per-printer dialogs: identity requests, the response
 // dispatcher, the identity answer and the two error-log line builders.
 //
-// The manager has one request set shared by every sender: fill every slot the
-// request uses immediately before setAction(), and read an answer only inside
-// the callbacks below (they run while the manager's slots hold the answer).
+// Requests go out as values (send()); each answer is dispatched by its kind.
 class SnmpConversation : public QObject
 {
     Q_OBJECT
 
 public:
-    // With a manager of its own, its agent port from the settings.
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
+    // With a manager of its own that sends to agentPort.
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, quint16 agentPort,
+                     QObject *parent = nullptr);
     // Over a manager that someone else owns (the main window's MainSnmp).
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, SnmpManager &manager, QObject *parent = nullptr);
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, SnmpManager &manager,
+                     QObject *parent = nullptr);
     ~SnmpConversation() override;
 
     // The data module the answers are stored in, and the window they report to;
     // what is built on the conversation shares both.
     TDMod &dataModule() const { return m_dataModule; }
     MainWindowContext &window() const { return m_window; }
+    // Where the boxes of the answers' handling go; shared the same way.
+    Prompter &prompter() const { return m_prompter; }
 
     // The manager known as MainSnmp.
     SnmpManager &manager();
+    // Sends through it; raises SnmpError as SnmpManager::send().
+    void send(const SnmpRequest &request);
     // The gathered re-reads of the printer grid that answers ask for.
     PrinterGridRefresh &gridRefresh();
     // The transaction that the inventory writes of one burst of answers share.
@@ -80,9 +87,8 @@ public:
     // address (a broadcast address is fine: each printer answers separately).
     void SendIdentityRequest(const QString &address);
 
-    // The manager's response handler. Community and sourcePort are unused.
-    void MainSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                             const QString &sourceAddress, quint16 sourcePort);
+    // The manager's answer handler.
+    void MainSnmpGetResponse(const SnmpAnswer &answer);
 
     // Builders of the two SNMP lines of the error log; both raise ErrorsLogged.
     void LogSnmpError(int requestId, int errorStatus, const QString &oid, const QString &address);
@@ -118,15 +124,15 @@ signals:
     // answer; key is its PrinterID.
     void printerIdentified(const QString &key, bool inserted);
 
-    // Answers handed on by the dispatcher (error status 0), emitted while the
-    // manager's slots hold the answer; connect directly to read them.
-    void profileReadAnswer(const QString &sourceAddress);
-    void profileWriteAnswer(const QString &sourceAddress);
+    // Answers handed on by the dispatcher (error status 0); the answer lives
+    // while the slot runs.
+    void profileReadAnswer(const SnmpAnswer &answer);
+    void profileWriteAnswer(const SnmpAnswer &answer);
     // Status answer: description and status octets as received.
     void statusAnswer(const QString &description, const QByteArray &statusOctets);
 
 private:
-    void handleIdentityAnswer(const QString &sourceAddress);
+    void handleIdentityAnswer(const SnmpAnswer &answer);
     void insertPrinter(const IdentityAnswer &answer);
     void reportInsertError(const DbError &error, const QString &address);
     void updatePrinter(const IdentityAnswer &answer);
@@ -140,6 +146,7 @@ private:
 
     TDMod &m_dataModule;
     MainWindowContext &m_window;
+    Prompter &m_prompter;
     std::unique_ptr<SnmpManager> m_ownManager;
     SnmpManager *m_manager;
     PrinterGridRefresh *m_gridRefresh;
@@ -148,4 +155,6 @@ private:
     CursorFollowHold *m_cursorHold;
     bool m_locateWindow = false;
     QString m_shownStoreError;
+    // Kept from request to request: identity requests name the same objects.
+    std::unique_ptr<SnmpRequest> m_identityRequest;
 };

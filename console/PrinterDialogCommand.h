@@ -2,6 +2,7 @@
 
 #include "PrinterDialogSnmp.h"
 #include "PrinterList.h"
+#include "Settings.h"
 #include "frmDMod.h"
 
 class QWidget;
@@ -14,7 +15,7 @@ template <typename Form, typename... Extra> void showPrinterDialog(QWidget *owne
 {
     if (NoPrintersGuard(dmod))
         return;
-    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable);
+    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable, Settings::snmpPort());
     Form form(dmod, snmp, extra..., owner);
     form.exec();
 }

@@ -13,7 +13,7 @@
 #include "Prompter.h"
 #include "RepeatTimer.h"
 #include "Settings.h"
-#include "SnmpManager.h"
+#include "SnmpAnswer.h"
 #include "StatusPanels.h"
 #include "TcpLineClient.h"
 #include "frmDMod.h"
@@ -109,7 +109,7 @@ TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const Q
     , m_appDir(appDir)
 {
     buildWindow();
-    connect(&m_snmp, &PrinterDialogSnmp::response, this, &TCalibrationForm::CalSnmpGetResponse);
+    connect(&m_snmp, &PrinterDialogSnmp::answered, this, &TCalibrationForm::CalSnmpGetResponse);
     CalibrationForm = this;
     CalibrationMonitor::setCurrent(this);
     FormCreate();
@@ -372,9 +372,11 @@ void TCalibrationForm::SendCalibrationSettings()
 
 // --- answers ----------------------------------------------------------------------------------
 
-void TCalibrationForm::CalSnmpGetResponse(int requestId, const QString &, int errorStatus, int errorIndex,
-                                          const QString &, quint16)
+void TCalibrationForm::CalSnmpGetResponse(const SnmpAnswer &answer)
 {
+    const int requestId = answer.requestId;
+    const int errorStatus = answer.errorStatus;
+    const int errorIndex = answer.errorIndex;
     if (!m_noAnswerText.isEmpty() && CalStatusBar->panelText(0) == m_noAnswerText)
         CalStatusBar->setPanelText(0, QString());
     m_noAnswerText.clear();
@@ -386,7 +388,7 @@ void TCalibrationForm::CalSnmpGetResponse(int requestId, const QString &, int er
             // before it is shown, the rest is not, and nothing is written
             // until a whole answer has come.
             complete = false;
-            Application::guarded([&] { complete = applyReadAnswer(); });
+            Application::guarded([&] { complete = applyReadAnswer(answer); });
             if (complete)
                 m_filled = true;
         }
@@ -413,12 +415,11 @@ void TCalibrationForm::CalSnmpNoAnswer(int, const QString &target)
     CalStatusBar->setPanelText(0, m_noAnswerText);
 }
 
-bool TCalibrationForm::applyReadAnswer()
+bool TCalibrationForm::applyReadAnswer(const SnmpAnswer &answer)
 {
-    const SnmpManager &answer = m_snmp.manager();
-    for (int slot = 1; slot <= answer.objCount(); ++slot) {
-        const QString oid = answer.objId(slot);
-        const QString value = answer.objValue(slot);
+    for (int slot = 1; slot <= answer.objectCount(); ++slot) {
+        const QString oid = answer.oidAt(slot);
+        const QString value = answer.valueAt(slot);
         int matched = 0;
         for (int number : ReadOrder) {
             if (oid == settingOid(number)) {

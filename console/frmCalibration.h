@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class PrinterDialogSnmp;
+struct SnmpAnswer;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -127,8 +128,7 @@ public:
     void reject() override;
 
 public slots:
-    void CalSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                            const QString &sourceAddress, quint16 sourcePort);
+    void CalSnmpGetResponse(const SnmpAnswer &answer);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -138,7 +138,7 @@ private:
     void buildWindow();
     void FormCreate();
     void FormDestroy();
-    bool applyReadAnswer();
+    bool applyReadAnswer(const SnmpAnswer &answer);
     void endWait();
     // The controls' values are within their ranges; else the box says which is not.
     bool settingsInRange();

@@ -8,7 +8,7 @@
 #include "Application.h"
 #include "ipwfix.h"
 #include "Dataset.h"
-#include "SnmpManager.h"
+#include "SnmpAnswer.h"
 #include "frmDMod.h"
 
 #include <QGridLayout>
@@ -43,7 +43,7 @@ TDiagnosticsForm::TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget
     // This dialog reads with the write community as well.
     m_snmp.setCommunityName(DialogRequestKind::Read, PrinterDialogSnmp::CommunityName::Write);
     buildWindow();
-    connect(&m_snmp, &PrinterDialogSnmp::response, this, &TDiagnosticsForm::DiagnosticSnmpGetResponse);
+    connect(&m_snmp, &PrinterDialogSnmp::answered, this, &TDiagnosticsForm::DiagnosticSnmpGetResponse);
     connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, [this](int, const QString &target) {
         StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
     });
@@ -117,21 +117,19 @@ bool TDiagnosticsForm::catalogueRow(int key, CatalogueRow &row) const
     return true;
 }
 
-void TDiagnosticsForm::DiagnosticSnmpGetResponse(int requestId, const QString &, int errorStatus, int, const QString &,
-                                                 quint16)
+void TDiagnosticsForm::DiagnosticSnmpGetResponse(const SnmpAnswer &answer)
 {
     StatusLabel->clear();
-    if (errorStatus != 0 || requestId != int(DialogRequestKind::Read))
+    if (answer.errorStatus != 0 || answer.requestId != int(DialogRequestKind::Read))
         return;
-    Application::guarded([this] { showReadLevel(); });
+    Application::guarded([&] { showReadLevel(answer); });
 }
 
-void TDiagnosticsForm::showReadLevel()
+void TDiagnosticsForm::showReadLevel(const SnmpAnswer &answer)
 {
-    const SnmpManager &answer = m_snmp.manager();
-    if (answer.objCount() < 1)
+    if (answer.objectCount() < 1)
         return;
-    const qint64 level = DecimalValue(answer.objValue(1));
+    const qint64 level = DecimalValue(answer.valueAt(1));
     // Showing what the printer holds writes nothing back.
     m_showingRead = true;
     ReportLevelGroup->setItemIndex(level < 0 ? -1 : int(qMin<qint64>(level, 2)));

@@ -7,6 +7,7 @@ class PrinterDialogSnmp;
 class QLabel;
 class QPushButton;
 class RadioGroup;
+struct SnmpAnswer;
 class TDMod;
 
 // The diagnostics dialog: test print, form feed and reset of the current
@@ -45,8 +46,7 @@ public:
     void ReportLevelGroupClick();
 
 public slots:
-    void DiagnosticSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                                   const QString &sourceAddress, quint16 sourcePort);
+    void DiagnosticSnmpGetResponse(const SnmpAnswer &answer);
 
 private:
     struct CatalogueRow {
@@ -57,7 +57,7 @@ private:
     void buildWindow();
     void FormCreate();
     bool catalogueRow(int key, CatalogueRow &row) const;
-    void showReadLevel();
+    void showReadLevel(const SnmpAnswer &answer);
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;

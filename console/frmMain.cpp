@@ -428,7 +428,7 @@ void TMainForm::setDataModule(TDMod &dataModule)
 // behaviour and commands, the filter and the selection panel's work.
 void TMainForm::buildPrinterWork(TDMod &dataModule)
 {
-    m_conversation = new SnmpConversation(dataModule, *this, *MainSnmp, this);
+    m_conversation = new SnmpConversation(dataModule, *this, Prompter::current(), *MainSnmp, this);
     m_printerStatus = new PrinterStatus(*m_conversation, this);
     m_relayAgents = new RelayAgents(dataModule, *this, this);
     m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
@@ -929,7 +929,7 @@ void TMainForm::MenuPrinterSetupClick()
         // Declared first, the dialog's manager outlives the dialog, whose
         // destruction may still send the restart request through it.
         TDMod &dataModule = *m_dataModule;
-        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable, Settings::snmpPort());
         TSetupForm form(dataModule, snmp, this);
         connect(&form, &TSetupForm::printerChangedSet, this, [this](bool changed) { PrinterChanged = changed; });
         Application::guarded([&form] { form.exec(); });

@@ -8,7 +8,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "Prompter.h"
-#include "SnmpManager.h"
+#include "SnmpAnswer.h"
 #include "frmDMod.h"
 
 #include <QFormLayout>
@@ -53,7 +53,7 @@ TMemoryForm::TMemoryForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     , m_snmp(snmp)
 {
     buildWindow();
-    connect(&m_snmp, &PrinterDialogSnmp::response, this, &TMemoryForm::MemorySnmpGetResponse);
+    connect(&m_snmp, &PrinterDialogSnmp::answered, this, &TMemoryForm::MemorySnmpGetResponse);
     FormCreate();
 }
 
@@ -135,25 +135,24 @@ void TMemoryForm::SendMemoryRead()
     m_snmp.sendGet(DialogRequestKind::Read, oids, TargetIP);
 }
 
-void TMemoryForm::MemorySnmpGetResponse(int requestId, const QString &, int errorStatus, int errorIndex,
-                                        const QString &, quint16)
+void TMemoryForm::MemorySnmpGetResponse(const SnmpAnswer &answer)
 {
     StatusLabel->clear();
-    if (errorStatus == 0 && requestId == int(DialogRequestKind::Read))
-        Application::guarded([this] { applyReadAnswer(); });
-    if (errorStatus != 0)
-        Prompter::current().message(Prompter::Kind::Plain,
-                                    QStringLiteral("ErrorIndex: %1 - ErrorStatus %2").arg(errorIndex).arg(errorStatus));
+    if (answer.errorStatus == 0 && answer.requestId == int(DialogRequestKind::Read))
+        Application::guarded([&] { applyReadAnswer(answer); });
+    if (answer.errorStatus != 0)
+        Prompter::current().message(
+            Prompter::Kind::Plain,
+            QStringLiteral("ErrorIndex: %1 - ErrorStatus %2").arg(answer.errorIndex).arg(answer.errorStatus));
 }
 
-void TMemoryForm::applyReadAnswer()
+void TMemoryForm::applyReadAnswer(const SnmpAnswer &answer)
 {
     // Each value goes into its edit as the printer gave it; one that is no
     // number, or lies outside its range, is shown and refused by OK.
-    const SnmpManager &answer = m_snmp.manager();
-    for (int slot = 1; slot <= answer.objCount(); ++slot) {
-        const QString oid = answer.objId(slot);
-        const QString value = answer.objValue(slot);
+    for (int slot = 1; slot <= answer.objectCount(); ++slot) {
+        const QString oid = answer.oidAt(slot);
+        const QString value = answer.valueAt(slot);
         if (oid == settingOid(ObjectSpace))
             ObjSpaceEdit->setShownText(value);
         else if (oid == settingOid(TextBuffer))

@@ -9,6 +9,7 @@ class QLineEdit;
 class QPushButton;
 class SpinEdit;
 class TDMod;
+struct SnmpAnswer;
 
 // The memory dialog: shows how one printer divides its memory and writes the
 // four settable sizes back, followed by the restart command. OK closes at
@@ -67,13 +68,12 @@ public:
     bool isFilled() const { return m_filled; }
 
 public slots:
-    void MemorySnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                               const QString &sourceAddress, quint16 sourcePort);
+    void MemorySnmpGetResponse(const SnmpAnswer &answer);
 
 private:
     void buildWindow();
     void FormCreate();
-    void applyReadAnswer();
+    void applyReadAnswer(const SnmpAnswer &answer);
     void MemorySnmpNoAnswer(int requestId, const QString &target);
 
     TDMod &m_dmod;

@@ -11,7 +11,7 @@
 #include "RepeatTimer.h"
 #include "SnmpConversation.h"
 #include "SnmpError.h"
-#include "SnmpManager.h"
+#include "SnmpAnswer.h"
 #include "frmDMod.h"
 #include "frmRecipSelect.h"
 #include "ipwfix.h"
@@ -201,13 +201,8 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     // (the changes stay listed), and a late answer is still taken.
     connect(m_writeWait, &QTimer::timeout, this, &TSetupForm::writeGivenUp);
 
-    connect(&m_snmp, &PrinterDialogSnmp::response, this,
-            [this](int requestId, const QString &community, int errorStatus, int errorIndex,
-                   const QString &sourceAddress, quint16 sourcePort) {
-                Application::guarded([&] {
-                    SetupSnmpGetResponse(requestId, community, errorStatus, errorIndex, sourceAddress, sourcePort);
-                });
-            });
+    connect(&m_snmp, &PrinterDialogSnmp::answered, this,
+            [this](const SnmpAnswer &answer) { Application::guarded([&] { SetupSnmpGetResponse(answer); }); });
     connect(&m_snmp, &PrinterDialogSnmp::error, this, &TSetupForm::SetupSnmpError);
     connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TSetupForm::SetupSnmpNoAnswer);
 
@@ -532,34 +527,31 @@ void TSetupForm::SendReadRequest()
 
 // --- answers --------------------------------------------------------------------------
 
-void TSetupForm::SetupSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                                      const QString &sourceAddress, quint16 sourcePort)
+void TSetupForm::SetupSnmpGetResponse(const SnmpAnswer &answer)
 {
-    Q_UNUSED(community);
-    Q_UNUSED(sourcePort);
+    const int requestId = answer.requestId;
     if (m_destroyed)
         return;
     StatusLabel->clear();
-    if (errorStatus != 0) {
+    if (answer.errorStatus != 0) {
         // A refused write gives the dialog back with its changes still listed.
         if (requestId == int(DialogRequestKind::Write))
             setWriting(false);
-        if (errorIndex != 0)
-            showErrorAnswer(errorStatus, errorIndex);
+        if (answer.errorIndex != 0)
+            showErrorAnswer(answer);
         return;
     }
     if (requestId == int(DialogRequestKind::Read))
-        handleReadAnswer();
+        handleReadAnswer(answer);
     else if (requestId == int(DialogRequestKind::Write))
-        handleWriteAnswer(sourceAddress);
+        handleWriteAnswer(answer.sourceAddress);
 }
 
-void TSetupForm::handleReadAnswer()
+void TSetupForm::handleReadAnswer(const SnmpAnswer &answer)
 {
-    SnmpManager &snmp = m_snmp.manager();
-    for (int i = 1; i <= snmp.objCount(); ++i) {
-        const QString key = catalogueValue(QStringLiteral("OID"), snmp.objId(i), QStringLiteral("OIDID"));
-        applyValue(key.toInt(), snmp.objValue(i));
+    for (int i = 1; i <= answer.objectCount(); ++i) {
+        const QString key = catalogueValue(QStringLiteral("OID"), answer.oidAt(i), QStringLiteral("OIDID"));
+        applyValue(key.toInt(), answer.valueAt(i));
     }
     // Filling the controls ran their change handlers: what the printer holds
     // now is the baseline, and earlier typing is dropped with it.
@@ -687,10 +679,10 @@ QString TSetupForm::errorStatusText(int errorStatus)
     }
 }
 
-void TSetupForm::showErrorAnswer(int errorStatus, int errorIndex)
+void TSetupForm::showErrorAnswer(const SnmpAnswer &answer)
 {
-    SnmpManager &snmp = m_snmp.manager();
-    const QString oid = errorIndex >= 1 && errorIndex <= snmp.objCount() ? snmp.objId(errorIndex) : QString();
+    const int errorStatus = answer.errorStatus;
+    const QString oid = answer.oidAt(answer.errorIndex);
     const QString description = oid.isEmpty() ? QString()
                                               : catalogueValue(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc"));
     Prompter::current().message(Prompter::Kind::Error,
@@ -865,8 +857,8 @@ void TSetupForm::writeGivenUp()
     if (!m_writing)
         return;
     setWriting(false);
-    // The write's target: the manager keeps it until the next request.
-    const QString address = m_snmp.manager().remoteHost();
+    // The write's target: kept until the next request.
+    const QString address = m_snmp.lastTarget();
     StatusLabel->setText(QStringLiteral("No answer from %1").arg(address));
     Prompter::current().message(Prompter::Kind::Warning,
                                 QStringLiteral("No answer from %1: the changes were not confirmed by the printer.\n\n"

@@ -20,6 +20,7 @@ class RadioGroup;
 class RepeatTimerEvent;
 class RepeatTimerList;
 class TDMod;
+struct SnmpAnswer;
 
 // One printer's settings, read live from the printer when the dialog opens
 // and written back, in one set request, exactly as far as the operator
@@ -145,8 +146,7 @@ public slots:
     void RxTimerEvent2Timer();
     void SendModelRequest();
     void SendReadRequest();
-    void SetupSnmpGetResponse(int requestId, const QString &community, int errorStatus, int errorIndex,
-                              const QString &sourceAddress, quint16 sourcePort);
+    void SetupSnmpGetResponse(const SnmpAnswer &answer);
     void SetupSnmpError(int errorCode, const QString &description);
     void ShowModelInfo(const QString &description);
     void SetPitchLabels(int resolution);
@@ -189,9 +189,9 @@ private:
     void buildEMailPage();
     template <typename Control> Control *tagged(Control *control, const char *name, int tag, Handler handler);
     void applyValue(int oidId, const QString &value);
-    void handleReadAnswer();
+    void handleReadAnswer(const SnmpAnswer &answer);
     void handleWriteAnswer(const QString &sourceAddress);
-    void showErrorAnswer(int errorStatus, int errorIndex);
+    void showErrorAnswer(const SnmpAnswer &answer);
     void setWriting(bool writing);
     void writeGivenUp();
     void SetupSnmpNoAnswer(int requestId, const QString &target);

@@ -108,7 +108,7 @@ int main(int argc, char **argv)
 
     SnmpManager manager;
     manager.setAgentPort(agentPort);
-    SnmpConversation conversation(*dmod, window, manager);
+    SnmpConversation conversation(*dmod, window, prompter, manager);
     RepeatTimerList timerList;
     RepeatTimerEvent *timerEvent = timerList.addEvent();
     timerEvent->setEnabled(false);

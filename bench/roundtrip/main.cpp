@@ -53,23 +53,20 @@ int main(int argc, char **argv)
     quint64 errors = 0;
     QElapsedTimer clock;
     qint64 lastAnswerMs = 0;
-    QObject::connect(&manager, &SnmpManager::response, &manager,
-                     [&](int, const QString &, int errorStatus, int, const QString &source, quint16) {
-                         if (errorStatus != 0)
-                             ++errors;
-                         answered.insert(source);
-                         lastAnswerMs = clock.elapsed();
-                     });
+    QObject::connect(&manager, &SnmpManager::answered, &manager, [&](const SnmpAnswer &answer) {
+        if (answer.errorStatus != 0)
+            ++errors;
+        answered.insert(answer.sourceAddress);
+        lastAnswerMs = clock.elapsed();
+    });
+    SnmpRequest request;
+    request.requestId = 4;
+    request.setOids({QLatin1String(PrinterObjects::Status), QLatin1String(PrinterObjects::SysDescr)});
 
     clock.start();
     for (const QString &address : std::as_const(addresses)) {
-        manager.setObjCount(2);
-        manager.setObjId(1, QLatin1String(PrinterObjects::Status));
-        manager.setObjId(2, QLatin1String(PrinterObjects::SysDescr));
-        manager.setRemoteHost(address);
-        manager.setCommunity(QStringLiteral("public"));
-        manager.setRequestId(4);
-        manager.setAction(SnmpManager::ActGet);
+        request.target = address;
+        manager.send(request);
     }
     const qint64 sendMs = clock.elapsed();
 

@@ -100,11 +100,13 @@ RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int
     QSet<QString> answered;
     QElapsedTimer clock;
     qint64 lastAnswerNs = 0;
-    QObject::connect(&manager, &SnmpManager::response, &manager,
-                     [&](int, const QString &, int, int, const QString &source, quint16) {
-                         answered.insert(source);
-                         lastAnswerNs = clock.nsecsElapsed();
-                     });
+    QObject::connect(&manager, &SnmpManager::answered, &manager, [&](const SnmpAnswer &answer) {
+        answered.insert(answer.sourceAddress);
+        lastAnswerNs = clock.nsecsElapsed();
+    });
+    SnmpRequest request;
+    request.requestId = 4;
+    request.setOids({QLatin1String(PrinterObjects::Status), QLatin1String(PrinterObjects::SysDescr)});
     const double cpuBefore = threadCpuMs();
     clock.start();
     QElapsedTimer quiet;
@@ -113,13 +115,8 @@ RoundTrips roundTrips(quint16 port, const QStringList &addresses, int burst, int
     int next = 0;
     while (answered.size() < addresses.size() && quiet.elapsed() < quietMs) {
         for (const int end = qMin(int(addresses.size()), next + burst); next < end; ++next) {
-            manager.setObjCount(2);
-            manager.setObjId(1, QLatin1String(PrinterObjects::Status));
-            manager.setObjId(2, QLatin1String(PrinterObjects::SysDescr));
-            manager.setRemoteHost(addresses.at(next));
-            manager.setCommunity(QStringLiteral("public"));
-            manager.setRequestId(4);
-            manager.setAction(SnmpManager::ActGet);
+            request.target = addresses.at(next);
+            manager.send(request);
         }
         QCoreApplication::processEvents(next < addresses.size() ? QEventLoop::AllEvents
                                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,

@@ -60,7 +60,8 @@ SnmpManager::SnmpManager(QObject *parent)
     , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
     , m_message(std::make_unique<ber::Message>())
 {
-    m_request.community = m_community.toLatin1().toStdString();
+    // Queued connections and signal spies carry the answer as a value.
+    qRegisterMetaType<SnmpAnswer>();
     connect(m_backlog, &DatagramBacklog::datagram, this, &SnmpManager::handleDatagram);
     SnmpSocket::reportErrors(m_socket, this, [this](const SnmpError &e) { emit error(e.code(), e.text()); });
 }
@@ -72,11 +73,14 @@ void SnmpManager::setAgentPort(quint16 port)
     m_agentPort = port;
 }
 
-void SnmpManager::setRemoteHost(const QString &text)
+void SnmpManager::resolve(const QString &text)
 {
+    if (!m_target.isNull() && text == m_target)
+        return;
     const QString host = text.trimmed();
     quint32 address = 0;
-    if (!parseDottedIpv4(host, address)) {
+    const bool dotted = parseDottedIpv4(host, address);
+    if (!dotted) {
         // Only names are looked up: a malformed dotted address is refused as it stands.
         const bool looksNumeric = !host.isEmpty() && std::all_of(host.cbegin(), host.cend(), [](QChar c) {
             return c.isDigit() || c == QLatin1Char('.');
@@ -93,95 +97,39 @@ void SnmpManager::setRemoteHost(const QString &text)
         if (!found)
             throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
     }
-    m_remoteHost = text;
+    // A name is looked up again on every send: only a dotted address is kept.
+    m_target = dotted ? text : QString();
     m_remoteIpv4 = address;
-    m_hasTarget = true;
 }
 
-void SnmpManager::setCommunity(const QString &community)
+void SnmpManager::send(const SnmpRequest &request)
 {
-    // The console sets the same community before every request: converted only when it changes.
-    const bool changed = community != m_community;
-    m_community = community;
-    if (changed)
-        m_request.community = community.toLatin1().toStdString();
-}
-
-void SnmpManager::setRequestId(int requestId)
-{
-    m_requestId = requestId;
-}
-
-int SnmpManager::objCount() const
-{
-    return m_objects.count();
-}
-
-void SnmpManager::setObjCount(int count)
-{
-    m_objects.setCount(count);
-}
-
-QString SnmpManager::objId(int index) const
-{
-    return m_objects.oid(index);
-}
-
-void SnmpManager::setObjId(int index, const QString &oid)
-{
-    m_objects.setOid(index, oid);
-}
-
-int SnmpManager::objType(int index) const
-{
-    return m_objects.type(index);
-}
-
-void SnmpManager::setObjType(int index, int type)
-{
-    m_objects.setType(index, type);
-}
-
-QString SnmpManager::objValue(int index) const
-{
-    return m_objects.value(index);
-}
-
-void SnmpManager::setObjValue(int index, const QString &value)
-{
-    m_objects.setValue(index, value);
-}
-
-QByteArray SnmpManager::objValueBytes(int index) const
-{
-    return m_objects.valueBytes(index);
-}
-
-void SnmpManager::setObjValueBytes(int index, const QByteArray &bytes)
-{
-    m_objects.setValueBytes(index, bytes);
-}
-
-void SnmpManager::setAction(int action)
-{
+    // A target that is not an address is refused before the action is looked at.
+    if (!request.target.isEmpty())
+        resolve(request.target);
     std::uint8_t pdu = 0;
-    switch (action) {
-    case ActGet:
+    switch (request.action) {
+    case SnmpRequest::Get:
         pdu = ber::TagGetRequest;
         break;
-    case ActGetNext:
+    case SnmpRequest::GetNext:
         pdu = ber::TagGetNextRequest;
         break;
-    case ActSet:
+    case SnmpRequest::Set:
         pdu = ber::TagSetRequest;
         break;
     default:
         throw SnmpError::fromCode(SnmpError::InvalidAction);
     }
-    if (!m_hasTarget)
+    if (request.target.isEmpty())
         throw SnmpError::fromCode(SnmpError::NotAnIpAddress);
+    // The console sends the same community again and again: converted only when it changes.
+    if (request.community != m_community || m_community.isNull()) {
+        m_community = request.community;
+        m_request.community = request.community.toLatin1().toStdString();
+    }
 
-    m_objects.toVarBinds(action == ActSet, m_request.varBinds);
+    request.objects.toVarBinds(request.action == SnmpRequest::Set, m_request.varBinds);
     m_request.pdu = pdu;
     const qint32 wireId = nextWireId();
     m_request.requestId = wireId;
@@ -189,11 +137,11 @@ void SnmpManager::setAction(int action)
         throw SnmpError::fromCode(SnmpError::RequestTooLarge);
 
     activate();
-    send(m_datagram);
-    remember(wireId);
+    sendDatagram(m_datagram);
+    remember(wireId, request.requestId);
 }
 
-void SnmpManager::send(const std::string &datagram)
+void SnmpManager::sendDatagram(const std::string &datagram)
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -278,7 +226,7 @@ qint32 SnmpManager::nextWireId()
     return id;
 }
 
-void SnmpManager::remember(qint32 wireId)
+void SnmpManager::remember(qint32 wireId, int kind)
 {
     const qint64 t = now();
     forgetExpired(t);
@@ -286,7 +234,7 @@ void SnmpManager::remember(qint32 wireId)
         m_pending.remove(m_order.front());
         m_order.pop_front();
     }
-    m_pending.insert(wireId, Pending{m_requestId, t});
+    m_pending.insert(wireId, Pending{kind, t});
     m_order.push_back(wireId);
 }
 
@@ -318,15 +266,26 @@ void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Send
         return;
     }
     const int kind = it->kind;
-
-    m_objects.replace(answer.varBinds);
-    if (m_answerCommunityText.isNull() || answer.community != m_answerCommunity) {
-        m_answerCommunity = answer.community;
-        m_answerCommunityText = QString::fromLatin1(answer.community.data(),
-                                                    static_cast<qsizetype>(answer.community.size()));
-    }
     ++m_delivered;
-    // A copy: a handler's nested event loop may take the next answer meanwhile.
-    const QString community = m_answerCommunityText;
-    emit response(kind, community, answer.errorStatus, answer.errorIndex, sender.text(), sender.port());
+
+    SnmpAnswer nested;
+    SnmpAnswer &out = m_delivering > 0 ? nested : m_answer;
+    out.requestId = kind;
+    out.errorStatus = answer.errorStatus;
+    out.errorIndex = answer.errorIndex;
+    out.sourceAddress = sender.text();
+    out.sourcePort = sender.port();
+    out.objects.replace(answer.varBinds);
+    if (&out == &nested || out.community.isNull() || answer.community != m_answerCommunity) {
+        out.community = QString::fromLatin1(answer.community.data(), static_cast<qsizetype>(answer.community.size()));
+        if (&out != &nested)
+            m_answerCommunity = answer.community;
+    }
+    ++m_delivering;
+    // Still counted down when a slot throws: the next answer may reuse the storage again.
+    struct Leave {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{m_delivering};
+    emit answered(out);
 }

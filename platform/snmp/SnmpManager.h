@@ -2,7 +2,8 @@
 
 #include "BerMessage.h"
 #include "DatagramBacklog.h"
-#include "SnmpObjectList.h"
+#include "SnmpAnswer.h"
+#include "SnmpRequest.h"
 
 #include <QByteArray>
 #include <deque>
@@ -17,12 +18,10 @@
 
 class QUdpSocket;
 
-// An SNMP v1 manager over one UDP socket. The console fills the 1-based
-// object slots, the target and the request kind, then writes the action,
-// which sends at once. Each answer replaces the slots with its objects and
-// raises response() while they hold it.
+// An SNMP v1 manager over one UDP socket. send() sends a request at once;
+// each answer arrives as a value by answered().
 //
-// The request kind the console sets (requestId) is not what goes on the
+// The request kind a request carries (requestId) is not what goes on the
 // wire: each request gets a wire id of its own (random start, counting up)
 // remembered with its kind for requestLifetime(). An answer is delivered
 // only when its wire id was sent and is still remembered; it may come from
@@ -32,8 +31,6 @@ class SnmpManager : public QObject
     Q_OBJECT
 
 public:
-    enum Action { ActGet = 1, ActGetNext = 2, ActSet = 3 };
-
     // Wire ids remembered at most, the oldest forgotten first.
     static constexpr int RequestTableSize = 65536;
     // Answers count whenever they arrive, also long after their request: a
@@ -45,31 +42,11 @@ public:
 
     quint16 agentPort() const { return m_agentPort; }
     void setAgentPort(quint16 port);
-    QString remoteHost() const { return m_remoteHost; }
-    // A dotted IPv4 address (broadcast included) or a name that resolves to
-    // one; anything else raises SnmpError 303.
-    void setRemoteHost(const QString &host);
-    QString community() const { return m_community; }
-    void setCommunity(const QString &community);
-    int requestId() const { return m_requestId; }
-    void setRequestId(int requestId);
-
-    int objCount() const;
-    void setObjCount(int count);
-    QString objId(int index) const;
-    void setObjId(int index, const QString &oid);
-    int objType(int index) const;
-    void setObjType(int index, int type);
-    QString objValue(int index) const;
-    void setObjValue(int index, const QString &value);
-    QByteArray objValueBytes(int index) const;
-    void setObjValueBytes(int index, const QByteArray &bytes);
-
-    // Builds the request of `action` from the slots and sends it to
-    // remoteHost:agentPort; returns without waiting. Raises SnmpError when it
-    // refuses (304 unknown action, 303 no target, 307-310 a slot or size
-    // it cannot send, a socket error code when the send fails).
-    void setAction(int action);
+    // Builds the request and sends it to its target at agentPort(); returns
+    // without waiting. Raises SnmpError when it refuses (304 unknown action,
+    // 303 no target or one that is not an IPv4 address, 307-310 an object or
+    // size it cannot send, a socket error code when the send fails).
+    void send(const SnmpRequest &request);
 
     // The socket is opened by the first send; deactivate() closes it and
     // forgets every request, so later answers go nowhere.
@@ -96,8 +73,9 @@ public:
     void setClock(std::function<qint64()> clock);
 
 signals:
-    void response(int requestId, const QString &community, int errorStatus, int errorIndex,
-                  const QString &sourceAddress, quint16 sourcePort);
+    // The answer lives until the slot returns: connect directly and copy what
+    // is kept. A slot that runs an event loop may see the next answer nested.
+    void answered(const SnmpAnswer &answer);
     void error(int code, const QString &description);
 
 private:
@@ -107,21 +85,21 @@ private:
     };
 
     void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
-    void send(const std::string &datagram);
+    void sendDatagram(const std::string &datagram);
+    void resolve(const QString &target);
     qint32 nextWireId();
-    void remember(qint32 wireId);
+    void remember(qint32 wireId, int kind);
     void forgetExpired(qint64 now);
     qint64 now() const;
 
     QUdpSocket *m_socket;
     DatagramBacklog *m_backlog;
     quint16 m_agentPort = 161;
-    QString m_remoteHost;
-    bool m_hasTarget = false;
+    // The last target and community sent, as parsed and converted: a fleet's
+    // requests repeat them.
+    QString m_target;
     quint32 m_remoteIpv4 = 0;
-    QString m_community = QStringLiteral("public");
-    int m_requestId = 0;
-    SnmpObjectList m_objects;
+    QString m_community;
     // The next request, its community already in octets, and its datagram:
     // kept from send to send so that their storage is reused.
     ber::Message m_request;
@@ -134,10 +112,13 @@ private:
     std::function<qint64()> m_clock;
 
     std::unique_ptr<ber::Message> m_message;
+    // The answer handed out, its storage reused; an answer that arrives while
+    // a slot still holds it (a nested event loop) gets one of its own.
+    SnmpAnswer m_answer;
+    int m_delivering = 0;
     // The community of the last answer, so that a fleet answering with one
     // community is not converted answer by answer.
     std::string m_answerCommunity;
-    QString m_answerCommunityText;
     quint64 m_droppedUnknown = 0;
     quint64 m_droppedMalformed = 0;
     quint64 m_delivered = 0;

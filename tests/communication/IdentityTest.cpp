@@ -242,12 +242,12 @@ TEST(SnmpDispatch, ProfileAnswersReachTheirHandlersOnlyWithoutError)
     QStringList reads;
     QStringList writes;
     QStringList valuesSeen;
-    QObject::connect(c.conversation, &SnmpConversation::profileReadAnswer, [&](const QString &source) {
-        reads << source;
-        valuesSeen << c.conversation->manager().objValue(2);
+    QObject::connect(c.conversation, &SnmpConversation::profileReadAnswer, [&](const SnmpAnswer &answer) {
+        reads << answer.sourceAddress;
+        valuesSeen << answer.valueAt(2);
     });
     QObject::connect(c.conversation, &SnmpConversation::profileWriteAnswer,
-                     [&](const QString &source) { writes << source; });
+                     [&](const SnmpAnswer &answer) { writes << answer.sourceAddress; });
 
     c.answer(2, {QStringLiteral("5"), QStringLiteral("value two")}, 0, 0, QStringLiteral("127.0.1.3"));
     c.answer(3, {QStringLiteral("1")}, 0, 0, QStringLiteral("127.0.1.4"));
@@ -260,7 +260,7 @@ TEST(SnmpDispatch, ProfileAnswersReachTheirHandlersOnlyWithoutError)
     EXPECT_EQ(c.log->lines().size(), 2);
 }
 
-TEST(SnmpDispatch, IdentityRequestFillsTheSharedSlotsAndGoesToTheAgentPort)
+TEST(SnmpDispatch, IdentityRequestNamesTheFourObjectsAndGoesToTheAgentPort)
 {
     QUdpSocket agent;
     ASSERT_TRUE(agent.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
@@ -268,18 +268,7 @@ TEST(SnmpDispatch, IdentityRequestFillsTheSharedSlotsAndGoesToTheAgentPort)
     c.start();
     c.db.execute(QStringLiteral("UPDATE tblCommunityNames SET ReadName = 'secret'"));
     c.dmod->CmtyNamesTable->requery();
-    SnmpManager &snmp = c.conversation->manager();
-    snmp.setObjCount(7);
-
     c.conversation->SendIdentityRequest(QStringLiteral("127.0.0.1"));
-
-    EXPECT_EQ(snmp.objCount(), 4);
-    EXPECT_EQ(snmp.objId(1), QStringLiteral("1.3.6.1.2.1.1.2.0"));
-    EXPECT_EQ(snmp.objId(2), QStringLiteral("1.3.6.1.2.1.1.5.0"));
-    EXPECT_EQ(snmp.objId(3), QStringLiteral("1.3.6.1.2.1.1.6.0"));
-    EXPECT_EQ(snmp.objId(4), QStringLiteral("1.3.6.1.2.1.1.1.0"));
-    EXPECT_EQ(snmp.requestId(), 1);
-    EXPECT_EQ(snmp.community(), QStringLiteral("secret"));
 
     QTRY_VERIFY(agent.hasPendingDatagrams());
     const QNetworkDatagram datagram = agent.receiveDatagram();
@@ -289,7 +278,19 @@ TEST(SnmpDispatch, IdentityRequestFillsTheSharedSlotsAndGoesToTheAgentPort)
     EXPECT_EQ(request.pdu, ber::TagGetRequest);
     EXPECT_EQ(request.community, "secret");
     ASSERT_EQ(request.varBinds.size(), 4u);
+    EXPECT_EQ(ber::oidToText(request.varBinds[0].oid), "1.3.6.1.2.1.1.2.0");
     EXPECT_EQ(ber::oidToText(request.varBinds[1].oid), "1.3.6.1.2.1.1.5.0");
+    EXPECT_EQ(ber::oidToText(request.varBinds[2].oid), "1.3.6.1.2.1.1.6.0");
+    EXPECT_EQ(ber::oidToText(request.varBinds[3].oid), "1.3.6.1.2.1.1.1.0");
+
+    // Its answer comes back as an identity answer.
+    QSignalSpy answers(&c.conversation->manager(), &SnmpManager::answered);
+    request.pdu = ber::TagGetResponse;
+    std::string reply;
+    ASSERT_EQ(ber::encodeMessage(request, reply), ber::Error::None);
+    agent.writeDatagram(reply.data(), qint64(reply.size()), datagram.senderAddress(), datagram.senderPort());
+    ASSERT_TRUE(answers.wait(2000));
+    EXPECT_EQ(answers.first().at(0).value<SnmpAnswer>().requestId, int(SnmpRequestKind::Identity));
 }
 
 TEST(IdentityAnswer, AnswersOfOneTurnMoveTheCursorAtOnceAndTheGridFollowsOnce)

@@ -48,7 +48,7 @@ protected:
 
     std::unique_ptr<PrinterDialogSnmp> makeSnmp() const
     {
-        return std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        return std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable, m_fleet->port());
     }
 
     TempSettings m_settings;
@@ -76,7 +76,7 @@ TEST_F(PrinterDialogSnmpTest, EachKindCarriesItsIdAndCommunityToTheCurrentPrinte
         {DialogRequestKind::Calibrate, true, calibrateOid, 2, QStringLiteral("1"), "writer"},
     };
     auto snmp = makeSnmp();
-    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::response);
+    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::answered);
     for (const Case &test : cases) {
         SCOPED_TRACE(int(test.kind));
         m_fleet->clearRecords();
@@ -97,24 +97,24 @@ TEST_F(PrinterDialogSnmpTest, EachKindCarriesItsIdAndCommunityToTheCurrentPrinte
         }
         EXPECT_TRUE(m_fleet->requests(1).isEmpty());
         // The answer carries the kind back; the printer took the request.
-        EXPECT_EQ(answers.first().at(0).toInt(), int(test.kind));
-        EXPECT_EQ(answers.first().at(2).toInt(), 0);
-        EXPECT_EQ(answers.first().at(4).toString(), m_fleet->address(0));
+        const auto answer = answers.first().at(0).value<SnmpAnswer>();
+        EXPECT_EQ(answer.requestId, int(test.kind));
+        EXPECT_EQ(answer.errorStatus, 0);
+        EXPECT_EQ(answer.sourceAddress, m_fleet->address(0));
     }
     EXPECT_EQ(m_fleet->printer(0)->identity().location, QStringLiteral("Dock 4"));
     EXPECT_EQ(m_fleet->printer(0)->calibrateCount(), 1);
 }
 
-TEST_F(PrinterDialogSnmpTest, AnswerSlotsHoldTheObjectsInRequestOrder)
+TEST_F(PrinterDialogSnmpTest, AnAnswerHoldsTheObjectsInRequestOrder)
 {
     auto snmp = makeSnmp();
     QStringList values;
-    QObject::connect(snmp.get(), &PrinterDialogSnmp::response, snmp.get(),
-                     [&](int, const QString &, int errorStatus, int) {
-                         EXPECT_EQ(errorStatus, 0);
-                         for (int i = 1; i <= snmp->manager().objCount(); ++i)
-                             values << snmp->manager().objId(i) + QLatin1Char('=') + snmp->manager().objValue(i);
-                     });
+    QObject::connect(snmp.get(), &PrinterDialogSnmp::answered, snmp.get(), [&](const SnmpAnswer &answer) {
+        EXPECT_EQ(answer.errorStatus, 0);
+        for (int i = 1; i <= answer.objectCount(); ++i)
+            values << answer.oidAt(i) + QLatin1Char('=') + answer.valueAt(i);
+    });
     m_dmod->PrinterInfo->locate(QStringLiteral("IPAddr"), m_fleet->address(1));
     snmp->sendGet(DialogRequestKind::Read, {LocationOid, NameOid});
     ASSERT_TRUE(waitUntil([&] { return !values.isEmpty(); }));
@@ -127,7 +127,7 @@ TEST_F(PrinterDialogSnmpTest, ADialogMayReadWithTheWriteCommunity)
 {
     auto snmp = makeSnmp();
     snmp->setCommunityName(DialogRequestKind::Read, PrinterDialogSnmp::CommunityName::Write);
-    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::response);
+    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::answered);
     snmp->sendGet(DialogRequestKind::Read, {NameOid});
     ASSERT_TRUE(waitUntil([&] { return answers.count() == 1; }));
     EXPECT_EQ(m_fleet->requests(0).first().community, QStringLiteral("writer"));
@@ -143,10 +143,10 @@ TEST_F(PrinterDialogSnmpTest, AnswersReachOnlyTheDialogThatAsked)
     auto second = makeSnmp();
     // The main window's manager, on the same printers.
     FakeMainWindow window;
-    SnmpConversation main(*m_dmod, window);
-    QSignalSpy firstAnswers(first.get(), &PrinterDialogSnmp::response);
-    QSignalSpy secondAnswers(second.get(), &PrinterDialogSnmp::response);
-    QSignalSpy mainAnswers(&main.manager(), &SnmpManager::response);
+    SnmpConversation main(*m_dmod, window, m_prompter, m_fleet->port());
+    QSignalSpy firstAnswers(first.get(), &PrinterDialogSnmp::answered);
+    QSignalSpy secondAnswers(second.get(), &PrinterDialogSnmp::answered);
+    QSignalSpy mainAnswers(&main.manager(), &SnmpManager::answered);
 
     first->sendGet(DialogRequestKind::Read, {NameOid});
     main.SendIdentityRequest(m_fleet->address(0));
@@ -156,7 +156,7 @@ TEST_F(PrinterDialogSnmpTest, AnswersReachOnlyTheDialogThatAsked)
     EXPECT_EQ(firstAnswers.count(), 1);
     EXPECT_EQ(secondAnswers.count(), 0);
     EXPECT_EQ(mainAnswers.count(), 1);
-    EXPECT_EQ(mainAnswers.first().at(0).toInt(), int(SnmpRequestKind::Identity));
+    EXPECT_EQ(mainAnswers.first().at(0).value<SnmpAnswer>().requestId, int(SnmpRequestKind::Identity));
 }
 
 TEST_F(PrinterDialogSnmpTest, ARequestGoesOnceAndItsAnswerIsTakenHoweverLate)
@@ -164,7 +164,7 @@ TEST_F(PrinterDialogSnmpTest, ARequestGoesOnceAndItsAnswerIsTakenHoweverLate)
     auto snmp = makeSnmp();
     qint64 clock = 0;
     snmp->manager().setClock([&clock] { return clock; });
-    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::response);
+    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::answered);
     m_fleet->printer(0)->slowMs = 200;
     snmp->sendGet(DialogRequestKind::Read, {NameOid});
     // An hour passes for the manager before the answer comes.
@@ -185,7 +185,7 @@ TEST_F(PrinterDialogSnmpTest, ARequestGoesOnceAndItsAnswerIsTakenHoweverLate)
 TEST_F(PrinterDialogSnmpTest, NoAnswerIsHandledAfterDeactivation)
 {
     auto snmp = makeSnmp();
-    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::response);
+    QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::answered);
     m_fleet->printer(0)->slowMs = 100;
     const quint64 sent = m_fleet->answersSent();
     snmp->sendGet(DialogRequestKind::Read, {NameOid});

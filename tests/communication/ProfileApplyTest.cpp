@@ -166,8 +166,8 @@ TEST_F(ProfileApplyTest, AnswersFromPrintersSentNothingLinkNothing)
 
     // A printer outside the selection, and one that has answered already.
     m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = NULL"));
-    m_service->ProfileWriteAnswer(address(2));
-    m_service->ProfileWriteAnswer(address(0));
+    m_service->ProfileWriteAnswer(answerFrom(address(2)));
+    m_service->ProfileWriteAnswer(answerFrom(address(0)));
     EXPECT_TRUE(profileOf(2).isNull());
     EXPECT_TRUE(profileOf(0).isNull());
 }

@@ -15,6 +15,14 @@
 
 // A fleet of simulated printers, each stored in a temporary database at its
 // loopback address, and the profile service on a main manager of its own.
+// An error-free answer from `address` without objects.
+inline SnmpAnswer answerFrom(const QString &address)
+{
+    SnmpAnswer answer;
+    answer.sourceAddress = address;
+    return answer;
+}
+
 class ProfileFixture : public StackFixture
 {
 protected:

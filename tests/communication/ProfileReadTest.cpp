@@ -138,7 +138,7 @@ TEST_P(ProfileReadTimeOutTest, DeletesTheNewProfileAndGivesTheWindowBack)
     makeCurrent(1);
 
     QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
-    QSignalSpy answers(m_manager, &SnmpManager::response);
+    QSignalSpy answers(m_manager, &SnmpManager::answered);
     m_window.setMainEnabled(false); // as the Create command leaves it
     QElapsedTimer clock;
     clock.start();
@@ -200,7 +200,7 @@ TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
     ASSERT_GT(details, 0);
 
     // The same answer once more (a duplicate datagram, say) stores nothing.
-    m_service->ProfileReadAnswer(address(0));
+    m_service->ProfileReadAnswer(answerFrom(address(0)));
     EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfileDetails WHERE ProfileID = ?"), {id})
                   .first()
                   .value(0)

@@ -87,19 +87,25 @@ struct Conversation : ConsoleStack {
         conversation = &openConversation();
     }
 
-    // Puts an answer into the manager's slots and dispatches it, as the
-    // manager does when a datagram arrives.
+    // Dispatches an answer, as the manager does when a datagram arrives.
     void answer(int requestId, const QStringList &values, int errorStatus = 0, int errorIndex = 0,
                 const QString &source = QStringLiteral("127.0.1.1"), const QStringList &oids = QStringList())
     {
-        SnmpManager &snmp = conversation->manager();
-        snmp.setObjCount(int(values.size()));
+        SnmpAnswer answer;
+        answer.requestId = requestId;
+        answer.community = QStringLiteral("public");
+        answer.errorStatus = errorStatus;
+        answer.errorIndex = errorIndex;
+        answer.sourceAddress = source;
+        answer.sourcePort = 161;
+        answer.objects.setCount(int(values.size()));
         for (int i = 0; i < values.size(); ++i) {
-            snmp.setObjId(i + 1, i < oids.size() ? oids.at(i) : QStringLiteral("1.3.6.1.2.1.1.%1.0").arg(i + 1));
-            snmp.setObjType(i + 1, 4);
-            snmp.setObjValueBytes(i + 1, values.at(i).toLatin1());
+            answer.objects.setOid(i + 1,
+                                  i < oids.size() ? oids.at(i) : QStringLiteral("1.3.6.1.2.1.1.%1.0").arg(i + 1));
+            answer.objects.setType(i + 1, 4);
+            answer.objects.setValueBytes(i + 1, values.at(i).toLatin1());
         }
-        conversation->MainSnmpGetResponse(requestId, QStringLiteral("public"), errorStatus, errorIndex, source, 161);
+        conversation->MainSnmpGetResponse(answer);
     }
 
     // An identity answer of a maker printer.

@@ -203,20 +203,38 @@ TEST(PrinterStatusUpdate, EmptyGridShowsTheGuardAndSendsNothing)
     EXPECT_TRUE(fleet.requests(0).isEmpty());
 }
 
-TEST(PrinterStatusUpdate, StatusRequestFillsTheSharedSlots)
+TEST(PrinterStatusUpdate, StatusRequestNamesTheStatusAndDescriptionAndComesBackAsAStatusAnswer)
 {
-    road::Conversation c;
+    QUdpSocket agent;
+    ASSERT_TRUE(agent.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    road::Conversation c(agent.localPort());
     c.start();
     PrinterStatus status(*c.conversation);
-    SnmpManager &snmp = c.conversation->manager();
-    snmp.setObjCount(5);
     status.SendStatusRequest(QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(snmp.objCount(), 2);
-    EXPECT_EQ(snmp.objId(1), QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"));
-    EXPECT_EQ(snmp.objId(2), QStringLiteral("1.3.6.1.2.1.1.1.0"));
-    EXPECT_EQ(snmp.requestId(), 4);
-    EXPECT_EQ(snmp.remoteHost(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(snmp.community(), QStringLiteral("public"));
+
+    QTRY_VERIFY(agent.hasPendingDatagrams());
+    const QNetworkDatagram datagram = agent.receiveDatagram();
+    ber::Message request;
+    const QByteArray data = datagram.data();
+    ASSERT_EQ(ber::decodeMessage(std::string_view(data.constData(), size_t(data.size())), request), ber::Error::None);
+    EXPECT_EQ(request.pdu, ber::TagGetRequest);
+    EXPECT_EQ(request.community, "public");
+    ASSERT_EQ(request.varBinds.size(), 2u);
+    EXPECT_EQ(ber::oidToText(request.varBinds[0].oid), "1.3.6.1.4.1.5927.2.1.1.0");
+    EXPECT_EQ(ber::oidToText(request.varBinds[1].oid), "1.3.6.1.2.1.1.1.0");
+
+    QSignalSpy answers(c.conversation, &SnmpConversation::statusAnswer);
+    request.pdu = ber::TagGetResponse;
+    request.varBinds[0].type = ber::TagOctetString;
+    request.varBinds[0].value = std::string("\x00\x10", 2);
+    request.varBinds[1].type = ber::TagOctetString;
+    request.varBinds[1].value = "TX200, DT, 1.07, S0000001";
+    std::string reply;
+    ASSERT_EQ(ber::encodeMessage(request, reply), ber::Error::None);
+    agent.writeDatagram(reply.data(), qint64(reply.size()), datagram.senderAddress(), datagram.senderPort());
+    ASSERT_TRUE(answers.wait(2000));
+    EXPECT_EQ(answers.first().at(0).toString(), QStringLiteral("TX200, DT, 1.07, S0000001"));
+    EXPECT_EQ(answers.first().at(1).toByteArray(), QByteArray("\x00\x10", 2));
 }
 
 TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)

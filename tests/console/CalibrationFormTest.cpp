@@ -40,7 +40,7 @@ class CalibrationFormTest : public DialogFixture
 protected:
     std::unique_ptr<TCalibrationForm> openForm()
     {
-        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable, m_fleet->port());
         auto form = std::make_unique<TCalibrationForm>(*m_dmod, *m_snmp, appDir());
         // The 40 one-second ticks, made short: the wait's logic stays as it is.
         form->StatusCheckEvent->setInterval(10);
@@ -126,15 +126,18 @@ TEST_F(CalibrationFormTest, AnswerObjectsFillTheSameControlsInAnyOrder)
         form->IndexModeGroup->setItemIndex(-1);
         form->AlignTOFCheck->setChecked(false);
         form->btnApply->setEnabled(false);
-        SnmpManager &answerSlots = m_snmp->manager();
-        answerSlots.setObjCount(int(answer.size()));
+        SnmpAnswer read;
+        read.requestId = int(DialogRequestKind::Read);
+        read.community = QStringLiteral("public");
+        read.sourceAddress = QStringLiteral("127.0.1.1");
+        read.sourcePort = 161;
+        read.objects.setCount(int(answer.size()));
         for (int i = 0; i < answer.size(); ++i) {
-            answerSlots.setObjId(i + 1, answer[i].oid);
-            answerSlots.setObjType(i + 1, 4);
-            answerSlots.setObjValue(i + 1, answer[i].value);
+            read.objects.setOid(i + 1, answer[i].oid);
+            read.objects.setType(i + 1, 4);
+            read.objects.setValue(i + 1, answer[i].value);
         }
-        form->CalSnmpGetResponse(int(DialogRequestKind::Read), QStringLiteral("public"), 0, 0,
-                                 QStringLiteral("127.0.1.1"), 161);
+        form->CalSnmpGetResponse(read);
         EXPECT_TRUE(form->AlignTOFCheck->isChecked());
         EXPECT_FALSE(form->AutoCalCheck->isChecked());
         EXPECT_TRUE(form->IdxOnCheck->isChecked());
@@ -154,18 +157,20 @@ TEST_F(CalibrationFormTest, ValueThatIsNoNumberEndsTheAnswerThereAndLeavesTheHan
 {
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
-    SnmpManager &answerSlots = m_snmp->manager();
+    SnmpAnswer read;
+    read.requestId = int(DialogRequestKind::Read);
+    read.community = QStringLiteral("public");
     // The sensor edit takes its text as it is; the check box's "on" ends the
     // answer: what came before it is shown, what came after is not.
     const QStringList oids = {setting(34), setting(24), setting(17), setting(33), setting(21), setting(8)};
     const QStringList values = {"1", "1", "bright", "on", "3", "1"};
-    answerSlots.setObjCount(int(oids.size()));
+    read.objects.setCount(int(oids.size()));
     for (int i = 0; i < oids.size(); ++i) {
-        answerSlots.setObjId(i + 1, oids[i]);
-        answerSlots.setObjType(i + 1, 4);
-        answerSlots.setObjValue(i + 1, values[i]);
+        read.objects.setOid(i + 1, oids[i]);
+        read.objects.setType(i + 1, 4);
+        read.objects.setValue(i + 1, values[i]);
     }
-    form->CalSnmpGetResponse(int(DialogRequestKind::Read), QStringLiteral("public"), 0, 0, QString(), 0);
+    form->CalSnmpGetResponse(read);
 
     EXPECT_TRUE(form->AutoCalCheck->isChecked());
     EXPECT_EQ(form->IndexTypeGroup->itemIndex(), 1);

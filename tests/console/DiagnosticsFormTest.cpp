@@ -22,7 +22,7 @@ class DiagnosticsFormTest : public DialogFixture
 protected:
     std::unique_ptr<TDiagnosticsForm> openForm()
     {
-        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable, m_fleet->port());
         return std::make_unique<TDiagnosticsForm>(*m_dmod, *m_snmp);
     }
 
@@ -48,7 +48,7 @@ TEST_F(DiagnosticsFormTest, OpeningReadsTheLevelOnceWithTheWriteCommunity)
         auto form = openForm();
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Diagnostics"));
         int answers = 0;
-        QObject::connect(m_snmp.get(), &PrinterDialogSnmp::response, [&] { ++answers; });
+        QObject::connect(m_snmp.get(), &PrinterDialogSnmp::answered, [&] { ++answers; });
         ASSERT_TRUE(waitUntil([&] { return answers == 1; })) << c.printerLevel;
         EXPECT_EQ(form->ReportLevelGroup->itemIndex(), c.shown) << c.printerLevel;
         QTest::qWait(30);
@@ -135,7 +135,7 @@ TEST_F(DiagnosticsFormTest, ErrorAnswersAreIgnoredAndHelpShowsTheTopic)
     m_fleet->printer(0)->refuse = true;
     auto form = openForm();
     int answers = 0;
-    QObject::connect(m_snmp.get(), &PrinterDialogSnmp::response, [&] { ++answers; });
+    QObject::connect(m_snmp.get(), &PrinterDialogSnmp::answered, [&] { ++answers; });
     ASSERT_TRUE(waitUntil([&] { return answers == 1; }));
     EXPECT_EQ(form->ReportLevelGroup->itemIndex(), -1);
     EXPECT_TRUE(m_prompter.shown().isEmpty());

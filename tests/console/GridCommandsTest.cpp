@@ -147,18 +147,17 @@ TEST(PrinterGridCommands, FindPrinterLooksANameUpWithoutHoldingTheWindow)
     ASSERT_TRUE(fleet.start());
     MainWindowRig rig(fleet.port());
     rig.start(true);
-    SnmpManager &manager = rig.form->conversation()->manager();
-    const QString hostBefore = manager.remoteHost();
 
     // "localhost" is the fleet's locate endpoint, where the printer answers too.
     rig.prompter.answerInput(QStringLiteral("localhost"));
     rig.form->FindPrinter1->trigger();
     // The command has returned before any look-up result: nothing is sent yet.
-    EXPECT_EQ(manager.remoteHost(), hostBefore);
     EXPECT_TRUE(fleet.requests(0).isEmpty());
 
     QTRY_COMPARE(rig.stored(), 1);
-    EXPECT_EQ(manager.remoteHost(), QStringLiteral("127.0.0.1"));
+    // The request went to the address the name stands for, the locate endpoint.
+    ASSERT_FALSE(fleet.requests(0).isEmpty());
+    EXPECT_TRUE(fleet.requests(0).last().viaLocate);
     EXPECT_EQ(rig.db.select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo")).first().value(0).toString(),
               fleet.printer(0)->identity().serial);
     EXPECT_TRUE(boxes(rig.prompter).isEmpty());

@@ -4,6 +4,7 @@
 #include "DialogChrome.h"
 #include "HelpRouter.h"
 #include "PrinterDialogSnmp.h"
+#include "Settings.h"
 #include "SelectionPanel.h"
 #include "SpinEdit.h"
 #include "frmAbout.h"
@@ -101,7 +102,7 @@ TEST_F(HelpTopicsTest, EveryContextTheWindowsCarryHasATopicOfItsOwn)
 {
     TDMod &dmod = *m_rig.dmod;
     TMainForm &form = *m_rig.form;
-    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable);
+    PrinterDialogSnmp snmp(*dmod.PrinterInfo, *dmod.CmtyNamesTable, Settings::snmpPort());
     const QString appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     // Every window of the console, built as its command builds it.

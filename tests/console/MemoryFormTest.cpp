@@ -28,7 +28,7 @@ class MemoryFormTest : public DialogFixture
 protected:
     std::unique_ptr<TMemoryForm> openForm()
     {
-        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable, m_fleet->port());
         return std::make_unique<TMemoryForm>(*m_dmod, *m_snmp);
     }
 
@@ -95,14 +95,15 @@ TEST_F(MemoryFormTest, AnswerObjectsFillTheSameEditsInAnyOrder)
     for (const QList<Bind> &answer : {forward, reversed, mixed}) {
         form->ObjSpaceEdit->setValue(0);
         form->ImageBufferEdit->clear();
-        SnmpManager &answerSlots = m_snmp->manager();
-        answerSlots.setObjCount(int(answer.size()));
+        SnmpAnswer read;
+        read.requestId = int(DialogRequestKind::Read);
+        read.objects.setCount(int(answer.size()));
         for (int i = 0; i < answer.size(); ++i) {
-            answerSlots.setObjId(i + 1, answer[i].first);
-            answerSlots.setObjType(i + 1, 2);
-            answerSlots.setObjValue(i + 1, answer[i].second);
+            read.objects.setOid(i + 1, answer[i].first);
+            read.objects.setType(i + 1, 2);
+            read.objects.setValue(i + 1, answer[i].second);
         }
-        form->MemorySnmpGetResponse(int(DialogRequestKind::Read), QString(), 0, 0, QString(), 0);
+        form->MemorySnmpGetResponse(read);
         EXPECT_EQ(form->ObjSpaceEdit->value(), 1);
         EXPECT_EQ(form->TxtBufferEdit->value(), 5000);
         EXPECT_EQ(form->TxtBufferOvfEdit->value(), 300);
@@ -316,16 +317,17 @@ TEST_F(MemoryFormTest, AnAnsweredTextThatIsNoNumberIsShownAsItCameAndRefused)
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
     ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
-    SnmpManager &answerSlots = m_snmp->manager();
     const QStringList oids = {memory(7), memory(28), memory(25), memory(38), memory(26)};
     const QStringList values = {"12", "lots", "1024", "8192", "big"};
-    answerSlots.setObjCount(int(oids.size()));
+    SnmpAnswer read;
+    read.requestId = int(DialogRequestKind::Read);
+    read.objects.setCount(int(oids.size()));
     for (int i = 0; i < oids.size(); ++i) {
-        answerSlots.setObjId(i + 1, oids[i]);
-        answerSlots.setObjType(i + 1, 4);
-        answerSlots.setObjValue(i + 1, values[i]);
+        read.objects.setOid(i + 1, oids[i]);
+        read.objects.setType(i + 1, 4);
+        read.objects.setValue(i + 1, values[i]);
     }
-    form->MemorySnmpGetResponse(int(DialogRequestKind::Read), QString(), 0, 0, QString(), 0);
+    form->MemorySnmpGetResponse(read);
     // Every value is in its edit, the one that is no number included.
     EXPECT_EQ(form->ObjSpaceEdit->text(), QStringLiteral("12"));
     EXPECT_EQ(form->TxtBufferEdit->text(), QStringLiteral("lots"));

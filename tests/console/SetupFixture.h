@@ -54,7 +54,7 @@ protected:
     void createDialog(int index)
     {
         ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId(index)));
-        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+        m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable, m_fleet->port());
         m_form = std::make_unique<TSetupForm>(*m_dmod, *m_snmp);
         QObject::connect(m_form.get(), &TSetupForm::printerChangedSet, m_form.get(),
                          [this](bool changed) { m_printerChanged = changed; });
@@ -90,8 +90,7 @@ protected:
         return out;
     }
 
-    // Puts an answer into the dialog manager's slots and hands it to the
-    // dialog, as the manager does when a datagram arrives.
+    // Hands an answer to the dialog, as the manager does when a datagram arrives.
     struct Object {
         QString oid;
         QString value;
@@ -99,15 +98,20 @@ protected:
     void answer(DialogRequestKind kind, const QList<Object> &objects, int errorStatus = 0, int errorIndex = 0,
                 const QString &source = QString())
     {
-        SnmpManager &snmp = m_snmp->manager();
-        snmp.setObjCount(int(objects.size()));
+        SnmpAnswer answer;
+        answer.requestId = int(kind);
+        answer.community = QStringLiteral("public");
+        answer.errorStatus = errorStatus;
+        answer.errorIndex = errorIndex;
+        answer.sourceAddress = source.isEmpty() ? m_fleet->address(0) : source;
+        answer.sourcePort = 161;
+        answer.objects.setCount(int(objects.size()));
         for (int i = 0; i < objects.size(); ++i) {
-            snmp.setObjId(i + 1, objects.at(i).oid);
-            snmp.setObjType(i + 1, 4);
-            snmp.setObjValue(i + 1, objects.at(i).value);
+            answer.objects.setOid(i + 1, objects.at(i).oid);
+            answer.objects.setType(i + 1, 4);
+            answer.objects.setValue(i + 1, objects.at(i).value);
         }
-        m_form->SetupSnmpGetResponse(int(kind), QStringLiteral("public"), errorStatus, errorIndex,
-                                     source.isEmpty() ? m_fleet->address(0) : source, 161);
+        m_form->SetupSnmpGetResponse(answer);
     }
 
     QVariant column(const QString &sql, const QVariantList &params = {}) const

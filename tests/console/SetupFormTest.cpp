@@ -648,7 +648,7 @@ TEST_F(SetupFormTest, ASilentAddressIsNamedAndAnUnconfirmedWriteIsSaidSo)
     m_db.addPrinter(QStringLiteral("SILENT01"), QStringLiteral("127.0.1.200"), QStringLiteral("Nobody"));
     m_dmod->PrinterInfo->requery();
     ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("SILENT01")));
-    m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable);
+    m_snmp = std::make_unique<PrinterDialogSnmp>(*m_dmod->PrinterInfo, *m_dmod->CmtyNamesTable, m_fleet->port());
     m_form = std::make_unique<TSetupForm>(*m_dmod, *m_snmp);
     m_snmp->setNoAnswerInterval(300);
     m_form->setWriteWait(700);

@@ -57,16 +57,15 @@ protected:
         agent.setProcessEnvironment(env);
         agent.setProcessChannelMode(QProcess::MergedChannels);
 
-        QObject::connect(&manager, &SnmpManager::response, &manager,
-                         [this](int kind, const QString &, int status, int index, const QString &, quint16) {
-                             Answer a{kind, status, index, {}, {}, {}};
-                             for (int i = 1; i <= manager.objCount(); ++i) {
-                                 a.ids << manager.objId(i);
-                                 a.types << manager.objType(i);
-                                 a.values << manager.objValue(i);
-                             }
-                             answers.push_back(a);
-                         });
+        QObject::connect(&manager, &SnmpManager::answered, &manager, [this](const SnmpAnswer &answer) {
+            Answer a{answer.requestId, answer.errorStatus, answer.errorIndex, {}, {}, {}};
+            for (int i = 1; i <= answer.objects.count(); ++i) {
+                a.ids << answer.objects.oid(i);
+                a.types << answer.objects.type(i);
+                a.values << answer.objects.value(i);
+            }
+            answers.push_back(a);
+        });
 
         // The port is free when probed; retry should snmpd lose it in between.
         for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
@@ -76,7 +75,7 @@ protected:
                          dir.filePath(QStringLiteral("snmpd.conf")), QStringLiteral("udp:127.0.0.1:%1").arg(port)});
             ASSERT_TRUE(agent.waitForStarted(10000));
             manager.setAgentPort(port);
-            manager.setRemoteHost(QStringLiteral("127.0.0.1"));
+            target = QStringLiteral("127.0.0.1");
             // Ask until it answers: snmpd takes a moment to load its modules.
             for (int i = 0; i < 50 && !ready && agent.state() == QProcess::Running; ++i) {
                 get(99, QStringLiteral("public"), {QStringLiteral("1.3.6.1.2.1.1.5.0")});
@@ -102,25 +101,27 @@ protected:
         }
     }
 
-    void get(int kind, const QString &community, const QStringList &ids, int action = SnmpManager::ActGet)
+    void get(int kind, const QString &community, const QStringList &ids, int action = SnmpRequest::Get)
     {
-        manager.setCommunity(community);
-        manager.setRequestId(kind);
-        manager.setObjCount(static_cast<int>(ids.size()));
-        for (int i = 0; i < ids.size(); ++i)
-            manager.setObjId(i + 1, ids[i]);
-        manager.setAction(action);
+        SnmpRequest request;
+        request.target = target;
+        request.community = community;
+        request.requestId = kind;
+        request.action = action;
+        for (const QString &id : ids)
+            request.addObject(id);
+        manager.send(request);
     }
 
     void set(int kind, const QString &community, const QString &id, int type, const QString &value)
     {
-        manager.setCommunity(community);
-        manager.setRequestId(kind);
-        manager.setObjCount(1);
-        manager.setObjId(1, id);
-        manager.setObjType(1, type);
-        manager.setObjValue(1, value);
-        manager.setAction(SnmpManager::ActSet);
+        SnmpRequest request;
+        request.target = target;
+        request.community = community;
+        request.requestId = kind;
+        request.action = SnmpRequest::Set;
+        request.addObject(id, type, value);
+        manager.send(request);
     }
 
     const Answer *answerOf(int kind) const
@@ -135,6 +136,7 @@ protected:
     QTemporaryDir dir;
     QProcess agent;
     SnmpManager manager;
+    QString target;
     quint16 port = 0;
     bool ready = false;
     std::vector<Answer> answers;
@@ -215,7 +217,7 @@ TEST_F(NetSnmpAgentTest, AWrongCommunityGetsNoAnswerAtAll)
 
 TEST_F(NetSnmpAgentTest, GetNextWalksToTheFollowingObject)
 {
-    get(2, QStringLiteral("public"), {QStringLiteral("1.3.6.1.2.1.1.5")}, SnmpManager::ActGetNext);
+    get(2, QStringLiteral("public"), {QStringLiteral("1.3.6.1.2.1.1.5")}, SnmpRequest::GetNext);
     ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }));
     EXPECT_EQ(answers[0].ids, QStringList{sysName});
     EXPECT_EQ(answers[0].values, QStringList{QStringLiteral("probe-printer")});

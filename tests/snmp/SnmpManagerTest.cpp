@@ -20,7 +20,7 @@ using namespace snmptest;
 
 namespace {
 
-// One answer as the response signal gave it, with the slots read inside the signal.
+// One answer as the signal gave it, its objects read inside the signal.
 struct Seen {
     int kind;
     QString community;
@@ -32,6 +32,7 @@ struct Seen {
     QList<int> types;
     QStringList values;
     QList<QByteArray> bytes;
+    SnmpObjectList objects;
 };
 
 class SnmpManagerTest : public ::testing::Test
@@ -41,33 +42,39 @@ protected:
     {
         ASSERT_TRUE(agent.isBound());
         manager.setAgentPort(agent.port());
-        manager.setRemoteHost(QStringLiteral("127.0.0.1"));
-        QObject::connect(
-            &manager, &SnmpManager::response, &manager,
-            [this](int kind, const QString &community, int status, int index, const QString &source, quint16 port) {
-                Seen s{kind, community, status, index, source, port, {}, {}, {}, {}};
-                for (int i = 1; i <= manager.objCount(); ++i) {
-                    s.ids << manager.objId(i);
-                    s.types << manager.objType(i);
-                    s.values << manager.objValue(i);
-                    s.bytes << manager.objValueBytes(i);
-                }
-                seen.push_back(s);
-            });
+        req.target = QStringLiteral("127.0.0.1");
+        QObject::connect(&manager, &SnmpManager::answered, &manager, [this](const SnmpAnswer &a) {
+            Seen s{a.requestId, a.community, a.errorStatus, a.errorIndex, a.sourceAddress, a.sourcePort, {}, {},
+                   {},          {},          a.objects};
+            for (int i = 1; i <= a.objects.count(); ++i) {
+                s.ids << a.objects.oid(i);
+                s.types << a.objects.type(i);
+                s.values << a.objects.value(i);
+                s.bytes << a.objects.valueBytes(i);
+            }
+            seen.push_back(s);
+        });
     }
 
     // Fills the slots with dotted ids (NULL values) and sends a get of `kind`.
     void sendGet(int kind, const QStringList &ids)
     {
-        manager.setObjCount(static_cast<int>(ids.size()));
+        req.objects.setCount(static_cast<int>(ids.size()));
         for (int i = 0; i < ids.size(); ++i)
-            manager.setObjId(i + 1, ids[i]);
-        manager.setRequestId(kind);
-        manager.setAction(SnmpManager::ActGet);
+            req.objects.setOid(i + 1, ids[i]);
+        req.requestId = kind;
+        act(SnmpRequest::Get);
+    }
+
+    void act(int action)
+    {
+        req.action = action;
+        manager.send(req);
     }
 
     SnmpTestAgent agent;
     SnmpManager manager;
+    SnmpRequest req;
     std::vector<Seen> seen;
 };
 
@@ -87,49 +94,49 @@ void expectError(const std::function<void()> &call, int code, const QString &tex
 
 TEST_F(SnmpManagerTest, ObjCountKeepsSlotsAndAddsNullOnes)
 {
-    manager.setObjCount(2);
-    manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
-    manager.setObjType(2, 2);
-    manager.setObjValue(2, QStringLiteral("7"));
-    manager.setObjCount(4);
-    EXPECT_EQ(manager.objCount(), 4);
-    EXPECT_EQ(manager.objId(1), QStringLiteral("1.3.6.1.2.1.1.5.0"));
-    EXPECT_EQ(manager.objType(2), 2);
-    EXPECT_EQ(manager.objValue(2), QStringLiteral("7"));
-    EXPECT_EQ(manager.objValueBytes(2), QByteArray("\x07", 1));
+    req.objects.setCount(2);
+    req.objects.setOid(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    req.objects.setType(2, 2);
+    req.objects.setValue(2, QStringLiteral("7"));
+    req.objects.setCount(4);
+    EXPECT_EQ(req.objects.count(), 4);
+    EXPECT_EQ(req.objects.oid(1), QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    EXPECT_EQ(req.objects.type(2), 2);
+    EXPECT_EQ(req.objects.value(2), QStringLiteral("7"));
+    EXPECT_EQ(req.objects.valueBytes(2), QByteArray("\x07", 1));
     for (int i = 3; i <= 4; ++i) {
-        EXPECT_EQ(manager.objType(i), 5);
-        EXPECT_TRUE(manager.objId(i).isEmpty());
-        EXPECT_TRUE(manager.objValue(i).isEmpty());
+        EXPECT_EQ(req.objects.type(i), 5);
+        EXPECT_TRUE(req.objects.oid(i).isEmpty());
+        EXPECT_TRUE(req.objects.value(i).isEmpty());
     }
-    manager.setObjCount(1);
-    EXPECT_EQ(manager.objCount(), 1);
-    EXPECT_EQ(manager.objId(1), QStringLiteral("1.3.6.1.2.1.1.5.0"));
-    manager.setObjCount(SnmpObjectList::MaxObjects);
-    EXPECT_EQ(manager.objCount(), SnmpObjectList::MaxObjects);
+    req.objects.setCount(1);
+    EXPECT_EQ(req.objects.count(), 1);
+    EXPECT_EQ(req.objects.oid(1), QStringLiteral("1.3.6.1.2.1.1.5.0"));
+    req.objects.setCount(SnmpObjectList::MaxObjects);
+    EXPECT_EQ(req.objects.count(), SnmpObjectList::MaxObjects);
 }
 
 TEST_F(SnmpManagerTest, RefusesSlotsOutsideTheList)
 {
-    manager.setObjCount(2);
+    req.objects.setCount(2);
     const QString bad = QStringLiteral("Bad Object Index.");
     const std::vector<std::function<void()>> calls = {
-        [&] { manager.objId(0); },
-        [&] { manager.objId(3); },
-        [&] { manager.setObjId(3, QStringLiteral("1.3")); },
-        [&] { manager.objType(-1); },
-        [&] { manager.setObjType(0, 2); },
-        [&] { manager.objValue(3); },
-        [&] { manager.setObjValue(3, QStringLiteral("1")); },
-        [&] { manager.objValueBytes(0); },
-        [&] { manager.setObjValueBytes(3, QByteArray("x")); },
-        [&] { manager.setObjCount(-1); },
+        [&] { req.objects.oid(0); },
+        [&] { req.objects.oid(3); },
+        [&] { req.objects.setOid(3, QStringLiteral("1.3")); },
+        [&] { req.objects.type(-1); },
+        [&] { req.objects.setType(0, 2); },
+        [&] { req.objects.value(3); },
+        [&] { req.objects.setValue(3, QStringLiteral("1")); },
+        [&] { req.objects.valueBytes(0); },
+        [&] { req.objects.setValueBytes(3, QByteArray("x")); },
+        [&] { req.objects.setCount(-1); },
     };
     for (const auto &call : calls)
         expectError(call, 301, bad);
-    expectError([&] { manager.setObjCount(SnmpObjectList::MaxObjects + 1); }, 302,
+    expectError([&] { req.objects.setCount(SnmpObjectList::MaxObjects + 1); }, 302,
                 QStringLiteral("Value exceeds maximum number of objects allowed."));
-    EXPECT_EQ(manager.objCount(), 2);
+    EXPECT_EQ(req.objects.count(), 2);
 }
 
 TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
@@ -140,24 +147,31 @@ TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
         int code;
         QString text;
     };
+    // A refused target leaves the fixture's request as it was.
+    auto sendTo = [this](const QString &target) {
+        SnmpRequest other = req;
+        other.action = SnmpRequest::Get;
+        other.target = target;
+        manager.send(other);
+    };
     auto setOne = [this](const QString &oid, int type, const QString &value) {
-        manager.setObjCount(1);
-        manager.setObjId(1, oid);
-        manager.setObjType(1, type);
-        manager.setObjValue(1, value);
-        manager.setAction(SnmpManager::ActSet);
+        req.objects.setCount(1);
+        req.objects.setOid(1, oid);
+        req.objects.setType(1, type);
+        req.objects.setValue(1, value);
+        act(SnmpRequest::Set);
     };
     const QString oid = QStringLiteral("1.3.6.1.4.1.5927.1.2.0");
     const std::vector<Case> cases = {
-        {"action 0", [&] { manager.setAction(0); }, 304, QStringLiteral("Invalid Action code.")},
-        {"action 4", [&] { manager.setAction(4); }, 304, QStringLiteral("Invalid Action code.")},
-        {"host 300.1.1.1", [&] { manager.setRemoteHost(QStringLiteral("300.1.1.1")); }, 303,
+        {"action 0", [&] { act(0); }, 304, QStringLiteral("Invalid Action code.")},
+        {"action 4", [&] { act(4); }, 304, QStringLiteral("Invalid Action code.")},
+        {"host 300.1.1.1", [&] { sendTo(QStringLiteral("300.1.1.1")); }, 303,
          QStringLiteral("The value must be an IP address in dotted format.")},
-        {"host 1.2.3", [&] { manager.setRemoteHost(QStringLiteral("1.2.3")); }, 303,
+        {"host 1.2.3", [&] { sendTo(QStringLiteral("1.2.3")); }, 303,
          QStringLiteral("The value must be an IP address in dotted format.")},
-        {"host 1.2.3.4.5", [&] { manager.setRemoteHost(QStringLiteral("1.2.3.4.5")); }, 303,
+        {"host 1.2.3.4.5", [&] { sendTo(QStringLiteral("1.2.3.4.5")); }, 303,
          QStringLiteral("The value must be an IP address in dotted format.")},
-        {"empty host", [&] { manager.setRemoteHost(QString()); }, 303,
+        {"empty host", [&] { sendTo(QString()); }, 303,
          QStringLiteral("The value must be an IP address in dotted format.")},
         {"INTEGER abc", [&] { setOne(oid, 2, QStringLiteral("abc")); }, 307,
          QStringLiteral("The value is not valid for the object type. (object 1)")},
@@ -174,20 +188,20 @@ TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
          QStringLiteral("The object identifier must be in dotted format. (object 1)")},
         {"empty object id in a get",
          [&] {
-             manager.setObjCount(2);
-             manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
-             manager.setAction(SnmpManager::ActGet);
+             req.objects.setCount(2);
+             req.objects.setOid(1, QStringLiteral("1.3.6.1.2.1.1.5.0"));
+             act(SnmpRequest::Get);
          },
          308, QStringLiteral("The object identifier must be in dotted format. (object 2)")},
         {"request over 8192 bytes",
          [&] {
-             manager.setObjCount(2);
+             req.objects.setCount(2);
              for (int i = 1; i <= 2; ++i) {
-                 manager.setObjId(i, oid);
-                 manager.setObjType(i, 4);
-                 manager.setObjValue(i, QString(4100, QLatin1Char('a')));
+                 req.objects.setOid(i, oid);
+                 req.objects.setType(i, 4);
+                 req.objects.setValue(i, QString(4100, QLatin1Char('a')));
              }
-             manager.setAction(SnmpManager::ActSet);
+             act(SnmpRequest::Set);
          },
          310, QStringLiteral("The request exceeds the maximum packet size.")},
     };
@@ -195,9 +209,8 @@ TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
         SCOPED_TRACE(c.name);
         expectError(c.call, c.code, c.text);
     }
-    // The target and slots refused above changed nothing: the next good
-    // request is the first datagram the agent sees.
-    EXPECT_EQ(manager.remoteHost(), QStringLiteral("127.0.0.1"));
+    // Nothing refused above went out: the next good request is the first
+    // datagram the agent sees.
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message request = agent.request();
     EXPECT_EQ(request.pdu, ber::TagGetRequest);
@@ -206,15 +219,14 @@ TEST_F(SnmpManagerTest, RefusesWhatItCannotSendAndSendsNothing)
 
 TEST_F(SnmpManagerTest, NamesThatResolveAreTakenAsTargets)
 {
-    manager.setRemoteHost(QStringLiteral("localhost"));
-    EXPECT_EQ(manager.remoteHost(), QStringLiteral("localhost"));
+    req.target = QStringLiteral("localhost");
     sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
     EXPECT_EQ(agent.request().pdu, ber::TagGetRequest);
 }
 
 TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
 {
-    manager.setCommunity(QStringLiteral("public"));
+    req.community = QStringLiteral("public");
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0"), QStringLiteral("1.3.6.1.2.1.1.5.0"),
                 QStringLiteral("1.3.6.1.2.1.1.6.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
     const ber::Message get = agent.request();
@@ -229,23 +241,23 @@ TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
     }
 
     // A set carries each value encoded by its type, text or bytes alike.
-    manager.setCommunity(QStringLiteral("private"));
-    manager.setRequestId(3);
-    manager.setObjCount(5);
+    req.community = QStringLiteral("private");
+    req.requestId = 3;
+    req.objects.setCount(5);
     const QStringList ids = {QStringLiteral("1.3.6.1.4.1.5927.2.3.1.17.0"),
                              QStringLiteral("1.3.6.1.4.1.5927.2.3.1.51.0"), QStringLiteral("1.3.6.1.2.1.1.5.0"),
                              QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")};
     const QList<int> types = {2, 64, 4, 4, 2};
     for (int i = 0; i < 5; ++i) {
-        manager.setObjId(i + 1, ids[i]);
-        manager.setObjType(i + 1, types[i]);
+        req.objects.setOid(i + 1, ids[i]);
+        req.objects.setType(i + 1, types[i]);
     }
-    manager.setObjValue(1, QStringLiteral("-200"));
-    manager.setObjValue(2, QStringLiteral("127.0.1.9"));
-    manager.setObjValue(3, QStringLiteral("Caf\u00e9"));
-    manager.setObjValueBytes(4, QByteArray("\x00\x10\x04", 3));
-    manager.setObjValue(5, QStringLiteral("1"));
-    manager.setAction(SnmpManager::ActSet);
+    req.objects.setValue(1, QStringLiteral("-200"));
+    req.objects.setValue(2, QStringLiteral("127.0.1.9"));
+    req.objects.setValue(3, QStringLiteral("Caf\u00e9"));
+    req.objects.setValueBytes(4, QByteArray("\x00\x10\x04", 3));
+    req.objects.setValue(5, QStringLiteral("1"));
+    act(SnmpRequest::Set);
     const ber::Message set = agent.request();
     EXPECT_EQ(set.pdu, ber::TagSetRequest);
     EXPECT_EQ(set.community, "private");
@@ -259,8 +271,8 @@ TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
     // The wire id is the manager's own, one up per request; not the kind.
     EXPECT_EQ(set.requestId, get.requestId + 1);
 
-    manager.setObjCount(1);
-    manager.setAction(SnmpManager::ActGetNext);
+    req.objects.setCount(1);
+    act(SnmpRequest::GetNext);
     const ber::Message next = agent.request();
     EXPECT_EQ(next.pdu, ber::TagGetNextRequest);
     EXPECT_EQ(next.requestId, get.requestId + 2);
@@ -268,7 +280,7 @@ TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
 
 TEST_F(SnmpManagerTest, AnAnswerReplacesTheSlotsBeforeTheSignal)
 {
-    manager.setCommunity(QStringLiteral("public"));
+    req.community = QStringLiteral("public");
     sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
     const ber::Message request = agent.request();
     agent.reply(SnmpTestAgent::answerTo(
@@ -297,8 +309,8 @@ TEST_F(SnmpManagerTest, AnAnswerReplacesTheSlotsBeforeTheSignal)
     EXPECT_EQ(s.values[3], QStringLiteral("-200"));
     EXPECT_EQ(s.values[4], QStringLiteral("1.3.6.1.4.1.5927.1.1"));
     EXPECT_EQ(s.values[5], QStringLiteral("127.0.1.1"));
-    // After the signal the slots still hold the answer, ready to be sent back.
-    EXPECT_EQ(manager.objCount(), 6);
+    // The answer came as a value of its own: the request is as it was sent.
+    EXPECT_EQ(req.objects.count(), 2);
     EXPECT_EQ(manager.delivered(), 1u);
 }
 
@@ -397,16 +409,16 @@ TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
 
 TEST_F(SnmpManagerTest, TheRequestTableForgetsTheOldestBeyondItsSize)
 {
-    manager.setObjCount(1);
-    manager.setObjId(1, QStringLiteral("1.3.6.1.2.1.1.2.0"));
-    manager.setRequestId(1);
-    manager.setAction(SnmpManager::ActGet);
+    req.objects.setCount(1);
+    req.objects.setOid(1, QStringLiteral("1.3.6.1.2.1.1.2.0"));
+    req.requestId = 1;
+    act(SnmpRequest::Get);
     const ber::Message oldest = agent.request();
-    manager.setAction(SnmpManager::ActGet);
+    act(SnmpRequest::Get);
     const ber::Message secondOldest = agent.request();
     // The agent's buffer overflows with the rest; only the ids matter here.
     for (int i = 2; i < SnmpManager::RequestTableSize + 1; ++i)
-        manager.setAction(SnmpManager::ActGet);
+        act(SnmpRequest::Get);
     agent.sendTo(SnmpTestAgent::answerTo(oldest, {}), QHostAddress(QStringLiteral("127.0.0.1")), manager.localPort());
     agent.sendTo(SnmpTestAgent::answerTo(secondOldest, {}), QHostAddress(QStringLiteral("127.0.0.1")),
                  manager.localPort());
@@ -449,7 +461,7 @@ TEST_F(SnmpManagerTest, BroadcastsLeaveTheSocket)
     SnmpTestAgent listener(QHostAddress(QHostAddress::AnyIPv4));
     ASSERT_TRUE(listener.isBound());
     manager.setAgentPort(listener.port());
-    manager.setRemoteHost(QStringLiteral("127.255.255.255"));
+    req.target = QStringLiteral("127.255.255.255");
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message request = listener.request();
     EXPECT_EQ(request.pdu, ber::TagGetRequest);
@@ -463,8 +475,8 @@ TEST_F(SnmpManagerTest, AHandlerMaySendFromInsideTheSignal)
 {
     // The console's identity handler sends further requests while it handles an answer.
     bool sentInside = false;
-    QObject::connect(&manager, &SnmpManager::response, &manager, [&](int kind) {
-        if (kind != 1 || sentInside)
+    QObject::connect(&manager, &SnmpManager::answered, &manager, [&](const SnmpAnswer &answer) {
+        if (answer.requestId != 1 || sentInside)
             return;
         sentInside = true;
         sendGet(4, {QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")});
@@ -534,7 +546,7 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
         QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
         QList<int> turnAtAnswer;
         QObject handlers;
-        QObject::connect(&manager, &SnmpManager::response, &handlers, [&] {
+        QObject::connect(&manager, &SnmpManager::answered, &handlers, [&] {
             turnAtAnswer << turns;
             busyFor(test.handlerMs);
             if (test.stopAfter > 0 && turnAtAnswer.size() == test.stopAfter)
@@ -579,31 +591,31 @@ TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
         int code;
         QString text;
     };
-    const auto badOid = [this](int slot) { manager.setObjId(slot, QStringLiteral("1.3.6.1.x.0")); };
-    const auto noOid = [this](int slot) { manager.setObjId(slot, QString()); };
-    const auto badType = [this](int slot) { manager.setObjType(slot, 7); };
-    const auto badValue = [this](int slot) { manager.setObjValue(slot, QStringLiteral("abc")); };
+    const auto badOid = [this](int slot) { req.objects.setOid(slot, QStringLiteral("1.3.6.1.x.0")); };
+    const auto noOid = [this](int slot) { req.objects.setOid(slot, QString()); };
+    const auto badType = [this](int slot) { req.objects.setType(slot, 7); };
+    const auto badValue = [this](int slot) { req.objects.setValue(slot, QStringLiteral("abc")); };
     const auto badAddress = [this](int slot) {
-        manager.setObjType(slot, ber::TagIpAddress);
-        manager.setObjValue(slot, QStringLiteral("127.0.1"));
+        req.objects.setType(slot, ber::TagIpAddress);
+        req.objects.setValue(slot, QStringLiteral("127.0.1"));
     };
-    const auto badBytes = [this](int slot) { manager.setObjValueBytes(slot, QByteArray(5, '\x01')); };
+    const auto badBytes = [this](int slot) { req.objects.setValueBytes(slot, QByteArray(5, '\x01')); };
     const QString oidText = QStringLiteral("The object identifier must be in dotted format.");
     const QString valueText = QStringLiteral("The value is not valid for the object type.");
     const std::vector<Case> cases = {
-        {"identifier of the first of one", 1, 1, SnmpManager::ActGet, badOid, 308,
+        {"identifier of the first of one", 1, 1, SnmpRequest::Get, badOid, 308,
          oidText + QStringLiteral(" (object 1)")},
-        {"identifier of the third of four", 4, 3, SnmpManager::ActGet, badOid, 308,
+        {"identifier of the third of four", 4, 3, SnmpRequest::Get, badOid, 308,
          oidText + QStringLiteral(" (object 3)")},
-        {"empty identifier of the last of twelve", 12, 12, SnmpManager::ActGetNext, noOid, 308,
+        {"empty identifier of the last of twelve", 12, 12, SnmpRequest::GetNext, noOid, 308,
          oidText + QStringLiteral(" (object 12)")},
-        {"type of the second of three", 3, 2, SnmpManager::ActSet, badType, 309,
+        {"type of the second of three", 3, 2, SnmpRequest::Set, badType, 309,
          QStringLiteral("Unknown object type. (object 2)")},
-        {"value text of the eleventh of eleven", 11, 11, SnmpManager::ActSet, badValue, 307,
+        {"value text of the eleventh of eleven", 11, 11, SnmpRequest::Set, badValue, 307,
          valueText + QStringLiteral(" (object 11)")},
-        {"address of the fourth of five", 5, 4, SnmpManager::ActSet, badAddress, 303,
+        {"address of the fourth of five", 5, 4, SnmpRequest::Set, badAddress, 303,
          QStringLiteral("The value must be an IP address in dotted format. (object 4)")},
-        {"value octets of the first of two", 2, 1, SnmpManager::ActSet, badBytes, 307,
+        {"value octets of the first of two", 2, 1, SnmpRequest::Set, badBytes, 307,
          valueText + QStringLiteral(" (object 1)")},
     };
     const auto oidOf = [](int slot) { return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(slot); };
@@ -611,18 +623,18 @@ TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
         SCOPED_TRACE(c.name);
         // Every slot sendable, and sent once, so that nothing learnt from the
         // good request hides the spoilt slot.
-        manager.setObjCount(c.count);
+        req.objects.setCount(c.count);
         for (int i = 1; i <= c.count; ++i) {
-            manager.setObjId(i, oidOf(i));
-            manager.setObjType(i, ber::TagInteger);
-            manager.setObjValue(i, QString::number(i));
+            req.objects.setOid(i, oidOf(i));
+            req.objects.setType(i, ber::TagInteger);
+            req.objects.setValue(i, QString::number(i));
         }
-        manager.setAction(c.action);
+        act(c.action);
         ASSERT_EQ(agent.request().varBinds.size(), std::size_t(c.count));
 
         c.spoil(c.bad);
         try {
-            manager.setAction(c.action);
+            act(c.action);
             ADD_FAILURE() << "no SnmpError, expected " << c.code;
         } catch (const SnmpError &e) {
             EXPECT_EQ(e.code(), c.code);
@@ -631,10 +643,10 @@ TEST_F(SnmpManagerTest, ARefusedSlotIsNamedByItsNumberAndNothingIsSent)
         EXPECT_FALSE(agent.receive(50).has_value());
 
         // Mended, the slot goes out again under its own identifier.
-        manager.setObjId(c.bad, oidOf(c.bad));
-        manager.setObjType(c.bad, ber::TagInteger);
-        manager.setObjValue(c.bad, QString::number(c.bad));
-        manager.setAction(c.action);
+        req.objects.setOid(c.bad, oidOf(c.bad));
+        req.objects.setType(c.bad, ber::TagInteger);
+        req.objects.setValue(c.bad, QString::number(c.bad));
+        act(c.action);
         const ber::Message mended = agent.request();
         ASSERT_EQ(mended.varBinds.size(), std::size_t(c.count));
         for (int i = 1; i <= c.count; ++i)
@@ -678,14 +690,15 @@ TEST_F(SnmpManagerTest, EachRequestCarriesTheIdentifiersItsSlotsHoldThen)
             EXPECT_EQ(ber::oidToText(request.varBinds[i].oid), step.wire[i]);
     }
 
-    // An answer naming other objects fills the slots; sent back unchanged,
-    // the next request names the answer's objects.
+    // An answer's objects taken as the next request's: it names the
+    // answer's objects.
     sendGet(2, {QString::fromStdString(sysName)});
     const ber::Message read = agent.request();
     agent.reply(SnmpTestAgent::answerTo(
         read, {{sysLocation, ber::TagOctetString, "dock"}, {status, ber::TagOctetString, "x"}}));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
-    manager.setAction(SnmpManager::ActGet);
+    req.objects = seen[0].objects;
+    act(SnmpRequest::Get);
     const ber::Message again = agent.request();
     ASSERT_EQ(again.varBinds.size(), 2u);
     EXPECT_EQ(ber::oidToText(again.varBinds[0].oid), sysLocation);
@@ -717,26 +730,26 @@ TEST_F(SnmpManagerTest, DottedTargetsAreReadAsFourDecimalOctets)
         SnmpTestAgent target{QHostAddress(a.address)};
         ASSERT_TRUE(target.isBound());
         manager.setAgentPort(target.port());
-        manager.setRemoteHost(a.text);
-        EXPECT_EQ(manager.remoteHost(), a.text);
+        req.target = a.text;
         sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
         EXPECT_EQ(target.request().pdu, ber::TagGetRequest);
     }
     SnmpTestAgent last{QHostAddress(QStringLiteral("127.0.0.5"))};
     ASSERT_TRUE(last.isBound());
     manager.setAgentPort(last.port());
-    manager.setRemoteHost(QStringLiteral("127.0.0.5"));
+    req.target = QStringLiteral("127.0.0.5");
     for (const QString &text : refused) {
         SCOPED_TRACE(text.toStdString());
         try {
-            manager.setRemoteHost(text);
+            SnmpRequest refusedRequest = req;
+            refusedRequest.target = text;
+            manager.send(refusedRequest);
             ADD_FAILURE() << "accepted";
         } catch (const SnmpError &e) {
             EXPECT_EQ(e.code(), 303);
             EXPECT_EQ(e.text(), QStringLiteral("The value must be an IP address in dotted format."));
         }
-        // The target before stays.
-        EXPECT_EQ(manager.remoteHost(), QStringLiteral("127.0.0.5"));
+        // The target before still works.
         sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
         EXPECT_EQ(last.request().pdu, ber::TagGetRequest);
     }
@@ -877,8 +890,10 @@ TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoo
 
         std::size_t handledWhileOpen = 0;
         bool opened = false;
+        // What the answer that opened the box holds once the box closed.
+        QString valueAfterBox;
         QObject box;
-        QObject::connect(&manager, &SnmpManager::response, &box, [&] {
+        QObject::connect(&manager, &SnmpManager::answered, &box, [&](const SnmpAnswer &outer) {
             if (opened)
                 return;
             opened = true;
@@ -886,6 +901,7 @@ TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoo
                 answer(i);
             runNestedLoopUntil([&] { return seen.size() >= std::size_t(1 + test.whileOpen); }, 3000);
             handledWhileOpen = seen.size() - 1;
+            valueAfterBox = outer.valueAt(1);
         });
 
         answer(0);
@@ -897,6 +913,8 @@ TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoo
         ASSERT_TRUE(waitUntil([&] { return seen.size() >= total; }, 5000)) << seen.size();
         for (std::size_t i = 0; i < total; ++i)
             ASSERT_EQ(seen[i].values.value(0), QString::number(i));
+        // The answers handled inside the box did not overwrite the one outside it.
+        EXPECT_EQ(valueAfterBox, QStringLiteral("0"));
         EXPECT_EQ(manager.backlog(), 0);
     }
 }

@@ -18,6 +18,7 @@
 #include "RepeatTimer.h"
 #include "ProgramObjects.h"
 #include "Prompter.h"
+#include "Settings.h"
 #include "SelectionPanel.h"
 #include "RadioGroup.h"
 #include "ReportsLibrary.h"
@@ -309,7 +310,7 @@ int main(int argc, char **argv)
     }
     {
         // The current printer's setup, each page once the printer's answer is in.
-        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable, Settings::snmpPort());
         TSetupForm setup(dataModule, snmp, form);
         setup.show();
         waitFor([&setup] { return !setup.InchCountLabel->text().endsWith(QLatin1String("xxxx")); }, 5000);
@@ -323,7 +324,7 @@ int main(int argc, char **argv)
     }
     {
         // Calibration, both pages, once the printer's answer is in.
-        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable, Settings::snmpPort());
         TCalibrationForm calibration(dataModule, snmp, form->AppDir, form);
         calibration.show();
         if (!waitFor([&calibration] { return calibration.isFilled(); }, 5000))
@@ -335,7 +336,7 @@ int main(int argc, char **argv)
         calibration.hide();
     }
     {
-        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable, Settings::snmpPort());
         TMemoryForm memory(dataModule, snmp, form);
         memory.show();
         if (!waitFor([&memory] { return memory.isFilled(); }, 5000))
@@ -343,7 +344,7 @@ int main(int argc, char **argv)
         camera.takeDialog(&memory, QStringLiteral("memory"));
     }
     {
-        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable);
+        PrinterDialogSnmp snmp(*dataModule.PrinterInfo, *dataModule.CmtyNamesTable, Settings::snmpPort());
         TDiagnosticsForm diagnostics(dataModule, snmp, form);
         diagnostics.show();
         if (!waitFor([&diagnostics] { return diagnostics.ReportLevelGroup->itemIndex() >= 0; }, 5000))

@@ -1,5 +1,7 @@
 #include "ConsoleStack.h"
 
+#include "Settings.h"
+
 #include "ProfileService.h"
 #include "RepeatTimer.h"
 #include "SnmpConversation.h"
@@ -73,8 +75,8 @@ SnmpManager &ConsoleStack::openManager(quint16 agentPort)
 
 SnmpConversation &ConsoleStack::openConversation()
 {
-    m_conversation = m_manager ? std::make_unique<SnmpConversation>(*m_dmod, window, *m_manager)
-                               : std::make_unique<SnmpConversation>(*m_dmod, window);
+    m_conversation = m_manager ? std::make_unique<SnmpConversation>(*m_dmod, window, prompter, *m_manager)
+                               : std::make_unique<SnmpConversation>(*m_dmod, window, prompter, Settings::snmpPort());
     return *m_conversation;
 }
 
