@@ -6,9 +6,7 @@
 #include "RadioGroup.h"
 
 #include "Application.h"
-#include "ipwfix.h"
-#include "Dataset.h"
-#include "SnmpAnswer.h"
+#include "DiagnosticsExchange.h"
 #include "frmDMod.h"
 
 #include <QGridLayout>
@@ -19,10 +17,6 @@
 TDiagnosticsForm *DiagnosticsForm = nullptr;
 
 namespace {
-
-constexpr int IntegerType = 2;
-const QString SaveOID = QStringLiteral("1.3.6.1.4.1.5927.2.3.1.31.0");
-const QString OidIdField = QStringLiteral("OIDID");
 
 QPushButton *serviceButton(const QString &caption, const char *name, int key, QWidget *parent)
 {
@@ -39,21 +33,21 @@ TDiagnosticsForm::TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget
     : QDialog(parent)
     , m_dmod(dmod)
     , m_snmp(snmp)
+    , m_exchange(new DiagnosticsExchange(snmp, *dmod.OIDTable, this))
 {
-    // This dialog reads with the write community as well.
-    m_snmp.setCommunityName(DialogRequestKind::Read, PrinterDialogSnmp::CommunityName::Write);
     buildWindow();
-    connect(&m_snmp, &PrinterDialogSnmp::answered, this, &TDiagnosticsForm::DiagnosticSnmpGetResponse);
-    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, [this](int, const QString &target) {
-        StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
-    });
+    connect(m_exchange, &DiagnosticsExchange::answered, StatusLabel, &QLabel::clear);
+    connect(m_exchange, &DiagnosticsExchange::reportLevelRead, this, &TDiagnosticsForm::showReadLevel);
+    connect(m_exchange, &DiagnosticsExchange::noAnswer, this,
+            [this](const QString &target) { StatusLabel->setText(QStringLiteral("No answer from %1").arg(target)); });
     DiagnosticsForm = this;
     FormCreate();
 }
 
 TDiagnosticsForm::~TDiagnosticsForm()
 {
-    m_snmp.disconnect(this);
+    m_snmp.disconnect(m_exchange);
+    m_exchange->disconnect(this);
     if (DiagnosticsForm == this)
         DiagnosticsForm = nullptr;
 }
@@ -99,61 +93,27 @@ void TDiagnosticsForm::buildWindow()
 void TDiagnosticsForm::FormCreate()
 {
     // A request the manager refuses is shown; the dialog opens all the same.
-    Application::guarded([this] {
-        CatalogueRow row;
-        if (catalogueRow(ReportLevelGroup->property(TagProperty).toInt(), row))
-            m_snmp.sendGet(DialogRequestKind::Read, {row.oid});
-    });
+    Application::guarded([this] { m_exchange->readReportLevel(); });
 }
 
-bool TDiagnosticsForm::catalogueRow(int key, CatalogueRow &row) const
+void TDiagnosticsForm::showReadLevel(int index)
 {
-    const Dataset &catalogue = *m_dmod.OIDTable;
-    const QVariant oid = catalogue.lookup(OidIdField, key, QStringLiteral("OID"));
-    if (oid.isNull())
-        return false;
-    row.oid = oid.toString();
-    row.type = catalogue.lookup(OidIdField, key, QStringLiteral("ObjectType")).toInt();
-    return true;
-}
-
-void TDiagnosticsForm::DiagnosticSnmpGetResponse(const SnmpAnswer &answer)
-{
-    StatusLabel->clear();
-    if (answer.errorStatus != 0 || answer.requestId != int(DialogRequestKind::Read))
-        return;
-    Application::guarded([&] { showReadLevel(answer); });
-}
-
-void TDiagnosticsForm::showReadLevel(const SnmpAnswer &answer)
-{
-    if (answer.objectCount() < 1)
-        return;
-    const qint64 level = DecimalValue(answer.valueAt(1));
     // Showing what the printer holds writes nothing back.
     m_showingRead = true;
-    ReportLevelGroup->setItemIndex(level < 0 ? -1 : int(qMin<qint64>(level, 2)));
+    ReportLevelGroup->setItemIndex(index);
     m_showingRead = false;
 }
 
 void TDiagnosticsForm::btnPrintTestClick(QObject *sender)
 {
-    CatalogueRow row;
-    if (!catalogueRow(sender->property(TagProperty).toInt(), row))
-        return;
-    m_snmp.sendSet(DialogRequestKind::Write, {PrinterDialogSnmp::SetObject{row.oid, row.type, QStringLiteral("1")}});
+    m_exchange->sendCommand(sender->property(TagProperty).toInt());
 }
 
 void TDiagnosticsForm::ReportLevelGroupClick()
 {
     if (m_showingRead)
         return;
-    CatalogueRow row;
-    if (!catalogueRow(ReportLevelGroup->property(TagProperty).toInt(), row))
-        return;
-    m_snmp.sendSet(DialogRequestKind::Write,
-                   {PrinterDialogSnmp::SetObject{row.oid, row.type, QString::number(ReportLevelGroup->itemIndex())},
-                    PrinterDialogSnmp::SetObject{SaveOID, IntegerType, QStringLiteral("1")}});
+    m_exchange->writeReportLevel(ReportLevelGroup->itemIndex());
 }
 
 void MenuPriterDiagnosticsClick(QWidget *owner, TDMod &dmod)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DiagnosticsExchange.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -7,14 +9,12 @@ class PrinterDialogSnmp;
 class QLabel;
 class QPushButton;
 class RadioGroup;
-struct SnmpAnswer;
 class TDMod;
 
 // The diagnostics dialog: test print, form feed and reset of the current
-// printer, and its report level. Each control names its printer object by a
-// catalogue key (tblOID.OIDID) in its "tag" property; a key missing from the
-// catalogue makes the control do nothing. Every request, the read included,
-// goes with the console's write community.
+// printer, and its report level, over a DiagnosticsExchange. Each control
+// names its printer object by a catalogue key (tblOID.OIDID) in its "tag"
+// property; a key missing from the catalogue makes the control do nothing.
 class TDiagnosticsForm : public QDialog
 {
     Q_OBJECT
@@ -22,10 +22,10 @@ public:
     static constexpr int HelpContext = 2;
 
     enum CatalogueKey {
-        PrinterResetKey = 9,
-        TestPrintKey = 10,
-        FormFeedKey = 11,
-        ReportLevelKey = 39,
+        PrinterResetKey = DiagnosticsExchange::PrinterResetKey,
+        TestPrintKey = DiagnosticsExchange::TestPrintKey,
+        FormFeedKey = DiagnosticsExchange::FormFeedKey,
+        ReportLevelKey = DiagnosticsExchange::ReportLevelKey,
     };
     static constexpr const char *TagProperty = "tag";
 
@@ -45,22 +45,14 @@ public:
     void btnPrintTestClick(QObject *sender);
     void ReportLevelGroupClick();
 
-public slots:
-    void DiagnosticSnmpGetResponse(const SnmpAnswer &answer);
-
 private:
-    struct CatalogueRow {
-        QString oid;
-        int type = 0;
-    };
-
     void buildWindow();
     void FormCreate();
-    bool catalogueRow(int key, CatalogueRow &row) const;
-    void showReadLevel(const SnmpAnswer &answer);
+    void showReadLevel(int index);
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
+    DiagnosticsExchange *m_exchange;
     bool m_showingRead = false;
 };
 
