@@ -20,16 +20,8 @@
 
 namespace {
 
-constexpr int IntegerType = 2;
-const QString RestartOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0");
 const QString KilobytesHint = QStringLiteral("Unit of Measure: Kilobytes");
 const QString BytesHint = QStringLiteral("Unit of Measure: Bytes");
-
-// The order of the read and of matching an answer's objects.
-const int ReadOrder[] = {
-    TMemoryForm::ObjectSpace,        TMemoryForm::TextBuffer,  TMemoryForm::TextBufferOverflow,
-    TMemoryForm::EthernetTextBuffer, TMemoryForm::ImageBuffer,
-};
 
 SpinEdit *spinEdit(const char *name, int minimum, int maximum, const QString &hint, QWidget *parent)
 {
@@ -42,25 +34,33 @@ SpinEdit *spinEdit(const char *name, int minimum, int maximum, const QString &hi
 
 } // namespace
 
-QString TMemoryForm::settingOid(int number)
-{
-    return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(number);
-}
-
 TMemoryForm::TMemoryForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     : QDialog(parent)
     , m_dmod(dmod)
     , m_snmp(snmp)
+    , m_exchange(new MemoryExchange(snmp, this))
 {
     buildWindow();
-    connect(&m_snmp, &PrinterDialogSnmp::answered, this, &TMemoryForm::MemorySnmpGetResponse);
+    connect(m_exchange, &MemoryExchange::answered, StatusLabel, &QLabel::clear);
+    connect(m_exchange, &MemoryExchange::settingRead, this, &TMemoryForm::showSetting);
+    connect(m_exchange, &MemoryExchange::readTaken, this, &TMemoryForm::readTaken);
+    connect(m_exchange, &MemoryExchange::refused, this,
+            [](const QString &text) { Prompter::current().message(Prompter::Kind::Plain, text); });
+    connect(m_exchange, &MemoryExchange::noAnswer, this,
+            [this](const QString &target) { StatusLabel->setText(QStringLiteral("No answer from %1").arg(target)); });
     FormCreate();
 }
 
 TMemoryForm::~TMemoryForm()
 {
     // The write's answer, and any later one, is not this dialog's business.
-    m_snmp.disconnect(this);
+    stopListening();
+}
+
+void TMemoryForm::stopListening()
+{
+    m_exchange->stopListening();
+    m_exchange->disconnect(this);
 }
 
 void TMemoryForm::buildWindow()
@@ -108,7 +108,6 @@ void TMemoryForm::buildWindow()
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Application::guarded([this] { btnOkClick(); }); });
 
     connect(TxtBufferOvfEdit, &SpinEdit::entered, this, &TMemoryForm::TxtBufferOvfEditEnter);
-    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TMemoryForm::MemorySnmpNoAnswer);
 
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
     DialogChrome::centre(this);
@@ -129,48 +128,43 @@ void TMemoryForm::FormCreate()
 
 void TMemoryForm::SendMemoryRead()
 {
-    QStringList oids;
-    for (int number : ReadOrder)
-        oids << settingOid(number);
-    m_snmp.sendGet(DialogRequestKind::Read, oids, TargetIP);
+    m_exchange->read(TargetIP);
 }
 
 void TMemoryForm::MemorySnmpGetResponse(const SnmpAnswer &answer)
 {
-    StatusLabel->clear();
-    if (answer.errorStatus == 0 && answer.requestId == int(DialogRequestKind::Read))
-        Application::guarded([&] { applyReadAnswer(answer); });
-    if (answer.errorStatus != 0)
-        Prompter::current().message(
-            Prompter::Kind::Plain,
-            QStringLiteral("ErrorIndex: %1 - ErrorStatus %2").arg(answer.errorIndex).arg(answer.errorStatus));
+    m_exchange->handleAnswer(answer);
 }
 
-void TMemoryForm::applyReadAnswer(const SnmpAnswer &answer)
+void TMemoryForm::showSetting(int setting, const QString &value)
 {
     // Each value goes into its edit as the printer gave it; one that is no
     // number, or lies outside its range, is shown and refused by OK.
-    for (int slot = 1; slot <= answer.objectCount(); ++slot) {
-        const QString oid = answer.oidAt(slot);
-        const QString value = answer.valueAt(slot);
-        if (oid == settingOid(ObjectSpace))
-            ObjSpaceEdit->setShownText(value);
-        else if (oid == settingOid(TextBuffer))
-            TxtBufferEdit->setShownText(value);
-        else if (oid == settingOid(TextBufferOverflow))
-            TxtBufferOvfEdit->setShownText(value);
-        else if (oid == settingOid(EthernetTextBuffer))
-            EthTxtBufferEdit->setShownText(value);
-        else if (oid == settingOid(ImageBuffer))
-            ImageBufferEdit->setText(value);
+    switch (setting) {
+    case ObjectSpace:
+        ObjSpaceEdit->setShownText(value);
+        break;
+    case TextBuffer:
+        TxtBufferEdit->setShownText(value);
+        break;
+    case TextBufferOverflow:
+        TxtBufferOvfEdit->setShownText(value);
+        break;
+    case EthernetTextBuffer:
+        EthTxtBufferEdit->setShownText(value);
+        break;
+    case ImageBuffer:
+        ImageBufferEdit->setText(value);
+        break;
+    default:
+        break;
     }
-    m_filled = true;
-    btnOk->setEnabled(true);
 }
 
-void TMemoryForm::MemorySnmpNoAnswer(int, const QString &target)
+void TMemoryForm::readTaken()
 {
-    StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
+    m_filled = true;
+    btnOk->setEnabled(true);
 }
 
 void TMemoryForm::TxtBufferOvfEditEnter()
@@ -202,16 +196,10 @@ void TMemoryForm::btnOkClick()
             return;
         }
     }
-    const auto object = [](int number, const SpinEdit *edit) {
-        return PrinterDialogSnmp::SetObject{settingOid(number), IntegerType, edit->valueText()};
-    };
-    m_snmp.sendSet(DialogRequestKind::Write,
-                   {object(ObjectSpace, ObjSpaceEdit), object(TextBuffer, TxtBufferEdit),
-                    object(TextBufferOverflow, TxtBufferOvfEdit), object(EthernetTextBuffer, EthTxtBufferEdit),
-                    PrinterDialogSnmp::SetObject{RestartOID, IntegerType, QStringLiteral("1")}},
-                   TargetIP);
+    m_exchange->write(TargetIP, {ObjSpaceEdit->valueText(), TxtBufferEdit->valueText(), TxtBufferOvfEdit->valueText(),
+                                 EthTxtBufferEdit->valueText()});
     // Whatever the printer answers is no longer this dialog's business.
-    m_snmp.disconnect(this);
+    stopListening();
     accept();
 }
 

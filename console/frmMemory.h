@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemoryExchange.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,7 +14,8 @@ class TDMod;
 struct SnmpAnswer;
 
 // The memory dialog: shows how one printer divides its memory and writes the
-// four settable sizes back, followed by the restart command. OK closes at
+// four settable sizes back, followed by the restart command, over a
+// MemoryExchange. OK closes at
 // once; whether the printer took the write is not waited for. Since the
 // write restarts the printer, OK stays off until the printer's read answer
 // has filled the dialog, and a size outside its field's range is refused.
@@ -24,13 +27,13 @@ public:
 
     // The objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
     enum Setting {
-        ObjectSpace = 7,
-        TextBufferOverflow = 25,
-        ImageBuffer = 26,
-        TextBuffer = 28,
-        EthernetTextBuffer = 38,
+        ObjectSpace = MemoryExchange::ObjectSpace,
+        TextBufferOverflow = MemoryExchange::TextBufferOverflow,
+        ImageBuffer = MemoryExchange::ImageBuffer,
+        TextBuffer = MemoryExchange::TextBuffer,
+        EthernetTextBuffer = MemoryExchange::EthernetTextBuffer,
     };
-    static QString settingOid(int number);
+    static QString settingOid(int number) { return MemoryExchange::settingOid(number); }
 
     // The overflow buffer leaves this much of the text buffer free.
     static constexpr int OverflowReserve = 1024;
@@ -73,11 +76,13 @@ public slots:
 private:
     void buildWindow();
     void FormCreate();
-    void applyReadAnswer(const SnmpAnswer &answer);
-    void MemorySnmpNoAnswer(int requestId, const QString &target);
+    void showSetting(int setting, const QString &value);
+    void readTaken();
+    void stopListening();
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
+    MemoryExchange *m_exchange;
     bool m_filled = false;
 };
 

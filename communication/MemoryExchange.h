@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class PrinterDialogSnmp;
+struct SnmpAnswer;
+
+// The printer side of the memory dialog: one read of how a printer divides
+// its memory, and the write of the four settable sizes followed by the
+// restart command. The write's answer is not waited for.
+class MemoryExchange : public QObject
+{
+    Q_OBJECT
+public:
+    // The objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
+    enum Setting {
+        ObjectSpace = 7,
+        TextBufferOverflow = 25,
+        ImageBuffer = 26,
+        TextBuffer = 28,
+        EthernetTextBuffer = 38,
+    };
+    static QString settingOid(int number);
+
+    // The four sizes a write sends, as text.
+    struct Sizes {
+        QString objectSpace;
+        QString textBuffer;
+        QString textBufferOverflow;
+        QString ethernetTextBuffer;
+    };
+
+    explicit MemoryExchange(PrinterDialogSnmp &snmp, QObject *parent = nullptr);
+
+    // Both raise SnmpError when the manager refuses the request.
+    void read(const QString &target);
+    void write(const QString &target, const Sizes &sizes);
+    // Later answers are not handled.
+    void stopListening();
+
+    void handleAnswer(const SnmpAnswer &answer);
+
+signals:
+    // Any answer came (error answers included).
+    void answered();
+    // One object of a read answer that the dialog knows, in the answer's order.
+    void settingRead(int setting, const QString &value);
+    // A read answer has been taken whole.
+    void readTaken();
+    // An error answer, as its box says it.
+    void refused(const QString &text);
+    void noAnswer(const QString &target);
+
+private:
+    PrinterDialogSnmp &m_snmp;
+};
