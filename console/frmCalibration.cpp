@@ -35,34 +35,12 @@
 
 TCalibrationForm *CalibrationForm = nullptr;
 
-const QString TCalibrationForm::CalibrateOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0");
+const QString TCalibrationForm::CalibrateOID = CalibrationExchange::calibrateOid();
 const QString TCalibrationForm::SampleFileName = QStringLiteral("toftest.txt");
 const QString TCalibrationForm::SampleDataFileName = QStringLiteral("dfa001Bogus.txt");
 const QString TCalibrationForm::SampleQueue = QStringLiteral("raw");
 
 namespace {
-
-constexpr int IntegerType = 2;
-const QString SaveOID = QStringLiteral("1.3.6.1.4.1.5927.2.3.1.31.0");
-
-// The order of the read and of matching an answer's objects.
-const int ReadOrder[] = {
-    TCalibrationForm::AlignTof,          TCalibrationForm::AutoCalibrate,    TCalibrationForm::ReceiverGain,
-    TCalibrationForm::TransmitterBright, TCalibrationForm::ReflectiveBright, TCalibrationForm::FilterThreshold,
-    TCalibrationForm::AdValue,           TCalibrationForm::IndexType,        TCalibrationForm::GapIndexMode,
-    TCalibrationForm::TofOffset,         TCalibrationForm::IndexingOn,
-};
-
-int radioIndex(qint64 number)
-{
-    // Below 0 chooses nothing; beyond the last item RadioGroup takes the last.
-    return number < 0 ? -1 : int(qMin<qint64>(number, 1 << 20));
-}
-
-QString flag(const QCheckBox *box)
-{
-    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 QPushButton *button(const QString &caption, const char *name, QWidget *parent)
 {
@@ -79,37 +57,21 @@ SpinEdit *spinEdit(const char *name, QWidget *parent)
     return edit;
 }
 
-// Holds the change handlers off while an answer fills the controls, and lets
-// them run again however the filling ends.
-class HandlerSuspension
-{
-public:
-    explicit HandlerSuspension(bool &flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~HandlerSuspension() { m_flag = false; }
-
-private:
-    bool &m_flag;
-};
-
 } // namespace
-
-QString TCalibrationForm::settingOid(int number)
-{
-    return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(number);
-}
 
 TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const QString &appDir, QWidget *parent)
     : QDialog(parent)
     , m_dmod(dmod)
     , m_snmp(snmp)
+    , m_exchange(new CalibrationExchange(snmp, this))
     , m_appDir(appDir)
 {
     buildWindow();
-    connect(&m_snmp, &PrinterDialogSnmp::answered, this, &TCalibrationForm::CalSnmpGetResponse);
+    connect(m_exchange, &CalibrationExchange::answered, this, &TCalibrationForm::answerBegins);
+    connect(m_exchange, &CalibrationExchange::settingRead, this, &TCalibrationForm::showSetting);
+    connect(m_exchange, &CalibrationExchange::readTaken, this, [this] { m_filled = true; });
+    connect(m_exchange, &CalibrationExchange::refused, this, &TCalibrationForm::answerRefused);
+    connect(m_exchange, &CalibrationExchange::finished, this, &TCalibrationForm::answerEnds);
     CalibrationForm = this;
     CalibrationMonitor::setCurrent(this);
     FormCreate();
@@ -265,7 +227,7 @@ void TCalibrationForm::buildWindow()
     connect(StatusCheckEvent, &RepeatTimerEvent::timer, this,
             [this] { Application::guarded([this] { StatusCheckEventTimer(); }); });
     connect(IPPort, &TcpLineClient::connected, this, &TCalibrationForm::IPPortConnected);
-    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TCalibrationForm::CalSnmpNoAnswer);
+    connect(m_exchange, &CalibrationExchange::noAnswer, this, &TCalibrationForm::CalSnmpNoAnswer);
     connect(IPPort, &TcpLineClient::disconnected, this, [this](int code, const QString &description) {
         // A connection the printer ended cleanly is no error.
         if (code != 0)
@@ -298,7 +260,8 @@ void TCalibrationForm::FormDestroy()
     // Nothing that arrives from now on may reach this dialog.
     PostSetTimer->stop();
     CalTimeOutList->setActive(false);
-    m_snmp.disconnect(this);
+    m_exchange->stopListening();
+    m_exchange->disconnect(this);
     if (CalibrationMonitor::current() == this)
         CalibrationMonitor::setCurrent(nullptr);
     if (CalibrationForm == this)
@@ -341,72 +304,61 @@ void TCalibrationForm::closeEvent(QCloseEvent *event)
 
 void TCalibrationForm::SendCalibrationRead()
 {
-    QStringList oids;
-    for (int number : ReadOrder)
-        oids << settingOid(number);
-    m_snmp.sendGet(DialogRequestKind::Read, oids, TargetIP);
+    m_exchange->read(TargetIP);
 }
 
 void TCalibrationForm::SendCalibrationSettings()
 {
-    const auto object = [](int number, const QString &value) {
-        return PrinterDialogSnmp::SetObject{settingOid(number), IntegerType, value};
-    };
-    QList<PrinterDialogSnmp::SetObject> objects{
-        object(AlignTof, flag(AlignTOFCheck)),
-        object(AutoCalibrate, flag(AutoCalCheck)),
-        object(ReceiverGain, RcvGainEdit->valueText()),
-        object(TransmitterBright, TransBrightEdit->valueText()),
-        object(ReflectiveBright, RefBrightEdit->valueText()),
-        object(FilterThreshold, FilterEdit->valueText()),
-        object(IndexType, QString::number(IndexTypeGroup->itemIndex())),
-        object(GapIndexMode, QString::number(IndexModeGroup->itemIndex())),
-        object(TofOffset, OffsetEdit->valueText()),
-    };
+    CalibrationExchange::Settings settings;
+    settings.alignTof = AlignTOFCheck->isChecked();
+    settings.autoCalibrate = AutoCalCheck->isChecked();
+    settings.receiverGain = RcvGainEdit->valueText();
+    settings.transmitterBright = TransBrightEdit->valueText();
+    settings.reflectiveBright = RefBrightEdit->valueText();
+    settings.filterThreshold = FilterEdit->valueText();
+    settings.indexType = IndexTypeGroup->itemIndex();
+    settings.gapIndexMode = IndexModeGroup->itemIndex();
+    settings.tofOffset = OffsetEdit->valueText();
+    settings.indexingOn = IdxOnCheck->isChecked();
     // The offset is an adjustment, sent once.
     OffsetEdit->setValue(0);
-    objects << object(IndexingOn, flag(IdxOnCheck));
-    objects << PrinterDialogSnmp::SetObject{SaveOID, IntegerType, QStringLiteral("1")};
-    m_snmp.sendSet(DialogRequestKind::Write, objects, TargetIP);
+    m_exchange->write(TargetIP, settings);
 }
 
 // --- answers ----------------------------------------------------------------------------------
 
 void TCalibrationForm::CalSnmpGetResponse(const SnmpAnswer &answer)
 {
-    const int requestId = answer.requestId;
-    const int errorStatus = answer.errorStatus;
-    const int errorIndex = answer.errorIndex;
+    m_exchange->handleAnswer(answer);
+}
+
+void TCalibrationForm::answerBegins()
+{
     if (!m_noAnswerText.isEmpty() && CalStatusBar->panelText(0) == m_noAnswerText)
         CalStatusBar->setPanelText(0, QString());
     m_noAnswerText.clear();
-    bool complete = true;
-    {
-        HandlerSuspension suspended(m_handlersSuspended);
-        if (errorStatus == 0 && requestId == int(DialogRequestKind::Read)) {
-            // A value that is no number ends the answer there: what came
-            // before it is shown, the rest is not, and nothing is written
-            // until a whole answer has come.
-            complete = false;
-            Application::guarded([&] { complete = applyReadAnswer(answer); });
-            if (complete)
-                m_filled = true;
-        }
-        if (errorStatus != 0) {
-            const QString text = QStringLiteral("ErrorIndex: %1 - ErrorStatus %2").arg(errorIndex).arg(errorStatus);
-            // A refused command brings no result trap: no use waiting for one.
-            if (requestId == int(DialogRequestKind::Calibrate) && isWaiting()) {
-                endWait();
-                CalStatusBar->setPanelText(0, text);
-            }
-            Prompter::current().message(Prompter::Kind::Plain, text);
-        }
+    // The change handlers stay off while the answer fills the controls.
+    m_handlersSuspended = true;
+}
+
+void TCalibrationForm::answerRefused(int requestId, const QString &text)
+{
+    // A refused command brings no result trap: no use waiting for one.
+    if (requestId == int(DialogRequestKind::Calibrate) && isWaiting()) {
+        endWait();
+        CalStatusBar->setPanelText(0, text);
     }
+    Prompter::current().message(Prompter::Kind::Plain, text);
+}
+
+void TCalibrationForm::answerEnds(bool complete)
+{
+    m_handlersSuspended = false;
     if (complete)
         UpdateIndexingControls();
 }
 
-void TCalibrationForm::CalSnmpNoAnswer(int, const QString &target)
+void TCalibrationForm::CalSnmpNoAnswer(const QString &target)
 {
     // During a calibration the wait has its own word for a silent printer.
     if (isWaiting())
@@ -415,61 +367,45 @@ void TCalibrationForm::CalSnmpNoAnswer(int, const QString &target)
     CalStatusBar->setPanelText(0, m_noAnswerText);
 }
 
-bool TCalibrationForm::applyReadAnswer(const SnmpAnswer &answer)
+void TCalibrationForm::showSetting(const CalibrationExchange::Reading &reading)
 {
-    for (int slot = 1; slot <= answer.objectCount(); ++slot) {
-        const QString oid = answer.oidAt(slot);
-        const QString value = answer.valueAt(slot);
-        int matched = 0;
-        for (int number : ReadOrder) {
-            if (oid == settingOid(number)) {
-                matched = number;
-                break;
-            }
-        }
-        const auto check = [&](QCheckBox *box) { box->setChecked(DecimalValue(value) != 0); };
-        const auto radio = [&](RadioGroup *group) { group->setItemIndex(radioIndex(DecimalValue(value))); };
-        // The sensor values are taken as they come; Apply checks them.
-        const auto spin = [&](SpinEdit *edit) { edit->setShownText(value); };
-        switch (matched) {
-        case AlignTof:
-            check(AlignTOFCheck);
-            break;
-        case AutoCalibrate:
-            check(AutoCalCheck);
-            break;
-        case IndexingOn:
-            check(IdxOnCheck);
-            break;
-        case ReceiverGain:
-            spin(RcvGainEdit);
-            break;
-        case TransmitterBright:
-            spin(TransBrightEdit);
-            break;
-        case ReflectiveBright:
-            spin(RefBrightEdit);
-            break;
-        case FilterThreshold:
-            spin(FilterEdit);
-            break;
-        case AdValue:
-            ADValueEdit->setText(value);
-            break;
-        case IndexType:
-            radio(IndexTypeGroup);
-            break;
-        case GapIndexMode:
-            radio(IndexModeGroup);
-            break;
-        case TofOffset:
-            OffsetValLabel->setText(SignedIntegerText(value));
-            break;
-        default:
-            break; // not one of ours
-        }
+    switch (reading.setting) {
+    case AlignTof:
+        AlignTOFCheck->setChecked(reading.on);
+        break;
+    case AutoCalibrate:
+        AutoCalCheck->setChecked(reading.on);
+        break;
+    case IndexingOn:
+        IdxOnCheck->setChecked(reading.on);
+        break;
+    case ReceiverGain:
+        RcvGainEdit->setShownText(reading.text);
+        break;
+    case TransmitterBright:
+        TransBrightEdit->setShownText(reading.text);
+        break;
+    case ReflectiveBright:
+        RefBrightEdit->setShownText(reading.text);
+        break;
+    case FilterThreshold:
+        FilterEdit->setShownText(reading.text);
+        break;
+    case AdValue:
+        ADValueEdit->setText(reading.text);
+        break;
+    case IndexType:
+        IndexTypeGroup->setItemIndex(reading.index);
+        break;
+    case GapIndexMode:
+        IndexModeGroup->setItemIndex(reading.index);
+        break;
+    case TofOffset:
+        OffsetValLabel->setText(reading.text);
+        break;
+    default:
+        break;
     }
-    return true;
 }
 
 bool TCalibrationForm::settingsInRange()
@@ -568,8 +504,7 @@ void TCalibrationForm::btnCalibrateClick()
     if (!m_filled || !settingsInRange())
         return;
     SendCalibrationSettings();
-    m_snmp.sendSet(DialogRequestKind::Calibrate,
-                   {PrinterDialogSnmp::SetObject{CalibrateOID, IntegerType, QStringLiteral("1")}}, TargetIP);
+    m_exchange->calibrate(TargetIP);
     CalStatusBar->setPanelText(0, QStringLiteral("Calibrating"));
     CalStatusBar->setPanelEnabled(1, true);
     // A fresh count of ticks for every calibration.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalibrationExchange.h"
 #include "CalibrationMonitor.h"
 
 #include <QDialog>
@@ -23,7 +24,8 @@ class TDMod;
 class TcpLineClient;
 
 // The calibration dialog: reads and writes one printer's media sensing
-// settings, commands a calibration and waits for the printer's result trap,
+// settings over a CalibrationExchange, commands a calibration and waits for
+// the printer's result trap,
 // and prints the top-of-form sample label over LPD. The printer is the
 // current one of the printer list when the dialog is created; it stays the
 // target even if the list moves on.
@@ -44,19 +46,19 @@ public:
 
     // The settings objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
     enum Setting {
-        AlignTof = 8,
-        ReceiverGain = 16,
-        TransmitterBright = 17,
-        ReflectiveBright = 18,
-        FilterThreshold = 20,
-        TofOffset = 21,
-        AdValue = 22,
-        GapIndexMode = 23,
-        IndexType = 24,
-        IndexingOn = 33,
-        AutoCalibrate = 34,
+        AlignTof = CalibrationExchange::AlignTof,
+        ReceiverGain = CalibrationExchange::ReceiverGain,
+        TransmitterBright = CalibrationExchange::TransmitterBright,
+        ReflectiveBright = CalibrationExchange::ReflectiveBright,
+        FilterThreshold = CalibrationExchange::FilterThreshold,
+        TofOffset = CalibrationExchange::TofOffset,
+        AdValue = CalibrationExchange::AdValue,
+        GapIndexMode = CalibrationExchange::GapIndexMode,
+        IndexType = CalibrationExchange::IndexType,
+        IndexingOn = CalibrationExchange::IndexingOn,
+        AutoCalibrate = CalibrationExchange::AutoCalibrate,
     };
-    static QString settingOid(int number);
+    static QString settingOid(int number) { return CalibrationExchange::settingOid(number); }
     static const QString CalibrateOID;
     static const QString SampleFileName;
     static const QString SampleDataFileName;
@@ -138,15 +140,19 @@ private:
     void buildWindow();
     void FormCreate();
     void FormDestroy();
-    bool applyReadAnswer(const SnmpAnswer &answer);
+    void answerBegins();
+    void showSetting(const CalibrationExchange::Reading &reading);
+    void answerRefused(int requestId, const QString &text);
+    void answerEnds(bool complete);
     void endWait();
     // The controls' values are within their ranges; else the box says which is not.
     bool settingsInRange();
-    void CalSnmpNoAnswer(int requestId, const QString &target);
+    void CalSnmpNoAnswer(const QString &target);
     QString sampleFilePath() const;
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
+    CalibrationExchange *m_exchange;
     QString m_appDir;
     bool m_handlersSuspended = false;
     bool m_filled = false;
