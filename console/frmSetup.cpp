@@ -74,14 +74,6 @@ enum CatalogueKey {
     KeyCutterPresent = 62,
 };
 
-// The model request: head resolution, mode support, cutter present, description.
-const char *const ModelOids[] = {
-    "1.3.6.1.4.1.5927.2.3.1.35.0",
-    "1.3.6.1.4.1.5927.2.3.1.37.0",
-    "1.3.6.1.4.1.5927.2.3.1.36.0",
-    SnmpObjects::SysDescr,
-};
-
 const QString InchCountCaption = QStringLiteral("Current Inch Count is %1");
 
 // A decimal number as the printer sends it; false for anything else.
@@ -138,6 +130,7 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
                           | Qt::CustomizeWindowHint)
     , m_dmod(dmod)
     , m_snmp(snmp)
+    , m_exchange(new SetupExchange(dmod, snmp, this))
 {
     setObjectName(QStringLiteral("SetupForm"));
 
@@ -201,10 +194,13 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     // (the changes stay listed), and a late answer is still taken.
     connect(m_writeWait, &QTimer::timeout, this, &TSetupForm::writeGivenUp);
 
-    connect(&m_snmp, &PrinterDialogSnmp::answered, this,
-            [this](const SnmpAnswer &answer) { Application::guarded([&] { SetupSnmpGetResponse(answer); }); });
-    connect(&m_snmp, &PrinterDialogSnmp::error, this, &TSetupForm::SetupSnmpError);
-    connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, &TSetupForm::SetupSnmpNoAnswer);
+    connect(m_exchange, &SetupExchange::answered, StatusLabel, &QLabel::clear);
+    connect(m_exchange, &SetupExchange::valueRead, this, &TSetupForm::applyValue);
+    connect(m_exchange, &SetupExchange::readTaken, this, &TSetupForm::readTaken);
+    connect(m_exchange, &SetupExchange::writeConfirmed, this, &TSetupForm::writeConfirmed);
+    connect(m_exchange, &SetupExchange::refused, this, &TSetupForm::answerRefused);
+    connect(m_exchange, &SetupExchange::error, this, &TSetupForm::SetupSnmpError);
+    connect(m_exchange, &SetupExchange::noAnswer, this, &TSetupForm::SetupSnmpNoAnswer);
 
     setFixedSize(sizeHint());
     DialogChrome::setHelpContext(this, 5);
@@ -488,7 +484,7 @@ void TSetupForm::CollectReadOids()
         const int key = tag(control);
         if (key == 0)
             continue;
-        const QString oid = catalogueValue(QStringLiteral("OIDID"), key, QStringLiteral("OID"));
+        const QString oid = m_exchange->oidOf(key);
         if (!oid.isEmpty())
             ReadOids << oid;
     }
@@ -512,47 +508,27 @@ void TSetupForm::RxTimerEvent2Timer()
 
 void TSetupForm::SendModelRequest()
 {
-    QStringList oids;
-    for (const char *oid : ModelOids)
-        oids << QString::fromLatin1(oid);
-    m_snmp.sendGet(DialogRequestKind::Read, oids);
+    m_exchange->readModel();
 }
 
 void TSetupForm::SendReadRequest()
 {
     const QStringList oids = ReadOids;
     ReadOids.clear();
-    m_snmp.sendGet(DialogRequestKind::Read, oids);
+    m_exchange->read(oids);
 }
 
 // --- answers --------------------------------------------------------------------------
 
 void TSetupForm::SetupSnmpGetResponse(const SnmpAnswer &answer)
 {
-    const int requestId = answer.requestId;
     if (m_destroyed)
         return;
-    StatusLabel->clear();
-    if (answer.errorStatus != 0) {
-        // A refused write gives the dialog back with its changes still listed.
-        if (requestId == int(DialogRequestKind::Write))
-            setWriting(false);
-        if (answer.errorIndex != 0)
-            showErrorAnswer(answer);
-        return;
-    }
-    if (requestId == int(DialogRequestKind::Read))
-        handleReadAnswer(answer);
-    else if (requestId == int(DialogRequestKind::Write))
-        handleWriteAnswer(answer.sourceAddress);
+    m_exchange->handleAnswer(answer);
 }
 
-void TSetupForm::handleReadAnswer(const SnmpAnswer &answer)
+void TSetupForm::readTaken()
 {
-    for (int i = 1; i <= answer.objectCount(); ++i) {
-        const QString key = catalogueValue(QStringLiteral("OID"), answer.oidAt(i), QStringLiteral("OIDID"));
-        applyValue(key.toInt(), answer.valueAt(i));
-    }
     // Filling the controls ran their change handlers: what the printer holds
     // now is the baseline, and earlier typing is dropped with it.
     ChangedTags.clear();
@@ -642,51 +618,19 @@ void TSetupForm::SetModeFromPrinter(int value)
     ModeGroup->setItemIndex(value - 1);
 }
 
-void TSetupForm::handleWriteAnswer(const QString &sourceAddress)
+void TSetupForm::writeConfirmed()
 {
     ChangedTags.clear();
     setWriting(false);
-    Application::guarded([&] {
-        Dataset *ips = m_dmod.IPList;
-        ips->open();
-        QString printerId;
-        if (ips->locate(QStringLiteral("IPAddr"), sourceAddress))
-            printerId = ips->value(QStringLiteral("PrinterID")).toString();
-        ips->close();
-        if (printerId.isEmpty())
-            return;
-        // A printer changed here no longer matches its profile.
-        ClearPrinterProfile(m_dmod, printerId);
-        m_dmod.PrinterInfo->refreshRow(QStringLiteral("PrinterID"), printerId);
-    });
 }
 
-QString TSetupForm::errorStatusText(int errorStatus)
+void TSetupForm::answerRefused(int requestId, const QString &boxText)
 {
-    switch (errorStatus) {
-    case 1:
-        return QStringLiteral("[ERROR: tooBig (1)]");
-    case 2:
-        return QStringLiteral("[ERROR: noSuchName (2)]");
-    case 3:
-        return QStringLiteral("[ERROR: badValue (3)]");
-    case 4:
-        return QStringLiteral("[ERROR: readOnly (4)]");
-    case 5:
-        return QStringLiteral("[ERROR: genError (5)]");
-    default:
-        return QStringLiteral("[ERROR: unknown code (%1)]").arg(errorStatus);
-    }
-}
-
-void TSetupForm::showErrorAnswer(const SnmpAnswer &answer)
-{
-    const int errorStatus = answer.errorStatus;
-    const QString oid = answer.oidAt(answer.errorIndex);
-    const QString description = oid.isEmpty() ? QString()
-                                              : catalogueValue(QStringLiteral("OID"), oid, QStringLiteral("OIDDesc"));
-    Prompter::current().message(Prompter::Kind::Error,
-                                errorStatusText(errorStatus) + QStringLiteral("\n\r") + description, Prompter::Ok);
+    // A refused write gives the dialog back with its changes still listed.
+    if (requestId == int(DialogRequestKind::Write))
+        setWriting(false);
+    if (!boxText.isEmpty())
+        Prompter::current().message(Prompter::Kind::Error, boxText, Prompter::Ok);
 }
 
 void TSetupForm::SetupSnmpError(int errorCode, const QString &description)
@@ -760,10 +704,7 @@ QString TSetupForm::valueText(const QWidget *control) const
 
 QString TSetupForm::catalogueValue(const QString &keyField, const QVariant &key, const QString &field) const
 {
-    Dataset *catalogue = m_dmod.OIDTable;
-    if (!catalogue->isOpen())
-        return QString();
-    return catalogue->lookup(keyField, key, field).toString();
+    return m_exchange->catalogueValue(keyField, key, field);
 }
 
 // --- OK and the write --------------------------------------------------------------------
@@ -800,26 +741,23 @@ void TSetupForm::btnOKClick()
 
 void TSetupForm::SendChanges()
 {
-    m_setObjects.clear();
-    int index = 0;
+    m_changes.clear();
     for (const QString &key : std::as_const(ChangedTags)) {
         // A control without a catalogue row has nothing to write and takes no slot.
-        if (catalogueValue(QStringLiteral("OIDID"), key.toInt(), QStringLiteral("OID")).isEmpty())
+        if (!m_exchange->knows(key.toInt()))
             continue;
-        AddSetObject(key.toInt(), ++index, valueText(controlForTag(key.toInt())));
+        m_changes.append({key.toInt(), valueText(controlForTag(key.toInt()))});
     }
     try {
-        m_snmp.sendSet(DialogRequestKind::Write, m_setObjects);
+        m_exchange->write(m_changes);
     } catch (const SnmpError &error) {
         // The manager counts the objects; the operator knows the fields.
         static const QRegularExpression slotText(QStringLiteral(" \\(object (\\d+)\\)$"));
         const QRegularExpressionMatch match = slotText.match(error.text());
         const int slot = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (slot < 1 || slot > m_setObjects.size())
+        if (slot < 1 || slot > m_changes.size())
             throw;
-        const QString key = catalogueValue(QStringLiteral("OID"), m_setObjects.at(slot - 1).oid,
-                                           QStringLiteral("OIDID"));
-        const QString label = fieldLabel(controlForTag(key.toInt()));
+        const QString label = fieldLabel(controlForTag(m_changes.at(slot - 1).key));
         if (label.isEmpty())
             throw;
         throw SnmpError(error.code(), error.text().left(match.capturedStart()) + QStringLiteral(" (%1)").arg(label));
@@ -847,7 +785,7 @@ QString TSetupForm::fieldLabel(const QWidget *control)
     return caption;
 }
 
-void TSetupForm::SetupSnmpNoAnswer(int, const QString &target)
+void TSetupForm::SetupSnmpNoAnswer(const QString &target)
 {
     StatusLabel->setText(QStringLiteral("No answer from %1").arg(target));
 }
@@ -858,23 +796,13 @@ void TSetupForm::writeGivenUp()
         return;
     setWriting(false);
     // The write's target: kept until the next request.
-    const QString address = m_snmp.lastTarget();
+    const QString address = m_exchange->lastTarget();
     StatusLabel->setText(QStringLiteral("No answer from %1").arg(address));
     Prompter::current().message(Prompter::Kind::Warning,
                                 QStringLiteral("No answer from %1: the changes were not confirmed by the printer.\n\n"
                                                "They stay listed; OK sends them again.")
                                     .arg(address),
                                 Prompter::Ok);
-}
-
-void TSetupForm::AddSetObject(int oidId, int index, const QString &value)
-{
-    while (m_setObjects.size() < index)
-        m_setObjects.append(PrinterDialogSnmp::SetObject());
-    PrinterDialogSnmp::SetObject &object = m_setObjects[index - 1];
-    object.oid = catalogueValue(QStringLiteral("OIDID"), oidId, QStringLiteral("OID"));
-    object.type = catalogueValue(QStringLiteral("OIDID"), oidId, QStringLiteral("ObjectType")).toInt();
-    object.value = value;
 }
 
 void TSetupForm::setWriting(bool writing)
@@ -923,7 +851,8 @@ void TSetupForm::FormDestroy()
         return;
     m_destroyed = true;
     GetTimerList->setActive(false);
-    m_snmp.disconnect(this);
+    m_exchange->stopListening();
+    m_exchange->disconnect(this);
     m_snmp.deactivate();
     ChangedTags.clear();
     ReadOids.clear();
@@ -940,7 +869,7 @@ void TSetupForm::FormDestroy()
 
 void TSetupForm::SendRestart()
 {
-    m_snmp.sendSet(DialogRequestKind::Write, {{QString::fromLatin1(SnmpObjects::RestartOID), 2, QStringLiteral("1")}});
+    m_exchange->restart();
 }
 
 // --- the EMail page -------------------------------------------------------------------------

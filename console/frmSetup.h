@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrinterDialogSnmp.h"
+#include "SetupExchange.h"
 
 #include <QDialog>
 #include <QList>
@@ -136,7 +137,7 @@ public:
     static constexpr int InventoryTextLength = 255;
 
     // Text of an error answer's box: status text, "\n\r", object description.
-    static QString errorStatusText(int errorStatus);
+    static QString errorStatusText(int errorStatus) { return SetupExchange::errorStatusText(errorStatus); }
 
 public slots:
     void FormCreate();
@@ -157,7 +158,6 @@ public slots:
     void AddOnly(QObject *sender);
     void btnOKClick();
     void SendChanges();
-    void AddSetObject(int oidId, int index, const QString &value);
     void btnHelpClick();
     void FormDestroy();
     void SendRestart();
@@ -189,12 +189,12 @@ private:
     void buildEMailPage();
     template <typename Control> Control *tagged(Control *control, const char *name, int tag, Handler handler);
     void applyValue(int oidId, const QString &value);
-    void handleReadAnswer(const SnmpAnswer &answer);
-    void handleWriteAnswer(const QString &sourceAddress);
-    void showErrorAnswer(const SnmpAnswer &answer);
+    void readTaken();
+    void writeConfirmed();
+    void answerRefused(int requestId, const QString &boxText);
     void setWriting(bool writing);
     void writeGivenUp();
-    void SetupSnmpNoAnswer(int requestId, const QString &target);
+    void SetupSnmpNoAnswer(const QString &target);
     void setPrinterChanged(bool changed);
     void refreshEMailChecks();
     QList<QCheckBox *> eventChecks() const;
@@ -203,10 +203,11 @@ private:
 
     TDMod &m_dmod;
     PrinterDialogSnmp &m_snmp;
+    SetupExchange *m_exchange;
     QList<QWidget *> m_tagged;
     bool m_writing = false;
     bool m_destroyed = false;
     QTimer *m_writeWait = nullptr;
-    QList<PrinterDialogSnmp::SetObject> m_setObjects;
+    QList<SetupExchange::Change> m_changes;
     bool m_followingRecipients = false;
 };
