@@ -64,6 +64,11 @@ bool DiagnosticsExchange::writeReportLevel(int level)
     return true;
 }
 
+void DiagnosticsExchange::stopListening()
+{
+    m_snmp.disconnect(this);
+}
+
 void DiagnosticsExchange::handleAnswer(const SnmpAnswer &answer)
 {
     emit answered();

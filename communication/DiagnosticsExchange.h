@@ -34,6 +34,9 @@ public:
     // Writes the report level, then the save command.
     bool writeReportLevel(int level);
 
+    // Later answers are not handled.
+    void stopListening();
+
     void handleAnswer(const SnmpAnswer &answer);
 
 signals:

@@ -62,7 +62,6 @@ SpinEdit *spinEdit(const char *name, QWidget *parent)
 TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const QString &appDir, QWidget *parent)
     : QDialog(parent)
     , m_dmod(dmod)
-    , m_snmp(snmp)
     , m_exchange(new CalibrationExchange(snmp, this))
     , m_appDir(appDir)
 {

@@ -151,7 +151,6 @@ private:
     QString sampleFilePath() const;
 
     TDMod &m_dmod;
-    PrinterDialogSnmp &m_snmp;
     CalibrationExchange *m_exchange;
     QString m_appDir;
     bool m_handlersSuspended = false;

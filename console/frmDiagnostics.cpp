@@ -32,7 +32,6 @@ QPushButton *serviceButton(const QString &caption, const char *name, int key, QW
 TDiagnosticsForm::TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     : QDialog(parent)
     , m_dmod(dmod)
-    , m_snmp(snmp)
     , m_exchange(new DiagnosticsExchange(snmp, *dmod.OIDTable, this))
 {
     buildWindow();
@@ -46,7 +45,7 @@ TDiagnosticsForm::TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget
 
 TDiagnosticsForm::~TDiagnosticsForm()
 {
-    m_snmp.disconnect(m_exchange);
+    m_exchange->stopListening();
     m_exchange->disconnect(this);
     if (DiagnosticsForm == this)
         DiagnosticsForm = nullptr;

@@ -51,7 +51,6 @@ private:
     void showReadLevel(int index);
 
     TDMod &m_dmod;
-    PrinterDialogSnmp &m_snmp;
     DiagnosticsExchange *m_exchange;
     bool m_showingRead = false;
 };

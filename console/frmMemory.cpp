@@ -37,7 +37,6 @@ SpinEdit *spinEdit(const char *name, int minimum, int maximum, const QString &hi
 TMemoryForm::TMemoryForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     : QDialog(parent)
     , m_dmod(dmod)
-    , m_snmp(snmp)
     , m_exchange(new MemoryExchange(snmp, this))
 {
     buildWindow();

@@ -81,7 +81,6 @@ private:
     void stopListening();
 
     TDMod &m_dmod;
-    PrinterDialogSnmp &m_snmp;
     MemoryExchange *m_exchange;
     bool m_filled = false;
 };

@@ -12,8 +12,8 @@ namespace ber {
 struct VarBind;
 }
 
-// The 1-based object slots that the manager and the trap listener share
-// with their users: one list is both the next request and the last answer.
+// The 1-based objects of one request, answer or trap (a trap listener's
+// slots). A list sent again and again keeps what it parsed for the next send.
 // Out-of-range indexes raise SnmpError 301 ("Bad Object Index.").
 class SnmpObjectList
 {
