@@ -9,7 +9,6 @@
 #include "Settings.h"
 #include "SnmpConversation.h"
 #include "frmDMod.h"
-#include "ErrorLog.h"
 
 #include <QScopeGuard>
 

@@ -9,7 +9,6 @@
 #include "Database.h"
 #include "Dataset.h"
 #include "DbError.h"
-#include "ErrorLog.h"
 #include "PrinterList.h"
 #include "PrinterStore.h"
 #include "Prompter.h"
@@ -132,8 +131,8 @@ void ProfileService::ProfileReadAnswer(const QString &sourceAddress)
         try {
             deleteReadProfile();
         } catch (const DbError &error) {
-            AddLogLine(QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
-                       + error.text());
+            m_window.AddLogLine(QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
+                                + error.text());
         }
         throw;
     }

@@ -6,7 +6,6 @@
 #include "Settings.h"
 #include "TcpLineClient.h"
 #include "frmDMod.h"
-#include "ErrorLog.h"
 #include "ipwfix.h"
 
 #include <utility>
@@ -52,8 +51,8 @@ void RelayAgents::ConnectRelayAgents()
         try {
             client->connectTo(address, agents.value(QStringLiteral("Port")).toInt());
         } catch (const TcpLineClient::StartError &error) {
-            AddLogLine(QStringLiteral("Relay Agent Error - Could not establish connection with ") + address
-                       + QLatin1Char(' ') + error.text());
+            m_window.AddLogLine(QStringLiteral("Relay Agent Error - Could not establish connection with ") + address
+                                + QLatin1Char(' ') + error.text());
             m_relayPorts.removeOne(client);
             delete client;
         }
@@ -89,9 +88,9 @@ void RelayAgents::RelayAgentConnected(TcpLineClient *sender, int statusCode, con
 {
     Q_UNUSED(description);
     if (statusCode != 0) {
-        AddLogLine(QStringLiteral("Relay Agent Error - %1 : %2 : %3")
-                       .arg(sender->remoteHost(), ComponentErrorText(statusCode, ComponentKind::TcpClient),
-                            dateTimeText(nowAsDouble())));
+        m_window.AddLogLine(QStringLiteral("Relay Agent Error - %1 : %2 : %3")
+                                .arg(sender->remoteHost(), ComponentErrorText(statusCode, ComponentKind::TcpClient),
+                                     dateTimeText(nowAsDouble())));
         m_window.setErrorsLogged(true);
         return;
     }
@@ -106,7 +105,7 @@ void RelayAgents::RelayAgentDataIn(TcpLineClient *sender, const QByteArray &text
         return;
     switch (text.at(0)) {
     case RelayMsgError:
-        AddLogLine(QString::fromLatin1(text.mid(1)));
+        m_window.AddLogLine(QString::fromLatin1(text.mid(1)));
         break;
     case RelayMsgPrinter:
         emit printerReported(QString::fromLatin1(text.mid(1)));

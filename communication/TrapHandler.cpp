@@ -19,7 +19,7 @@ TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, QObject *
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_mailThread(new SMTPThread(this))
+    , m_mailThread(new SMTPThread(window, this))
     , m_mailLookup(std::make_unique<EMailLookupStore>(dataModule))
 {
 }
@@ -49,7 +49,7 @@ void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
     case Recalibrating:
     case RecalFailed:
     case RecalSucc: {
-        CalibrationMonitor *monitor = CalibrationMonitor::current();
+        CalibrationMonitor *monitor = m_window.calibrationMonitor();
         if (!monitor || agent != m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString())
             break;
         // A trap without bindings still says what happened.

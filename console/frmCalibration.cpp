@@ -111,7 +111,6 @@ TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const Q
     buildWindow();
     connect(&m_snmp, &PrinterDialogSnmp::response, this, &TCalibrationForm::CalSnmpGetResponse);
     CalibrationForm = this;
-    CalibrationMonitor::setCurrent(this);
     FormCreate();
 }
 
@@ -299,8 +298,6 @@ void TCalibrationForm::FormDestroy()
     PostSetTimer->stop();
     CalTimeOutList->setActive(false);
     m_snmp.disconnect(this);
-    if (CalibrationMonitor::current() == this)
-        CalibrationMonitor::setCurrent(nullptr);
     if (CalibrationForm == this)
         CalibrationForm = nullptr;
 }

@@ -627,6 +627,16 @@ void TMainForm::setMainEnabled(bool enabled)
     setEnabled(enabled);
 }
 
+CalibrationMonitor *TMainForm::calibrationMonitor() const
+{
+    return CalibrationForm;
+}
+
+ErrorLog *TMainForm::errorLog() const
+{
+    return LogForm ? &LogForm->log() : nullptr;
+}
+
 void TMainForm::showErrorLog()
 {
     if (LogForm)

@@ -169,6 +169,8 @@ public:
     void setProgress(int percent) override;
     void setFilterText(const QString &text) override;
     void setMainEnabled(bool enabled) override;
+    ErrorLog *errorLog() const override;
+    CalibrationMonitor *calibrationMonitor() const override;
     void showErrorLog() override;
     void showHelpContext(int context) override;
 

@@ -1,6 +1,8 @@
 #include "FileBytes.h"
-#include "frmLog.h"
 #include "ScriptedPrompter.h"
+#include "TempSettings.h"
+#include "frmLog.h"
+#include "frmMain.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +97,11 @@ TEST_F(LogFormTest, LinesHoldingBreaksStayOneLineEachAcrossTheCap)
     expectMemoShowsLines();
 }
 
-TEST_F(LogFormTest, FreeFunctionAddsToTheLogWindow)
+TEST_F(LogFormTest, TheMainWindowsLogLinesGoToTheLogWindow)
 {
-    AddLogLine(QStringLiteral("SNMP Error - 127.0.0.9 : Status - 2 : 1.3.6.1 x"));
+    TempSettings settings;
+    TMainForm main;
+    main.AddLogLine(QStringLiteral("SNMP Error - 127.0.0.9 : Status - 2 : 1.3.6.1 x"));
     EXPECT_EQ(form.lines(), QStringList{QStringLiteral("SNMP Error - 127.0.0.9 : Status - 2 : 1.3.6.1 x")});
     expectMemoShowsLines();
 }

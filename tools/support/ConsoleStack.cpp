@@ -61,6 +61,7 @@ void ConsoleStack::closeDataModule()
 TLogForm &ConsoleStack::openLog()
 {
     m_log = std::make_unique<TLogForm>();
+    window.log = &m_log->log();
     return *m_log;
 }
 
@@ -112,6 +113,7 @@ void ConsoleStack::close()
     m_timers.reset();
     m_conversation.reset();
     m_manager.reset();
+    window.log = nullptr;
     m_log.reset();
     m_dmod.reset();
     if (m_fleet)

@@ -61,6 +61,7 @@ public:
     TDMod *dataModule() const { return m_dmod.get(); }
     void closeDataModule();
 
+    // The log window; window() writes its lines there.
     TLogForm &openLog();
     TLogForm *log() const { return m_log.get(); }
 
