@@ -21,9 +21,10 @@ QString moreFailedText(int count, const QString &lastError)
 }
 } // namespace
 
-SMTPThread::SMTPThread(MainWindowContext &window, QObject *parent)
+SMTPThread::SMTPThread(MainWindowContext &window, Prompter &prompter, QObject *parent)
     : QThread(parent)
     , m_window(window)
+    , m_prompter(prompter)
 {
     SmtpClient::initialiseLibrary();
     connect(this, &SMTPThread::mailFailed, this, &SMTPThread::ThreadTerminated);
@@ -108,7 +109,7 @@ void SMTPThread::ThreadTerminated(quint64, const QString &about, const QString &
     QPointer<SMTPThread> self(this);
     QString text = FailedText + errorText;
     for (;;) {
-        Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, text, Prompter::Ok);
         if (!self)
             return;
         if (m_failedWhileOpen == 0)

@@ -3,23 +3,18 @@
 #include "DateTime.h"
 #include "Dataset.h"
 #include "MainWindowContext.h"
-#include "Settings.h"
 #include "TcpLineClient.h"
 #include "frmDMod.h"
 #include "ipwfix.h"
 
 #include <utility>
 
-RelayAgents::RelayAgents(TDMod &dataModule, MainWindowContext &window, QObject *parent)
+RelayAgents::RelayAgents(TDMod &dataModule, MainWindowContext &window, int connectTimeout, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
+    , m_connectTimeout(connectTimeout)
 {
-    bool ok = false;
-    const int timeout = Settings::value(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"),
-                                        DefaultConnectTimeout)
-                            .toInt(&ok);
-    m_connectTimeout = ok && timeout >= 0 ? timeout : DefaultConnectTimeout;
 }
 
 RelayAgents::~RelayAgents()

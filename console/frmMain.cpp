@@ -430,8 +430,9 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
 {
     m_conversation = new SnmpConversation(dataModule, *this, *MainSnmp, this);
     m_printerStatus = new PrinterStatus(*m_conversation, this);
-    m_relayAgents = new RelayAgents(dataModule, *this, this);
-    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
+    m_relayAgents = new RelayAgents(dataModule, *this, m_networkSettings.relayConnectTimeout(), this);
+    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, dataModule.prompter(),
+                          m_networkSettings, this);
     connect(m_locate, &Locate::gridEnabledChanged, PrinterInfoGrid, &QWidget::setEnabled);
     connect(m_locate, &Locate::filterButtonDownRequested, this, [this] {
         btnFilter->setChecked(true);
@@ -486,7 +487,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
-    m_trapHandler = new TrapHandler(dataModule, *this, this);
+    m_trapHandler = new TrapHandler(dataModule, *this, dataModule.prompter(), m_networkSettings, this);
     connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
     connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
         Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
@@ -999,7 +1000,7 @@ void TMainForm::Compact1Click()
     if (!m_dataModule)
         return;
     setMainEnabled(false);
-    CompactRepair compact(*m_dataModule);
+    CompactRepair compact(*m_dataModule, m_dataModule->prompter());
     connect(&compact, &CompactRepair::stateText, this, &TMainForm::setStateText);
     connect(&compact, &CompactRepair::progress, this, &TMainForm::setProgress);
     const CompactRepair::Outcome outcome = compact.run();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindowContext.h"
+#include "NetworkSettings.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -247,6 +248,7 @@ private:
     void openUpload(const QFileInfo &file);
 
     QPointer<TDMod> m_dataModule;
+    NetworkSettings m_networkSettings;
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
     PrinterGridModel *m_gridModel = nullptr;

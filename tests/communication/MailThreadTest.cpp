@@ -33,7 +33,7 @@ TEST(MailThread, DeliversToEveryRecipientOverRealSmtp)
     ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window);
+    SMTPThread sender(window, prompter);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
     sender.SendMail(
@@ -63,7 +63,7 @@ TEST(MailThread, SendsQueuedMailsOneAfterAnotherInOrder)
     ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window);
+    SMTPThread sender(window, prompter);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
     const QStringList names = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
@@ -85,7 +85,7 @@ TEST(MailThread, RefusedConnectionShowsTheFailureBoxOnce)
 {
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window);
+    SMTPThread sender(window, prompter);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     const quint16 port = closedPort();
 
@@ -116,7 +116,7 @@ TEST(MailThread, EmptyOrOddServerNameFailsWithTheBox)
     for (const auto &c : cases) {
         ScriptedPrompter prompter;
         FakeMainWindow window;
-        SMTPThread sender(window);
+        SMTPThread sender(window, prompter);
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), c.server, 2525);
         ASSERT_TRUE(finished.wait(10000));
@@ -135,7 +135,7 @@ TEST(MailThread, SilentServerEndsWithTimeoutWhileGuiStaysResponsive)
 
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window);
+    SMTPThread sender(window, prompter);
     sender.setTimeouts(1000, 1500);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), QStringLiteral("127.0.0.1"),
@@ -161,7 +161,7 @@ TEST(MailThread, DestroyingTheSenderAbortsAHangingSend)
     QElapsedTimer clock;
     {
         FakeMainWindow window;
-        SMTPThread sender(window); // default 60 s total time-out
+        SMTPThread sender(window, prompter); // default 60 s total time-out
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
                         QStringLiteral("127.0.0.1"), silent.serverPort());
         sender.SendMail(notification(QStringLiteral("P2"), {QStringLiteral("a@example.org")}),
@@ -223,7 +223,7 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
         window.log = &log;
         QSignalSpy logged(&log, &ErrorLog::lineAdded);
         ScriptedPrompter prompter;
-        SMTPThread sender(window);
+        SMTPThread sender(window, prompter);
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
         int sent = 0;

@@ -94,7 +94,7 @@ protected:
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
         m_dmod = &m_stack.openDataModule();
         m_window.senderName = QStringLiteral("Vantrel Console");
-        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window);
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
     }
 
     void TearDown() override
@@ -616,7 +616,8 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
     ErrorLog log;
     m_window.log = &log;
     QSignalSpy logged(&log, &ErrorLog::lineAdded);
-    ScriptedPrompter prompter;
+    // The handler's boxes go to the prompter it was built with.
+    ScriptedPrompter &prompter = m_prompter;
 
     SnmpTrapListener listener;
     listener.setLocalHost(QStringLiteral("127.0.0.1"));

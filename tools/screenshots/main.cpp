@@ -240,7 +240,7 @@ int main(int argc, char **argv)
     ProgramObjects objects;
     TDMod::Options dataOptions;
     dataOptions.quitOnTerminate = false;
-    if (!objects.create(dataOptions, &error)) {
+    if (!objects.create(dataOptions, prompter, &error)) {
         err() << error << Qt::endl;
         return 1;
     }

@@ -49,7 +49,7 @@ void ConsoleStack::storeFleet(const QString &namePattern) const
 
 TDMod &ConsoleStack::openDataModule(TDMod::Options options)
 {
-    m_dmod = db.createDMod(std::move(options));
+    m_dmod = db.createDMod(std::move(options), &prompter);
     return *m_dmod;
 }
 
