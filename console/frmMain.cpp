@@ -473,8 +473,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Firmware upload, now or on the schedule.
-    m_uploadScheduler = new UploadScheduler(*SchTimer, *mmSchEnabled, ScheduleDate, ScheduleFileName, *m_selectionPanel,
-                                            this);
+    m_uploadScheduler = new UploadScheduler(*this, *m_selectionPanel, this);
     connect(SchTimer, &QTimer::timeout, m_uploadScheduler, &UploadScheduler::SchTimerTimer);
     connect(m_selectionPanel, &::SelectionPanel::scheduleRequested, this, [this] {
         Application::guarded([this] {
@@ -626,6 +625,30 @@ void TMainForm::setFilterText(const QString &text)
 void TMainForm::setMainEnabled(bool enabled)
 {
     setEnabled(enabled);
+}
+
+bool TMainForm::scheduleEnabled() const
+{
+    return mmSchEnabled->isChecked();
+}
+
+void TMainForm::setScheduleEnabled(bool enabled)
+{
+    mmSchEnabled->setChecked(enabled);
+}
+
+bool TMainForm::scheduleCheckRunning() const
+{
+    return SchTimer->isActive();
+}
+
+void TMainForm::setScheduleCheckRunning(bool running)
+{
+    // Starting a running timer starts its interval again, as a new schedule should.
+    if (running)
+        SchTimer->start();
+    else
+        SchTimer->stop();
 }
 
 CalibrationMonitor *TMainForm::calibrationMonitor() const
