@@ -16,8 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TDeleteProfileForm *DeleteProfileForm = nullptr;
-
 namespace {
 
 } // namespace
@@ -66,13 +64,10 @@ TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
     DialogChrome::centre(this);
 
     bindToProfiles();
-    DeleteProfileForm = this;
 }
 
 TDeleteProfileForm::~TDeleteProfileForm()
 {
-    if (DeleteProfileForm == this)
-        DeleteProfileForm = nullptr;
 }
 
 void TDeleteProfileForm::bindToProfiles()

@@ -43,8 +43,5 @@ private:
     bool m_syncing = false;
 };
 
-// The dialog while it exists, else nullptr.
-extern TDeleteProfileForm *DeleteProfileForm;
-
 // Profile > Delete: opens the dialog owned by `owner`.
 void Delete1Click(QWidget *owner, TDMod &dataModule);

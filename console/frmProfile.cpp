@@ -22,8 +22,6 @@
 
 #include <memory>
 
-TProfileForm *ProfileForm = nullptr;
-
 namespace {
 
 bool pending(const Dataset *profiles)
@@ -73,7 +71,6 @@ TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
 
     DialogChrome::centre(this);
 
-    ProfileForm = this;
     FormCreate();
 }
 
@@ -83,8 +80,6 @@ TProfileForm::~TProfileForm()
     Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->cancel();
-    if (ProfileForm == this)
-        ProfileForm = nullptr;
 }
 
 void TProfileForm::FormCreate()

@@ -102,9 +102,9 @@ TEST(Keyboard, F1ShowsTheTopicOfTheActiveWindowsContext)
 
     // A dialog with a context of its own, opened by its command.
     pages.opened.clear();
-    whenModal([](QWidget *w) { return w == EMailConfigForm; },
+    whenModal([](QWidget *w) { return qobject_cast<TEMailConfigForm *>(w) != nullptr; },
               [](QWidget *dialog) {
-                  QTest::keyClick(EMailConfigForm->DBEdit1, Qt::Key_F1);
+                  QTest::keyClick(qobject_cast<TEMailConfigForm *>(dialog)->DBEdit1, Qt::Key_F1);
                   dialog->close();
               });
     rig.form->MainMenuEMail->trigger();
