@@ -20,10 +20,11 @@ namespace {
 
 } // namespace
 
-TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
+TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , m_dataModule(dataModule)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("DeleteProfileForm"));
     setWindowTitle(QStringLiteral("Delete Profile"));
@@ -164,8 +165,8 @@ void TDeleteProfileForm::deleteWithConfirmation()
     Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
-    if (Prompter::current().message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
-                                    Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel)
+    if (m_prompter.message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
+                           Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel)
         == Prompter::Ok)
         btnDeleteClick();
 }
@@ -201,6 +202,6 @@ void TDeleteProfileForm::done(int result)
 
 void Delete1Click(QWidget *owner, TDMod &dataModule)
 {
-    TDeleteProfileForm form(dataModule, owner);
+    TDeleteProfileForm form(dataModule, dataModule.prompter(), owner);
     form.exec();
 }

@@ -929,7 +929,8 @@ void TMainForm::openUpload(const QFileInfo &file)
     // The scheduled check holds back while this runs.
     m_uploadScheduler->setUploadRunning(true);
     Application::guarded([&] {
-        TUploadForm form(*m_dataModule, m_selectionPanel->SelectedList->entries(), file, this);
+        TUploadForm form(*m_dataModule, m_dataModule->prompter(), m_selectionPanel->SelectedList->entries(), file,
+                         this);
         form.exec();
     });
     m_uploadScheduler->setUploadRunning(false);
@@ -950,7 +951,7 @@ void TMainForm::mmViewSchClick()
     if (!m_uploadScheduler)
         return;
     Application::guarded([this] {
-        TViewSchForm form(*m_uploadScheduler, this);
+        TViewSchForm form(*m_uploadScheduler, m_dataModule->prompter(), this);
         form.exec();
     });
 }
@@ -1050,7 +1051,7 @@ template <typename Form> static void execPrinterTool(QWidget *owner, TDMod *data
     if (!dataModule)
         return;
     Application::guarded([owner, dataModule] {
-        Form form(*dataModule->PrinterInfo, owner);
+        Form form(*dataModule->PrinterInfo, dataModule->prompter(), owner);
         form.exec();
     });
 }

@@ -153,7 +153,7 @@ void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext
     const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
                                  .arg(printer->value(QStringLiteral("IPAddr")).toString(),
                                       printer->value(QStringLiteral("PrinterName")).toString());
-    if (Prompter::current().message(Prompter::Kind::Confirmation, question, Prompter::Ok | Prompter::Cancel)
+    if (dataModule.prompter().message(Prompter::Kind::Confirmation, question, Prompter::Ok | Prompter::Cancel)
         != Prompter::Ok) {
         form->btnCancelClick();
         return;
