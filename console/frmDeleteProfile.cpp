@@ -115,7 +115,7 @@ bool TDeleteProfileForm::storePendingEdit()
     Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || profiles->state() == Dataset::State::Browse || profiles->state() == Dataset::State::Inactive)
         return true;
-    return Application::guarded([profiles] { profiles->post(); });
+    return Application::guarded(m_prompter, [profiles] { profiles->post(); });
 }
 
 void TDeleteProfileForm::gridRowChanged(int row, int previous)
@@ -157,7 +157,7 @@ void TDeleteProfileForm::btnDeleteClick()
     if (profiles->isEmpty())
         return;
     // ProfilesBeforeDelete unlinks the printers and refreshes the grid first.
-    Application::guarded([profiles] { profiles->remove(); });
+    Application::guarded(m_prompter, [profiles] { profiles->remove(); });
 }
 
 void TDeleteProfileForm::deleteWithConfirmation()

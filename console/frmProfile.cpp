@@ -124,11 +124,12 @@ bool TProfileForm::FormCloseQuery(int result)
         profiles->post();
     } catch (const DbError &error) {
         if (error.isDuplicateKey()) {
-            Prompter::error(QStringLiteral("The profile name \"") + ProNameEdit->text()
-                            + QStringLiteral("\" is already in use."));
+            m_dataModule.prompter().message(Prompter::Kind::Error, QStringLiteral("The profile name \"")
+                                                                       + ProNameEdit->text()
+                                                                       + QStringLiteral("\" is already in use."));
             ProNameEdit->setFocus();
         } else {
-            showException(error);
+            showException(m_dataModule.prompter(), error);
         }
         // The row stays pending: change the name and press OK again, or Cancel.
         return false;

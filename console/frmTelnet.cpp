@@ -127,7 +127,7 @@ void TTelnetForm::socketFailed(const QString &text)
     }
     // A reset, or a line the system would not send: the session is gone, and
     // unlike a printer that hangs up, the operator is told why.
-    Prompter::error(text);
+    m_prompter.message(Prompter::Kind::Error, text);
     PrimaryTelnetDisconnected();
 }
 

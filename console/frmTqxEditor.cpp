@@ -173,12 +173,12 @@ void TTqxEditorForm::btnOpenClick()
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompter::error(file.errorString());
+        m_prompter.message(Prompter::Kind::Error, file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Prompter::error(file.errorString());
+        m_prompter.message(Prompter::Kind::Error, file.errorString());
         return;
     }
     EditMemo->setPlainText(normalisedLineEnds(QString::fromLatin1(bytes)));
@@ -201,7 +201,7 @@ void TTqxEditorForm::btnSaveClick()
     content.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QString error;
     if (!SaveFile::write(path, content.toLatin1(), &error)) {
-        Prompter::error(error);
+        m_prompter.message(Prompter::Kind::Error, error);
         return;
     }
     setFileName(path);

@@ -74,7 +74,7 @@ TUploadForm::TUploadForm(TDMod &dmod, Prompter &prompter, const QStringList &add
 
 TUploadForm::~TUploadForm()
 {
-    Application::guarded([this] { FormDestroy(); });
+    Application::guarded(m_prompter, [this] { FormDestroy(); });
 }
 
 void TUploadForm::FormCreate()
@@ -93,7 +93,7 @@ void TUploadForm::FormDestroy()
 void TUploadForm::StartTimerTimer()
 {
     StartTimer->stop();
-    if (!Application::guarded([this] { RunUploads(); })) {
+    if (!Application::guarded(m_prompter, [this] { RunUploads(); })) {
         // Only Cancel closes the dialog now.
         m_runBroken = true;
     }

@@ -66,7 +66,7 @@ void TViewSchForm::FormCreate()
     if (found)
         Memo1->setPlainText(printers.join(QLatin1Char('\n')));
     else
-        Prompter::error(QStringLiteral("File Not Found: ") + UploadScheduler::listFileName());
+        m_prompter.message(Prompter::Kind::Error, QStringLiteral("File Not Found: ") + UploadScheduler::listFileName());
 }
 
 void TViewSchForm::btnDeleteClick()
