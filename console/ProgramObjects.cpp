@@ -33,7 +33,7 @@ bool ProgramObjects::create(const TDMod::Options &dataOptions, Prompter &prompte
     m_mainForm->setDataModule(*m_dataModule);
     m_cmtyNamesForm->setDataModule(*m_dataModule);
     m_relayAgentForm = new TRelayAgentForm(*m_dataModule, m_mainForm);
-    m_logForm = new TLogForm(*m_mainForm, m_mainForm);
+    m_logForm = new TLogForm(*m_mainForm, prompter, m_mainForm);
     return true;
 }
 

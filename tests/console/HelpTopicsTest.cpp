@@ -115,7 +115,7 @@ TEST_F(HelpTopicsTest, EveryContextTheWindowsCarryHasATopicOfItsOwn)
         {"frmDeleteProfile", [&] { return std::make_unique<TDeleteProfileForm>(dmod, dmod.prompter()); }},
         {"frmDiagnostics", [&] { return std::make_unique<TDiagnosticsForm>(dmod, snmp); }},
         {"frmFilter", [&] { return std::make_unique<TFilterForm>(*dmod.PrinterInfo, form, form.btnFilter); }},
-        {"frmLog", [&] { return std::make_unique<TLogForm>(); }},
+        {"frmLog", [&] { return std::make_unique<TLogForm>(dmod.prompter()); }},
         {"frmMemory", [&] { return std::make_unique<TMemoryForm>(dmod, snmp); }},
         {"frmProfile", [&] { return std::make_unique<TProfileForm>(dmod); }},
         {"frmRecipSelect", [&] { return std::make_unique<TRecipSelectForm>(dmod); }},

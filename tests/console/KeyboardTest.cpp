@@ -236,7 +236,7 @@ TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
     rig.dmod = &rig.openDataModule();
     rig.form = &rig.openMainForm();
     // As at program start: the log window belongs to the main window.
-    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.form);
+    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.prompter, rig.form);
     rig.form->bindPrinterGrid();
     rig.form->LocateTimerEvent->setInterval(10);
     log->AddLogLine(QStringLiteral("SNMP Error - 127.0.1.9 : Identity"));

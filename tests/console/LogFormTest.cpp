@@ -35,7 +35,7 @@ protected:
     void expectMemoShowsLines() { EXPECT_EQ(form.LogMemo->toPlainText(), form.lines().join(QLatin1Char('\n'))); }
 
     ScriptedPrompter prompter;
-    TLogForm form;
+    TLogForm form{prompter};
     QTemporaryDir dir;
 };
 
@@ -170,7 +170,7 @@ TEST_F(LogFormTest, ClearFollowsTheAnswerToItsQuestion)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPrompter local;
-        TLogForm log;
+        TLogForm log(local);
         log.AddLogLine(QStringLiteral("first"));
         log.AddLogLine(QStringLiteral("second"));
         const QString path = dir.filePath(c.failingFile ? QStringLiteral("missing/dir/x.txt")

@@ -60,7 +60,7 @@ void ConsoleStack::closeDataModule()
 
 TLogForm &ConsoleStack::openLog()
 {
-    m_log = std::make_unique<TLogForm>();
+    m_log = std::make_unique<TLogForm>(prompter);
     window.log = &m_log->log();
     return *m_log;
 }
