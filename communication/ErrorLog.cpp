@@ -1,26 +1,13 @@
 #include "ErrorLog.h"
 
-namespace {
-ErrorLog *g_current = nullptr;
-}
+#include "MainWindowContext.h"
 
 ErrorLog::ErrorLog(QObject *parent)
     : QObject(parent)
 {
-    if (!g_current)
-        g_current = this;
 }
 
-ErrorLog::~ErrorLog()
-{
-    if (g_current == this)
-        g_current = nullptr;
-}
-
-ErrorLog *ErrorLog::current()
-{
-    return g_current;
-}
+ErrorLog::~ErrorLog() = default;
 
 namespace {
 
@@ -64,8 +51,8 @@ void ErrorLog::clear()
     emit cleared();
 }
 
-void AddLogLine(const QString &line)
+void MainWindowContext::AddLogLine(const QString &line) const
 {
-    if (ErrorLog *log = ErrorLog::current())
+    if (ErrorLog *log = errorLog())
         log->AddLogLine(line);
 }

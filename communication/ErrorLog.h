@@ -5,18 +5,15 @@
 
 // The error log's lines: background errors collect here, newest first, at
 // most MaxLines lines. The log window shows them; anything below the windows
-// adds to them through AddLogLine.
+// adds to them through its MainWindowContext's AddLogLine.
 class ErrorLog : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int MaxLines = 150;
 
-    // The first log made is the one AddLogLine writes to while it lives.
     explicit ErrorLog(QObject *parent = nullptr);
     ~ErrorLog() override;
-
-    static ErrorLog *current();
 
     // Adds one line at the top; at MaxLines the oldest goes first. A line
     // break inside it becomes a blank: one log line is one line.
@@ -35,6 +32,3 @@ signals:
 private:
     QStringList m_lines;
 };
-
-// Adds a line to the error log, when there is one.
-void AddLogLine(const QString &line);

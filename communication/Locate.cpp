@@ -6,15 +6,14 @@
 #include "Prompter.h"
 #include "RelayAgents.h"
 #include "RepeatTimer.h"
-#include "Settings.h"
+#include "NetworkSettings.h"
 #include "SnmpConversation.h"
 #include "frmDMod.h"
-#include "ErrorLog.h"
 
 #include <QScopeGuard>
 
 Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
-               RepeatTimerEvent &timerEvent, QObject *parent)
+               RepeatTimerEvent &timerEvent, Prompter &prompter, const NetworkSettings &settings, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
@@ -22,17 +21,19 @@ Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatT
     , m_relayAgents(relayAgents)
     , m_timerList(timerList)
     , m_timerEvent(timerEvent)
+    , m_prompter(prompter)
+    , m_settings(settings)
 {
     m_timerEvent.setCycled(false);
     m_timerEvent.setRepeatCount(WindowTicks);
     m_timerEvent.setInterval(TickIntervalMs);
     connect(&m_timerEvent, &RepeatTimerEvent::timer, this,
-            [this] { Application::guarded([this] { LocateTimerEventTimer(); }); });
+            [this] { Application::guarded(m_prompter, [this] { LocateTimerEventTimer(); }); });
     if (m_relayAgents) {
         // Each printer an agent reports gets an identity request of its own,
         // also when the report comes in after the window.
         connect(m_relayAgents, &RelayAgents::printerReported, this, [this](const QString &address) {
-            Application::guarded([&] { m_conversation.SendIdentityRequest(address); });
+            Application::guarded(m_prompter, [&] { m_conversation.SendIdentityRequest(address); });
         });
     }
 }
@@ -48,7 +49,7 @@ void Locate::btnLocatePrinterClick()
     m_controlsDisabled = true;
     try {
         PrinterStore::markAllNew(m_dataModule, false);
-        m_conversation.SendIdentityRequest(Settings::broadcastAddress());
+        m_conversation.SendIdentityRequest(m_settings.broadcastAddress());
     } catch (...) {
         // Nothing of a locate that did not start stays in force.
         printers->enableControls();
@@ -88,8 +89,7 @@ void Locate::finish()
         m_relayAgents->DisconnectRelayAgents();
 
     if (m_window.errorsLogged()) {
-        const int answer = Prompter::current().message(Prompter::Kind::Error, EndPromptText,
-                                                       Prompter::Yes | Prompter::No);
+        const int answer = m_prompter.message(Prompter::Kind::Error, EndPromptText, Prompter::Yes | Prompter::No);
         if (answer == Prompter::Yes)
             m_window.showErrorLog();
     }

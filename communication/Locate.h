@@ -4,6 +4,8 @@
 #include <QString>
 
 class MainWindowContext;
+class NetworkSettings;
+class Prompter;
 class RelayAgents;
 class RepeatTimerEvent;
 class RepeatTimerList;
@@ -27,9 +29,12 @@ public:
 
     // The timer list and its event belong to the main window; relayAgents may
     // be null (no agents are asked then). Sets the event up as a window of
-    // WindowTicks ticks of TickIntervalMs, not cycled.
+    // WindowTicks ticks of TickIntervalMs, not cycled. The end's question
+    // and the errors of its steps are boxes of the prompter; each locate
+    // asks the settings for the broadcast address.
     Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
-           RepeatTimerEvent &timerEvent, QObject *parent = nullptr);
+           RepeatTimerEvent &timerEvent, Prompter &prompter, const NetworkSettings &settings,
+           QObject *parent = nullptr);
     ~Locate() override;
 
     // Starts a locate. A database error of the opening update, or a refused
@@ -57,6 +62,8 @@ private:
     RelayAgents *m_relayAgents;
     RepeatTimerList &m_timerList;
     RepeatTimerEvent &m_timerEvent;
+    Prompter &m_prompter;
+    const NetworkSettings &m_settings;
     bool m_locating = false;
     bool m_controlsDisabled = false;
 };

@@ -1,6 +1,6 @@
 #include "MailThread.h"
 
-#include "ErrorLog.h"
+#include "MainWindowContext.h"
 #include "Prompter.h"
 #include "SmtpClient.h"
 
@@ -21,8 +21,10 @@ QString moreFailedText(int count, const QString &lastError)
 }
 } // namespace
 
-SMTPThread::SMTPThread(QObject *parent)
+SMTPThread::SMTPThread(MainWindowContext &window, Prompter &prompter, QObject *parent)
     : QThread(parent)
+    , m_window(window)
+    , m_prompter(prompter)
 {
     SmtpClient::initialiseLibrary();
     connect(this, &SMTPThread::mailFailed, this, &SMTPThread::ThreadTerminated);
@@ -91,8 +93,9 @@ void SMTPThread::run()
 
 void SMTPThread::ThreadTerminated(quint64, const QString &about, const QString &errorText)
 {
-    AddLogLine(about.isEmpty() ? QStringLiteral("Printer EMail Notification Failed - ") + errorText
-                               : QStringLiteral("Printer EMail Notification Failed - %1 : %2").arg(about, errorText));
+    m_window.AddLogLine(about.isEmpty()
+                            ? QStringLiteral("Printer EMail Notification Failed - ") + errorText
+                            : QStringLiteral("Printer EMail Notification Failed - %1 : %2").arg(about, errorText));
     if (!m_showErrors)
         return;
     // A dead server fails every mail of a trap burst: stacking a box for each
@@ -106,7 +109,7 @@ void SMTPThread::ThreadTerminated(quint64, const QString &about, const QString &
     QPointer<SMTPThread> self(this);
     QString text = FailedText + errorText;
     for (;;) {
-        Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, text, Prompter::Ok);
         if (!self)
             return;
         if (m_failedWhileOpen == 0)

@@ -9,6 +9,9 @@
 
 #include <atomic>
 
+class MainWindowContext;
+class Prompter;
+
 // The notification mail sender. One worker thread sends the queued mails one
 // after another, in the order they were queued, so the console keeps handling
 // traps while a slow or dead server is tried. Every failed send is a line of
@@ -19,7 +22,8 @@ class SMTPThread : public QThread
 {
     Q_OBJECT
 public:
-    explicit SMTPThread(QObject *parent = nullptr);
+    // Failures go to the window's error log and to boxes of the prompter.
+    SMTPThread(MainWindowContext &window, Prompter &prompter, QObject *parent = nullptr);
     // Ends a transfer under way and drops what is still queued.
     ~SMTPThread() override;
 
@@ -62,6 +66,8 @@ private:
     std::atomic_bool m_stopping{false};
     std::atomic_int m_connectTimeoutMs{15000};
     std::atomic_int m_timeoutMs{60000};
+    MainWindowContext &m_window;
+    Prompter &m_prompter;
     bool m_showErrors = true;
     // GUI thread only: a failure box is open, and what failed meanwhile.
     bool m_boxOpen = false;

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class CalibrationMonitor;
+class ErrorLog;
+
 // What the communication subsystem needs of the main window, kept narrow so
 // that communication/ never depends on console/. The main window implements
 // it and passes itself to what it builds.
@@ -24,6 +27,15 @@ public:
 
     // Long operations disable the whole window.
     virtual void setMainEnabled(bool enabled) = 0;
+
+    // The error log that background errors go to; nullptr while there is
+    // none. Asked at each line: the log may come after what writes to it.
+    virtual ErrorLog *errorLog() const = 0;
+    // Adds a line at the top of errorLog(), when there is one.
+    void AddLogLine(const QString &line) const;
+
+    // The open calibration dialog, or nullptr; asked at each trap.
+    virtual CalibrationMonitor *calibrationMonitor() const = 0;
 
     // Shows the error log window modally.
     virtual void showErrorLog() { }

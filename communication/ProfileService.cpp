@@ -9,7 +9,6 @@
 #include "Database.h"
 #include "Dataset.h"
 #include "DbError.h"
-#include "ErrorLog.h"
 #include "PrinterList.h"
 #include "PrinterStore.h"
 #include "Prompter.h"
@@ -130,8 +129,8 @@ void ProfileService::ProfileReadAnswer(const SnmpAnswer &answer)
         try {
             deleteReadProfile();
         } catch (const DbError &error) {
-            AddLogLine(QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
-                       + error.text());
+            m_window.AddLogLine(QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
+                                + error.text());
         }
         throw;
     }

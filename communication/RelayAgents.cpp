@@ -3,24 +3,18 @@
 #include "DateTime.h"
 #include "Dataset.h"
 #include "MainWindowContext.h"
-#include "Settings.h"
 #include "TcpLineClient.h"
 #include "frmDMod.h"
-#include "ErrorLog.h"
 #include "ipwfix.h"
 
 #include <utility>
 
-RelayAgents::RelayAgents(TDMod &dataModule, MainWindowContext &window, QObject *parent)
+RelayAgents::RelayAgents(TDMod &dataModule, MainWindowContext &window, int connectTimeout, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
+    , m_connectTimeout(connectTimeout)
 {
-    bool ok = false;
-    const int timeout = Settings::value(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"),
-                                        DefaultConnectTimeout)
-                            .toInt(&ok);
-    m_connectTimeout = ok && timeout >= 0 ? timeout : DefaultConnectTimeout;
 }
 
 RelayAgents::~RelayAgents()
@@ -52,8 +46,8 @@ void RelayAgents::ConnectRelayAgents()
         try {
             client->connectTo(address, agents.value(QStringLiteral("Port")).toInt());
         } catch (const TcpLineClient::StartError &error) {
-            AddLogLine(QStringLiteral("Relay Agent Error - Could not establish connection with ") + address
-                       + QLatin1Char(' ') + error.text());
+            m_window.AddLogLine(QStringLiteral("Relay Agent Error - Could not establish connection with ") + address
+                                + QLatin1Char(' ') + error.text());
             m_relayPorts.removeOne(client);
             delete client;
         }
@@ -89,9 +83,9 @@ void RelayAgents::RelayAgentConnected(TcpLineClient *sender, int statusCode, con
 {
     Q_UNUSED(description);
     if (statusCode != 0) {
-        AddLogLine(QStringLiteral("Relay Agent Error - %1 : %2 : %3")
-                       .arg(sender->remoteHost(), ComponentErrorText(statusCode, ComponentKind::TcpClient),
-                            dateTimeText(nowAsDouble())));
+        m_window.AddLogLine(QStringLiteral("Relay Agent Error - %1 : %2 : %3")
+                                .arg(sender->remoteHost(), ComponentErrorText(statusCode, ComponentKind::TcpClient),
+                                     dateTimeText(nowAsDouble())));
         m_window.setErrorsLogged(true);
         return;
     }
@@ -106,7 +100,7 @@ void RelayAgents::RelayAgentDataIn(TcpLineClient *sender, const QByteArray &text
         return;
     switch (text.at(0)) {
     case RelayMsgError:
-        AddLogLine(QString::fromLatin1(text.mid(1)));
+        m_window.AddLogLine(QString::fromLatin1(text.mid(1)));
         break;
     case RelayMsgPrinter:
         emit printerReported(QString::fromLatin1(text.mid(1)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetworkSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -26,9 +28,10 @@ public:
     // reported as timed out, well inside the 10-second locate window. The
     // setting "Network"/"RelayConnectTimeout" moves it; 0 leaves it to the
     // system, and DisconnectRelayAgents still ends a pending attempt.
-    static constexpr int DefaultConnectTimeout = 8000;
+    static constexpr int DefaultConnectTimeout = NetworkSettings::DefaultRelayConnectTimeout;
 
-    RelayAgents(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
+    // connectTimeout: ms, as setConnectTimeout() takes it.
+    RelayAgents(TDMod &dataModule, MainWindowContext &window, int connectTimeout, QObject *parent = nullptr);
     ~RelayAgents() override;
 
     // Connects every agent of RelayAgentQuery, replacing earlier connections.

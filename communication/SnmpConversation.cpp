@@ -12,7 +12,6 @@
 #include "BerTypes.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
-#include "ErrorLog.h"
 #include "tokenize.h"
 
 #include <QDateTime>
@@ -274,8 +273,8 @@ void SnmpConversation::fitToColumns(IdentityAnswer &answer, const QString &addre
     answer.location = identity.location;
     answer.type = identity.type;
     answer.firmware = identity.firmware;
-    AddLogLine(QStringLiteral("Inventory Warning - %1 : longer than the inventory holds, stored cut: %2 %3")
-                   .arg(address, cut.join(QStringLiteral(", ")), errorTime()));
+    m_window.AddLogLine(QStringLiteral("Inventory Warning - %1 : longer than the inventory holds, stored cut: %2 %3")
+                            .arg(address, cut.join(QStringLiteral(", ")), errorTime()));
     m_window.setErrorsLogged(true);
 }
 
@@ -353,7 +352,7 @@ void SnmpConversation::reportStoreError(const DbError &error, const QString &add
         if (!m_locateWindow && printers && printers->isOpen())
             Application::guarded([printers] { printers->requery(); });
     }
-    AddLogLine(line + QLatin1Char(' ') + errorTime());
+    m_window.AddLogLine(line + QLatin1Char(' ') + errorTime());
     m_window.setErrorsLogged(true);
     // A full disk fails every answer that follows: one box says so.
     if (error.text() == m_shownStoreError)
@@ -431,13 +430,13 @@ void SnmpConversation::LogSnmpError(int requestId, int errorStatus, const QStrin
     const QString line = QStringLiteral("SNMP Error - %1 : %2 - %3 : %4 %5")
                              .arg(address, errorContextText(requestId), errorStatusName(errorStatus), objectText,
                                   errorTime());
-    AddLogLine(line);
+    m_window.AddLogLine(line);
     m_window.setErrorsLogged(true);
 }
 
 void SnmpConversation::LogSnmpNoAccess(int requestId, const QString &address)
 {
     const QString line = QStringLiteral("SNMP Error - %1: %2: %3").arg(address, noAccessHint(requestId), errorTime());
-    AddLogLine(line);
+    m_window.AddLogLine(line);
     m_window.setErrorsLogged(true);
 }

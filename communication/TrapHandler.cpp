@@ -6,7 +6,7 @@
 #include "MailMessage.h"
 #include "MailThread.h"
 #include "MainWindowContext.h"
-#include "Settings.h"
+#include "NetworkSettings.h"
 #include "SnmpTrap.h"
 #include "frmDMod.h"
 #include "tokenize.h"
@@ -15,11 +15,14 @@ namespace {
 const QString MailDomain = QStringLiteral("localhost");
 } // namespace
 
-TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, QObject *parent)
+TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, Prompter &prompter,
+                         const NetworkSettings &settings, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_mailThread(new SMTPThread(this))
+    , m_prompter(prompter)
+    , m_settings(settings)
+    , m_mailThread(new SMTPThread(window, prompter, this))
     , m_mailLookup(std::make_unique<EMailLookupStore>(dataModule))
 {
 }
@@ -39,7 +42,7 @@ void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
 
     const QString agent = trap.agentAddress;
     const int type = trap.specificType;
-    if (!Application::guarded([&] { NotifyByEMail(agent, type); }))
+    if (!Application::guarded(m_prompter, [&] { NotifyByEMail(agent, type); }))
         return;
 
     switch (type) {
@@ -49,7 +52,7 @@ void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
     case Recalibrating:
     case RecalFailed:
     case RecalSucc: {
-        CalibrationMonitor *monitor = CalibrationMonitor::current();
+        CalibrationMonitor *monitor = m_window.calibrationMonitor();
         if (!monitor || agent != m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString())
             break;
         // A trap without bindings still says what happened.
@@ -101,6 +104,6 @@ void TrapHandler::NotifyByEMail(const QString &agentAddress, int trapType)
     });
 
     const QString server = m_dataModule.SMTPServers->value(QStringLiteral("MailServer")).toString();
-    emit mailQueued(m_mailThread->SendMail(message, server, Settings::smtpPort(),
+    emit mailQueued(m_mailThread->SendMail(message, server, m_settings.smtpPort(),
                                            agentAddress + QStringLiteral(" (") + mailText + QLatin1Char(')')));
 }

@@ -9,6 +9,8 @@
 
 struct SnmpTrap;
 class MainWindowContext;
+class NetworkSettings;
+class Prompter;
 class EMailLookupStore;
 class SMTPThread;
 class TDMod;
@@ -23,7 +25,9 @@ class TrapHandler : public QObject
 {
     Q_OBJECT
 public:
-    TrapHandler(TDMod &dataModule, MainWindowContext &window, QObject *parent = nullptr);
+    // The mail server's port is asked of the settings at each mail.
+    TrapHandler(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, const NetworkSettings &settings,
+                QObject *parent = nullptr);
     ~TrapHandler() override;
 
     // The mail sender, for its time-outs and for watching sends.
@@ -52,6 +56,8 @@ signals:
 private:
     TDMod &m_dataModule;
     MainWindowContext &m_window;
+    Prompter &m_prompter;
+    const NetworkSettings &m_settings;
     SMTPThread *m_mailThread;
     std::unique_ptr<EMailLookupStore> m_mailLookup;
     quint64 m_accepted = 0;

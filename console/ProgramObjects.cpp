@@ -1,6 +1,7 @@
 #include "ProgramObjects.h"
 
 #include "DbError.h"
+#include "Settings.h"
 #include "frmCmtyNames.h"
 #include "frmLog.h"
 #include "frmMain.h"
@@ -13,12 +14,17 @@ ProgramObjects::~ProgramObjects()
     destroy();
 }
 
-bool ProgramObjects::create(const TDMod::Options &dataOptions, QString *errorText)
+bool ProgramObjects::create(const TDMod::Options &dataOptions, Prompter &prompter, QString *errorText)
 {
     m_mainForm = new TMainForm;
     m_cmtyNamesForm = new TCmtyNamesForm(m_mainForm);
+    TDMod::Options options = dataOptions;
+    if (!options.user)
+        options.user = Settings::databaseUser();
+    if (!options.password)
+        options.password = Settings::databasePassword();
     try {
-        m_dataModule = new TDMod(dataOptions);
+        m_dataModule = new TDMod(options, prompter);
     } catch (const DbError &error) {
         if (errorText)
             *errorText = error.text();
@@ -27,7 +33,7 @@ bool ProgramObjects::create(const TDMod::Options &dataOptions, QString *errorTex
     m_mainForm->setDataModule(*m_dataModule);
     m_cmtyNamesForm->setDataModule(*m_dataModule);
     m_relayAgentForm = new TRelayAgentForm(*m_dataModule, m_mainForm);
-    m_logForm = new TLogForm(*m_mainForm, m_mainForm);
+    m_logForm = new TLogForm(*m_mainForm, prompter, m_mainForm);
     return true;
 }
 

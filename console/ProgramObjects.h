@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class Prompter;
 class TCmtyNamesForm;
 class TLogForm;
 class TMainForm;
@@ -21,10 +22,12 @@ public:
     ProgramObjects(const ProgramObjects &) = delete;
     ProgramObjects &operator=(const ProgramObjects &) = delete;
 
-    // Creates them all. The data module failing to open the printer database
-    // stops the creation there: false, with the error's text. The objects
-    // made so far stay until destruction.
-    bool create(const TDMod::Options &dataOptions, QString *errorText = nullptr);
+    // Creates them all, the data module with the "Database" settings'
+    // credentials unless dataOptions gives them and with prompter for its
+    // boxes. The data module failing to open the printer database stops the
+    // creation there: false, with the error's text. The objects made so far
+    // stay until destruction.
+    bool create(const TDMod::Options &dataOptions, Prompter &prompter, QString *errorText = nullptr);
     void destroy();
     // The program's exit status once its event loop returned `loopResult`:
     // a run ended by failed schema updates is a failed run.

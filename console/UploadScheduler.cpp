@@ -7,11 +7,9 @@
 #include "SaveFile.h"
 #include "SelectionPanel.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -20,13 +18,9 @@ double ScheduleClock::now() const
     return nowAsDouble();
 }
 
-UploadScheduler::UploadScheduler(QTimer &timer, QAction &enabled, double &scheduleDate, QString &scheduleFileName,
-                                 SelectionPanel &panel, QObject *parent)
+UploadScheduler::UploadScheduler(ScheduleHost &host, SelectionPanel &panel, QObject *parent)
     : QObject(parent)
-    , m_timer(timer)
-    , m_enabled(enabled)
-    , m_date(scheduleDate)
-    , m_fileName(scheduleFileName)
+    , m_host(host)
     , m_panel(panel)
 {
 }
@@ -40,33 +34,30 @@ double UploadScheduler::now() const
 void UploadScheduler::schedule(double moment, const QStringList &printers, const QString &fileName)
 {
     writeList(listFileName(), printers);
-    m_date = moment;
-    m_enabled.setChecked(true);
-    m_timer.start();
-    m_fileName = fileName;
+    m_host.setScheduleDate(moment);
+    m_host.setScheduleEnabled(true);
+    m_host.setScheduleCheckRunning(true);
+    m_host.setScheduleFileName(fileName);
 }
 
 void UploadScheduler::clear()
 {
-    m_timer.stop();
-    m_enabled.setChecked(false);
-    m_fileName.clear();
-    m_date = 0;
+    m_host.setScheduleCheckRunning(false);
+    m_host.setScheduleEnabled(false);
+    m_host.setScheduleFileName(QString());
+    m_host.setScheduleDate(0);
     m_duePending = false;
 }
 
 void UploadScheduler::mmSchEnabledClick()
 {
     // The action has inverted its check mark already.
-    if (m_enabled.isChecked() && m_date != 0)
-        m_timer.start();
-    else
-        m_timer.stop();
+    m_host.setScheduleCheckRunning(m_host.scheduleEnabled() && m_host.scheduleDate() != 0);
 }
 
 void UploadScheduler::SchTimerTimer()
 {
-    if (!(now() > m_date))
+    if (!(now() > m_host.scheduleDate()))
         return;
     // Never a second run inside a running one: this one follows when it ends.
     if (m_uploadRunning) {
@@ -84,7 +75,7 @@ void UploadScheduler::setUploadRunning(bool running)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_duePending && !m_uploadRunning && m_timer.isActive())
+            if (m_duePending && !m_uploadRunning && m_host.scheduleCheckRunning())
                 SchTimerTimer();
         },
         Qt::QueuedConnection);
@@ -93,11 +84,11 @@ void UploadScheduler::setUploadRunning(bool running)
 void UploadScheduler::runDue()
 {
     m_duePending = false;
-    m_timer.stop();
-    m_enabled.setChecked(false);
+    m_host.setScheduleCheckRunning(false);
+    m_host.setScheduleEnabled(false);
     emit runStarted();
     m_panel.setMode(SelectionPanelMode::Upload);
-    m_panel.FilenameEdit->setText(m_fileName);
+    m_panel.FilenameEdit->setText(m_host.scheduleFileName());
     bool found = false;
     const QStringList printers = readList(listFileName(), &found);
     if (found) {
@@ -105,8 +96,8 @@ void UploadScheduler::runDue()
         Application::guarded([this] { m_panel.btnOKClick(); });
     }
     m_panel.setMode(SelectionPanelMode::None);
-    m_date = 0;
-    m_fileName.clear();
+    m_host.setScheduleDate(0);
+    m_host.setScheduleFileName(QString());
     emit runEnded();
 }
 

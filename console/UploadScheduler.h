@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-class QAction;
-class QTimer;
 class SelectionPanel;
 
 // Where the schedule check reads the time; tests move it.
@@ -17,27 +15,45 @@ public:
     virtual double now() const;
 };
 
-// The one scheduled firmware upload: its moment and file (the main window's
-// ScheduleDate and ScheduleFileName), its printers in "UploadList.txt" in the
-// working directory, the "Enabled" check mark and the check on SchTimer that
-// runs the upload through the selection panel's OK once the moment has
-// passed. A check that falls due while an upload runs waits for its end.
+// What the schedule keeps on the main window, which implements it: the
+// moment and file (ScheduleDate, ScheduleFileName), the "Enabled" check mark
+// and whether the check timer SchTimer runs.
+class ScheduleHost
+{
+public:
+    virtual ~ScheduleHost() = default;
+
+    // Days since 30 December 1899; 0: nothing scheduled.
+    virtual double scheduleDate() const = 0;
+    virtual void setScheduleDate(double date) = 0;
+    virtual QString scheduleFileName() const = 0;
+    virtual void setScheduleFileName(const QString &fileName) = 0;
+    virtual bool scheduleEnabled() const = 0;
+    virtual void setScheduleEnabled(bool enabled) = 0;
+    virtual bool scheduleCheckRunning() const = 0;
+    virtual void setScheduleCheckRunning(bool running) = 0;
+};
+
+// The one scheduled firmware upload: its moment and file, its printers in
+// "UploadList.txt" in the working directory, the "Enabled" check mark and the
+// check on the host's timer that runs the upload through the selection
+// panel's OK once the moment has passed. A check that falls due while an
+// upload runs waits for its end.
 class UploadScheduler : public QObject
 {
     Q_OBJECT
 public:
     static QString listFileName() { return QStringLiteral("UploadList.txt"); }
 
-    UploadScheduler(QTimer &timer, QAction &enabled, double &scheduleDate, QString &scheduleFileName,
-                    SelectionPanel &panel, QObject *parent = nullptr);
+    UploadScheduler(ScheduleHost &host, SelectionPanel &panel, QObject *parent = nullptr);
 
     // nullptr: the system clock. Not owned.
     void setClock(const ScheduleClock *clock) { m_clock = clock; }
     double now() const;
 
-    double scheduleDate() const { return m_date; }
-    QString scheduleFileName() const { return m_fileName; }
-    bool isScheduled() const { return m_date != 0; }
+    double scheduleDate() const { return m_host.scheduleDate(); }
+    QString scheduleFileName() const { return m_host.scheduleFileName(); }
+    bool isScheduled() const { return m_host.scheduleDate() != 0; }
 
     // A new schedule replacing the old: writes the list file first and
     // changes nothing when that fails (std::runtime_error with the reason).
@@ -69,10 +85,7 @@ signals:
 private:
     void runDue();
 
-    QTimer &m_timer;
-    QAction &m_enabled;
-    double &m_date;
-    QString &m_fileName;
+    ScheduleHost &m_host;
     SelectionPanel &m_panel;
     const ScheduleClock *m_clock = nullptr;
     bool m_uploadRunning = false;

@@ -16,8 +16,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TAddrBookForm *AddrBookForm = nullptr;
-
 namespace {
 bool isPending(const Dataset *d)
 {
@@ -139,7 +137,6 @@ TAddrBookForm::TAddrBookForm(TDMod &dataModule, QWidget *parent)
         followCursor();
     }
     DialogChrome::centre(this);
-    AddrBookForm = this;
 }
 
 TAddrBookForm::~TAddrBookForm()
@@ -148,8 +145,6 @@ TAddrBookForm::~TAddrBookForm()
     if (DBGrid1->selectionModel())
         DBGrid1->selectionModel()->disconnect(this);
     Application::guarded([this] { FormDestroy(); });
-    if (AddrBookForm == this)
-        AddrBookForm = nullptr;
 }
 
 void TAddrBookForm::FormDestroy()

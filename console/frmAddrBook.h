@@ -52,6 +52,3 @@ private:
     FieldTitleModel *m_gridModel = nullptr;
     int m_modelChanging = 0;
 };
-
-// The dialog while it is open, else nullptr.
-extern TAddrBookForm *AddrBookForm;

@@ -72,7 +72,6 @@ TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const Q
     connect(m_exchange, &CalibrationExchange::refused, this, &TCalibrationForm::answerRefused);
     connect(m_exchange, &CalibrationExchange::finished, this, &TCalibrationForm::answerEnds);
     CalibrationForm = this;
-    CalibrationMonitor::setCurrent(this);
     FormCreate();
 }
 
@@ -261,8 +260,6 @@ void TCalibrationForm::FormDestroy()
     CalTimeOutList->setActive(false);
     m_exchange->stopListening();
     m_exchange->disconnect(this);
-    if (CalibrationMonitor::current() == this)
-        CalibrationMonitor::setCurrent(nullptr);
     if (CalibrationForm == this)
         CalibrationForm = nullptr;
 }

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TEMailConfigForm *EMailConfigForm = nullptr;
-
 TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
@@ -43,13 +41,10 @@ TEMailConfigForm::TEMailConfigForm(TDMod &dataModule, QWidget *parent)
 
     DBEdit1->bind(m_dataModule.SMTPServers, QStringLiteral("MailServer"));
     DialogChrome::centre(this);
-    EMailConfigForm = this;
 }
 
 TEMailConfigForm::~TEMailConfigForm()
 {
-    if (EMailConfigForm == this)
-        EMailConfigForm = nullptr;
 }
 
 void TEMailConfigForm::btnAddrBookClick()

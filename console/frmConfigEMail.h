@@ -31,8 +31,5 @@ private:
     void FormClose();
 };
 
-// The dialog while it is open, else nullptr.
-extern TEMailConfigForm *EMailConfigForm;
-
 // Menu Advanced > EMail: opens the dialog owned by `owner`.
 void MainMenuEMailClick(QWidget *owner, TDMod &dataModule);

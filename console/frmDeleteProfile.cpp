@@ -16,16 +16,15 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TDeleteProfileForm *DeleteProfileForm = nullptr;
-
 namespace {
 
 } // namespace
 
-TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
+TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , m_dataModule(dataModule)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("DeleteProfileForm"));
     setWindowTitle(QStringLiteral("Delete Profile"));
@@ -66,13 +65,10 @@ TDeleteProfileForm::TDeleteProfileForm(TDMod &dataModule, QWidget *parent)
     DialogChrome::centre(this);
 
     bindToProfiles();
-    DeleteProfileForm = this;
 }
 
 TDeleteProfileForm::~TDeleteProfileForm()
 {
-    if (DeleteProfileForm == this)
-        DeleteProfileForm = nullptr;
 }
 
 void TDeleteProfileForm::bindToProfiles()
@@ -119,7 +115,7 @@ bool TDeleteProfileForm::storePendingEdit()
     Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || profiles->state() == Dataset::State::Browse || profiles->state() == Dataset::State::Inactive)
         return true;
-    return Application::guarded([profiles] { profiles->post(); });
+    return Application::guarded(m_prompter, [profiles] { profiles->post(); });
 }
 
 void TDeleteProfileForm::gridRowChanged(int row, int previous)
@@ -161,7 +157,7 @@ void TDeleteProfileForm::btnDeleteClick()
     if (profiles->isEmpty())
         return;
     // ProfilesBeforeDelete unlinks the printers and refreshes the grid first.
-    Application::guarded([profiles] { profiles->remove(); });
+    Application::guarded(m_prompter, [profiles] { profiles->remove(); });
 }
 
 void TDeleteProfileForm::deleteWithConfirmation()
@@ -169,8 +165,8 @@ void TDeleteProfileForm::deleteWithConfirmation()
     Dataset *profiles = m_dataModule.Profiles;
     if (!profiles || !profiles->isOpen() || profiles->isEmpty())
         return;
-    if (Prompter::current().message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
-                                    Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel)
+    if (m_prompter.message(Prompter::Kind::Confirmation, QStringLiteral("Delete record?"),
+                           Prompter::Ok | Prompter::Cancel, QString(), Prompter::Cancel)
         == Prompter::Ok)
         btnDeleteClick();
 }
@@ -206,6 +202,6 @@ void TDeleteProfileForm::done(int result)
 
 void Delete1Click(QWidget *owner, TDMod &dataModule)
 {
-    TDeleteProfileForm form(dataModule, owner);
+    TDeleteProfileForm form(dataModule, dataModule.prompter(), owner);
     form.exec();
 }

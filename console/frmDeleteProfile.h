@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class TDMod;
+class Prompter;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -14,7 +15,7 @@ class TDeleteProfileForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TDeleteProfileForm(TDMod &dataModule, QWidget *parent = nullptr);
+    TDeleteProfileForm(TDMod &dataModule, Prompter &prompter, QWidget *parent = nullptr);
     ~TDeleteProfileForm() override;
 
     QTableView *DBGrid1 = nullptr;
@@ -32,6 +33,7 @@ protected:
 
 private:
     TDMod &m_dataModule;
+    Prompter &m_prompter;
     void bindToProfiles();
     void gridRowChanged(int row, int previous);
     void datasetMoved();
@@ -42,9 +44,6 @@ private:
 
     bool m_syncing = false;
 };
-
-// The dialog while it exists, else nullptr.
-extern TDeleteProfileForm *DeleteProfileForm;
 
 // Profile > Delete: opens the dialog owned by `owner`.
 void Delete1Click(QWidget *owner, TDMod &dataModule);

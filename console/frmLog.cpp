@@ -17,8 +17,9 @@
 
 TLogForm *LogForm = nullptr;
 
-TLogForm::TLogForm(QWidget *parent)
+TLogForm::TLogForm(Prompter &prompter, QWidget *parent)
     : QDialog(parent)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("LogForm"));
     setWindowTitle(QStringLiteral("Vantrel Log"));
@@ -59,8 +60,8 @@ TLogForm::TLogForm(QWidget *parent)
         LogForm = this;
 }
 
-TLogForm::TLogForm(MainWindowContext &window, QWidget *parent)
-    : TLogForm(parent)
+TLogForm::TLogForm(MainWindowContext &window, Prompter &prompter, QWidget *parent)
+    : TLogForm(prompter, parent)
 {
     m_window = &window;
 }
@@ -99,7 +100,7 @@ void TLogForm::Save1Click()
     dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt");
     dialog.defaultSuffix = QStringLiteral("txt");
     dialog.overwritePrompt = false;
-    const QString fileName = Prompter::current().saveFileName(dialog);
+    const QString fileName = m_prompter.saveFileName(dialog);
     if (fileName.isEmpty())
         return;
 
@@ -118,9 +119,8 @@ void TLogForm::Save1Click()
 
 void TLogForm::Clear1Click()
 {
-    const int answer = Prompter::current().message(Prompter::Kind::Information,
-                                                   QStringLiteral("Save log before clearing?"),
-                                                   Prompter::Yes | Prompter::No | Prompter::Cancel);
+    const int answer = m_prompter.message(Prompter::Kind::Information, QStringLiteral("Save log before clearing?"),
+                                          Prompter::Yes | Prompter::No | Prompter::Cancel);
     // A failed save throws and keeps the lines; a cancelled file dialog is
     // the operator's choice not to keep them.
     if (answer == Prompter::Yes) {

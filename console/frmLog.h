@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class MainWindowContext;
+class Prompter;
 class QAction;
 class QMenu;
 class QPlainTextEdit;
@@ -19,9 +20,10 @@ class TLogForm : public QDialog
 public:
     static constexpr int MaxLines = ErrorLog::MaxLines;
 
-    explicit TLogForm(QWidget *parent = nullptr);
+    // The save dialog and the question before clearing go through prompter.
+    explicit TLogForm(Prompter &prompter, QWidget *parent = nullptr);
     // Showing the log clears the window's ErrorsLogged.
-    explicit TLogForm(MainWindowContext &window, QWidget *parent = nullptr);
+    TLogForm(MainWindowContext &window, Prompter &prompter, QWidget *parent = nullptr);
     ~TLogForm() override;
 
     // Adds one line at the top; at MaxLines the oldest goes first.
@@ -51,6 +53,7 @@ private:
     void lineAdded(const QString &line);
 
     MainWindowContext *m_window = nullptr;
+    Prompter &m_prompter;
     ErrorLog m_log;
 };
 

@@ -430,8 +430,9 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
 {
     m_conversation = new SnmpConversation(dataModule, *this, Prompter::current(), *MainSnmp, this);
     m_printerStatus = new PrinterStatus(*m_conversation, this);
-    m_relayAgents = new RelayAgents(dataModule, *this, this);
-    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, this);
+    m_relayAgents = new RelayAgents(dataModule, *this, m_networkSettings.relayConnectTimeout(), this);
+    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, dataModule.prompter(),
+                          m_networkSettings, this);
     connect(m_locate, &Locate::gridEnabledChanged, PrinterInfoGrid, &QWidget::setEnabled);
     connect(m_locate, &Locate::filterButtonDownRequested, this, [this] {
         btnFilter->setChecked(true);
@@ -472,8 +473,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Firmware upload, now or on the schedule.
-    m_uploadScheduler = new UploadScheduler(*SchTimer, *mmSchEnabled, ScheduleDate, ScheduleFileName, *m_selectionPanel,
-                                            this);
+    m_uploadScheduler = new UploadScheduler(*this, *m_selectionPanel, this);
     connect(SchTimer, &QTimer::timeout, m_uploadScheduler, &UploadScheduler::SchTimerTimer);
     connect(m_selectionPanel, &::SelectionPanel::scheduleRequested, this, [this] {
         Application::guarded([this] {
@@ -486,7 +486,7 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
-    m_trapHandler = new TrapHandler(dataModule, *this, this);
+    m_trapHandler = new TrapHandler(dataModule, *this, dataModule.prompter(), m_networkSettings, this);
     connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
     connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
         Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
@@ -625,6 +625,40 @@ void TMainForm::setFilterText(const QString &text)
 void TMainForm::setMainEnabled(bool enabled)
 {
     setEnabled(enabled);
+}
+
+bool TMainForm::scheduleEnabled() const
+{
+    return mmSchEnabled->isChecked();
+}
+
+void TMainForm::setScheduleEnabled(bool enabled)
+{
+    mmSchEnabled->setChecked(enabled);
+}
+
+bool TMainForm::scheduleCheckRunning() const
+{
+    return SchTimer->isActive();
+}
+
+void TMainForm::setScheduleCheckRunning(bool running)
+{
+    // Starting a running timer starts its interval again, as a new schedule should.
+    if (running)
+        SchTimer->start();
+    else
+        SchTimer->stop();
+}
+
+CalibrationMonitor *TMainForm::calibrationMonitor() const
+{
+    return CalibrationForm;
+}
+
+ErrorLog *TMainForm::errorLog() const
+{
+    return LogForm ? &LogForm->log() : nullptr;
 }
 
 void TMainForm::showErrorLog()
@@ -895,7 +929,8 @@ void TMainForm::openUpload(const QFileInfo &file)
     // The scheduled check holds back while this runs.
     m_uploadScheduler->setUploadRunning(true);
     Application::guarded([&] {
-        TUploadForm form(*m_dataModule, m_selectionPanel->SelectedList->entries(), file, this);
+        TUploadForm form(*m_dataModule, m_dataModule->prompter(), m_selectionPanel->SelectedList->entries(), file,
+                         this);
         form.exec();
     });
     m_uploadScheduler->setUploadRunning(false);
@@ -916,7 +951,7 @@ void TMainForm::mmViewSchClick()
     if (!m_uploadScheduler)
         return;
     Application::guarded([this] {
-        TViewSchForm form(*m_uploadScheduler, this);
+        TViewSchForm form(*m_uploadScheduler, m_dataModule->prompter(), this);
         form.exec();
     });
 }
@@ -989,7 +1024,7 @@ void TMainForm::Compact1Click()
     if (!m_dataModule)
         return;
     setMainEnabled(false);
-    CompactRepair compact(*m_dataModule);
+    CompactRepair compact(*m_dataModule, m_dataModule->prompter());
     connect(&compact, &CompactRepair::stateText, this, &TMainForm::setStateText);
     connect(&compact, &CompactRepair::progress, this, &TMainForm::setProgress);
     const CompactRepair::Outcome outcome = compact.run();
@@ -1016,7 +1051,7 @@ template <typename Form> static void execPrinterTool(QWidget *owner, TDMod *data
     if (!dataModule)
         return;
     Application::guarded([owner, dataModule] {
-        Form form(*dataModule->PrinterInfo, owner);
+        Form form(*dataModule->PrinterInfo, dataModule->prompter(), owner);
         form.exec();
     });
 }

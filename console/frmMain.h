@@ -1,6 +1,8 @@
 #pragma once
 
 #include "MainWindowContext.h"
+#include "NetworkSettings.h"
+#include "UploadScheduler.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -29,7 +31,6 @@ class RelayAgents;
 class SelectionPanel;
 class SnmpConversation;
 class TrapHandler;
-class UploadScheduler;
 class SnmpManager;
 class SnmpTrapListener;
 class StatusPanels;
@@ -39,7 +40,7 @@ class TDMod;
 // panel and status bar, the menus, the tray icon, the trap listener and the
 // timers that the printer conversation runs on. Its state fields are read and
 // written by the dialogs and by the communication classes it owns.
-class TMainForm : public QMainWindow, public MainWindowContext
+class TMainForm : public QMainWindow, public MainWindowContext, public ScheduleHost
 {
     Q_OBJECT
 public:
@@ -169,8 +170,20 @@ public:
     void setProgress(int percent) override;
     void setFilterText(const QString &text) override;
     void setMainEnabled(bool enabled) override;
+    ErrorLog *errorLog() const override;
+    CalibrationMonitor *calibrationMonitor() const override;
     void showErrorLog() override;
     void showHelpContext(int context) override;
+
+    // --- ScheduleHost ------------------------------------------------------------
+    double scheduleDate() const override { return ScheduleDate; }
+    void setScheduleDate(double date) override { ScheduleDate = date; }
+    QString scheduleFileName() const override { return ScheduleFileName; }
+    void setScheduleFileName(const QString &fileName) override { ScheduleFileName = fileName; }
+    bool scheduleEnabled() const override;
+    void setScheduleEnabled(bool enabled) override;
+    bool scheduleCheckRunning() const override;
+    void setScheduleCheckRunning(bool running) override;
 
 public slots:
     // Brings the window back from the tray or from behind other windows; also
@@ -245,6 +258,7 @@ private:
     void openUpload(const QFileInfo &file);
 
     QPointer<TDMod> m_dataModule;
+    NetworkSettings m_networkSettings;
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
     PrinterGridModel *m_gridModel = nullptr;

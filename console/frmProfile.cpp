@@ -22,8 +22,6 @@
 
 #include <memory>
 
-TProfileForm *ProfileForm = nullptr;
-
 namespace {
 
 bool pending(const Dataset *profiles)
@@ -73,7 +71,6 @@ TProfileForm::TProfileForm(TDMod &dataModule, QWidget *parent)
 
     DialogChrome::centre(this);
 
-    ProfileForm = this;
     FormCreate();
 }
 
@@ -83,8 +80,6 @@ TProfileForm::~TProfileForm()
     Dataset *profiles = m_dataModule.Profiles;
     if (pending(profiles))
         profiles->cancel();
-    if (ProfileForm == this)
-        ProfileForm = nullptr;
 }
 
 void TProfileForm::FormCreate()
@@ -129,11 +124,12 @@ bool TProfileForm::FormCloseQuery(int result)
         profiles->post();
     } catch (const DbError &error) {
         if (error.isDuplicateKey()) {
-            Prompter::error(QStringLiteral("The profile name \"") + ProNameEdit->text()
-                            + QStringLiteral("\" is already in use."));
+            m_dataModule.prompter().message(Prompter::Kind::Error, QStringLiteral("The profile name \"")
+                                                                       + ProNameEdit->text()
+                                                                       + QStringLiteral("\" is already in use."));
             ProNameEdit->setFocus();
         } else {
-            showException(error);
+            showException(m_dataModule.prompter(), error);
         }
         // The row stays pending: change the name and press OK again, or Cancel.
         return false;
@@ -158,7 +154,7 @@ void MenuCreateProfileClick(QWidget *owner, TDMod &dataModule, MainWindowContext
     const QString question = QStringLiteral("Create profile based settings of %1 (%2)?")
                                  .arg(printer->value(QStringLiteral("IPAddr")).toString(),
                                       printer->value(QStringLiteral("PrinterName")).toString());
-    if (Prompter::current().message(Prompter::Kind::Confirmation, question, Prompter::Ok | Prompter::Cancel)
+    if (dataModule.prompter().message(Prompter::Kind::Confirmation, question, Prompter::Ok | Prompter::Cancel)
         != Prompter::Ok) {
         form->btnCancelClick();
         return;

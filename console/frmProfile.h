@@ -39,9 +39,6 @@ private:
     void onDescChanged();
 };
 
-// The dialog while it exists, else nullptr.
-extern TProfileForm *ProfileForm;
-
 // Profile > Create: after the guard and the confirmation, names a new profile
 // and has `profiles` read the current printer's values into it. The main
 // window stays disabled until the read ends.

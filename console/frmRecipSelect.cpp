@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TRecipSelectForm *RecipSelectForm = nullptr;
-
 TRecipSelectForm::TRecipSelectForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
     , m_dataModule(dataModule)
@@ -55,13 +53,10 @@ TRecipSelectForm::TRecipSelectForm(TDMod &dataModule, QWidget *parent)
         connect(book, &Dataset::rowRemoved, this, &TRecipSelectForm::fillList);
     }
     fillList();
-    RecipSelectForm = this;
 }
 
 TRecipSelectForm::~TRecipSelectForm()
 {
-    if (RecipSelectForm == this)
-        RecipSelectForm = nullptr;
 }
 
 void TRecipSelectForm::fillList()

@@ -32,6 +32,3 @@ private:
     TDMod &m_dataModule;
     void fillList();
 };
-
-// The dialog while it is open, else nullptr.
-extern TRecipSelectForm *RecipSelectForm;

@@ -35,9 +35,10 @@ const char TerminalType[] = "dumb";
 
 } // namespace
 
-TTelnetForm::TTelnetForm(const Dataset &printers, QWidget *parent)
+TTelnetForm::TTelnetForm(const Dataset &printers, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::WindowMinimizeButtonHint)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TelnetForm"));
     setWindowTitle(QStringLiteral("Telnet"));
@@ -120,13 +121,13 @@ void TTelnetForm::socketFailed(const QString &text)
     if (m_connecting) {
         // The window opens all the same, unconnected.
         m_connecting = false;
-        Prompter::current().message(Prompter::Kind::Error, text, Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, text, Prompter::Ok);
         emit connectFinished(false);
         return;
     }
     // A reset, or a line the system would not send: the session is gone, and
     // unlike a printer that hangs up, the operator is told why.
-    Prompter::error(text);
+    m_prompter.message(Prompter::Kind::Error, text);
     PrimaryTelnetDisconnected();
 }
 

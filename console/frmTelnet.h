@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Dataset;
+class Prompter;
 class QLineEdit;
 class QPlainTextEdit;
 class TcpStream;
@@ -22,7 +23,7 @@ class TTelnetForm : public QDialog
 public:
     // The host is the current printer of `printers`, taken once; an empty or
     // closed list gives an empty host, whose connect fails.
-    explicit TTelnetForm(const Dataset &printers, QWidget *parent = nullptr);
+    TTelnetForm(const Dataset &printers, Prompter &prompter, QWidget *parent = nullptr);
     ~TTelnetForm() override;
 
     QPlainTextEdit *TelnetMemo = nullptr;
@@ -55,6 +56,7 @@ private:
     void readSocket(const QByteArray &bytes);
     static void telnetEvent(telnet_t *telnet, telnet_event_t *event, void *self);
 
+    Prompter &m_prompter;
     QString m_host;
     quint16 m_port = 0;
     QStringList m_lines;

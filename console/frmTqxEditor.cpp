@@ -41,9 +41,10 @@ QString normalisedLineEnds(QString text)
 
 } // namespace
 
-TTqxEditorForm::TTqxEditorForm(const Dataset &printers, QWidget *parent)
+TTqxEditorForm::TTqxEditorForm(const Dataset &printers, Prompter &prompter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::WindowMinimizeButtonHint)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("TqxEditorForm"));
     setWindowTitle(QStringLiteral("TQX Editor"));
@@ -132,9 +133,9 @@ bool TTqxEditorForm::encodable(const QString &text, const QString &outcome)
     const QString named = unencodable(text);
     if (named.isEmpty())
         return true;
-    Prompter::current().message(
-        Prompter::Kind::Error,
-        QStringLiteral("The printer's 8-bit character set cannot hold %1.\n\n%2").arg(named, outcome), Prompter::Ok);
+    m_prompter.message(Prompter::Kind::Error,
+                       QStringLiteral("The printer's 8-bit character set cannot hold %1.\n\n%2").arg(named, outcome),
+                       Prompter::Ok);
     return false;
 }
 
@@ -167,17 +168,17 @@ void TTqxEditorForm::btnOpenClick()
     Prompter::FileDialog dialog;
     dialog.defaultSuffix = QStringLiteral("txt");
     dialog.filter = QStringLiteral("Text Filess (*.txt)|*.txt|All Files (*.*)|*.*");
-    const QString path = Prompter::current().openFileName(dialog);
+    const QString path = m_prompter.openFileName(dialog);
     if (path.isEmpty())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompter::error(file.errorString());
+        m_prompter.message(Prompter::Kind::Error, file.errorString());
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Prompter::error(file.errorString());
+        m_prompter.message(Prompter::Kind::Error, file.errorString());
         return;
     }
     EditMemo->setPlainText(normalisedLineEnds(QString::fromLatin1(bytes)));
@@ -194,13 +195,13 @@ void TTqxEditorForm::btnSaveClick()
     dialog.defaultSuffix = QStringLiteral("txt");
     dialog.filter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
     dialog.overwritePrompt = true;
-    const QString path = Prompter::current().saveFileName(dialog);
+    const QString path = m_prompter.saveFileName(dialog);
     if (path.isEmpty())
         return;
     content.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QString error;
     if (!SaveFile::write(path, content.toLatin1(), &error)) {
-        Prompter::error(error);
+        m_prompter.message(Prompter::Kind::Error, error);
         return;
     }
     setFileName(path);
@@ -247,10 +248,9 @@ void TTqxEditorForm::sendEnded(bool sent, const QString &errorText)
     btnPrint->setEnabled(true);
     if (sent) {
         setSendState(IdleText);
-        Prompter::current().message(Prompter::Kind::Information, QStringLiteral("Data Sent"), Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Information, QStringLiteral("Data Sent"), Prompter::Ok);
     } else {
-        Prompter::current().message(Prompter::Kind::Error, errorText + QStringLiteral("\n\n\r") + SendFailedHint,
-                                    Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, errorText + QStringLiteral("\n\n\r") + SendFailedHint, Prompter::Ok);
         setSendState(IdleText);
     }
     emit sendFinished(sent);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class Dataset;
+class Prompter;
 class QAction;
 class QPlainTextEdit;
 class QToolBar;
@@ -26,7 +27,7 @@ public:
 
     // The target is the current printer of `printers`, taken once; an empty
     // or closed list gives an empty address, whose send fails.
-    explicit TTqxEditorForm(const Dataset &printers, QWidget *parent = nullptr);
+    TTqxEditorForm(const Dataset &printers, Prompter &prompter, QWidget *parent = nullptr);
     ~TTqxEditorForm() override;
 
     QToolBar *ToolBar1 = nullptr;
@@ -78,6 +79,7 @@ private:
     // that ends with `outcome`; whether there were none.
     bool encodable(const QString &text, const QString &outcome);
 
+    Prompter &m_prompter;
     QString m_target;
     QString m_fileName;
     bool m_sending = false;

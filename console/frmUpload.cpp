@@ -28,9 +28,11 @@ constexpr int ReplyWidth = 50;
 
 } // namespace
 
-TUploadForm::TUploadForm(TDMod &dmod, const QStringList &addresses, const QFileInfo &file, QWidget *parent)
+TUploadForm::TUploadForm(TDMod &dmod, Prompter &prompter, const QStringList &addresses, const QFileInfo &file,
+                         QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_dmod(dmod)
+    , m_prompter(prompter)
     , m_addresses(addresses)
     , m_file(file)
     , m_localFile(file.absoluteFilePath())
@@ -72,7 +74,7 @@ TUploadForm::TUploadForm(TDMod &dmod, const QStringList &addresses, const QFileI
 
 TUploadForm::~TUploadForm()
 {
-    Application::guarded([this] { FormDestroy(); });
+    Application::guarded(m_prompter, [this] { FormDestroy(); });
 }
 
 void TUploadForm::FormCreate()
@@ -91,7 +93,7 @@ void TUploadForm::FormDestroy()
 void TUploadForm::StartTimerTimer()
 {
     StartTimer->stop();
-    if (!Application::guarded([this] { RunUploads(); })) {
+    if (!Application::guarded(m_prompter, [this] { RunUploads(); })) {
         // Only Cancel closes the dialog now.
         m_runBroken = true;
     }
@@ -171,7 +173,7 @@ void TUploadForm::RunUploads()
         text = CanceledMessage;
     else
         text = CompleteMessage;
-    Prompter::current().message(Prompter::Kind::Information, text, Prompter::Ok);
+    m_prompter.message(Prompter::Kind::Information, text, Prompter::Ok);
     m_running = false;
     emit runEnded();
     done(cutShort ? QDialog::Rejected : QDialog::Accepted);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class Prompter;
 class QEventLoop;
 class QLabel;
 class QPushButton;
@@ -32,7 +33,8 @@ public:
 
     // addresses: the printers, in order; file: the firmware file the
     // selection panel found (its size drives the gauge).
-    TUploadForm(TDMod &dmod, const QStringList &addresses, const QFileInfo &file, QWidget *parent = nullptr);
+    TUploadForm(TDMod &dmod, Prompter &prompter, const QStringList &addresses, const QFileInfo &file,
+                QWidget *parent = nullptr);
     ~TUploadForm() override;
 
     QLabel *ProcLabel = nullptr;
@@ -71,6 +73,7 @@ private:
     void waitForSession();
 
     TDMod &m_dmod;
+    Prompter &m_prompter;
     QStringList m_addresses;
     QFileInfo m_file;
     QString m_localFile;

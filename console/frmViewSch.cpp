@@ -12,9 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TViewSchForm::TViewSchForm(UploadScheduler &scheduler, QWidget *parent)
+TViewSchForm::TViewSchForm(UploadScheduler &scheduler, Prompter &prompter, QWidget *parent)
     : QDialog(parent)
     , m_scheduler(scheduler)
+    , m_prompter(prompter)
 {
     setObjectName(QStringLiteral("ViewSchForm"));
     setWindowTitle(QStringLiteral("Schedule"));
@@ -65,13 +66,13 @@ void TViewSchForm::FormCreate()
     if (found)
         Memo1->setPlainText(printers.join(QLatin1Char('\n')));
     else
-        Prompter::error(QStringLiteral("File Not Found: ") + UploadScheduler::listFileName());
+        m_prompter.message(Prompter::Kind::Error, QStringLiteral("File Not Found: ") + UploadScheduler::listFileName());
 }
 
 void TViewSchForm::btnDeleteClick()
 {
-    const int answer = Prompter::current().message(
-        Prompter::Kind::Confirmation, QStringLiteral("Delete Scheduled Upload?"), Prompter::Yes | Prompter::No);
+    const int answer = m_prompter.message(Prompter::Kind::Confirmation, QStringLiteral("Delete Scheduled Upload?"),
+                                          Prompter::Yes | Prompter::No);
     if (answer == Prompter::Yes)
         m_scheduler.clear();
     done(QDialog::Rejected);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Prompter;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -12,7 +13,7 @@ class TViewSchForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TViewSchForm(UploadScheduler &scheduler, QWidget *parent = nullptr);
+    TViewSchForm(UploadScheduler &scheduler, Prompter &prompter, QWidget *parent = nullptr);
 
     QLabel *DateLabel = nullptr;
     QLabel *FileLabel = nullptr;
@@ -27,4 +28,5 @@ private:
     void FormCreate();
 
     UploadScheduler &m_scheduler;
+    Prompter &m_prompter;
 };

@@ -34,7 +34,7 @@ int main(int argc, char **argv)
     ProgramObjects objects;
     TDMod::Options dataOptions;
     dataOptions.quitOnTerminate = false;
-    if (!objects.create(dataOptions, &error)) {
+    if (!objects.create(dataOptions, app.boxes(), &error)) {
         Prompter::error(error);
         return 1;
     }

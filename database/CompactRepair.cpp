@@ -35,9 +35,10 @@ bool syncFile(const QString &path, int flags)
 
 } // namespace
 
-CompactRepair::CompactRepair(TDMod &dmod, QObject *parent)
+CompactRepair::CompactRepair(TDMod &dmod, Prompter &prompter, QObject *parent)
     : QObject(parent)
     , m_dmod(dmod)
+    , m_prompter(prompter)
 {
 }
 
@@ -67,7 +68,7 @@ CompactRepair::Outcome CompactRepair::run()
             printers.commit();
         // A copy left by an interrupted run would make every later compact fail.
         if (QFileInfo::exists(copy) && !QFile::remove(copy)) {
-            Prompter::current().message(Prompter::Kind::Error, RemoveFailedText, Prompter::Ok);
+            m_prompter.message(Prompter::Kind::Error, RemoveFailedText, Prompter::Ok);
             return outcome;
         }
         CompactEngine &engine = *m_dmod.JROJetEngine;
@@ -98,7 +99,7 @@ bool CompactRepair::replaceDatabase()
 {
     const QString copy = copyPath();
     if (!QFileInfo::exists(copy)) {
-        Prompter::current().message(Prompter::Kind::Error, FailedText, Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, FailedText, Prompter::Ok);
         return false;
     }
     // rename() puts the copy in place in one step: at every moment the
@@ -106,7 +107,7 @@ bool CompactRepair::replaceDatabase()
     if (!syncFile(copy, O_RDONLY)
         || std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(databasePath()).constData()) != 0) {
         QFile::remove(copy);
-        Prompter::current().message(Prompter::Kind::Error, RenameFailedText, Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, RenameFailedText, Prompter::Ok);
         return false;
     }
     syncFile(QFileInfo(copy).absolutePath(), O_RDONLY | O_DIRECTORY);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class Prompter;
 class TDMod;
 
 // Database > Compact/Repair on the data module's printer database: a
@@ -27,7 +28,8 @@ public:
         QString error;
     };
 
-    explicit CompactRepair(TDMod &dmod, QObject *parent = nullptr);
+    // Its failures are boxes of the prompter.
+    CompactRepair(TDMod &dmod, Prompter &prompter, QObject *parent = nullptr);
 
     // Runs on the calling thread; the caller disables and enables the window.
     Outcome run();
@@ -43,4 +45,5 @@ private:
     bool replaceDatabase();
 
     TDMod &m_dmod;
+    Prompter &m_prompter;
 };

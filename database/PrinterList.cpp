@@ -31,14 +31,14 @@ bool NoPrintersGuard(TDMod &dmod)
                 dmod.PrintersDB->close();
             dmod.DataModuleCreate();
         } catch (const DbError &error) {
-            Prompter::error(error.text());
+            dmod.prompter().message(Prompter::Kind::Error, error.text());
             return true;
         }
     }
     if (printers->isOpen() && printers->recordCount() > 0)
         return false;
-    Prompter::current().message(Prompter::Kind::Error, QStringLiteral("No printers available to perform this action!"),
-                                Prompter::Ok);
+    dmod.prompter().message(Prompter::Kind::Error, QStringLiteral("No printers available to perform this action!"),
+                            Prompter::Ok);
     return true;
 }
 

@@ -8,7 +8,8 @@ class TDMod;
 // A database error passes to the caller.
 void RefreshPrinterGrid(TDMod &dmod);
 
-// True, after the error box "No printers available to perform this action!",
+// True, after the error box "No printers available to perform this action!"
+// (through the data module's prompter),
 // when the printer list as shown (filter included) has no row; false
 // otherwise. A list that is closed (its read failed) is read again first;
 // when that fails too, its error is the box.

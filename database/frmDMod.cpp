@@ -2,7 +2,6 @@
 
 #include "CompactEngine.h"
 #include "Prompter.h"
-#include "Settings.h"
 #include "SqlTexts.h"
 #include "UpdatesFile.h"
 
@@ -30,26 +29,17 @@ QString ipText(const Dataset::Record &record, const QString (&names)[4])
 
 } // namespace
 
-TDMod::TDMod(QObject *parent)
-    : TDMod(Options(), parent)
-{
-}
-
-TDMod::TDMod(const QString &printersFile, const QString &reportsFile, const QString &appDir, QObject *parent)
-    : TDMod(Options{printersFile, reportsFile, appDir, std::nullopt, std::nullopt, true}, parent)
-{
-}
-
-TDMod::TDMod(const Options &options, QObject *parent)
+TDMod::TDMod(const Options &options, Prompter &prompter, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_prompter(prompter)
 {
     if (m_options.appDir.isEmpty())
         m_options.appDir = QCoreApplication::applicationDirPath();
     if (!m_options.user)
-        m_options.user = Settings::databaseUser();
+        m_options.user = QString();
     if (!m_options.password)
-        m_options.password = Settings::databasePassword();
+        m_options.password = QString();
     build();
     // The printer database belongs to the module's construction: without it
     // there is no module (the caller reports the error and ends).
@@ -66,7 +56,7 @@ TDMod::TDMod(const Options &options, QObject *parent)
     try {
         DataModuleCreate(this);
     } catch (const DbError &error) {
-        Prompter::error(error.text());
+        m_prompter.message(Prompter::Kind::Error, error.text());
     }
 }
 
@@ -317,7 +307,7 @@ Dataset::ErrorAction TDMod::BookEOptsADOError(Dataset &dataset, const DbError &e
 {
     dataset.cancel();
     if (error.text().contains(QLatin1String("duplicate data"))) {
-        Prompter::current().message(Prompter::Kind::Error, QStringLiteral("Recipient Already Added!"), Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, QStringLiteral("Recipient Already Added!"), Prompter::Ok);
         return Dataset::ErrorAction::Abort;
     }
     return Dataset::ErrorAction::Fail;
@@ -366,8 +356,8 @@ bool TDMod::ApplyDBUpdates()
         DBUpdatesTable->close();
         return true;
     } catch (const DbError &error) {
-        Prompter::current().message(Prompter::Kind::Error,
-                                    QStringLiteral("Error Appling Metadata Changes:\n\r") + error.text(), Prompter::Ok);
+        m_prompter.message(Prompter::Kind::Error, QStringLiteral("Error Appling Metadata Changes:\n\r") + error.text(),
+                           Prompter::Ok);
         if (began && PrintersDB->inTransaction()) {
             try {
                 PrintersDB->rollback();

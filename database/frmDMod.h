@@ -9,6 +9,7 @@
 #include <optional>
 
 class CompactEngine;
+class Prompter;
 
 // The data module: the one owner of both database connections and of every
 // dataset of the console. One instance, DMod, exists for the whole run.
@@ -16,7 +17,7 @@ class CompactEngine;
 // Construction opens PrintersDB and throws DbError (text naming the file)
 // when it cannot, or when the file holds no printer table (an empty or
 // foreign file is refused, never written); nothing is left behind then. It then runs DataModuleCreate;
-// an error there is shown through the prompter and construction goes on, with
+// an error there is shown through its prompter and construction goes on, with
 // the datasets not yet opened left closed. When the schema updates fail the
 // module asks the application to end: terminateRequested() turns true,
 // terminationRequested() is emitted and, unless Options::quitOnTerminate is
@@ -33,17 +34,18 @@ public:
         QString reportsFile = QStringLiteral("Reports.mdb");
         // Folder of "DBUpdates.ini"; empty means the program's folder.
         QString appDir;
-        // Credentials; unset means the "Database" settings.
+        // Credentials; unset means none (the program entry reads them from
+        // the "Database" settings).
         std::optional<QString> user;
         std::optional<QString> password;
         bool quitOnTerminate = true;
     };
 
-    explicit TDMod(QObject *parent = nullptr);
-    explicit TDMod(const Options &options, QObject *parent = nullptr);
-    TDMod(const QString &printersFile, const QString &reportsFile, const QString &appDir = QString(),
-          QObject *parent = nullptr);
+    // The module's boxes, and those of what works on it, go through prompter.
+    TDMod(const Options &options, Prompter &prompter, QObject *parent = nullptr);
     ~TDMod() override;
+
+    Prompter &prompter() const { return m_prompter; }
 
     // --- connections --------------------------------------------------------
     Database *PrintersDB = nullptr;
@@ -121,6 +123,7 @@ private:
     void reopen(Dataset *dataset);
 
     Options m_options;
+    Prompter &m_prompter;
     bool m_terminateRequested = false;
 };
 

@@ -8,10 +8,20 @@
 
 void showException(const std::exception &error)
 {
-    Prompter::current().message(Prompter::Kind::Error, QString::fromUtf8(error.what()), Prompter::Ok);
+    showException(Prompter::current(), error);
+}
+
+void showException(Prompter &prompter, const std::exception &error)
+{
+    prompter.message(Prompter::Kind::Error, QString::fromUtf8(error.what()), Prompter::Ok);
 }
 
 void Application::showUnknownException()
 {
-    showException(std::runtime_error("Unknown error"));
+    showUnknownException(Prompter::current());
+}
+
+void Application::showUnknownException(Prompter &prompter)
+{
+    showException(prompter, std::runtime_error("Unknown error"));
 }

@@ -18,6 +18,11 @@ ConsoleApplication::~ConsoleApplication()
     Prompter::setDefault(nullptr);
 }
 
+Prompter &ConsoleApplication::boxes() const
+{
+    return g_boxes;
+}
+
 bool ConsoleApplication::notify(QObject *receiver, QEvent *event)
 {
     bool handled = false;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class Prompter;
+
 // The console's application object. An exception that escapes an event
 // handler ends in the standard error box instead of ending the program, and
 // boxes are real message boxes unless a test installs its own prompter.
@@ -13,4 +15,7 @@ public:
     ~ConsoleApplication() override;
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // The real message boxes, for what the program entry builds.
+    Prompter &boxes() const;
 };

@@ -6,6 +6,7 @@
 #include "DatasetModel.h"
 #include "FreshDatabase.h"
 #include "PrinterList.h"
+#include "ScriptedPrompter.h"
 #include "frmDMod.h"
 
 #include <QApplication>
@@ -62,7 +63,13 @@ int main(int argc, char **argv)
         options.user = QStringLiteral("Tarveth");
         options.password = QString();
         options.quitOnTerminate = false;
-        TDMod dmod(options);
+        // A box while building means the bench measures a broken module.
+        ScriptedPrompter prompter;
+        TDMod dmod(options, prompter);
+        if (!prompter.shown().isEmpty()) {
+            std::fprintf(stderr, "data module: %s\n", qPrintable(prompter.lastText()));
+            return 1;
+        }
         if (dmod.PrinterInfo->recordCount() != Printers) {
             std::fprintf(stderr, "expected %d printers, found %d\n", Printers, dmod.PrinterInfo->recordCount());
             return 1;

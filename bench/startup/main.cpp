@@ -19,12 +19,12 @@ namespace {
 constexpr int Printers = 10000;
 constexpr int Runs = 5;
 
-double startOnce(const TempDatabase &db)
+double startOnce(const TempDatabase &db, Prompter &prompter)
 {
     ProgramObjects objects;
     QElapsedTimer clock;
     clock.start();
-    if (!objects.create(db.dmodOptions()))
+    if (!objects.create(db.dmodOptions(), prompter))
         return -1;
     waitForSignal(objects.mainForm(), &TMainForm::formShown, 60000, [&] { objects.mainForm()->show(); });
     const double ms = clock.nsecsElapsed() / 1e6;
@@ -43,7 +43,7 @@ int main(int argc, char **argv)
 
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
-        const double ms = startOnce(stack.db);
+        const double ms = startOnce(stack.db, stack.prompter);
         if (ms < 0) {
             std::fprintf(stderr, "start-up failed: %s\n", qPrintable(stack.prompter.texts().join(QLatin1Char('|'))));
             return 1;

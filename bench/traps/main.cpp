@@ -12,6 +12,7 @@
 #include "FakeMainWindow.h"
 #include "FleetThread.h"
 #include "ScriptedPrompter.h"
+#include "NetworkSettings.h"
 #include "SnmpTrapListener.h"
 #include "TempDatabase.h"
 #include "TrapHandler.h"
@@ -64,7 +65,8 @@ int main(int argc, char **argv)
     std::unique_ptr<TDMod> dmod = db.createDMod();
 
     FakeMainWindow window;
-    TrapHandler handler(*dmod, window);
+    NetworkSettings network;
+    TrapHandler handler(*dmod, window, prompter, network);
     SnmpTrapListener listener;
     listener.setLocalHost(QStringLiteral("127.0.0.1"));
     listener.setLocalPort(0);

@@ -58,7 +58,7 @@ struct OurRun {
 OurRun runOurs(TDMod &dmod, const QStringList &addresses, const QFileInfo &file)
 {
     OurRun run;
-    TUploadForm form(dmod, addresses, file);
+    TUploadForm form(dmod, dmod.prompter(), addresses, file);
     QElapsedTimer clock;
     QElapsedTimer gap;
     bool measuring = false;

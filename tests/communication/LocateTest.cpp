@@ -41,10 +41,10 @@ struct LocateRig {
     void start()
     {
         c->start();
-        relays = std::make_unique<RelayAgents>(*c->dmod, c->window);
+        relays = std::make_unique<RelayAgents>(*c->dmod, c->window, c->network.relayConnectTimeout());
         timerList = std::make_unique<RepeatTimerList>();
         RepeatTimerEvent *event = timerList->addEvent();
-        locate = std::make_unique<Locate>(*c->conversation, relays.get(), *timerList, *event);
+        locate = std::make_unique<Locate>(*c->conversation, relays.get(), *timerList, *event, c->prompter, c->network);
         event->setInterval(TestTickMs);
         QObject::connect(locate.get(), &Locate::gridEnabledChanged, [this](bool enabled) { gridEnabled << enabled; });
         QObject::connect(locate.get(), &Locate::filterButtonDownRequested, [this] { ++filterButtonDowns; });

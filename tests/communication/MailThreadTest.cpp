@@ -1,5 +1,6 @@
 #include "ClosedPort.h"
 #include "ErrorLog.h"
+#include "FakeMainWindow.h"
 #include "MailThread.h"
 #include "ScriptedPrompter.h"
 #include "SmtpServer.h"
@@ -31,7 +32,8 @@ TEST(MailThread, DeliversToEveryRecipientOverRealSmtp)
     SmtpServer smtp;
     ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
     ScriptedPrompter prompter;
-    SMTPThread sender;
+    FakeMainWindow window;
+    SMTPThread sender(window, prompter);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
     sender.SendMail(
@@ -60,7 +62,8 @@ TEST(MailThread, SendsQueuedMailsOneAfterAnotherInOrder)
     SmtpServer smtp;
     ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
     ScriptedPrompter prompter;
-    SMTPThread sender;
+    FakeMainWindow window;
+    SMTPThread sender(window, prompter);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
     const QStringList names = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
@@ -81,7 +84,8 @@ TEST(MailThread, SendsQueuedMailsOneAfterAnotherInOrder)
 TEST(MailThread, RefusedConnectionShowsTheFailureBoxOnce)
 {
     ScriptedPrompter prompter;
-    SMTPThread sender;
+    FakeMainWindow window;
+    SMTPThread sender(window, prompter);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     const quint16 port = closedPort();
 
@@ -111,7 +115,8 @@ TEST(MailThread, EmptyOrOddServerNameFailsWithTheBox)
     };
     for (const auto &c : cases) {
         ScriptedPrompter prompter;
-        SMTPThread sender;
+        FakeMainWindow window;
+        SMTPThread sender(window, prompter);
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), c.server, 2525);
         ASSERT_TRUE(finished.wait(10000));
@@ -129,7 +134,8 @@ TEST(MailThread, SilentServerEndsWithTimeoutWhileGuiStaysResponsive)
     QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
 
     ScriptedPrompter prompter;
-    SMTPThread sender;
+    FakeMainWindow window;
+    SMTPThread sender(window, prompter);
     sender.setTimeouts(1000, 1500);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), QStringLiteral("127.0.0.1"),
@@ -154,7 +160,8 @@ TEST(MailThread, DestroyingTheSenderAbortsAHangingSend)
     ScriptedPrompter prompter;
     QElapsedTimer clock;
     {
-        SMTPThread sender; // default 60 s total time-out
+        FakeMainWindow window;
+        SMTPThread sender(window, prompter); // default 60 s total time-out
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
                         QStringLiteral("127.0.0.1"), silent.serverPort());
         sender.SendMail(notification(QStringLiteral("P2"), {QStringLiteral("a@example.org")}),
@@ -212,10 +219,11 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ErrorLog log;
-        ASSERT_EQ(ErrorLog::current(), &log);
+        FakeMainWindow window;
+        window.log = &log;
         QSignalSpy logged(&log, &ErrorLog::lineAdded);
         ScriptedPrompter prompter;
-        SMTPThread sender;
+        SMTPThread sender(window, prompter);
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
         int sent = 0;

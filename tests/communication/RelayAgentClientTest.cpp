@@ -75,7 +75,7 @@ protected:
     {
         m_dmod = &m_stack.openDataModule();
         m_log = &m_stack.openLog();
-        m_agents = std::make_unique<RelayAgents>(*m_dmod, m_window);
+        m_agents = std::make_unique<RelayAgents>(*m_dmod, m_window, m_network.relayConnectTimeout());
         QObject::connect(m_agents.get(), &RelayAgents::printerReported, [this](const QString &address) {
             takeLogLines();
             m_events << QStringLiteral("identity ") + address;
@@ -143,7 +143,7 @@ TEST(RelayAgentSettings, ConnectTimeoutComesFromTheSettings)
         if (c.stored)
             settings.setValue(QStringLiteral("Network"), QStringLiteral("RelayConnectTimeout"),
                               QString::fromLatin1(c.stored));
-        EXPECT_EQ(RelayAgents(*dmod, window).connectTimeout(), c.expected);
+        EXPECT_EQ(RelayAgents(*dmod, window, NetworkSettings().relayConnectTimeout()).connectTimeout(), c.expected);
     }
 }
 

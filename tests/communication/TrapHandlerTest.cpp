@@ -22,11 +22,16 @@
 #include "snmp/BerValue.h"
 
 namespace {
+// Open while it lives: the window names it to the trap handler.
 class FakeCalibration : public CalibrationMonitor
 {
 public:
-    FakeCalibration() { setCurrent(this); }
-    ~FakeCalibration() override { setCurrent(nullptr); }
+    explicit FakeCalibration(FakeMainWindow &window)
+        : m_window(window)
+    {
+        m_window.calibration = [this] { return this; };
+    }
+    ~FakeCalibration() override { m_window.calibration = nullptr; }
     void setCalibrationStatusText(const QString &text) override
     {
         statusText = text;
@@ -36,6 +41,9 @@ public:
     QString statusText = QStringLiteral("Idle");
     int textWrites = 0;
     int endMark = 0;
+
+private:
+    FakeMainWindow &m_window;
 };
 
 struct Options {
@@ -86,7 +94,7 @@ protected:
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
         m_dmod = &m_stack.openDataModule();
         m_window.senderName = QStringLiteral("Vantrel Console");
-        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window);
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
     }
 
     void TearDown() override
@@ -258,7 +266,7 @@ TEST_F(TrapHandlerTest, ForeignTrapsAreIgnoredEntirely)
         {"1.3.6.1.4.1.9", "public"},      {"1.3.6.1.4.1.5927", "Public"}, {"1.3.6.1.4.1.5927", "PUBLIC"},
         {"1.3.6.1.4.1.5927", "public "},  {"1.3.6.1.4.1.5927", ""},       {"1.3.6.1.4.1.5927", "private"},
     };
-    FakeCalibration calibration;
+    FakeCalibration calibration(m_window);
     pointGridAt(QStringLiteral("SN1"));
     QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
@@ -288,7 +296,7 @@ TEST_F(TrapHandlerTest, ChangedTrapCommunityCountsFromTheNextTrap)
 
 TEST_F(TrapHandlerTest, TypesWithoutMeaningAreAcceptedAndDoNothing)
 {
-    FakeCalibration calibration;
+    FakeCalibration calibration(m_window);
     pointGridAt(QStringLiteral("SN1"));
     QSignalSpy identity(m_handler.get(), &TrapHandler::identityRequested);
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
@@ -483,7 +491,7 @@ TEST_F(TrapHandlerTest, RecalibrationTrapsReachTheOpenCalibrationOfTheCurrentPri
     };
     pointGridAt(QStringLiteral("SN1"));
     for (const auto &c : cases) {
-        FakeCalibration calibration;
+        FakeCalibration calibration(m_window);
         m_handler->TrapsSnmpTrap(makeTrap(QString::fromLatin1(c.agent), c.type));
         EXPECT_EQ(calibration.textWrites > 0, c.touched) << c.agent << " " << c.type;
         EXPECT_EQ(calibration.statusText, c.touched ? QStringLiteral("Calibrating media") : QStringLiteral("Idle"))
@@ -495,7 +503,7 @@ TEST_F(TrapHandlerTest, RecalibrationTrapsReachTheOpenCalibrationOfTheCurrentPri
 TEST_F(TrapHandlerTest, TypeFourNeverClearsAnEarlierEndMark)
 {
     pointGridAt(QStringLiteral("SN1"));
-    FakeCalibration calibration;
+    FakeCalibration calibration(m_window);
     m_handler->TrapsSnmpTrap(makeTrap(Printer1, RecalSucc));
     SnmpTrap again = makeTrap(Printer1, Recalibrating);
     again.objects[0].bytes = "Measuring gap";
@@ -507,7 +515,7 @@ TEST_F(TrapHandlerTest, TypeFourNeverClearsAnEarlierEndMark)
 TEST_F(TrapHandlerTest, RecalibrationTrapWithoutBindingsShowsItsEventText)
 {
     pointGridAt(QStringLiteral("SN1"));
-    FakeCalibration calibration;
+    FakeCalibration calibration(m_window);
     SnmpTrap bare = makeTrap(Printer1, RecalFailed);
     bare.objects.clear();
     m_handler->TrapsSnmpTrap(bare);
@@ -517,7 +525,7 @@ TEST_F(TrapHandlerTest, RecalibrationTrapWithoutBindingsShowsItsEventText)
 
 TEST_F(TrapHandlerTest, WithoutCalibrationDialogRecalibrationTrapsOnlyMail)
 {
-    ASSERT_EQ(CalibrationMonitor::current(), nullptr);
+    ASSERT_EQ(m_window.calibrationMonitor(), nullptr);
     pointGridAt(QStringLiteral("SN1"));
     QSignalSpy queued(m_handler.get(), &TrapHandler::mailQueued);
     m_handler->TrapsSnmpTrap(makeTrap(Printer1, RecalFailed));
@@ -541,7 +549,7 @@ TEST_F(TrapHandlerTest, NetSnmpTrapsReachTheHandlerThroughTheListener)
     };
 
     pointGridAt(QStringLiteral("SN1"));
-    FakeCalibration calibration;
+    FakeCalibration calibration(m_window);
     sendTrap(QStringLiteral("Public"), QStringLiteral("1.3.6.1.4.1.5927"), ColdStart);
     sendTrap(QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927.1"), ColdStart);
     sendTrap(QStringLiteral("public"), QStringLiteral("1.3.6.1.4.1.5927"), RecalSucc);
@@ -606,9 +614,10 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
     const quint16 port = closedPort();
     setSmtpPort(port);
     ErrorLog log;
-    ASSERT_EQ(ErrorLog::current(), &log);
+    m_window.log = &log;
     QSignalSpy logged(&log, &ErrorLog::lineAdded);
-    ScriptedPrompter prompter;
+    // The handler's boxes go to the prompter it was built with.
+    ScriptedPrompter &prompter = m_prompter;
 
     SnmpTrapListener listener;
     listener.setLocalHost(QStringLiteral("127.0.0.1"));

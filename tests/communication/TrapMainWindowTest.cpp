@@ -44,7 +44,7 @@ protected:
             QStringLiteral("INSERT INTO tblAddrBook (RecipName, RecipAddr) VALUES ('Hall', 'hall@example.org')"));
         m_db.execute(QStringLiteral("INSERT INTO tblBookEOpts (EMailOptID, AddrID) "
                                     "SELECT EMailOptID, (SELECT AddrID FROM tblAddrBook) FROM tblEMailOptions"));
-        ASSERT_TRUE(m_objects.create(m_db.dmodOptions()));
+        ASSERT_TRUE(m_objects.create(m_db.dmodOptions(), m_prompter));
         ASSERT_TRUE(MainForm->TrapsSnmp->isActive());
     }
 
@@ -98,13 +98,13 @@ TEST_F(TrapMainWindowTest, AdvancedMenuOpensTheCommunityAndMailDialogs)
 
     QWidget *mailOwner = nullptr;
     QTimer::singleShot(0, [&] {
-        if (EMailConfigForm) {
-            mailOwner = EMailConfigForm->parentWidget();
-            EMailConfigForm->close();
+        if (auto *dialog = MainForm->findChild<TEMailConfigForm *>()) {
+            mailOwner = dialog->parentWidget();
+            dialog->close();
         }
     });
     mail->trigger();
     EXPECT_EQ(mailOwner, MainForm);
-    EXPECT_EQ(EMailConfigForm, nullptr);
+    EXPECT_EQ(MainForm->findChild<TEMailConfigForm *>(), nullptr);
     EXPECT_TRUE(m_prompter.shown().isEmpty()) << qPrintable(m_prompter.texts().join(QLatin1Char('|')));
 }

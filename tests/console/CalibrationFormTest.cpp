@@ -545,10 +545,10 @@ TEST_F(CalibrationFormTest, TrapsOfOtherPrintersOrWithoutADialogChangeNothing)
         ASSERT_TRUE(waitUntil([&] { return form->CalStatusBar->panelText(0) == QStringLiteral("Recalibrating"); }));
         EXPECT_EQ(form->CalStatusBarTag, 0) << "type 4 sets no end mark";
         EXPECT_EQ(m_trapHandler->acceptedCount(), 4u);
-        EXPECT_EQ(CalibrationMonitor::current(), form.get());
+        EXPECT_EQ(m_window.calibrationMonitor(), form.get());
         EXPECT_EQ(CalibrationForm, form.get());
     }
-    EXPECT_EQ(CalibrationMonitor::current(), nullptr);
+    EXPECT_EQ(m_window.calibrationMonitor(), nullptr);
     EXPECT_EQ(CalibrationForm, nullptr);
     const quint64 before = m_trapHandler->acceptedCount();
     ASSERT_TRUE(m_fleet->sendTrap(0, 6, 6, QStringLiteral("Recalibration Successful")));

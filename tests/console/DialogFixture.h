@@ -10,6 +10,7 @@
 #include "SnmpTrapListener.h"
 #include "TrapHandler.h"
 #include "Dataset.h"
+#include "frmCalibration.h"
 #include "frmDMod.h"
 #include "WaitUntil.h"
 
@@ -45,7 +46,10 @@ protected:
         m_settings.setValue(QStringLiteral("Network"), QStringLiteral("LpdPort"), m_fleet->lpdPort());
         m_stack.storeFleet(QStringLiteral("Press %1"));
         m_dmod = &m_stack.openDataModule();
-        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window);
+        // As the main window does: the open calibration dialog is the one
+        // the traps reach.
+        m_window.calibration = []() -> CalibrationMonitor * { return CalibrationForm; };
+        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
         QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
     }
 

@@ -25,7 +25,6 @@ protected:
 TEST_F(EMailConfigFormTest, LooksAsTheConsoleShowsIt)
 {
     TEMailConfigForm form(*m_dmod);
-    EXPECT_EQ(EMailConfigForm, &form);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("EMail Configuration"));
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -62,7 +61,7 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
     }
     EXPECT_EQ(storedServer(), QStringLiteral("127.0.0.1"));
 
-    TrapHandler handler(*m_dmod, m_window);
+    TrapHandler handler(*m_dmod, m_window, m_prompter, m_network);
     SnmpTrap trap;
     trap.community = m_dmod->CmtyNamesTable->value(QStringLiteral("TrapName")).toString();
     trap.enterprise = QStringLiteral("1.3.6.1.4.1.5927");
@@ -110,16 +109,16 @@ TEST_F(EMailConfigFormTest, MenuCommandOpensTheDialogOwnedByTheCaller)
     QWidget *parentSeen = nullptr;
     QString title;
     QTimer::singleShot(0, [&] {
-        if (EMailConfigForm) {
-            parentSeen = EMailConfigForm->parentWidget();
-            title = EMailConfigForm->windowTitle();
-            EMailConfigForm->close();
+        if (auto *dialog = owner.findChild<TEMailConfigForm *>()) {
+            parentSeen = dialog->parentWidget();
+            title = dialog->windowTitle();
+            dialog->close();
         }
     });
     MainMenuEMailClick(&owner, *m_dmod);
     EXPECT_EQ(parentSeen, &owner);
     EXPECT_EQ(title, QStringLiteral("EMail Configuration"));
-    EXPECT_EQ(EMailConfigForm, nullptr); // freed after use
+    EXPECT_EQ(owner.findChild<TEMailConfigForm *>(), nullptr); // freed after use
 }
 
 TEST_F(EMailConfigFormTest, AddressBookButtonOpensTheBookModally)
@@ -128,15 +127,15 @@ TEST_F(EMailConfigFormTest, AddressBookButtonOpensTheBookModally)
     ASSERT_TRUE(activate(&form));
     QString title;
     QTimer::singleShot(0, [&] {
-        if (AddrBookForm) {
-            title = AddrBookForm->windowTitle();
-            EXPECT_TRUE(AddrBookForm->isModal());
-            AddrBookForm->btnClose->click();
+        if (auto *book = form.findChild<TAddrBookForm *>()) {
+            title = book->windowTitle();
+            EXPECT_TRUE(book->isModal());
+            book->btnClose->click();
         }
     });
     form.btnAddrBook->click();
     EXPECT_EQ(title, QStringLiteral("Address Book"));
-    EXPECT_EQ(AddrBookForm, nullptr);
+    EXPECT_EQ(form.findChild<TAddrBookForm *>(), nullptr);
 }
 
 TEST_F(EMailConfigFormTest, F1AsksForContextFourteen)

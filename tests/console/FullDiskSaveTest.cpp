@@ -59,7 +59,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
         {"log: Save...", "Cannot create file \"", "third,second,first",
          [&] {
              ScriptedPrompter prompter;
-             TLogForm log;
+             TLogForm log(prompter);
              for (const char *line : {"first", "second", "third"})
                  log.AddLogLine(QString::fromLatin1(line));
              prompter.answerFile(target);
@@ -73,7 +73,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
         {"log: Clear, save first: Yes", "Cannot create file \"", "third,second,first",
          [&] {
              ScriptedPrompter prompter;
-             TLogForm log;
+             TLogForm log(prompter);
              for (const char *line : {"first", "second", "third"})
                  log.AddLogLine(QString::fromLatin1(line));
              prompter.answer(Prompter::Yes);
@@ -131,7 +131,7 @@ TEST(FullDiskSave, WithRoomTheWritersSave)
     const QString target = dir.filePath(QStringLiteral("log.txt"));
     const std::optional<QByteArray> result = runWithFileSizeLimit(1 << 20, [&] {
         ScriptedPrompter prompter;
-        TLogForm log;
+        TLogForm log(prompter);
         log.AddLogLine(QStringLiteral("only"));
         prompter.answer(Prompter::Yes);
         prompter.answerFile(target);

@@ -113,10 +113,10 @@ TEST_F(HelpTopicsTest, EveryContextTheWindowsCarryHasATopicOfItsOwn)
         {"frmCalibration", [&] { return std::make_unique<TCalibrationForm>(dmod, snmp, appDir); }},
         {"frmCmtyNames", [&] { return std::make_unique<TCmtyNamesForm>(); }},
         {"frmConfigEMail", [&] { return std::make_unique<TEMailConfigForm>(dmod); }},
-        {"frmDeleteProfile", [&] { return std::make_unique<TDeleteProfileForm>(dmod); }},
+        {"frmDeleteProfile", [&] { return std::make_unique<TDeleteProfileForm>(dmod, dmod.prompter()); }},
         {"frmDiagnostics", [&] { return std::make_unique<TDiagnosticsForm>(dmod, snmp); }},
         {"frmFilter", [&] { return std::make_unique<TFilterForm>(*dmod.PrinterInfo, form, form.btnFilter); }},
-        {"frmLog", [&] { return std::make_unique<TLogForm>(); }},
+        {"frmLog", [&] { return std::make_unique<TLogForm>(dmod.prompter()); }},
         {"frmMemory", [&] { return std::make_unique<TMemoryForm>(dmod, snmp); }},
         {"frmProfile", [&] { return std::make_unique<TProfileForm>(dmod); }},
         {"frmRecipSelect", [&] { return std::make_unique<TRecipSelectForm>(dmod); }},
@@ -125,10 +125,11 @@ TEST_F(HelpTopicsTest, EveryContextTheWindowsCarryHasATopicOfItsOwn)
         {"frmSchedule",
          [&] { return std::make_unique<TScheduleForm>(*form.uploadScheduler(), QStringList(), QString()); }},
         {"frmSetup", [&] { return std::make_unique<TSetupForm>(dmod, snmp); }},
-        {"frmTelnet", [&] { return std::make_unique<TTelnetForm>(*dmod.PrinterInfo); }},
-        {"frmTqxEditor", [&] { return std::make_unique<TTqxEditorForm>(*dmod.PrinterInfo); }},
-        {"frmUpload", [&] { return std::make_unique<TUploadForm>(dmod, QStringList(), QFileInfo(appDir)); }},
-        {"frmViewSch", [&] { return std::make_unique<TViewSchForm>(*form.uploadScheduler()); }},
+        {"frmTelnet", [&] { return std::make_unique<TTelnetForm>(*dmod.PrinterInfo, dmod.prompter()); }},
+        {"frmTqxEditor", [&] { return std::make_unique<TTqxEditorForm>(*dmod.PrinterInfo, dmod.prompter()); }},
+        {"frmUpload",
+         [&] { return std::make_unique<TUploadForm>(dmod, dmod.prompter(), QStringList(), QFileInfo(appDir)); }},
+        {"frmViewSch", [&] { return std::make_unique<TViewSchForm>(*form.uploadScheduler(), dmod.prompter()); }},
     };
 
     // A window added to the console joins the walk, or this fails.

@@ -102,9 +102,9 @@ TEST(Keyboard, F1ShowsTheTopicOfTheActiveWindowsContext)
 
     // A dialog with a context of its own, opened by its command.
     pages.opened.clear();
-    whenModal([](QWidget *w) { return w == EMailConfigForm; },
+    whenModal([](QWidget *w) { return qobject_cast<TEMailConfigForm *>(w) != nullptr; },
               [](QWidget *dialog) {
-                  QTest::keyClick(EMailConfigForm->DBEdit1, Qt::Key_F1);
+                  QTest::keyClick(qobject_cast<TEMailConfigForm *>(dialog)->DBEdit1, Qt::Key_F1);
                   dialog->close();
               });
     rig.form->MainMenuEMail->trigger();
@@ -236,7 +236,7 @@ TEST(Keyboard, TheLogOfferedAtTheEndOfALocateTakesInputLikeTheOneFromTheMenu)
     rig.dmod = &rig.openDataModule();
     rig.form = &rig.openMainForm();
     // As at program start: the log window belongs to the main window.
-    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.form);
+    QPointer<TLogForm> log = new TLogForm(*rig.form, rig.prompter, rig.form);
     rig.form->bindPrinterGrid();
     rig.form->LocateTimerEvent->setInterval(10);
     log->AddLogLine(QStringLiteral("SNMP Error - 127.0.1.9 : Identity"));

@@ -1,6 +1,8 @@
 #include "FileBytes.h"
-#include "frmLog.h"
 #include "ScriptedPrompter.h"
+#include "TempSettings.h"
+#include "frmLog.h"
+#include "frmMain.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ protected:
     void expectMemoShowsLines() { EXPECT_EQ(form.LogMemo->toPlainText(), form.lines().join(QLatin1Char('\n'))); }
 
     ScriptedPrompter prompter;
-    TLogForm form;
+    TLogForm form{prompter};
     QTemporaryDir dir;
 };
 
@@ -95,9 +97,11 @@ TEST_F(LogFormTest, LinesHoldingBreaksStayOneLineEachAcrossTheCap)
     expectMemoShowsLines();
 }
 
-TEST_F(LogFormTest, FreeFunctionAddsToTheLogWindow)
+TEST_F(LogFormTest, TheMainWindowsLogLinesGoToTheLogWindow)
 {
-    AddLogLine(QStringLiteral("SNMP Error - 127.0.0.9 : Status - 2 : 1.3.6.1 x"));
+    TempSettings settings;
+    TMainForm main;
+    main.AddLogLine(QStringLiteral("SNMP Error - 127.0.0.9 : Status - 2 : 1.3.6.1 x"));
     EXPECT_EQ(form.lines(), QStringList{QStringLiteral("SNMP Error - 127.0.0.9 : Status - 2 : 1.3.6.1 x")});
     expectMemoShowsLines();
 }
@@ -166,7 +170,7 @@ TEST_F(LogFormTest, ClearFollowsTheAnswerToItsQuestion)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedPrompter local;
-        TLogForm log;
+        TLogForm log(local);
         log.AddLogLine(QStringLiteral("first"));
         log.AddLogLine(QStringLiteral("second"));
         const QString path = dir.filePath(c.failingFile ? QStringLiteral("missing/dir/x.txt")

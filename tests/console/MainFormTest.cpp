@@ -549,7 +549,7 @@ TEST_F(MainFormTest, WithoutANotificationAreaMinimiseLeavesTheWindowAlone)
 TEST_F(MainFormTest, ViewErrorLogShowsTheLogModallyAndClearsErrorsLogged)
 {
     TMainForm form;
-    TLogForm log(form, &form);
+    TLogForm log(form, prompter, &form);
     for (bool logged : {true, false}) {
         form.ErrorsLogged = logged;
         bool wasModal = false;

@@ -26,13 +26,14 @@
 
 namespace {
 
-// Runs `step` inside the modal loop of the dialog that `current` names, once
-// it is shown. The step must close the dialog.
-template <typename Dialog> void whenShown(Dialog *const &current, std::function<void(Dialog *)> step)
+// Runs `step` inside the modal loop of the dialog that `owner` holds, once it
+// is shown. The step must close the dialog.
+template <typename Dialog> void whenShown(QWidget *owner, std::function<void(Dialog *)> step)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, &current, step]() {
+    QObject::connect(timer, &QTimer::timeout, [timer, owner, step]() {
+        Dialog *current = owner->findChild<Dialog *>();
         if (!current || !current->isVisible())
             return;
         timer->stop();
@@ -114,14 +115,14 @@ TEST_F(ProfileDialogTest, DecliningTheConfirmationChangesNothing)
     EXPECT_EQ(profileNames(), QStringList{QStringLiteral("Line A")});
     EXPECT_EQ(m_dmod->Profiles->state(), Dataset::State::Browse);
     EXPECT_EQ(m_dmod->Profiles->recordCount(), 1);
-    EXPECT_EQ(ProfileForm, nullptr);
+    EXPECT_EQ(m_owner->findChild<TProfileForm *>(), nullptr);
     EXPECT_EQ(requestCount(), 0);
     EXPECT_TRUE(m_window.enabled());
 }
 
 TEST_F(ProfileDialogTest, TheCloseBoxStoresNothingAndSendsNothing)
 {
-    whenShown<TProfileForm>(ProfileForm, [](TProfileForm *form) {
+    whenShown<TProfileForm>(m_owner.get(), [](TProfileForm *form) {
         typeInto(form->ProNameEdit, QStringLiteral("Closed"));
         form->close();
     });
@@ -140,7 +141,7 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
 {
     ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(0)));
     bool refusedWhileOpen = false;
-    whenShown<TProfileForm>(ProfileForm, [&](TProfileForm *form) {
+    whenShown<TProfileForm>(m_owner.get(), [&](TProfileForm *form) {
         typeInto(form->ProNameEdit, QStringLiteral("Line A"));
         QTest::keyClicks(form->DescMemo, QStringLiteral("dock printers"));
         form->btnOK->click();
@@ -159,7 +160,7 @@ TEST_F(ProfileDialogTest, ANameInUseKeepsTheDialogOpenUntilANewNameIsGiven)
     const QSqlRecord stored =
         m_db.select(QStringLiteral("SELECT ProfileID, \"Desc\" FROM tblProfiles WHERE ProfileName = 'Line B'")).first();
     EXPECT_EQ(stored.value(1).toString(), QStringLiteral("dock printers"));
-    EXPECT_EQ(ProfileForm, nullptr);
+    EXPECT_EQ(m_owner->findChild<TProfileForm *>(), nullptr);
 
     // The read is under way and the window waits for it.
     EXPECT_TRUE(m_service->readPending());
@@ -182,7 +183,7 @@ TEST_F(ProfileDialogTest, NamesDifferingOnlyInCaseAreOneNameAndAnUntouchedDescri
 {
     ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), serial(0)));
     QStringList refusals;
-    whenShown<TProfileForm>(ProfileForm, [&](TProfileForm *form) {
+    whenShown<TProfileForm>(m_owner.get(), [&](TProfileForm *form) {
         for (const char *name : {"line a", "LINE A", "lInE a"}) {
             typeInto(form->ProNameEdit, QLatin1String(name));
             form->btnOK->click();
@@ -207,7 +208,7 @@ TEST_F(ProfileDialogTest, NamesDifferingOnlyInCaseAreOneNameAndAnUntouchedDescri
 
 TEST_F(ProfileDialogTest, CancelAfterARefusedNameDiscardsTheRow)
 {
-    whenShown<TProfileForm>(ProfileForm, [](TProfileForm *form) {
+    whenShown<TProfileForm>(m_owner.get(), [](TProfileForm *form) {
         typeInto(form->ProNameEdit, QStringLiteral("Line A"));
         form->btnOK->click();
         form->btnCancel->click();
@@ -244,7 +245,7 @@ TEST_F(ProfileDialogTest, DeleteRemovesTheCurrentProfileAndUnlinksItsPrinters)
     m_dmod->PrinterInfo->requery();
     ASSERT_EQ(m_dmod->PrinterInfo->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("Line B"));
 
-    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+    whenShown<TDeleteProfileForm>(m_owner.get(), [&](TDeleteProfileForm *form) {
         form->DBGrid1->selectRow(1);
         EXPECT_EQ(m_dmod->Profiles->value(QStringLiteral("ProfileName")).toString(), QStringLiteral("Line B"));
         EXPECT_EQ(form->DBMemo1->toPlainText(), QStringLiteral("second line"));
@@ -271,7 +272,7 @@ TEST_F(ProfileDialogTest, DeleteWithNothingToDeleteAndNoPrinters)
     m_dmod->PrinterInfo->requery();
 
     bool opened = false;
-    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+    whenShown<TDeleteProfileForm>(m_owner.get(), [&](TDeleteProfileForm *form) {
         opened = true;
         form->btnDelete->click();
         form->close();
@@ -286,7 +287,7 @@ TEST_F(ProfileDialogTest, DeleteWithNothingToDeleteAndNoPrinters)
 
 TEST_F(ProfileDialogTest, TheGridsDeleteKeyAsksFirst)
 {
-    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+    whenShown<TDeleteProfileForm>(m_owner.get(), [&](TDeleteProfileForm *form) {
         m_prompter.answer(Prompter::Cancel);
         QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Delete record?"));
@@ -306,7 +307,7 @@ TEST_F(ProfileDialogTest, ARenameInTheGridIsStoredWhenTheRowChanges)
     m_db.execute(QStringLiteral("INSERT INTO tblProfiles (ProfileName, \"Desc\") VALUES ('Line B', '')"));
     m_dmod->Profiles->requery();
 
-    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+    whenShown<TDeleteProfileForm>(m_owner.get(), [&](TDeleteProfileForm *form) {
         DatasetModel *model = m_dmod->Profiles->model();
         const int name = model->column(QStringLiteral("ProfileName"));
         form->DBGrid1->selectRow(0);
@@ -331,7 +332,7 @@ TEST_F(ProfileDialogTest, EscapeInTheGridAbandonsTheEditAndNeverClosesTheDialog)
 {
     bool openAfterEscapes = false;
     QString shownAfterEscape;
-    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+    whenShown<TDeleteProfileForm>(m_owner.get(), [&](TDeleteProfileForm *form) {
         QTableView *grid = form->DBGrid1;
         EXPECT_TRUE(QTest::qWaitForWindowActive(form));
         grid->setFocus();
@@ -372,7 +373,7 @@ TEST_F(ProfileDialogTest, EscapeInTheGridAbandonsTheEditAndNeverClosesTheDialog)
 
 TEST_F(ProfileDialogTest, TheGridsDeleteQuestionDefaultsToCancel)
 {
-    whenShown<TDeleteProfileForm>(DeleteProfileForm, [&](TDeleteProfileForm *form) {
+    whenShown<TDeleteProfileForm>(m_owner.get(), [&](TDeleteProfileForm *form) {
         m_prompter.answer(Prompter::Cancel);
         QTest::keyClick(form->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         form->close();

@@ -23,7 +23,7 @@ TEST(ProgramObjects, CreatesInStartUpOrderAndDestroysInReverse)
     QStringList destroyed;
     {
         ProgramObjects objects;
-        ASSERT_TRUE(objects.create(db.dmodOptions()));
+        ASSERT_TRUE(objects.create(db.dmodOptions(), prompter));
         EXPECT_EQ(MainForm, objects.mainForm());
         EXPECT_EQ(CmtyNamesForm, objects.cmtyNamesForm());
         EXPECT_EQ(DMod, objects.dataModule());
@@ -59,7 +59,7 @@ TEST(ProgramObjects, MissingPrinterDatabaseStopsTheStartWithTheErrorNamingTheFil
     ASSERT_TRUE(QFile::remove(db.printersFile()));
     ProgramObjects objects;
     QString error;
-    EXPECT_FALSE(objects.create(db.dmodOptions(), &error));
+    EXPECT_FALSE(objects.create(db.dmodOptions(), prompter, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("Vantrel.mdb"))) << qPrintable(error);
     // The two made before the data module exist; nothing after it was made.
     EXPECT_NE(objects.mainForm(), nullptr);
@@ -94,7 +94,7 @@ TEST(ProgramObjects, AFailedSchemaUpdateEndsTheRunWithAFailureStatus)
         TempDatabase db;
         db.writeUpdates(test.updates);
         ProgramObjects objects;
-        ASSERT_TRUE(objects.create(db.dmodOptions()));
+        ASSERT_TRUE(objects.create(db.dmodOptions(), prompter));
         EXPECT_EQ(objects.dataModule()->terminateRequested(), test.refused);
         EXPECT_EQ(prompter.shown().size(), test.refused ? 1 : 0);
         EXPECT_EQ(objects.exitCode(test.loopResult), test.expected);
@@ -110,7 +110,7 @@ TEST(ProgramObjects, PrinterGridShowsItsColumnsUnderTheirTitles)
                   QStringLiteral("Bay 2"));
     db.addPrinter(QStringLiteral("SN200"), QStringLiteral("127.0.1.8"), QStringLiteral("Dock 8"));
     ProgramObjects objects;
-    ASSERT_TRUE(objects.create(db.dmodOptions()));
+    ASSERT_TRUE(objects.create(db.dmodOptions(), prompter));
     TMainForm *form = objects.mainForm();
     QSignalSpy shown(form, &TMainForm::formShown);
     form->show();
@@ -153,7 +153,7 @@ TEST(ProgramObjects, NoPrintersGuardRefusesAnEmptyGrid)
     TempSettings settings;
     TempDatabase db;
     ProgramObjects objects;
-    ASSERT_TRUE(objects.create(db.dmodOptions()));
+    ASSERT_TRUE(objects.create(db.dmodOptions(), prompter));
     EXPECT_TRUE(objects.mainForm()->NoPrintersGuard());
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("No printers available to perform this action!")});
 }

@@ -132,11 +132,12 @@ TEST_F(RecipSelectFormTest, EntriesAddedInTheAddressBookShowAfterwards)
     TRecipSelectForm form(*m_dmod);
     ASSERT_TRUE(activate(&form));
     QTimer::singleShot(0, [&] {
-        ASSERT_NE(AddrBookForm, nullptr);
-        AddrBookForm->btnAdd->click();
-        QTest::keyClicks(AddrBookForm->RecipEdit, QStringLiteral("Mo"));
-        QTest::keyClicks(AddrBookForm->AddrEdit, QStringLiteral("mo@example.org"));
-        AddrBookForm->btnClose->click();
+        auto *book = form.findChild<TAddrBookForm *>();
+        ASSERT_NE(book, nullptr);
+        book->btnAdd->click();
+        QTest::keyClicks(book->RecipEdit, QStringLiteral("Mo"));
+        QTest::keyClicks(book->AddrEdit, QStringLiteral("mo@example.org"));
+        book->btnClose->click();
     });
     form.btnAddrBook->click();
     ASSERT_EQ(form.RecipList->count(), 3);

@@ -59,7 +59,7 @@ protected:
         data.reportsFile = m_db.reportsFile();
         data.appDir = m_db.dir();
         data.quitOnTerminate = false;
-        ASSERT_TRUE(m_objects.create(data));
+        ASSERT_TRUE(m_objects.create(data, m_prompter));
         ASSERT_TRUE(MainForm->TrapsSnmp->isActive());
         m_fleet->setTrapTarget(QStringLiteral("127.0.0.1"), MainForm->TrapsSnmp->localPort());
     }

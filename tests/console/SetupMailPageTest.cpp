@@ -85,16 +85,17 @@ protected:
     {
         bool seen = false;
         QTimer::singleShot(0, m_form.get(), [&] {
-            if (!RecipSelectForm)
+            auto *select = m_form->findChild<TRecipSelectForm *>();
+            if (!select)
                 return;
-            seen = RecipSelectForm->parentWidget() == m_form.get();
-            RecipSelectForm->RecipList->setCurrentRow(row);
-            RecipSelectForm->RecipListDblClick();
-            RecipSelectForm->btnCloseClick();
+            seen = select->parentWidget() == m_form.get();
+            select->RecipList->setCurrentRow(row);
+            select->RecipListDblClick();
+            select->btnCloseClick();
         });
         m_form->BitBtn1->click();
         EXPECT_TRUE(seen);
-        EXPECT_EQ(RecipSelectForm, nullptr);
+        EXPECT_EQ(m_form->findChild<TRecipSelectForm *>(), nullptr);
     }
 };
 
@@ -287,7 +288,7 @@ TEST_F(SetupMailPageTest, ThePagesChoicesDecideWhichTrapsAreMailed)
     listener.setLocalPort(0);
     listener.activate();
     FakeMainWindow window;
-    TrapHandler handler(*m_dmod, window);
+    TrapHandler handler(*m_dmod, window, m_prompter, m_network);
     QObject::connect(&listener, &SnmpTrapListener::trap, &handler, &TrapHandler::TrapsSnmpTrap);
     QSignalSpy finished(handler.mailThread(), &SMTPThread::mailFinished);
     QSignalSpy traps(&listener, &SnmpTrapListener::trap);

@@ -37,7 +37,7 @@ struct TelnetRig {
     // Builds the window and waits for the end of its connect.
     bool open()
     {
-        form = std::make_unique<TTelnetForm>(*dmod->PrinterInfo);
+        form = std::make_unique<TTelnetForm>(*dmod->PrinterInfo, prompter);
         QSignalSpy finished(form.get(), &TTelnetForm::connectFinished);
         return finished.wait(5000) && !finished.isEmpty();
     }

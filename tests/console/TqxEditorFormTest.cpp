@@ -41,7 +41,7 @@ struct EditorRig {
         if (printer)
             db.addPrinter(QStringLiteral("R1"), Loopback, QStringLiteral("Dock 4"));
         dmod = db.createDMod();
-        form = std::make_unique<TTqxEditorForm>(*dmod->PrinterInfo);
+        form = std::make_unique<TTqxEditorForm>(*dmod->PrinterInfo, prompter);
     }
 
     QString panel(int index) const { return form->TqxStatusBar->panelText(index); }

@@ -81,7 +81,7 @@ protected:
 
     std::unique_ptr<TUploadForm> makeForm(const QStringList &addresses, const QFileInfo &file)
     {
-        return std::make_unique<TUploadForm>(*m_dmod, addresses, file);
+        return std::make_unique<TUploadForm>(*m_dmod, m_prompter, addresses, file);
     }
 
     // Shows the dialog and waits for it to close by itself.

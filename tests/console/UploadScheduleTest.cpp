@@ -278,7 +278,7 @@ TEST_F(UploadScheduleTest, UncheckingEnabledKeepsTheScheduleAndNothingRuns)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_EQ(m_form->ScheduleDate, moment);
     {
-        TViewSchForm view(scheduler(), m_form.get());
+        TViewSchForm view(scheduler(), m_prompter, m_form.get());
         EXPECT_EQ(view.DateLabel->text(), QStringLiteral("Time: ") + dateTimeText(moment));
     }
 
@@ -371,7 +371,7 @@ TEST_F(UploadScheduleTest, ViewShowsTheScheduleAndDeleteAsksFirst)
 {
     scheduler().schedule(46100.75, {address(1), address(2)}, QStringLiteral("/srv/firmware/tx2-5.bin"));
     {
-        TViewSchForm view(scheduler(), m_form.get());
+        TViewSchForm view(scheduler(), m_prompter, m_form.get());
         EXPECT_EQ(view.windowTitle(), QStringLiteral("Schedule"));
         EXPECT_EQ(view.DateLabel->text(), QStringLiteral("Time: ") + dateTimeText(46100.75));
         EXPECT_EQ(view.FileLabel->text(), QStringLiteral("File Name: tx2-5.bin"));
@@ -388,7 +388,7 @@ TEST_F(UploadScheduleTest, ViewShowsTheScheduleAndDeleteAsksFirst)
     for (const Case c : {Case{Prompter::No, false}, Case{Prompter::Yes, true}}) {
         m_prompter.clear();
         m_prompter.answer(c.answer);
-        TViewSchForm view(scheduler(), m_form.get());
+        TViewSchForm view(scheduler(), m_prompter, m_form.get());
         QSignalSpy finished(&view, &QDialog::finished);
         view.btnDelete->click();
         EXPECT_EQ(finished.count(), 1);
@@ -407,7 +407,7 @@ TEST_F(UploadScheduleTest, ViewWithoutTheListSaysSoAndOpensEmpty)
 {
     scheduler().schedule(46100.0, {address(1)}, m_firmware);
     ASSERT_TRUE(QFile::remove(UploadScheduler::listFileName()));
-    TViewSchForm view(scheduler(), m_form.get());
+    TViewSchForm view(scheduler(), m_prompter, m_form.get());
     EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("File Not Found: UploadList.txt")});
     EXPECT_EQ(m_prompter.shown().at(0).kind, Prompter::Kind::Error);
     EXPECT_TRUE(view.Memo1->toPlainText().isEmpty());

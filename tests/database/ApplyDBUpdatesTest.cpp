@@ -165,7 +165,7 @@ TEST(ApplyDBUpdates, TerminationEndsTheEventLoopOnceItRuns)
     options.user = QStringLiteral("Tarveth");
     options.password = QString();
     options.quitOnTerminate = true;
-    TDMod dmod(options);
+    TDMod dmod(options, prompter);
     ASSERT_TRUE(dmod.terminateRequested());
     // A guard in case the queued quit never comes.
     QTimer guard;

@@ -117,7 +117,7 @@ TEST(CompactRepair, ReplacesTheDatabaseWithACompactedCopyAndReopens)
 {
     CompactRig rig;
     const qint64 sizeBefore = QFileInfo(rig.db.printersFile()).size();
-    CompactRepair compact(*rig.dmod);
+    CompactRepair compact(*rig.dmod, rig.prompter);
     QSignalSpy states(&compact, &CompactRepair::stateText);
     QSignalSpy gauge(&compact, &CompactRepair::progress);
 
@@ -158,7 +158,7 @@ TEST(CompactRepair, ACopyLeftByAnEarlierRunIsRemovedFirst)
         const ino_t inode = inodeOf(rig.db.printersFile());
 
         QSignalSpy closing(rig.dmod->PrintersDB, &Database::aboutToClose);
-        const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod).run();
+        const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod, rig.prompter).run();
 
         // Without a copy the old database is never closed, so not set up again.
         EXPECT_EQ(outcome.reopened, !test.directory);
@@ -181,7 +181,7 @@ TEST(CompactRepair, ADatabaseThatCannotBeReplacedStaysAndIsOpenAgain)
     CompactRig rig;
     const ino_t inode = inodeOf(rig.db.printersFile());
     FolderLock folder(rig.db.dir());
-    CompactRepair compact(*rig.dmod);
+    CompactRepair compact(*rig.dmod, rig.prompter);
     // The folder turns read-only once the copy is written, and writable
     // again while the operator reads the box.
     bool locked = false;
@@ -203,7 +203,7 @@ TEST(CompactRepair, ADatabaseThatCannotBeReplacedStaysAndIsOpenAgain)
 
     // The copy the locked folder kept is cleared by the next compact.
     rig.prompter.clear();
-    EXPECT_TRUE(CompactRepair(*rig.dmod).run().reopened);
+    EXPECT_TRUE(CompactRepair(*rig.dmod, rig.prompter).run().reopened);
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
     EXPECT_FALSE(QFile::exists(rig.copy()));
     EXPECT_NE(inodeOf(rig.db.printersFile()), inode);
@@ -215,7 +215,7 @@ TEST(CompactRepair, AFailedCompactLeavesTheOldDatabaseOpen)
     CompactRig rig;
     // The folder is read-only from the start: no copy can be written.
     FolderLock folder(rig.db.dir());
-    CompactRepair compact(*rig.dmod);
+    CompactRepair compact(*rig.dmod, rig.prompter);
     QSignalSpy gauge(&compact, &CompactRepair::progress);
     QSignalSpy closing(rig.dmod->PrintersDB, &Database::aboutToClose);
     QObject::connect(&compact, &CompactRepair::stateText, [&] { ASSERT_TRUE(folder.lock()); });
@@ -249,7 +249,7 @@ TEST(CompactRepair, ADatabaseLockedByAnotherProgramIsReportedAsLockedAndStaysOpe
     Database holder(QStringLiteral("holder"));
     holder.open(rig.db.printersFile());
     holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod).run();
+    const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod, rig.prompter).run();
     holder.execute(QStringLiteral("ROLLBACK"));
     holder.close();
 
@@ -290,7 +290,7 @@ TEST(CompactRepair, TheCompactedDatabaseKeepsTheModeOwnerAndGroupOfTheOld)
         ASSERT_EQ(::stat(path.constData(), &before), 0);
         const mode_t umaskBefore = ::umask(022);
 
-        const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod).run();
+        const CompactRepair::Outcome outcome = CompactRepair(*rig.dmod, rig.prompter).run();
         ::umask(umaskBefore);
 
         EXPECT_TRUE(outcome.reopened);

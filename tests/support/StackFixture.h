@@ -15,6 +15,7 @@ protected:
     ConsoleStack m_stack;
     ScriptedPrompter &m_prompter = m_stack.prompter;
     TempSettings &m_settings = m_stack.settings;
+    NetworkSettings &m_network = m_stack.network;
     TempDatabase &m_db = m_stack.db;
     FakeMainWindow &m_window = m_stack.window;
     FleetSimulator *m_fleet = nullptr;

@@ -241,7 +241,7 @@ int main(int argc, char **argv)
     ProgramObjects objects;
     TDMod::Options dataOptions;
     dataOptions.quitOnTerminate = false;
-    if (!objects.create(dataOptions, &error)) {
+    if (!objects.create(dataOptions, prompter, &error)) {
         err() << error << Qt::endl;
         return 1;
     }
@@ -287,7 +287,7 @@ int main(int argc, char **argv)
         camera.takeDialog(&profile, QStringLiteral("profile"));
     }
     {
-        TDeleteProfileForm deleteProfile(dataModule, form);
+        TDeleteProfileForm deleteProfile(dataModule, prompter, form);
         camera.takeDialog(&deleteProfile, QStringLiteral("delete-profile"));
     }
     {
@@ -358,7 +358,7 @@ int main(int argc, char **argv)
             firmware.write(QByteArray(64 * 1024, '\x5a'));
         firmware.close();
         const QStringList addresses{fleet.address(0), fleet.address(1), fleet.address(2)};
-        TUploadForm upload(dataModule, addresses, QFileInfo(firmware.fileName()), form);
+        TUploadForm upload(dataModule, prompter, addresses, QFileInfo(firmware.fileName()), form);
         upload.show();
         upload.StartTimer->stop();
         camera.take(&upload, QStringLiteral("upload"));
@@ -368,7 +368,7 @@ int main(int argc, char **argv)
         const QStringList printers{fleet.address(0), fleet.address(1)};
         TScheduleForm schedule(*scheduler, printers, work.filePath(QStringLiteral("firmware.bin")), form);
         camera.takeDialog(&schedule, QStringLiteral("schedule"));
-        TViewSchForm view(*scheduler, form);
+        TViewSchForm view(*scheduler, prompter, form);
         camera.takeDialog(&view, QStringLiteral("view-schedule"));
     }
     {
@@ -407,12 +407,12 @@ int main(int argc, char **argv)
     }
     camera.takeDialog(objects.relayAgentForm(), QStringLiteral("relay-agents"));
     {
-        TTqxEditorForm editor(*dataModule.PrinterInfo, form);
+        TTqxEditorForm editor(*dataModule.PrinterInfo, prompter, form);
         editor.EditMemo->setPlainText(QStringLiteral("^XA\n^FO50,50^ADN,36,20^FDvantrel^FS\n^XZ"));
         camera.takeDialog(&editor, QStringLiteral("tqx-editor"));
     }
     {
-        TTelnetForm telnet(*dataModule.PrinterInfo, form);
+        TTelnetForm telnet(*dataModule.PrinterInfo, prompter, form);
         camera.takeDialog(&telnet, QStringLiteral("telnet"));
     }
     {

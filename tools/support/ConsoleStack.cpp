@@ -51,7 +51,7 @@ void ConsoleStack::storeFleet(const QString &namePattern) const
 
 TDMod &ConsoleStack::openDataModule(TDMod::Options options)
 {
-    m_dmod = db.createDMod(std::move(options));
+    m_dmod = db.createDMod(std::move(options), &prompter);
     return *m_dmod;
 }
 
@@ -62,7 +62,8 @@ void ConsoleStack::closeDataModule()
 
 TLogForm &ConsoleStack::openLog()
 {
-    m_log = std::make_unique<TLogForm>();
+    m_log = std::make_unique<TLogForm>(prompter);
+    window.log = &m_log->log();
     return *m_log;
 }
 
@@ -114,6 +115,7 @@ void ConsoleStack::close()
     m_timers.reset();
     m_conversation.reset();
     m_manager.reset();
+    window.log = nullptr;
     m_log.reset();
     m_dmod.reset();
     if (m_fleet)

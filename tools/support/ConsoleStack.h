@@ -2,6 +2,7 @@
 
 #include "FakeMainWindow.h"
 #include "FleetSimulator.h"
+#include "NetworkSettings.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -61,6 +62,7 @@ public:
     TDMod *dataModule() const { return m_dmod.get(); }
     void closeDataModule();
 
+    // The log window; window() writes its lines there.
     TLogForm &openLog();
     TLogForm *log() const { return m_log.get(); }
 
@@ -92,6 +94,7 @@ public:
     // The parts there from the start, for the fixture to fill and ask.
     ScriptedPrompter prompter;
     TempSettings settings;
+    NetworkSettings network;
     TempDatabase db;
     FakeMainWindow window;
 

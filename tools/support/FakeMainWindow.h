@@ -1,10 +1,13 @@
 #pragma once
 
+#include "ErrorLog.h"
 #include "MainWindowContext.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // A main window for what reports to one, in tests and benchmarks: keeps
 // everything it was told, in order.
@@ -18,6 +21,8 @@ public:
     void setProgress(int percent) override { progress << percent; }
     void setFilterText(const QString &text) override { filterText = text; }
     void setMainEnabled(bool enabled) override { mainEnabled << enabled; }
+    ErrorLog *errorLog() const override { return log; }
+    CalibrationMonitor *calibrationMonitor() const override { return calibration ? calibration() : nullptr; }
     void showErrorLog() override { ++errorLogShows; }
     void showHelpContext(int context) override { helpContexts << context; }
 
@@ -26,6 +31,10 @@ public:
     // Whether the window is enabled now; it starts enabled.
     bool enabled() const { return mainEnabled.isEmpty() || mainEnabled.last(); }
 
+    // Where AddLogLine writes; without one the lines are dropped.
+    ErrorLog *log = nullptr;
+    // Names the open calibration dialog at each trap; unset: none is open.
+    std::function<CalibrationMonitor *()> calibration;
     QString senderName;
     QString startState;
     QStringList stateTexts;

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "FreshDatabase.h"
+#include "Prompter.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -81,7 +82,7 @@ TDMod::Options TempDatabase::dmodOptions() const
     return options;
 }
 
-std::unique_ptr<TDMod> TempDatabase::createDMod(TDMod::Options options) const
+std::unique_ptr<TDMod> TempDatabase::createDMod(TDMod::Options options, Prompter *prompter) const
 {
     const TDMod::Options defaults;
     if (options.printersFile == defaults.printersFile)
@@ -95,7 +96,7 @@ std::unique_ptr<TDMod> TempDatabase::createDMod(TDMod::Options options) const
     if (!options.password)
         options.password = QString();
     options.quitOnTerminate = false;
-    return std::make_unique<TDMod>(options);
+    return std::make_unique<TDMod>(options, prompter ? *prompter : Prompter::current());
 }
 
 int TempDatabase::execute(const QString &sql, const QVariantList &params, bool reports) const

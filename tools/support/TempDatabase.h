@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class Prompter;
+
 // A temporary folder with a fresh Vantrel.mdb and Reports.mdb built from the
 // shipped SQL (resources/sql: schema, then seed) and an empty DBUpdates.ini.
 // Everything goes with the object.
@@ -44,8 +46,9 @@ public:
 
     // A data module on these files with appDir = dir() and quitOnTerminate
     // off. Fields of `options` left at their defaults are filled in. Throws
-    // DbError like the constructor.
-    std::unique_ptr<TDMod> createDMod(TDMod::Options options = TDMod::Options()) const;
+    // DbError like the constructor. Its boxes go to `prompter`, else to the
+    // prompter installed when it is built (the test's ScriptedPrompter).
+    std::unique_ptr<TDMod> createDMod(TDMod::Options options = TDMod::Options(), Prompter *prompter = nullptr) const;
 
     // SQL on Vantrel.mdb (reports = true: Reports.mdb) through a private
     // connection. Throws DbError.
