@@ -101,6 +101,7 @@ struct FtpClient::Session {
     // The control connection: the first socket curl opens; -1 once curl closed it.
     curl_socket_t control = CURL_SOCKET_BAD;
     bool controlSeen = false;
+    bool controlKept = false; // curl let go of it after an abort; ours to close
     QByteArray pending; // what came on the control connection past the last reply read
 
     void trail(TrailDirection direction, const QByteArray &line)
@@ -190,8 +191,16 @@ struct FtpClient::Session {
     static int socketClosed(void *userData, curl_socket_t fd)
     {
         auto *session = static_cast<Session *>(userData);
-        if (fd == session->control)
+        if (fd == session->control) {
+            // An abort that cuts curl short may make it drop the control
+            // connection at once; windUp() still needs it to abort, remove
+            // the file and log off, so it is closed after curl is done.
+            if (session->shared->abort.load()) {
+                session->controlKept = true;
+                return 0;
+            }
             session->control = CURL_SOCKET_BAD;
+        }
         return ::close(fd);
     }
 
@@ -493,5 +502,7 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
     // Never under the lock: abort() and the destructor take it on the GUI thread.
     if (multi)
         curl_multi_cleanup(multi);
+    if (session.controlKept)
+        ::close(session.control);
     shared->post([outcome, errorText](FtpClient *c) { c->finish(outcome, errorText); });
 }

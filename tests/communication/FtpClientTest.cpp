@@ -133,13 +133,15 @@ TEST_F(FtpClientTest, FailuresCarryTheReason)
         QString textStart; // what the error text starts with
         bool contacts; // whether the server saw a connection
     };
+    // The cases that must not reach the server come first: a server that was
+    // reached may still be logging its session when the next case starts.
     const Case cases[] = {
-        {Refusing, QStringLiteral("fw.bin"), QStringLiteral("530 "), true},
-        {NoDirectory, QStringLiteral("fw.bin"), QStringLiteral("550 "), true},
         {Silent, QStringLiteral("fw.bin"), QString(), false},
         {QStringLiteral("127.0.5.1/../x"), QStringLiteral("fw.bin"), QStringLiteral("Invalid remote host"), false},
         {QStringLiteral("printer.example"), QStringLiteral("fw.bin"), QStringLiteral("Invalid remote host"), false},
         {Served, QStringLiteral("fw.bin\r\nDELE x"), QStringLiteral("Invalid remote file name"), false},
+        {Refusing, QStringLiteral("fw.bin"), QStringLiteral("530 "), true},
+        {NoDirectory, QStringLiteral("fw.bin"), QStringLiteral("550 "), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.toStdString() + " " + c.remoteFile.toStdString());
