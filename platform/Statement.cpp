@@ -331,9 +331,15 @@ QString Statement::columnName(int column) const
 
 int Statement::columnIndex(const QString &name) const
 {
-    const int count = columnCount();
-    for (int c = 0; c < count; ++c)
-        if (columnName(c).compare(name, Qt::CaseInsensitive) == 0)
+    // Named look-ups come once a run: the names are read once.
+    if (m_columnNames.isEmpty()) {
+        const int count = columnCount();
+        for (int c = 0; c < count; ++c)
+            m_columnNames << columnName(c);
+    }
+    requireValid();
+    for (int c = 0; c < m_columnNames.size(); ++c)
+        if (m_columnNames.at(c).compare(name, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVariant>
 
@@ -121,5 +122,6 @@ private:
     // The bytes of the texts bound for the current run, which SQLite reads
     // in place.
     std::vector<QByteArray> m_bound;
+    mutable QStringList m_columnNames; // read on the first columnIndex()
     bool m_busy = false;
 };
