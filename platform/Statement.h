@@ -83,7 +83,8 @@ public:
     // as DbError in Database::translate()'s terms.
     int run(const QVariantList &values = {}, const Named *named = nullptr);
     // Hands every row to `visit`, in the order SQLite gives them. An
-    // exception from `visit` ends the read and passes on.
+    // exception from `visit` ends the read and passes on; a run of this same
+    // statement from inside `visit` is refused with a DbError.
     void read(const QVariantList &values, const Visit &visit, const Named *named = nullptr);
     // The first row's values (a NULL as an invalid QVariant); none without rows.
     std::optional<QVariantList> first(const QVariantList &values = {}, const Named *named = nullptr);
