@@ -1,40 +1,33 @@
 #include "EMailLookupStore.h"
 
+#include "Database.h"
 #include "SqlTexts.h"
 
-#include <QSqlQuery>
-
-namespace {
-
-// The statements' indexes in the order they are given below.
-enum Statement : std::size_t { Lookup, Recipients };
-
-// Finishes a read however it ends, so no statement holds the file's lock.
-struct Finish {
-    QSqlQuery &query;
-    ~Finish() { query.finish(); }
-};
-
-} // namespace
-
 EMailLookupStore::EMailLookupStore(TDMod &dataModule)
-    : m_statements(dataModule, {SqlTexts::qryEMailLookup, SqlTexts::RecipientLinks})
+    : m_dataModule(dataModule)
 {
 }
 
 std::optional<EMailLookupStore::Target> EMailLookupStore::lookup(const PrinterStore::IpBytes &address,
                                                                  const QString &optionColumn)
 {
-    QSqlQuery &query = m_statements.run(Lookup, {address[0], address[1], address[2], address[3]});
-    Finish finish{query};
-    if (!query.next())
-        return std::nullopt;
-    Target target;
-    target.optionsId = query.value(QStringLiteral("EMailOptID"));
-    target.printerName = query.value(QStringLiteral("PrinterName")).toString();
-    target.printerLocation = query.value(QStringLiteral("PrinterLocation")).toString();
-    target.enabled = query.value(QStringLiteral("EMailEnabled")).toBool();
-    target.optionOn = query.value(optionColumn).toBool();
+    Statement &statement = PrinterStore::database(m_dataModule).statement(m_lookup, SqlTexts::qryEMailLookup);
+    const int optionsId = statement.columnIndex(QStringLiteral("EMailOptID"));
+    const int name = statement.columnIndex(QStringLiteral("PrinterName"));
+    const int location = statement.columnIndex(QStringLiteral("PrinterLocation"));
+    const int enabled = statement.columnIndex(QStringLiteral("EMailEnabled"));
+    const int option = statement.columnIndex(optionColumn);
+    std::optional<Target> target;
+    statement.first({address[0], address[1], address[2], address[3]}, [&](const StatementRow &row) {
+        // A column the query lacks reads as nothing, as a record's does.
+        const auto value = [&row](int column) { return column >= 0 ? row.value(column) : QVariant(); };
+        target.emplace();
+        target->optionsId = value(optionsId);
+        target->printerName = value(name).toString();
+        target->printerLocation = value(location).toString();
+        target->enabled = value(enabled).toBool();
+        target->optionOn = value(option).toBool();
+    });
     return target;
 }
 
@@ -44,12 +37,11 @@ QStringList EMailLookupStore::recipients(const QVariant &optionsId)
     if (optionsId.isNull())
         return addresses;
     const qlonglong wanted = optionsId.toLongLong();
-    QSqlQuery &query = m_statements.run(Recipients, {});
-    Finish finish{query};
-    while (query.next()) {
-        const QVariant id = query.value(0);
-        if (!id.isNull() && id.toLongLong() == wanted)
-            addresses << query.value(1).toString();
-    }
+    PrinterStore::database(m_dataModule)
+        .statement(m_recipients, SqlTexts::RecipientLinks)
+        .read({}, [&](const StatementRow &row) {
+            if (!row.isNull(0) && row.value(0).toLongLong() == wanted)
+                addresses << row.value(1).toString();
+        });
     return addresses;
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "PreparedStatements.h"
 #include "PrinterStore.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
+class Statement;
 class TDMod;
 
 // The notification mail's two look-ups, as EMailLookup and RecipList read
-// them, on statements prepared once per connection: a power-restore storm
+// them, on statements kept prepared while the connection stays open: a power-restore storm
 // brings a trap from every printer within a second, and opening the two
 // datasets for each of them parsed the same queries thousands of times.
 // Each call passes a database error to the caller.
@@ -36,5 +37,7 @@ public:
     QStringList recipients(const QVariant &optionsId);
 
 private:
-    PreparedStatements m_statements;
+    TDMod &m_dataModule;
+    std::shared_ptr<Statement> m_lookup;
+    std::shared_ptr<Statement> m_recipients;
 };

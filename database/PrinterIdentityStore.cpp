@@ -1,13 +1,9 @@
 #include "PrinterIdentityStore.h"
 
+#include "Database.h"
 #include "SqlTexts.h"
 
-#include <QSqlQuery>
-
 namespace {
-
-// The statements' indexes in the order they are given below.
-enum Statement : std::size_t { Stored, Insert, Update };
 
 // Cuts `text` to `width` characters, a surrogate pair counting as one.
 void cutTo(QString &text, int width, const char *field, QStringList *cut)
@@ -44,28 +40,32 @@ PrinterIdentityStore::Identity PrinterIdentityStore::fitted(Identity identity, Q
 }
 
 PrinterIdentityStore::PrinterIdentityStore(TDMod &dataModule)
-    : m_statements(dataModule, {SqlTexts::PrinterStored, SqlTexts::InsertNewPrinter, SqlTexts::UpdatePrinterIdentity})
+    : m_dataModule(dataModule)
 {
 }
 
 bool PrinterIdentityStore::isStored(const QString &printerId)
 {
-    QSqlQuery &query = m_statements.run(Stored, {printerId});
-    const bool found = query.next();
-    query.finish();
-    return found;
+    return PrinterStore::database(m_dataModule)
+        .statement(m_stored, SqlTexts::PrinterStored)
+        .first({printerId})
+        .has_value();
 }
 
 void PrinterIdentityStore::insertNew(const Identity &identity)
 {
     const PrinterStore::IpBytes &ip = identity.address;
-    m_statements.change(Insert, {identity.printerId, QStringLiteral("Ready"), ip[0], ip[1], ip[2], ip[3], identity.name,
-                                 identity.location, identity.type, identity.firmware, true});
+    PrinterStore::database(m_dataModule)
+        .statement(m_insert, SqlTexts::InsertNewPrinter)
+        .run({identity.printerId, QStringLiteral("Ready"), ip[0], ip[1], ip[2], ip[3], identity.name, identity.location,
+              identity.type, identity.firmware, true});
 }
 
 void PrinterIdentityStore::updateIdentity(const Identity &identity)
 {
     const PrinterStore::IpBytes &ip = identity.address;
-    m_statements.change(Update, {identity.name, identity.location, identity.type, identity.firmware, ip[0], ip[1],
-                                 ip[2], ip[3], identity.printerId});
+    PrinterStore::database(m_dataModule)
+        .statement(m_update, SqlTexts::UpdatePrinterIdentity)
+        .run({identity.name, identity.location, identity.type, identity.firmware, ip[0], ip[1], ip[2], ip[3],
+              identity.printerId});
 }

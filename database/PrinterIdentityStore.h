@@ -1,15 +1,17 @@
 #pragma once
 
-#include "PreparedStatements.h"
 #include "PrinterStore.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class Statement;
 class TDMod;
 
-// The inventory writes of identity answers, their statements prepared once
-// per connection: a locate brings thousands of answers in a few seconds, and
+// The inventory writes of identity answers, their statements kept prepared
+// while the connection stays open: a locate brings thousands of answers in a few seconds, and
 // parsing the same statements for each of them cost more than storing it.
 // Each call passes a database error to the caller; none re-reads the printer
 // list.
@@ -48,5 +50,8 @@ public:
     void updateIdentity(const Identity &identity);
 
 private:
-    PreparedStatements m_statements;
+    TDMod &m_dataModule;
+    std::shared_ptr<Statement> m_stored;
+    std::shared_ptr<Statement> m_insert;
+    std::shared_ptr<Statement> m_update;
 };

@@ -1,15 +1,14 @@
 #include "PrinterStatusStore.h"
 
+#include "Database.h"
+#include "PrinterStore.h"
 #include "SqlTexts.h"
-#include "SqliteAction.h"
 
 namespace {
-// By their place in the list the statements are prepared from.
-enum Statement : std::size_t { StatusUpdate, Addresses };
 
 // The address as the address list's view writes it from the four bytes:
 // each as SQLite's text of it, joined by dots, none at all when one is missing.
-QString dotted(const SqliteRow &row)
+QString dotted(const StatementRow &row)
 {
     constexpr int FirstByte = 1;
     constexpr int Bytes = 4;
@@ -29,19 +28,21 @@ QString dotted(const SqliteRow &row)
 } // namespace
 
 PrinterStatusStore::PrinterStatusStore(TDMod &dataModule)
-    : m_statements(dataModule, {SqlTexts::qryStatusUpdate, SqlTexts::StatusAddresses})
+    : m_dataModule(dataModule)
 {
 }
 
 int PrinterStatusStore::store(const QString &printerId, const QString &status)
 {
     // In the order the statement names them: the text, then the key.
-    return m_statements.change(StatusUpdate, {status, printerId});
+    return PrinterStore::database(m_dataModule).statement(m_update, SqlTexts::qryStatusUpdate).run({status, printerId});
 }
 
 QStringList PrinterStatusStore::addresses()
 {
     QStringList addresses;
-    m_statements.read(Addresses, {}, [&addresses](const SqliteRow &row) { addresses.append(dotted(row)); });
+    PrinterStore::database(m_dataModule)
+        .statement(m_addresses, SqlTexts::StatusAddresses)
+        .read({}, [&addresses](const StatementRow &row) { addresses.append(dotted(row)); });
     return addresses;
 }

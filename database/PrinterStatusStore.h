@@ -1,14 +1,15 @@
 #pragma once
 
-#include "PreparedStatements.h"
-
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class Statement;
 class TDMod;
 
 // Stores the status text of a printer with the data module's status update,
-// prepared once per connection: a full update brings thousands of answers in
+// kept prepared while the connection stays open: a full update brings thousands of answers in
 // a second, and parsing the statement again for each cost more than storing
 // the answer.
 class PrinterStatusStore
@@ -23,5 +24,7 @@ public:
     QStringList addresses();
 
 private:
-    PreparedStatements m_statements;
+    TDMod &m_dataModule;
+    std::shared_ptr<Statement> m_update;
+    std::shared_ptr<Statement> m_addresses;
 };

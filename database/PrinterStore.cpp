@@ -7,36 +7,42 @@
 namespace PrinterStore {
 
 namespace {
-QString text(const char *sql)
+int run(TDMod &dmod, const char *sql, const QVariantList &values = {})
 {
-    return QString::fromLatin1(sql);
+    return database(dmod).statement(QString::fromLatin1(sql))->run(values);
 }
 } // namespace
 
+Database &database(TDMod &dmod)
+{
+    if (!dmod.PrintersDB)
+        throw DbError(Database::closedDatabaseText());
+    return *dmod.PrintersDB;
+}
+
 void markAllNew(TDMod &dmod, bool isNew)
 {
-    dmod.PrintersDB->execute(text(SqlTexts::MarkAllNew), {isNew});
+    run(dmod, SqlTexts::MarkAllNew, {isNew});
 }
 
 int resetAllStatus(TDMod &dmod)
 {
-    return dmod.PrintersDB->execute(text(SqlTexts::ResetAllStatus));
+    return run(dmod, SqlTexts::ResetAllStatus);
 }
 
 void assignProfile(TDMod &dmod, const IpBytes &address, int profileId)
 {
-    dmod.PrintersDB->execute(text(SqlTexts::AssignProfileAt),
-                             {profileId, address[0], address[1], address[2], address[3]});
+    run(dmod, SqlTexts::AssignProfileAt, {profileId, address[0], address[1], address[2], address[3]});
 }
 
 void remove(TDMod &dmod, const QString &printerId)
 {
-    dmod.PrintersDB->execute(text(SqlTexts::DeletePrinter), {printerId});
+    run(dmod, SqlTexts::DeletePrinter, {printerId});
 }
 
 void removeAll(TDMod &dmod)
 {
-    dmod.PrintersDB->execute(text(SqlTexts::DeleteAllPrinters));
+    run(dmod, SqlTexts::DeleteAllPrinters);
 }
 
 } // namespace PrinterStore

@@ -4,6 +4,7 @@
 
 #include <array>
 
+class Database;
 class TDMod;
 
 // The writes and look-ups of the printer inventory that go past the printer
@@ -12,6 +13,9 @@ class TDMod;
 namespace PrinterStore {
 
 using IpBytes = std::array<int, 4>;
+
+// The data module's printer database; none is thrown as a closed one.
+Database &database(TDMod &dmod);
 
 // Sets or clears the New mark of every stored printer.
 void markAllNew(TDMod &dmod, bool isNew);

@@ -194,7 +194,7 @@ void TDMod::requirePrinterTables()
 {
     // An empty or foreign file opens as a database without tables; writing
     // the update table into it would make it look like an emptied one.
-    if (!PrintersDB->select(QLatin1String(SqlTexts::PrinterTableExists)).isEmpty())
+    if (PrintersDB->statement(QLatin1String(SqlTexts::PrinterTableExists))->first())
         return;
     throw DbError(QStringLiteral("'%1' is not a printer database: it has no table 'tblPrinterInfo'. "
                                  "The file was left unchanged.")
@@ -279,7 +279,7 @@ void TDMod::ProfilesBeforeDelete(Dataset &dataset)
 void TDMod::ClearUploadErrors()
 {
     // An empty table needs no write; a commit can cost the GUI thread a disk flush.
-    if (!PrintersDB->select(QLatin1String(SqlTexts::AnyUploadError)).isEmpty())
+    if (PrintersDB->statement(QLatin1String(SqlTexts::AnyUploadError))->first())
         PrintersDB->execute(QLatin1String(SqlTexts::ClearUploadErrors));
     if (UploadErrors->isOpen())
         UploadErrors->requery();

@@ -1,12 +1,10 @@
 #include "Database.h"
 
-#include "SqliteAccess.h"
-
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -36,6 +34,17 @@ bool startsWithWord(const QString &text, const QString &word)
 {
     return text.startsWith(word, Qt::CaseInsensitive)
            && (text.size() == word.size() || !text.at(word.size()).isLetterOrNumber());
+}
+
+// The SQLite connection behind a QSQLITE database; null when there is none.
+sqlite3 *engineOf(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
 }
 
 bool isTransactionControl(const QString &statement)
@@ -87,20 +96,26 @@ void Database::open(const QString &fileName, const QString &user, const QString 
         bool ok = db.open(user, password);
         QString failure;
         if (ok) {
-            QSqlQuery probe(db);
-            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                // Only a file that is no database is reported as one; a lock
-                // or a read error says what it is, for the file is sound.
-                const QSqlError error = probe.lastError();
-                failure = (error.nativeErrorCode().toInt() & 0xff) == SQLITE_NOTADB
-                              ? QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath())
-                              : translate(error).text();
+            m_engine = engineOf(db);
+            if (!m_engine) {
+                failure = QStringLiteral("The connection is not an SQLite database");
+            } else {
+                try {
+                    prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"))->run();
+                } catch (const DbError &error) {
+                    // Only a file that is no database is reported as one; a
+                    // lock or a read error says what it is, for the file is sound.
+                    failure = (error.nativeCode() & 0xff) == SQLITE_NOTADB
+                                  ? QStringLiteral("Unrecognized database format '%1'.").arg(info.absoluteFilePath())
+                                  : error.text();
+                }
             }
         } else {
             failure = QStringLiteral("Could not open file '%1': %2")
                           .arg(info.absoluteFilePath(), db.lastError().databaseText());
         }
         if (!failure.isEmpty()) {
+            m_engine = nullptr;
             db.close();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_sqlName);
@@ -110,7 +125,6 @@ void Database::open(const QString &fileName, const QString &user, const QString 
     m_fileName = fileName;
     m_open = true;
     m_inTransaction = false;
-    m_engine = SqliteAccess::handle(handle());
     emit opened();
 }
 
@@ -119,8 +133,12 @@ void Database::close()
     if (!m_open)
         return;
     emit aboutToClose();
-    // A prepared statement keeps the connection busy: it goes first.
+    // A prepared statement keeps the connection busy: every one goes first,
+    // also those their users still hold (they throw from now on).
     m_prepared.clear();
+    const QSet<Statement *> live = std::exchange(m_live, {});
+    for (Statement *statement : live)
+        statement->finalize();
     {
         QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
         if (m_inTransaction)
@@ -164,77 +182,55 @@ void Database::requireOpen() const
         throw DbError(closedDatabaseText());
 }
 
-void Database::exec(QSqlQuery &query, const QVariantList &params) const
+qint64 Database::totalChanges() const
+{
+    return m_engine ? sqlite3_total_changes64(m_engine) : 0;
+}
+
+qint64 Database::lastInsertRowid() const
+{
+    return m_engine ? sqlite3_last_insert_rowid(m_engine) : 0;
+}
+
+std::unique_ptr<Statement> Database::prepare(const QString &sql)
+{
+    return std::unique_ptr<Statement>(new Statement(*this, m_engine, sql));
+}
+
+std::shared_ptr<Statement> Database::statement(const QString &sql)
 {
     requireOpen();
-    for (int i = 0; i < params.size(); ++i)
-        query.bindValue(i, params.at(i));
-    if (!query.exec())
-        throw translate(query.lastError());
-}
-
-QSqlQuery &Database::prepared(const QString &sql)
-{
     const auto found = m_prepared.constFind(sql);
     if (found != m_prepared.constEnd())
-        return **found;
-    auto query = std::make_shared<QSqlQuery>(handle());
-    query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        throw translate(query->lastError());
+        return *found;
+    std::shared_ptr<Statement> statement(prepare(sql));
     if (m_prepared.size() >= PreparedLimit)
-        m_prepared.clear();
-    m_prepared.insert(sql, query);
-    return *query;
+        m_prepared.removeIf([](const auto &entry) { return entry.value().use_count() == 1; });
+    m_prepared.insert(sql, statement);
+    return statement;
 }
 
-namespace {
-// Resets a kept statement whatever the run did, so that it holds no lock
-// between runs.
-struct Finisher {
-    QSqlQuery &query;
-    ~Finisher() { query.finish(); }
-};
-} // namespace
+Statement &Database::statement(std::shared_ptr<Statement> &held, const char *text)
+{
+    if (!held || !held->isOn(*this))
+        held = statement(QString::fromLatin1(text));
+    return *held;
+}
 
 int Database::execute(const QString &sql, const QVariantList &params)
 {
     requireOpen();
-    if (params.isEmpty()) {
-        QSqlQuery query(handle());
-        if (!query.prepare(sql))
-            throw translate(query.lastError());
-        exec(query, params);
-        return query.numRowsAffected();
-    }
-    QSqlQuery &query = prepared(sql);
-    const Finisher finisher{query};
-    exec(query, params);
-    return query.numRowsAffected();
+    if (params.isEmpty())
+        return prepare(sql)->run();
+    return statement(sql)->run(params);
 }
 
 QList<QSqlRecord> Database::select(const QString &sql, const QVariantList &params)
 {
     requireOpen();
-    const auto read = [this](QSqlQuery &query, const QVariantList &values) {
-        exec(query, values);
-        QList<QSqlRecord> rows;
-        while (query.next())
-            rows.append(query.record());
-        if (query.lastError().isValid())
-            throw translate(query.lastError());
-        return rows;
-    };
-    if (params.isEmpty()) {
-        QSqlQuery query(handle());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            throw translate(query.lastError());
-        return read(query, params);
-    }
-    QSqlQuery &query = prepared(sql);
-    const Finisher finisher{query};
-    return read(query, params);
+    if (params.isEmpty())
+        return prepare(sql)->records();
+    return statement(sql)->records(params);
 }
 
 QStringList Database::splitScript(const QString &script)
@@ -372,23 +368,26 @@ void Database::rollback()
 
 bool Database::hasTable(const QString &name) const
 {
-    if (!m_open)
-        return false;
-    QSqlQuery query(handle());
-    query.prepare(
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"));
-    query.addBindValue(name);
-    return query.exec() && query.next();
+    return lookUp(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
+        name);
 }
 
 bool Database::isView(const QString &name) const
 {
+    return lookUp(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"), name);
+}
+
+bool Database::lookUp(const QString &sql, const QString &name) const
+{
     if (!m_open)
         return false;
-    QSqlQuery query(handle());
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ? COLLATE NOCASE"));
-    query.addBindValue(name);
-    return query.exec() && query.next();
+    try {
+        // Keeping the statement prepared changes nothing a caller sees.
+        return const_cast<Database *>(this)->statement(sql)->first({name}).has_value();
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 DbError Database::translate(const QSqlError &error)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DbError.h"
+#include "Statement.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QVariant>
@@ -11,7 +13,6 @@
 #include <memory>
 
 class QSqlError;
-class QSqlQuery;
 struct sqlite3;
 
 // One connection to an SQLite database file. Every failure is thrown as a
@@ -33,13 +34,21 @@ public:
     QString fileName() const { return m_fileName; }
     QString connectionName() const { return m_connectionName; }
 
-    // Runs SQL that returns no rows, binding params positionally (? or :name
-    // in order). Returns the number of rows affected. Statements with values
-    // to bind stay prepared on the connection for the next run of the same
-    // text (select too): a burst of answers runs the same few thousands of
-    // times, and parsing each again cost more than running it.
+    // The statement for `sql`, prepared now or kept from an earlier call:
+    // a burst of answers runs the same few statements thousands of times,
+    // and parsing each again cost more than running it. A closed database
+    // or a statement SQLite refuses is thrown as DbError. The statement is
+    // finalized when the connection closes, whoever holds it.
+    std::shared_ptr<Statement> statement(const QString &sql);
+    // `held` while it is still prepared on this connection; otherwise the
+    // statement for `text`, kept in `held` for the next call.
+    Statement &statement(std::shared_ptr<Statement> &held, const char *text);
+
+    // Runs SQL that returns no rows, binding params in the order of the
+    // marks (? or :name alike). Returns the number of rows affected.
+    // Statements with values to bind are kept prepared (statement()).
     int execute(const QString &sql, const QVariantList &params = {});
-    // Runs a SELECT and returns its rows.
+    // Runs a SELECT and returns its rows as Qt's driver gives them.
     QList<QSqlRecord> select(const QString &sql, const QVariantList &params = {});
     // Runs a script of several statements separated by ";" at line ends.
     void executeScript(const QString &script);
@@ -59,8 +68,10 @@ public:
     bool hasTable(const QString &name) const;
     bool isView(const QString &name) const;
     QSqlDatabase handle() const;
-    // Runs a prepared query with positional values; throws the translated error.
-    void exec(QSqlQuery &query, const QVariantList &params = {}) const;
+    // The rows the connection changed since it opened, and the rowid of the
+    // row it inserted last (0 before any).
+    qint64 totalChanges() const;
+    qint64 lastInsertRowid() const;
     // Splits a script into its statements (quotes, comments and trigger
     // bodies respected), without the separating semicolons.
     static QStringList splitScript(const QString &script);
@@ -74,7 +85,7 @@ public:
     // What commit() throws for a transaction the engine has rolled back.
     static QString rolledBackText();
 
-    // Statements kept prepared at most; past it they are all let go.
+    // Statements kept prepared at most; past it those no one holds are let go.
     static constexpr int PreparedLimit = 64;
 
 signals:
@@ -82,9 +93,15 @@ signals:
     void opened();
 
 private:
+    friend class Statement;
+
     void requireOpen() const;
-    // The statement for `sql`, prepared now or kept from an earlier run.
-    QSqlQuery &prepared(const QString &sql);
+    // Whether `sql` finds a row for `name`; false on any failure.
+    bool lookUp(const QString &sql, const QString &name) const;
+    // A statement on this connection, kept by no cache.
+    std::unique_ptr<Statement> prepare(const QString &sql);
+    // A statement being destroyed before the connection closes.
+    void forget(Statement *statement) { m_live.remove(statement); }
 
     QString m_connectionName;
     QString m_sqlName; // unique Qt connection name behind connectionName
@@ -92,5 +109,6 @@ private:
     bool m_open = false;
     bool m_inTransaction = false;
     sqlite3 *m_engine = nullptr; // the open connection's own handle
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
+    QHash<QString, std::shared_ptr<Statement>> m_prepared;
+    QSet<Statement *> m_live; // every statement prepared on the connection
 };

@@ -5,13 +5,13 @@
 #include <memory>
 
 class Database;
-struct sqlite3;
-struct sqlite3_stmt;
+class Statement;
+class StatementRow;
 
-// Reads a dataset's rows straight from the SQLite connection behind the
-// database: the same rows and value types as through QSqlQuery, at a fraction
-// of the cost per value. Statements stay prepared between reads until
-// reset(); every error is thrown as DbError.
+// Reads a dataset's rows through the database's statements: the same rows
+// and value types as through QSqlQuery, at a fraction of the cost per value.
+// Statements stay held between reads until reset(); every error is thrown as
+// DbError.
 class DatasetReader
 {
 public:
@@ -51,25 +51,16 @@ public:
     Mark mark(Database &db);
 
 private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt *statement) const;
-    };
-    using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
-
-    sqlite3 *connection(Database &db);
-    Statement prepareText(sqlite3 *handle, const QString &text);
-    void bind(sqlite3_stmt *statement, const QVariantList &values);
     QString readText();
     // The name under which a query is read as a subquery for one row.
     static QString queryAlias();
-    // The first row `where` finds; the statement is kept for the next read
+    // The first row `where` finds; the statement is held for the next read
     // with the same condition.
     bool readOne(Database &db, const DatasetColumns &columns, const DatasetWhere &where, DatasetRow &row);
 
     DatasetSource &m_source;
-    sqlite3 *m_handle = nullptr; // the connection's handle while prepared
-    Statement m_all; // every row
-    Statement m_one; // one row, by m_oneWhere
-    Statement m_version; // the data version
+    std::shared_ptr<Statement> m_all; // every row
+    std::shared_ptr<Statement> m_one; // one row, by m_oneWhere
+    std::shared_ptr<Statement> m_version; // the data version
     QString m_oneWhere;
 };

@@ -2,19 +2,9 @@
 
 #include "Database.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 DatasetWriter::DatasetWriter(const DatasetSource &source)
     : m_source(source)
 {
-}
-
-void DatasetWriter::run(Database &db, QSqlQuery &query, const QString &sql, const QVariantList &values)
-{
-    if (!query.prepare(sql))
-        throw Database::translate(query.lastError());
-    db.exec(query, values);
 }
 
 qint64 DatasetWriter::insert(Database &db, const QStringList &names, const QVariantList &values)
@@ -32,9 +22,8 @@ qint64 DatasetWriter::insert(Database &db, const QStringList &names, const QVari
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    QSqlQuery query(db.handle());
-    run(db, query, sql, values);
-    return query.lastInsertId().toLongLong();
+    db.statement(sql)->run(values);
+    return db.lastInsertRowid();
 }
 
 void DatasetWriter::update(Database &db, const QStringList &names, const QVariantList &values,
@@ -46,28 +35,16 @@ void DatasetWriter::update(Database &db, const QStringList &names, const QVarian
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                             .arg(DatasetSource::quoted(m_source.updateTable), sets.join(QStringLiteral(", ")),
                                  where.text);
-    QSqlQuery query(db.handle());
-    run(db, query, sql, values + where.values);
+    db.statement(sql)->run(values + where.values);
 }
 
 void DatasetWriter::remove(Database &db, const DatasetWhere &where)
 {
-    QSqlQuery query(db.handle());
-    run(db, query,
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(DatasetSource::quoted(m_source.updateTable), where.text),
-        where.values);
+    db.statement(QStringLiteral("DELETE FROM %1 WHERE %2").arg(DatasetSource::quoted(m_source.updateTable), where.text))
+        ->run(where.values);
 }
 
 int DatasetWriter::execute(Database &db)
 {
-    if (!db.isOpen())
-        throw DbError(Database::closedDatabaseText());
-    QSqlQuery query(db.handle());
-    if (!query.prepare(m_source.sql))
-        throw Database::translate(query.lastError());
-    for (auto it = m_source.params.cbegin(); it != m_source.params.cend(); ++it)
-        if (m_source.sql.contains(QLatin1Char(':') + it.key()))
-            query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    db.exec(query);
-    return query.numRowsAffected();
+    return db.statement(m_source.sql)->run({}, &m_source.params);
 }

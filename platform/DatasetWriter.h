@@ -3,11 +3,10 @@
 #include "DatasetSource.h"
 
 class Database;
-class QSqlQuery;
 
 // Writes a dataset's stores to its update table: only the fields named, each
-// value bound. Every error is thrown as DbError. Statement reuse and batched
-// stores belong here.
+// value bound, on statements the database keeps prepared for the next store
+// of the same fields. Every error is thrown as DbError.
 class DatasetWriter
 {
 public:
@@ -24,7 +23,5 @@ public:
     int execute(Database &db);
 
 private:
-    void run(Database &db, QSqlQuery &query, const QString &sql, const QVariantList &values);
-
     const DatasetSource &m_source;
 };
