@@ -1,9 +1,10 @@
 #include "Dataset.h"
 
 #include "Database.h"
-#include "DatasetKeyIndex.h"
+#include "DatasetFields.h"
 #include "DatasetModel.h"
 #include "DatasetReader.h"
+#include "DatasetRows.h"
 #include "DatasetSource.h"
 #include "DatasetValues.h"
 #include "DatasetWriter.h"
@@ -30,25 +31,9 @@ QString stripStatementEnd(QString sql)
 } // namespace
 
 struct Dataset::Impl {
-    enum class Kind { Base, Calc, Lookup };
-    struct CalcDef {
-        QString name;
-        Calculation fn;
-        QStringList reads;
-    }; // reads empty: any field
-    struct LookupDef {
-        QString name;
-        QPointer<Dataset> source;
-        QString keyField, sourceKey, resultField;
-    };
-    struct FieldRef {
-        QString name;
-        Kind kind;
-        int storage;
-    };
-
-    explicit Impl(Database *database)
+    Impl(Database *database, const Dataset &owner)
         : db(database)
+        , rows(owner, fields, reader)
     {
     }
 
@@ -56,19 +41,8 @@ struct Dataset::Impl {
     DatasetSource source;
     DatasetReader reader{source};
     DatasetWriter writer{source};
-
-    QVector<CalcDef> calcs;
-    QVector<LookupDef> lookups;
-    QStringList declaredOrder;
-
-    DatasetColumns columns; // of the last read
-    QVector<FieldRef> fields; // in fieldNames() order
-    QHash<QString, int> fieldByName; // lower-case name -> position in fields
-    QHash<QString, int> fieldExact; // as declared
-
-    QVector<DatasetRow> rows; // read order
-    QVector<int> visible; // raw indexes in view order
-    DatasetKeyIndex keys{rows};
+    DatasetFields fields;
+    DatasetRows rows;
 
     int editRaw = -1;
     DatasetRow original;
@@ -85,43 +59,9 @@ struct Dataset::Impl {
     RowFilter filter;
     RowLess less;
 
-    QHash<QString, int> tags;
-    QHash<QString, QString> masks;
-    QHash<QString, bool> required;
-
     DatasetModel *model = nullptr;
     bool pendingReset = false;
-    // Where the connection stood when the rows last matched the database:
-    // set by a full read, moved on by the stores the rows took; invalid
-    // (changes < 0) when what was read may differ.
-    DatasetReader::Mark matched;
     bool pendingCurrent = false;
-
-    int baseCount() const { return columns.count(); }
-    int findField(const QString &name) const
-    {
-        const auto it = fieldExact.constFind(name);
-        if (it != fieldExact.cend())
-            return it.value();
-        return fieldByName.value(name.toLower(), -1);
-    }
-    // Where a field's values sit in DatasetRow::v; -1 for a lookup field,
-    // which is not held (nor searched through the key index).
-    int column(int field) const
-    {
-        if (field < 0)
-            return -1;
-        const FieldRef &f = fields[field];
-        switch (f.kind) {
-        case Kind::Base:
-            return f.storage;
-        case Kind::Calc:
-            return baseCount() + f.storage;
-        case Kind::Lookup:
-            break;
-        }
-        return -1;
-    }
 };
 
 // --- Record -------------------------------------------------------------------
@@ -137,7 +77,7 @@ Dataset::Dataset(Database *database, const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_database(database)
-    , d(std::make_unique<Impl>(database))
+    , d(std::make_unique<Impl>(database, *this))
 {
     if (database)
         connect(database, &Database::aboutToClose, this, &Dataset::close);
@@ -156,7 +96,7 @@ void Dataset::setTable(const QString &table, const QString &orderBy)
     d->source.orderBy = orderBy;
     d->source.updateTable = table;
     d->reader.reset();
-    d->matched = {};
+    d->rows.forgetMatch();
 }
 
 void Dataset::setQuery(const QString &selectSql)
@@ -164,7 +104,7 @@ void Dataset::setQuery(const QString &selectSql)
     d->source.kind = DatasetSource::Kind::Query;
     d->source.sql = stripStatementEnd(selectSql);
     d->reader.reset();
-    d->matched = {};
+    d->rows.forgetMatch();
 }
 
 void Dataset::setParameter(const QString &name, const QVariant &value)
@@ -173,7 +113,7 @@ void Dataset::setParameter(const QString &name, const QVariant &value)
     if (key.startsWith(QLatin1Char(':')))
         key.remove(0, 1);
     d->source.params.insert(key, value);
-    d->matched = {};
+    d->rows.forgetMatch();
 }
 
 QVariant Dataset::parameter(const QString &name) const
@@ -192,18 +132,18 @@ void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields,
 }
 void Dataset::addCalculatedField(const QString &field, Calculation calculation)
 {
-    d->calcs.append({field, std::move(calculation), {}});
+    d->fields.addCalculation({field, std::move(calculation), {}});
 }
 
 void Dataset::addCalculatedField(const QString &field, Calculation calculation, const QStringList &reads)
 {
-    d->calcs.append({field, std::move(calculation), reads});
+    d->fields.addCalculation({field, std::move(calculation), reads});
 }
 
 void Dataset::addLookupField(const QString &field, Dataset *source, const QString &keyField, const QString &sourceKey,
                              const QString &resultField)
 {
-    d->lookups.append({field, source, keyField, sourceKey, resultField});
+    d->fields.addLookup({field, source, keyField, sourceKey, resultField});
 }
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &detailField)
@@ -220,32 +160,32 @@ void Dataset::setMaster(Dataset *master, const QString &masterField, const QStri
 
 void Dataset::setFieldOrder(const QStringList &fields)
 {
-    d->declaredOrder = fields;
+    d->fields.setOrder(fields);
 }
 
 void Dataset::setFieldTag(const QString &field, int tag)
 {
-    d->tags.insert(field.toLower(), tag);
+    d->fields.setTag(field, tag);
 }
 int Dataset::fieldTag(const QString &field) const
 {
-    return d->tags.value(field.toLower(), 0);
+    return d->fields.tag(field);
 }
 void Dataset::setFieldEditMask(const QString &field, const QString &mask)
 {
-    d->masks.insert(field.toLower(), mask);
+    d->fields.setEditMask(field, mask);
 }
 QString Dataset::fieldEditMask(const QString &field) const
 {
-    return d->masks.value(field.toLower());
+    return d->fields.editMask(field);
 }
 void Dataset::setFieldRequired(const QString &field, bool required)
 {
-    d->required.insert(field.toLower(), required);
+    d->fields.setRequired(field, required);
 }
 bool Dataset::fieldRequired(const QString &field) const
 {
-    return d->required.value(field.toLower(), false);
+    return d->fields.required(field);
 }
 
 bool Dataset::isReadOnly() const
@@ -259,34 +199,30 @@ bool Dataset::isFieldWritable(const QString &field) const
 {
     if (isReadOnly())
         return false;
-    const int fi = d->findField(field);
-    if (fi < 0 || d->fields.at(fi).kind != Impl::Kind::Base)
+    const int fi = d->fields.find(field);
+    if (fi < 0 || d->fields.kind(fi) != DatasetFields::Kind::Base)
         return false;
     if (d->source.kind == DatasetSource::Kind::Table)
         return true;
     for (const QString &w : std::as_const(d->source.writableFields))
-        if (w.compare(d->fields.at(fi).name, Qt::CaseInsensitive) == 0)
+        if (w.compare(d->fields.name(fi), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
 QStringList Dataset::fieldNames() const
 {
-    QStringList names;
-    names.reserve(d->fields.size());
-    for (const auto &f : d->fields)
-        names << f.name;
-    return names;
+    return d->fields.names();
 }
 
 bool Dataset::hasField(const QString &field) const
 {
-    return d->findField(field) >= 0;
+    return d->fields.find(field) >= 0;
 }
 
 int Dataset::fieldIndex(const QString &field) const
 {
-    return d->findField(field);
+    return d->fields.find(field);
 }
 
 DatasetModel *Dataset::model()
@@ -317,7 +253,7 @@ DbError Dataset::fieldNotFound(const QString &field) const
 
 int Dataset::existingField(const QString &field) const
 {
-    const int fi = d->findField(field);
+    const int fi = d->fields.find(field);
     if (fi < 0)
         throw fieldNotFound(field);
     return fi;
@@ -326,51 +262,9 @@ int Dataset::existingField(const QString &field) const
 int Dataset::storedField(const QString &field) const
 {
     const int fi = existingField(field);
-    if (d->fields[fi].kind != Impl::Kind::Base)
+    if (d->fields.kind(fi) != DatasetFields::Kind::Base)
         throw fieldNotFound(field);
     return fi;
-}
-
-void Dataset::setupFields(const DatasetColumns &columns)
-{
-    const bool sameFields = columns.names == d->columns.names && columns.booleans == d->columns.booleans
-                            && !d->fields.isEmpty();
-    d->columns = columns;
-    if (sameFields)
-        return;
-    const QStringList &names = columns.names;
-
-    QVector<Impl::FieldRef> natural;
-    for (int i = 0; i < names.size(); ++i)
-        natural.append({names.at(i), Impl::Kind::Base, i});
-    for (int i = 0; i < d->calcs.size(); ++i)
-        natural.append({d->calcs.at(i).name, Impl::Kind::Calc, i});
-    for (int i = 0; i < d->lookups.size(); ++i)
-        natural.append({d->lookups.at(i).name, Impl::Kind::Lookup, i});
-
-    QVector<Impl::FieldRef> ordered;
-    QVector<bool> taken(natural.size(), false);
-    for (const QString &want : std::as_const(d->declaredOrder)) {
-        for (int i = 0; i < natural.size(); ++i) {
-            if (!taken[i] && natural[i].name.compare(want, Qt::CaseInsensitive) == 0) {
-                ordered.append(natural[i]);
-                taken[i] = true;
-                break;
-            }
-        }
-    }
-    for (int i = 0; i < natural.size(); ++i)
-        if (!taken[i])
-            ordered.append(natural[i]);
-
-    d->fields = ordered;
-    d->fieldByName.clear();
-    d->fieldExact.clear();
-    for (int i = 0; i < ordered.size(); ++i) {
-        d->fieldByName.insert(ordered[i].name.toLower(), i);
-        d->fieldExact.insert(ordered[i].name, i);
-    }
-    d->keys.clear();
 }
 
 void Dataset::readRows()
@@ -380,60 +274,21 @@ void Dataset::readRows()
     if (d->source.kind == DatasetSource::Kind::None)
         throw DbError(QStringLiteral("%1: Missing SQL property").arg(m_name));
 
-    setupFields(d->reader.prepare(*d->db));
-    QVector<DatasetRow> rows;
-    rows.reserve(std::max<qsizetype>(d->rows.size(), 16));
-    QVector<bool> unchanged; // per new row: same values as the previous read's row there
-    // Unchanged rows keep their calculated fields.
-    d->reader.readAll(d->columns, d->baseCount() + int(d->calcs.size()), d->rows, rows, unchanged);
-
-    d->rows.swap(rows);
-    if (!d->calcs.isEmpty())
-        for (int raw = 0; raw < d->rows.size(); ++raw)
-            if (!unchanged.value(raw))
-                computeCalculations(raw);
+    d->fields.setup(d->reader.prepare(*d->db));
+    d->rows.read(*d->db);
     d->editRaw = -1;
-    d->keys.clear();
-    try {
-        d->matched = d->reader.mark(*d->db);
-    } catch (const DbError &) {
-        d->matched = {}; // the next store of a whole column reads again
-    }
-}
-
-void Dataset::computeCalculations(int raw)
-{
-    const int nb = d->baseCount();
-    for (int i = 0; i < d->calcs.size(); ++i) {
-        QVariant value = d->calcs[i].fn(Record(this, raw));
-        d->rows[raw].v[nb + i] = std::move(value);
-    }
 }
 
 QVariant Dataset::rawValue(int raw, int field) const
 {
-    if (raw < 0 || raw >= d->rows.size() || field < 0 || field >= d->fields.size())
-        return QVariant();
-    const Impl::FieldRef &f = d->fields[field];
-    if (f.kind != Impl::Kind::Lookup)
-        return d->rows[raw].v.value(d->column(field));
-    const Impl::LookupDef &l = d->lookups[f.storage];
-    if (!l.source || !l.source->isOpen())
-        return QVariant();
-    const int keyField = fieldIndex(l.keyField);
-    if (keyField < 0 || d->fields[keyField].kind == Impl::Kind::Lookup)
-        return QVariant();
-    const QVariant key = rawValue(raw, keyField);
-    if (key.isNull())
-        return QVariant();
-    return l.source->lookup(l.sourceKey, key, l.resultField);
+    return d->rows.value(raw, field);
 }
 
 QVariant Dataset::valueAt(int row, int field) const
 {
-    if (row < 0 || row >= d->visible.size())
+    if (row < 0 || row >= d->rows.visibleCount())
         return QVariant();
-    return rawValue(d->visible[row], field);
+    return d->rows.value(d->rows.rawAt(row), field);
 }
 
 // --- open, close, requery -----------------------------------------------------
@@ -470,11 +325,8 @@ void Dataset::close()
     if (d->model)
         d->model->beginDatasetReset();
     d->rows.clear();
-    d->visible.clear();
     d->editRaw = -1;
     d->reader.reset();
-    d->matched = {};
-    d->keys.clear();
     m_state = State::Inactive;
     m_current = -1;
     m_eof = m_bof = true;
@@ -510,7 +362,7 @@ void Dataset::resetTo(int current, bool notify)
     if (d->model)
         d->model->beginDatasetReset();
     buildVisible();
-    const int count = int(d->visible.size());
+    const int count = d->rows.visibleCount();
     m_current = count == 0 ? -1 : std::clamp(current, 0, count - 1);
     m_bof = true;
     m_eof = count == 0;
@@ -522,61 +374,23 @@ void Dataset::resetTo(int current, bool notify)
 
 void Dataset::buildVisible()
 {
-    d->visible.clear();
-    d->keys.forgetPositions();
-    if (m_state == State::Inactive)
-        return;
-    QVector<int> candidates;
-    if (d->master) {
-        const int mf = d->master->fieldIndex(d->masterField);
-        const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
-        const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-        d->linkKey = key.isNull() ? QString() : DatasetValues::keyText(key);
-        d->linkValid = true;
-        if (key.isNull())
-            return;
-        candidates = d->keys.rowsWith(d->column(fieldIndex(d->detailField)), key);
-        if (candidates.isEmpty())
-            return;
-    } else {
-        candidates.resize(d->rows.size());
-        for (int i = 0; i < candidates.size(); ++i)
-            candidates[i] = i;
-    }
-    d->visible.reserve(candidates.size());
-    const bool filtering = m_filtered && d->filter;
-    for (int raw : std::as_const(candidates)) {
-        if (filtering && !d->filter(Record(this, raw)))
-            continue;
-        d->visible.append(raw);
-    }
-    sortVisible();
-}
-
-void Dataset::sortVisible()
-{
-    d->keys.forgetPositions();
-    if (d->less) {
-        std::stable_sort(d->visible.begin(), d->visible.end(),
-                         [this](int a, int b) { return d->less(Record(this, a), Record(this, b)); });
+    if (m_state == State::Inactive) {
+        d->rows.hideAll();
         return;
     }
-    if (m_sortFields.isEmpty())
+    static const RowFilter none;
+    const RowFilter &filter = m_filtered ? d->filter : none;
+    if (!d->master) {
+        d->rows.build(nullptr, filter, d->less, m_sortFields);
         return;
-    QVector<int> keys;
-    for (const QString &f : std::as_const(m_sortFields)) {
-        const int fi = fieldIndex(f);
-        if (fi >= 0)
-            keys << fi;
     }
-    std::stable_sort(d->visible.begin(), d->visible.end(), [this, &keys](int a, int b) {
-        for (int fi : keys) {
-            const int c = DatasetValues::compare(rawValue(a, fi), rawValue(b, fi));
-            if (c != 0)
-                return c < 0;
-        }
-        return false;
-    });
+    const int mf = d->master->fieldIndex(d->masterField);
+    const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
+    const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
+    d->linkKey = key.isNull() ? QString() : DatasetValues::keyText(key);
+    d->linkValid = true;
+    const DatasetRows::Link link{fieldIndex(d->detailField), key};
+    d->rows.build(&link, filter, d->less, m_sortFields);
 }
 
 // --- notifications ------------------------------------------------------------
@@ -671,7 +485,7 @@ void Dataset::enableControls()
 
 int Dataset::recordCount() const
 {
-    return int(d->visible.size());
+    return d->rows.visibleCount();
 }
 
 void Dataset::setCurrent(int row, bool force)
@@ -693,8 +507,8 @@ void Dataset::first()
     requireOpen();
     checkBrowseMode();
     m_bof = true;
-    m_eof = d->visible.isEmpty();
-    setCurrent(d->visible.isEmpty() ? -1 : 0);
+    m_eof = isEmpty();
+    setCurrent(isEmpty() ? -1 : 0);
 }
 
 void Dataset::last()
@@ -702,15 +516,15 @@ void Dataset::last()
     requireOpen();
     checkBrowseMode();
     m_eof = true;
-    m_bof = d->visible.isEmpty();
-    setCurrent(int(d->visible.size()) - 1);
+    m_bof = isEmpty();
+    setCurrent(recordCount() - 1);
 }
 
 void Dataset::next()
 {
     requireOpen();
     checkBrowseMode();
-    if (m_current + 1 < d->visible.size()) {
+    if (m_current + 1 < recordCount()) {
         m_bof = m_eof = false;
         setCurrent(m_current + 1);
     } else {
@@ -733,7 +547,7 @@ void Dataset::prior()
 void Dataset::moveTo(int row)
 {
     requireOpen();
-    if (row < 0 || row >= d->visible.size())
+    if (row < 0 || row >= recordCount())
         return;
     checkBrowseMode();
     m_bof = m_eof = false;
@@ -747,22 +561,12 @@ QVariant Dataset::value(const QString &field) const
 
 QVariant Dataset::value(int row, const QString &field) const
 {
-    if (d->fields.isEmpty() && d->findField(field) < 0)
+    if (d->fields.isEmpty())
         return QVariant();
     return valueAt(row, existingField(field));
 }
 
 // --- searching ----------------------------------------------------------------
-
-int Dataset::findRaw(int field, const QVariant &key) const
-{
-    return d->keys.findRow(d->column(field), key);
-}
-
-int Dataset::visiblePos(int raw) const
-{
-    return d->keys.position(raw, d->visible);
-}
 
 bool Dataset::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs)
 {
@@ -770,10 +574,10 @@ bool Dataset::locate(const QString &field, const QVariant &value, Qt::CaseSensit
     const int fi = existingField(field);
     checkBrowseMode();
     int found = -1;
-    if (cs == Qt::CaseSensitive && d->fields[fi].kind != Impl::Kind::Lookup && !value.isNull()) {
-        found = d->keys.findVisible(d->column(fi), value, d->visible);
+    if (cs == Qt::CaseSensitive && d->fields.kind(fi) != DatasetFields::Kind::Lookup && !value.isNull()) {
+        found = d->rows.findVisible(fi, value);
     } else {
-        for (int i = 0; i < d->visible.size(); ++i) {
+        for (int i = 0; i < recordCount(); ++i) {
             if (DatasetValues::same(valueAt(i, fi), value, cs)) {
                 found = i;
                 break;
@@ -793,7 +597,7 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
         return QVariant();
     const int kf = existingField(keyField);
     const int rf = existingField(resultField);
-    const int row = d->keys.findVisible(d->column(kf), key, d->visible);
+    const int row = d->rows.findVisible(kf, key);
     return row < 0 ? QVariant() : valueAt(row, rf);
 }
 
@@ -850,13 +654,13 @@ void Dataset::edit()
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     requireWritable();
-    if (d->visible.isEmpty()) {
+    if (isEmpty()) {
         insert();
         return;
     }
-    d->editRaw = d->visible[m_current];
-    d->original = d->rows[d->editRaw];
-    d->modified.fill(false, d->baseCount());
+    d->editRaw = d->rows.rawAt(m_current);
+    d->original = d->rows.row(d->editRaw);
+    d->modified.fill(false, d->fields.baseCount());
     m_state = State::Edit;
     emit stateChanged(m_state);
 }
@@ -866,18 +670,11 @@ void Dataset::setValue(const QString &field, const QVariant &value)
     requireOpen();
     const int fi = existingField(field);
     if (!isFieldWritable(field))
-        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(d->fields[fi].name));
+        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(d->fields.name(fi)));
     if (m_state == State::Browse)
         edit();
-    const int storage = d->fields[fi].storage;
-    DatasetRow &row = d->rows[d->editRaw];
-    row.v[storage] = d->columns.booleans.value(storage) ? DatasetValues::boolean(value) : value;
-    d->modified[storage] = true;
-    d->keys.forget(d->column(fi));
-    computeCalculations(d->editRaw);
-    for (int i = 0; i < d->fields.size(); ++i)
-        if (d->fields[i].kind == Impl::Kind::Calc)
-            d->keys.forget(d->column(i));
+    d->rows.setValue(d->editRaw, fi, value);
+    d->modified[d->fields.storage(fi)] = true;
     notifyRowChanged(m_current);
 }
 
@@ -886,30 +683,28 @@ void Dataset::insert()
     requireOpen();
     requireWritable();
     checkBrowseMode();
-    const int pos = d->visible.isEmpty() ? 0 : std::max(0, m_current);
-    d->returnRaw = m_current >= 0 ? d->visible.value(m_current, -1) : -1;
+    const int pos = isEmpty() ? 0 : std::max(0, m_current);
+    d->returnRaw = m_current >= 0 ? d->rows.visible().value(m_current, -1) : -1;
     DatasetRow row;
-    row.v.resize(d->baseCount() + d->calcs.size());
-    d->modified.fill(false, d->baseCount());
+    row.v.resize(d->fields.width());
+    d->modified.fill(false, d->fields.baseCount());
     if (d->master) {
         const int df = fieldIndex(d->detailField);
         const int mf = d->master->fieldIndex(d->masterField);
-        if (df >= 0 && mf >= 0 && d->master->m_current >= 0 && d->fields[df].kind == Impl::Kind::Base) {
-            row.v[d->fields[df].storage] = d->master->valueAt(d->master->m_current, mf);
-            d->modified[d->fields[df].storage] = true;
+        if (df >= 0 && mf >= 0 && d->master->m_current >= 0 && d->fields.kind(df) == DatasetFields::Kind::Base) {
+            row.v[d->fields.storage(df)] = d->master->valueAt(d->master->m_current, mf);
+            d->modified[d->fields.storage(df)] = true;
         }
     }
-    const int raw = int(d->rows.size());
-    d->rows.append(row);
+    const int raw = d->rows.append(row);
     if (d->model)
         d->model->beginRowInsert(pos);
-    d->visible.insert(pos, raw);
-    d->keys.clear();
+    d->rows.show(pos, raw);
     if (d->model)
         d->model->endRowInsert();
     d->editRaw = raw;
     d->original = row;
-    computeCalculations(raw);
+    d->rows.calculate(raw);
     m_state = State::Insert;
     m_bof = m_eof = false;
     m_current = pos;
@@ -927,10 +722,10 @@ void Dataset::append()
     requireWritable();
     checkBrowseMode();
     // Position at the end, then insert there.
-    const int count = int(d->visible.size());
+    const int count = recordCount();
     if (count > 0)
         m_current = count; // insert() puts the row at m_current
-    const int saved = count > 0 ? d->visible[count - 1] : -1;
+    const int saved = count > 0 ? d->rows.rawAt(count - 1) : -1;
     insert();
     if (count > 0)
         d->returnRaw = saved;
@@ -938,12 +733,13 @@ void Dataset::append()
 
 void Dataset::dropRow(int raw, int pos)
 {
-    if (pos >= 0) {
-        if (d->model)
-            d->model->beginRowRemove(pos);
-        d->visible.removeAt(pos);
-    }
-    eraseRaw(raw);
+    if (pos >= 0 && d->model)
+        d->model->beginRowRemove(pos);
+    d->rows.erase(raw, pos);
+    if (d->returnRaw > raw)
+        --d->returnRaw;
+    else if (d->returnRaw == raw)
+        d->returnRaw = -1;
     if (pos >= 0 && d->model)
         d->model->endRowRemove();
 }
@@ -956,25 +752,12 @@ void Dataset::announceRemoved(int pos)
         d->pendingReset = true;
 }
 
-void Dataset::eraseRaw(int raw)
-{
-    d->rows.removeAt(raw);
-    for (int &v : d->visible)
-        if (v > raw)
-            --v;
-    if (d->returnRaw > raw)
-        --d->returnRaw;
-    else if (d->returnRaw == raw)
-        d->returnRaw = -1;
-    d->keys.clear();
-}
-
 void Dataset::cancel()
 {
     if (m_state == State::Edit) {
-        d->rows[d->editRaw] = d->original;
+        d->rows.row(d->editRaw) = d->original;
+        d->rows.valuesChanged();
         d->editRaw = -1;
-        d->keys.clear();
         m_state = State::Browse;
         emit stateChanged(m_state);
         notifyRowChanged(m_current);
@@ -983,18 +766,17 @@ void Dataset::cancel()
     if (m_state != State::Insert)
         return;
     const int raw = d->editRaw;
-    const int pos = int(d->visible.indexOf(raw));
+    const int pos = int(d->rows.visible().indexOf(raw));
     dropRow(raw, pos);
     d->editRaw = -1;
     m_state = State::Browse;
     emit stateChanged(m_state);
     if (pos >= 0)
         announceRemoved(pos);
-    int back = d->returnRaw >= 0 ? visiblePos(d->returnRaw) : -1;
+    int back = d->returnRaw >= 0 ? d->rows.position(d->returnRaw) : -1;
     if (back < 0)
-        back = d->visible.isEmpty() ? -1 : std::clamp(pos, 0, int(d->visible.size()) - 1);
-    m_eof = d->visible.isEmpty();
-    m_bof = d->visible.isEmpty();
+        back = isEmpty() ? -1 : std::clamp(pos, 0, recordCount() - 1);
+    m_eof = m_bof = isEmpty();
     setCurrent(back, true);
 }
 
@@ -1012,19 +794,11 @@ void Dataset::post()
     requireOpen();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    const int nb = d->baseCount();
-    const DatasetRow &row = d->rows[d->editRaw];
-
-    for (auto it = d->required.cbegin(); it != d->required.cend(); ++it) {
-        if (!it.value())
-            continue;
-        const int fi = d->findField(it.key());
-        if (fi < 0 || d->fields[fi].kind != Impl::Kind::Base)
-            continue;
-        const QVariant v = row.v[d->fields[fi].storage];
-        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
-            throw DbError(QStringLiteral("Field '%1' must have a value").arg(d->fields[fi].name));
-    }
+    const int nb = d->fields.baseCount();
+    const DatasetRow &row = d->rows.row(d->editRaw);
+    const int missing = d->fields.missingRequired(row);
+    if (missing >= 0)
+        throw DbError(QStringLiteral("Field '%1' must have a value").arg(d->fields.name(missing)));
 
     QStringList names;
     QVariantList values;
@@ -1035,7 +809,7 @@ void Dataset::post()
             continue;
         if (m_state == State::Insert && row.v[i].isNull())
             continue;
-        names << d->columns.names[i];
+        names << d->fields.columns().names[i];
         values << row.v[i];
     }
 
@@ -1043,7 +817,7 @@ void Dataset::post()
         if (m_state == State::Insert)
             storeNewRow(names, values);
         else if (!names.isEmpty())
-            d->writer.update(*d->db, names, values, d->source.identity(d->original, d->columns));
+            d->writer.update(*d->db, names, values, d->source.identity(d->original, d->fields.columns()));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
@@ -1051,7 +825,7 @@ void Dataset::post()
     }
 
     d->editRaw = -1;
-    d->keys.clear();
+    d->rows.valuesChanged();
     m_state = State::Browse;
     emit stateChanged(m_state);
     notifyRowChanged(m_current);
@@ -1064,20 +838,21 @@ void Dataset::storeNewRow(const QStringList &names, const QVariantList &values)
     const qint64 rowid = d->writer.insert(*d->db, names, values);
     // Read the stored row back: generated keys and column defaults. The row
     // is stored either way, so a failed read-back only costs those.
-    DatasetRow stored = d->rows[d->editRaw];
+    DatasetRow &row = d->rows.row(d->editRaw);
+    DatasetRow stored = row;
     if (d->source.findsRowsByRowid())
         stored.rowid = rowid;
     bool reread = false;
     try {
-        reread = d->reader.readStored(*d->db, d->columns, stored);
+        reread = d->reader.readStored(*d->db, d->fields.columns(), stored);
     } catch (const DbError &) {
         reread = false;
     }
     if (reread) {
-        d->rows[d->editRaw] = stored;
-        computeCalculations(d->editRaw);
+        row = stored;
+        d->rows.calculate(d->editRaw);
     } else if (rowid > 0) {
-        d->rows[d->editRaw].rowid = rowid;
+        row.rowid = rowid;
     }
 }
 
@@ -1091,17 +866,17 @@ void Dataset::remove()
     requireWritable();
     if (m_state == State::Edit)
         cancel();
-    if (d->visible.isEmpty())
+    if (isEmpty())
         throw DbError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (beforeDelete)
         beforeDelete(*this);
-    if (m_current < 0 || m_current >= d->visible.size())
+    if (m_current < 0 || m_current >= recordCount())
         return;
     const int pos = m_current;
-    const int raw = d->visible[pos];
-    d->original = d->rows[raw];
+    const int raw = d->rows.rawAt(pos);
+    d->original = d->rows.row(raw);
     try {
-        d->writer.remove(*d->db, d->source.identity(d->original, d->columns));
+        d->writer.remove(*d->db, d->source.identity(d->original, d->fields.columns()));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
@@ -1109,7 +884,7 @@ void Dataset::remove()
     }
     dropRow(raw, pos);
     announceRemoved(pos);
-    const int count = int(d->visible.size());
+    const int count = recordCount();
     m_eof = count == 0 || pos >= count;
     m_bof = count == 0;
     setCurrent(count == 0 ? -1 : std::min(pos, count - 1), true);
@@ -1129,41 +904,14 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
     requireOpen();
     const int kf = existingField(keyField);
     const int vf = storedField(field);
-    const int raw = findRaw(kf, key);
+    const int raw = d->rows.find(kf, key);
     if (raw < 0 || raw == d->editRaw)
         return false;
-    // The store changed this one row, and the rows now hold it too.
-    if (d->matched.changes >= 0)
-        ++d->matched.changes;
-    QVector<bool> stale;
-    if (!storeTaken(raw, vf, value, calculationsReading(vf), stale))
+    if (!d->rows.take(raw, vf, value))
         return true;
-    for (int at = 0; at < stale.size(); ++at)
-        if (stale.at(at))
-            d->keys.forget(at);
-    const int pos = visiblePos(raw);
+    const int pos = d->rows.position(raw);
     if (pos >= 0)
         notifyRowChanged(pos);
-    return true;
-}
-
-bool Dataset::storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following, QVector<bool> &stale)
-{
-    const int at = d->column(field);
-    QVector<QVariant> &row = d->rows[raw].v;
-    if (DatasetValues::identical(row.at(at), value))
-        return false;
-    if (stale.isEmpty())
-        stale.fill(false, row.size());
-    row[at] = value;
-    stale[at] = true;
-    const int nb = d->baseCount();
-    for (int i : following) {
-        QVariant calculated = d->calcs.at(i).fn(Record(this, raw));
-        if (!DatasetValues::identical(calculated, row.at(nb + i)))
-            stale[nb + i] = true;
-        row[nb + i] = std::move(calculated);
-    }
     return true;
 }
 
@@ -1175,58 +923,23 @@ QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantL
     const int vf = storedField(field);
     if (keys.size() != values.size())
         throw DbError(QStringLiteral("%1: %2 keys for %3 values").arg(m_name).arg(keys.size()).arg(values.size()));
-    QVector<bool> taken(keys.size(), false);
-    if (keys.isEmpty())
-        return taken;
-    const QVector<int> raws = d->keys.findRows(d->column(kf), keys);
-    const QVector<int> following = calculationsReading(vf);
-    QVector<bool> stale;
-    QVector<int> changed;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const int raw = raws.at(i);
-        if (raw < 0 || raw == d->editRaw)
-            continue;
-        taken[i] = true;
-        // Each store changed this one row, and the rows now hold it too.
-        if (d->matched.changes >= 0)
-            ++d->matched.changes;
-        if (storeTaken(raw, vf, values.at(i), following, stale))
-            changed << raw;
-    }
-    if (changed.isEmpty())
-        return taken;
-    for (int at = 0; at < stale.size(); ++at)
-        if (stale.at(at))
-            d->keys.forget(at);
-
-    QVector<int> positions;
-    positions.reserve(changed.size());
-    for (int raw : std::as_const(changed)) {
-        const int pos = visiblePos(raw);
-        if (pos >= 0)
-            positions << pos;
-    }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    const DatasetRows::Taken taken = d->rows.takeEach(kf, keys, vf, values, d->editRaw);
+    if (taken.positions.isEmpty())
+        return taken.taken;
     // The model columns of the field and of the calculations that changed.
     int firstColumn = -1;
     int lastColumn = -1;
     if (d->model) {
-        const int nb = d->baseCount();
-        QVector<int> touched{vf};
-        for (int i : following)
-            if (stale.value(nb + i))
-                touched << fieldIndex(d->calcs.at(i).name);
-        for (int fi : std::as_const(touched)) {
-            const int column = d->model->column(d->fields[fi].name);
+        for (int fi : taken.fields) {
+            const int column = d->model->column(d->fields.name(fi));
             if (column < 0)
                 continue;
             firstColumn = firstColumn < 0 ? column : std::min(firstColumn, column);
             lastColumn = std::max(lastColumn, column);
         }
     }
-    notifyRowsChanged(positions, firstColumn, lastColumn);
-    return taken;
+    notifyRowsChanged(taken.positions, firstColumn, lastColumn);
+    return taken.taken;
 }
 
 void Dataset::notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn)
@@ -1244,47 +957,12 @@ void Dataset::notifyRowsChanged(const QVector<int> &rows, int firstColumn, int l
         followRowChange(row);
 }
 
-QVector<int> Dataset::calculationsReading(int field) const
-{
-    QVector<int> reading;
-    for (int i = 0; i < d->calcs.size(); ++i) {
-        const QStringList &reads = d->calcs.at(i).reads;
-        if (reads.isEmpty() || reads.contains(d->fields[field].name, Qt::CaseInsensitive))
-            reading << i;
-    }
-    return reading;
-}
-
 bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored)
 {
     requireOpen();
     const int vf = storedField(field);
-    if (m_state != State::Browse || d->master || d->matched.changes < 0 || rowsStored != d->rows.size())
+    if (m_state != State::Browse || d->master || !d->rows.takeColumn(*d->db, vf, value, rowsStored))
         return false;
-    // The rows match the database only if the store is the one change since
-    // they last did; anything else stored meanwhile needs a read.
-    DatasetReader::Mark expected = d->matched;
-    expected.changes += rowsStored;
-    try {
-        if (!(d->reader.mark(*d->db) == expected))
-            return false;
-    } catch (const DbError &) {
-        return false; // the re-read in its place reports it
-    }
-    d->matched = expected;
-
-    const int at = d->column(vf);
-    const int nb = d->baseCount();
-    const QVector<int> following = calculationsReading(vf);
-    for (int raw = 0; raw < d->rows.size(); ++raw) {
-        d->rows[raw].v[at] = value;
-        for (int i : following)
-            d->rows[raw].v[nb + i] = d->calcs.at(i).fn(Record(this, raw));
-    }
-    // The other columns' indexes (the key's) still hold.
-    d->keys.forget(at);
-    for (int i : following)
-        d->keys.forget(nb + i);
     // As a re-read would: the list is built again, the cursor goes first.
     if (d->model)
         d->model->beginDatasetReset();
@@ -1300,82 +978,68 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
 {
     requireOpen();
     const int kf = existingField(keyField);
-    if (d->fields[kf].kind != Impl::Kind::Base)
+    if (d->fields.kind(kf) != DatasetFields::Kind::Base)
         throw fieldNotFound(keyField);
-
-    // The row as the database holds it now, in the layout of the bulk read.
-    DatasetRow fresh;
-    fresh.v.resize(d->baseCount() + d->calcs.size());
-    const bool stored = d->reader.readByKey(*d->db, d->columns, d->fields[kf].name, key, fresh);
-
-    const int raw = findRaw(kf, key);
-    if (raw >= 0 && raw == d->editRaw)
-        return stored; // the row being edited keeps the operator's values
-    const int nb = d->baseCount();
-    auto take = [&](int target) {
-        DatasetRow &row = d->rows[target];
-        for (int i = 0; i < nb; ++i)
-            row.v[i] = fresh.v[i];
-        row.rowid = fresh.rowid;
-        computeCalculations(target);
-    };
-    if (stored && raw >= 0) {
-        const DatasetRow before = d->rows[raw];
-        take(raw);
-        // Only the indexes over values that changed are stale.
-        for (int at = 0; at < before.v.size(); ++at)
-            if (!DatasetValues::identical(before.v.value(at), d->rows[raw].v.value(at)))
-                d->keys.forget(at);
-        const int pos = visiblePos(raw);
-        if (pos >= 0)
+    const DatasetRows::Refreshed refreshed = d->rows.refresh(*d->db, kf, key, d->editRaw);
+    const int raw = refreshed.raw;
+    switch (refreshed.change) {
+    case DatasetRows::Refreshed::Change::None:
+    case DatasetRows::Refreshed::Change::Kept:
+        break;
+    case DatasetRows::Refreshed::Change::Updated:
+        if (const int pos = d->rows.position(raw); pos >= 0)
             notifyRowChanged(pos);
-        return true;
+        break;
+    case DatasetRows::Refreshed::Change::Appended:
+        showAppended(raw);
+        break;
+    case DatasetRows::Refreshed::Change::Gone:
+        dropShown(raw);
+        break;
     }
-    if (stored) {
-        d->rows.append(fresh);
-        const int added = int(d->rows.size()) - 1;
-        take(added);
-        d->keys.clear();
-        bool show = true;
-        if (d->master) {
-            const int df = fieldIndex(d->detailField);
-            show = d->linkValid && df >= 0 && !d->linkKey.isNull()
-                   && DatasetValues::keyText(rawValue(added, df)) == d->linkKey;
-        }
-        if (show && m_filtered && d->filter)
-            show = d->filter(Record(this, added));
-        if (show) {
-            const int pos = int(d->visible.size());
-            if (d->model)
-                d->model->beginRowInsert(pos);
-            d->visible.append(added);
-            d->keys.forgetPositions();
-            if (d->model)
-                d->model->endRowInsert();
-            if (m_disableCount == 0)
-                emit rowInserted(pos);
-            else
-                d->pendingReset = true;
-            if (m_current < 0) {
-                m_bof = m_eof = false;
-                setCurrent(0);
-            }
-        }
-        return true;
+    return refreshed.stored;
+}
+
+void Dataset::showAppended(int raw)
+{
+    bool show = true;
+    if (d->master) {
+        const int df = fieldIndex(d->detailField);
+        show = d->linkValid && df >= 0 && !d->linkKey.isNull()
+               && DatasetValues::keyText(rawValue(raw, df)) == d->linkKey;
     }
-    if (raw >= 0) {
-        const int pos = visiblePos(raw);
-        dropRow(raw, pos);
-        if (pos >= 0) {
-            announceRemoved(pos);
-            const int count = int(d->visible.size());
-            if (pos < m_current) {
-                --m_current;
-            } else if (pos == m_current) {
-                m_eof = count == 0;
-                setCurrent(count == 0 ? -1 : std::min(pos, count - 1), true);
-            }
-        }
+    if (show && m_filtered && d->filter)
+        show = d->filter(Record(this, raw));
+    if (!show)
+        return;
+    const int pos = recordCount();
+    if (d->model)
+        d->model->beginRowInsert(pos);
+    d->rows.show(pos, raw);
+    if (d->model)
+        d->model->endRowInsert();
+    if (m_disableCount == 0)
+        emit rowInserted(pos);
+    else
+        d->pendingReset = true;
+    if (m_current < 0) {
+        m_bof = m_eof = false;
+        setCurrent(0);
     }
-    return false;
+}
+
+void Dataset::dropShown(int raw)
+{
+    const int pos = d->rows.position(raw);
+    dropRow(raw, pos);
+    if (pos < 0)
+        return;
+    announceRemoved(pos);
+    const int count = recordCount();
+    if (pos < m_current) {
+        --m_current;
+    } else if (pos == m_current) {
+        m_eof = count == 0;
+        setCurrent(count == 0 ? -1 : std::min(pos, count - 1), true);
+    }
 }

@@ -13,7 +13,6 @@
 
 class Database;
 class DatasetModel;
-struct DatasetColumns;
 
 // A cursor with a current row over a table or a SELECT on one Database, the
 // stand-in for the data-aware datasets the console was designed around. Rows
@@ -214,12 +213,7 @@ private:
     int storedField(const QString &field) const; // the same for a field the table stores
     void checkBrowseMode();
     void readRows();
-    void setupFields(const DatasetColumns &columns);
-    void computeCalculations(int raw);
-    // The calculated fields (by position) a value taken into this field may change.
-    QVector<int> calculationsReading(int field) const;
     void buildVisible();
-    void sortVisible();
     void resetTo(int current, bool notify = true);
     void setCurrent(int row, bool force = false);
     // Runs afterScroll and moves the details; false (and pending set) while
@@ -233,18 +227,15 @@ private:
     // The model learns of many changed rows (view positions, ascending) in
     // model columns first..last, one range of neighbours at a time.
     void notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn);
-    // Puts value into the field (by position) of a row; false when it already
-    // held it. Calculations in `following` are made again; the key index
-    // forgets the columns whose values changed (marked in `stale`).
-    bool storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following, QVector<bool> &stale);
     void followMaster();
-    int findRaw(int field, const QVariant &key) const;
-    int visiblePos(int raw) const;
-    void eraseRaw(int raw);
     // Takes a row out of the rows and, when shown at pos (>= 0), out of the
     // view and the model.
     void dropRow(int raw, int pos);
     void announceRemoved(int pos); // rowRemoved now, or a reset once controls are enabled
+    // A row read again and appended shows when the link and the filter let it.
+    void showAppended(int raw);
+    // A row the database no longer holds goes, and the cursor with it.
+    void dropShown(int raw);
     void storeNewRow(const QStringList &names, const QVariantList &values);
     QString m_name;
     Database *m_database;
