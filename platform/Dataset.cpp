@@ -297,23 +297,20 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    if (d->model)
-        d->model->beginDatasetReset();
-    try {
-        readRows();
-    } catch (...) {
-        // Still closed, so close() will not run: a statement left prepared
-        // here would keep the connection from closing.
-        d->reader.reset();
-        if (d->model)
-            d->model->endDatasetReset();
-        throw;
+    {
+        const DatasetModel::Reset reset(d->model);
+        try {
+            readRows();
+        } catch (...) {
+            // Still closed, so close() will not run: a statement left prepared
+            // here would keep the connection from closing.
+            d->reader.reset();
+            throw;
+        }
+        m_state = State::Browse;
+        d->linkValid = false;
+        resetTo(0, false);
     }
-    m_state = State::Browse;
-    d->linkValid = false;
-    resetTo(0, false);
-    if (d->model)
-        d->model->endDatasetReset();
     emit stateChanged(m_state);
     notifyReset();
 }
@@ -322,16 +319,15 @@ void Dataset::close()
 {
     if (!isOpen())
         return;
-    if (d->model)
-        d->model->beginDatasetReset();
-    d->rows.clear();
-    d->editRaw = -1;
-    d->reader.reset();
-    m_state = State::Inactive;
-    m_current = -1;
-    m_eof = m_bof = true;
-    if (d->model)
-        d->model->endDatasetReset();
+    {
+        const DatasetModel::Reset reset(d->model);
+        d->rows.clear();
+        d->editRaw = -1;
+        d->reader.reset();
+        m_state = State::Inactive;
+        m_current = -1;
+        m_eof = m_bof = true;
+    }
     emit stateChanged(m_state);
     notifyReset();
 }
@@ -339,19 +335,12 @@ void Dataset::requery()
 {
     requireOpen();
     checkBrowseMode();
-    if (d->model)
-        d->model->beginDatasetReset();
-    try {
+    {
+        const DatasetModel::Reset reset(d->model);
         readRows(); // leaves the previous rows in place when it fails
-    } catch (...) {
-        if (d->model)
-            d->model->endDatasetReset();
-        throw;
+        d->linkValid = false;
+        resetTo(0, false);
     }
-    d->linkValid = false;
-    resetTo(0, false);
-    if (d->model)
-        d->model->endDatasetReset();
     notifyReset();
 }
 
@@ -359,15 +348,14 @@ void Dataset::requery()
 // listeners hear of it once the model's reset is complete.
 void Dataset::resetTo(int current, bool notify)
 {
-    if (d->model)
-        d->model->beginDatasetReset();
-    buildVisible();
-    const int count = d->rows.visibleCount();
-    m_current = count == 0 ? -1 : std::clamp(current, 0, count - 1);
-    m_bof = true;
-    m_eof = count == 0;
-    if (d->model)
-        d->model->endDatasetReset();
+    {
+        const DatasetModel::Reset reset(d->model);
+        buildVisible();
+        const int count = d->rows.visibleCount();
+        m_current = count == 0 ? -1 : std::clamp(current, 0, count - 1);
+        m_bof = true;
+        m_eof = count == 0;
+    }
     if (notify)
         notifyReset();
 }
@@ -709,10 +697,7 @@ void Dataset::insert()
     m_bof = m_eof = false;
     m_current = pos;
     emit stateChanged(m_state);
-    if (m_disableCount == 0)
-        emit rowInserted(pos);
-    else
-        d->pendingReset = true;
+    announceInserted(pos);
     notifyCurrent();
 }
 
@@ -742,6 +727,14 @@ void Dataset::dropRow(int raw, int pos)
         d->returnRaw = -1;
     if (pos >= 0 && d->model)
         d->model->endRowRemove();
+}
+
+void Dataset::announceInserted(int pos)
+{
+    if (m_disableCount == 0)
+        emit rowInserted(pos);
+    else
+        d->pendingReset = true;
 }
 
 void Dataset::announceRemoved(int pos)
@@ -924,37 +917,11 @@ QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantL
     if (keys.size() != values.size())
         throw DbError(QStringLiteral("%1: %2 keys for %3 values").arg(m_name).arg(keys.size()).arg(values.size()));
     const DatasetRows::Taken taken = d->rows.takeEach(kf, keys, vf, values, d->editRaw);
-    if (taken.positions.isEmpty())
-        return taken.taken;
-    // The model columns of the field and of the calculations that changed.
-    int firstColumn = -1;
-    int lastColumn = -1;
-    if (d->model) {
-        for (int fi : taken.fields) {
-            const int column = d->model->column(d->fields.name(fi));
-            if (column < 0)
-                continue;
-            firstColumn = firstColumn < 0 ? column : std::min(firstColumn, column);
-            lastColumn = std::max(lastColumn, column);
-        }
-    }
-    notifyRowsChanged(taken.positions, firstColumn, lastColumn);
-    return taken.taken;
-}
-
-void Dataset::notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn)
-{
-    if (d->model && firstColumn >= 0) {
-        for (qsizetype i = 0; i < rows.size();) {
-            qsizetype end = i + 1;
-            while (end < rows.size() && rows.at(end) == rows.at(end - 1) + 1)
-                ++end;
-            d->model->rowsValuesChanged(rows.at(i), rows.at(end - 1), firstColumn, lastColumn);
-            i = end;
-        }
-    }
-    for (int row : rows)
+    if (d->model)
+        d->model->rowsValuesChanged(taken.positions, taken.fields);
+    for (int row : taken.positions)
         followRowChange(row);
+    return taken.taken;
 }
 
 bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored)
@@ -964,13 +931,8 @@ bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint
     if (m_state != State::Browse || d->master || !d->rows.takeColumn(*d->db, vf, value, rowsStored))
         return false;
     // As a re-read would: the list is built again, the cursor goes first.
-    if (d->model)
-        d->model->beginDatasetReset();
     d->linkValid = false;
-    resetTo(0, false);
-    if (d->model)
-        d->model->endDatasetReset();
-    notifyReset();
+    resetTo(0);
     return true;
 }
 
@@ -1018,10 +980,7 @@ void Dataset::showAppended(int raw)
     d->rows.show(pos, raw);
     if (d->model)
         d->model->endRowInsert();
-    if (m_disableCount == 0)
-        emit rowInserted(pos);
-    else
-        d->pendingReset = true;
+    announceInserted(pos);
     if (m_current < 0) {
         m_bof = m_eof = false;
         setCurrent(0);

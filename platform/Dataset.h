@@ -224,14 +224,13 @@ private:
     void notifyRowChanged(int row);
     // What a changed row means beside the model: details, rowChanged.
     void followRowChange(int row);
-    // The model learns of many changed rows (view positions, ascending) in
-    // model columns first..last, one range of neighbours at a time.
-    void notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn);
     void followMaster();
     // Takes a row out of the rows and, when shown at pos (>= 0), out of the
     // view and the model.
     void dropRow(int raw, int pos);
-    void announceRemoved(int pos); // rowRemoved now, or a reset once controls are enabled
+    // rowInserted or rowRemoved now, or a reset once controls are enabled.
+    void announceInserted(int pos);
+    void announceRemoved(int pos);
     // A row read again and appended shows when the link and the filter let it.
     void showAppended(int raw);
     // A row the database no longer holds goes, and the cursor with it.

@@ -263,11 +263,11 @@ DatasetRows::Taken DatasetRows::takeEach(int keyField, const QVariantList &keys,
     }
     std::sort(result.positions.begin(), result.positions.end());
     result.positions.erase(std::unique(result.positions.begin(), result.positions.end()), result.positions.end());
-    result.fields << field;
+    result.fields << m_fields.name(field);
     const int nb = m_fields.baseCount();
     for (int i : following)
         if (stale.value(nb + i))
-            result.fields << m_fields.find(m_fields.calculations().at(i).name);
+            result.fields << m_fields.calculations().at(i).name;
     return result;
 }
 

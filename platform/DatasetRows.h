@@ -70,7 +70,7 @@ public:
     struct Taken {
         QVector<bool> taken; // per key: a row took its value
         QVector<int> positions; // the visible rows changed, ascending
-        QVector<int> fields; // the field and the calculated fields that changed
+        QStringList fields; // the field and the calculated fields that changed
     };
     // take() for the row of each key in turn (the held row excepted).
     Taken takeEach(int keyField, const QVariantList &keys, int field, const QVariantList &values, int held);
