@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DatasetFields.h"
+#include "DatasetLink.h"
 #include "DatasetModel.h"
 #include "DatasetReader.h"
 #include "DatasetRows.h"
@@ -31,9 +32,10 @@ QString stripStatementEnd(QString sql)
 } // namespace
 
 struct Dataset::Impl {
-    Impl(Database *database, const Dataset &owner)
+    Impl(Database *database, Dataset &owner)
         : db(database)
         , rows(owner, fields, reader)
+        , link(&owner)
     {
     }
 
@@ -49,12 +51,7 @@ struct Dataset::Impl {
     QVector<bool> modified;
     int returnRaw = -1; // the record current before an insert
 
-    QPointer<Dataset> master;
-    QString masterField;
-    QString detailField;
-    QString linkKey;
-    bool linkValid = false;
-    QList<QPointer<Dataset>> details;
+    DatasetLink link;
 
     RowFilter filter;
     RowLess less;
@@ -85,8 +82,7 @@ Dataset::Dataset(Database *database, const QString &name, QObject *parent)
 
 Dataset::~Dataset()
 {
-    if (d->master)
-        d->master->d->details.removeAll(QPointer<Dataset>(this));
+    d->link.setMaster(nullptr, QString(), QString());
 }
 
 void Dataset::setTable(const QString &table, const QString &orderBy)
@@ -148,14 +144,12 @@ void Dataset::addLookupField(const QString &field, Dataset *source, const QStrin
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &detailField)
 {
-    if (d->master)
-        d->master->d->details.removeAll(QPointer<Dataset>(this));
-    d->master = master;
-    d->masterField = masterField;
-    d->detailField = detailField;
-    d->linkValid = false;
-    if (master)
-        master->d->details.append(this);
+    d->link.setMaster(master, masterField, detailField);
+}
+
+DatasetLink &Dataset::link() const
+{
+    return d->link;
 }
 
 void Dataset::setFieldOrder(const QStringList &fields)
@@ -308,7 +302,7 @@ void Dataset::open()
             throw;
         }
         m_state = State::Browse;
-        d->linkValid = false;
+        d->link.forget();
         resetTo(0, false);
     }
     emit stateChanged(m_state);
@@ -338,7 +332,7 @@ void Dataset::requery()
     {
         const DatasetModel::Reset reset(d->model);
         readRows(); // leaves the previous rows in place when it fails
-        d->linkValid = false;
+        d->link.forget();
         resetTo(0, false);
     }
     notifyReset();
@@ -368,17 +362,14 @@ void Dataset::buildVisible()
     }
     static const RowFilter none;
     const RowFilter &filter = m_filtered ? d->filter : none;
-    if (!d->master) {
+    if (!d->link.master()) {
         d->rows.build(nullptr, filter, d->less, m_sortFields);
         return;
     }
-    const int mf = d->master->fieldIndex(d->masterField);
-    const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
-    const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-    d->linkKey = key.isNull() ? QString() : DatasetValues::keyText(key);
-    d->linkValid = true;
-    const DatasetRows::Link link{fieldIndex(d->detailField), key};
-    d->rows.build(&link, filter, d->less, m_sortFields);
+    const QVariant key = d->link.masterValue().value_or(QVariant());
+    d->link.follow(key);
+    const DatasetRows::Link linked{fieldIndex(d->link.detailField()), key};
+    d->rows.build(&linked, filter, d->less, m_sortFields);
 }
 
 // --- notifications ------------------------------------------------------------
@@ -391,9 +382,7 @@ bool Dataset::followScroll(bool &pending)
         pending = true;
         return false;
     }
-    for (const QPointer<Dataset> &detail : std::as_const(d->details))
-        if (detail)
-            detail->followMaster();
+    d->link.moveDetails();
     return true;
 }
 
@@ -425,21 +414,13 @@ void Dataset::followRowChange(int row)
         return;
     }
     if (row == m_current)
-        for (const QPointer<Dataset> &detail : std::as_const(d->details))
-            if (detail)
-                detail->followMaster();
+        d->link.moveDetails();
     emit rowChanged(row);
 }
 
 void Dataset::followMaster()
 {
-    if (!isOpen() || !d->master)
-        return;
-    const int mf = d->master->fieldIndex(d->masterField);
-    const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
-    const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-    const QString text = key.isNull() ? QString() : DatasetValues::keyText(key);
-    if (d->linkValid && text == d->linkKey && key.isNull() == d->linkKey.isNull())
+    if (!isOpen() || !d->link.master() || d->link.follows(d->link.masterValue().value_or(QVariant())))
         return;
     checkBrowseMode();
     resetTo(0);
@@ -461,9 +442,7 @@ void Dataset::enableControls()
     d->pendingReset = d->pendingCurrent = false;
     if (!reset && !current)
         return;
-    for (const QPointer<Dataset> &detail : std::as_const(d->details))
-        if (detail)
-            detail->followMaster();
+    d->link.moveDetails();
     if (reset)
         emit rowsReset();
     emit currentChanged(m_current);
@@ -676,13 +655,11 @@ void Dataset::insert()
     DatasetRow row;
     row.v.resize(d->fields.width());
     d->modified.fill(false, d->fields.baseCount());
-    if (d->master) {
-        const int df = fieldIndex(d->detailField);
-        const int mf = d->master->fieldIndex(d->masterField);
-        if (df >= 0 && mf >= 0 && d->master->m_current >= 0 && d->fields.kind(df) == DatasetFields::Kind::Base) {
-            row.v[d->fields.storage(df)] = d->master->valueAt(d->master->m_current, mf);
-            d->modified[d->fields.storage(df)] = true;
-        }
+    const int df = fieldIndex(d->link.detailField());
+    const std::optional<QVariant> linked = d->link.masterValue();
+    if (linked && df >= 0 && d->fields.kind(df) == DatasetFields::Kind::Base) {
+        row.v[d->fields.storage(df)] = *linked;
+        d->modified[d->fields.storage(df)] = true;
     }
     const int raw = d->rows.append(row);
     if (d->model)
@@ -928,10 +905,10 @@ bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint
 {
     requireOpen();
     const int vf = storedField(field);
-    if (m_state != State::Browse || d->master || !d->rows.takeColumn(*d->db, vf, value, rowsStored))
+    if (m_state != State::Browse || d->link.master() || !d->rows.takeColumn(*d->db, vf, value, rowsStored))
         return false;
     // As a re-read would: the list is built again, the cursor goes first.
-    d->linkValid = false;
+    d->link.forget();
     resetTo(0);
     return true;
 }
@@ -965,10 +942,9 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
 void Dataset::showAppended(int raw)
 {
     bool show = true;
-    if (d->master) {
-        const int df = fieldIndex(d->detailField);
-        show = d->linkValid && df >= 0 && !d->linkKey.isNull()
-               && DatasetValues::keyText(rawValue(raw, df)) == d->linkKey;
+    if (d->link.master()) {
+        const int df = fieldIndex(d->link.detailField());
+        show = df >= 0 && d->link.admits(rawValue(raw, df));
     }
     if (show && m_filtered && d->filter)
         show = d->filter(Record(this, raw));

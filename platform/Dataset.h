@@ -12,6 +12,7 @@
 #include <memory>
 
 class Database;
+class DatasetLink;
 class DatasetModel;
 
 // A cursor with a current row over a table or a SELECT on one Database, the
@@ -203,7 +204,10 @@ signals:
 private:
     friend class Record;
     friend class DatasetModel;
+    friend class DatasetLink;
     struct Impl;
+    DatasetLink &link() const; // its master's, or its details'
+
     QVariant valueAt(int row, int field) const;
     QVariant rawValue(int raw, int field) const;
     void requireOpen() const;
