@@ -4,6 +4,7 @@
 #include "DatasetFields.h"
 #include "DatasetLink.h"
 #include "DatasetModel.h"
+#include "DatasetNotifier.h"
 #include "DatasetReader.h"
 #include "DatasetRows.h"
 #include "DatasetSource.h"
@@ -36,6 +37,7 @@ struct Dataset::Impl {
         : db(database)
         , rows(owner, fields, reader)
         , link(&owner)
+        , notifier(owner, link)
     {
     }
 
@@ -57,8 +59,7 @@ struct Dataset::Impl {
     RowLess less;
 
     DatasetModel *model = nullptr;
-    bool pendingReset = false;
-    bool pendingCurrent = false;
+    DatasetNotifier notifier;
 };
 
 // --- Record -------------------------------------------------------------------
@@ -306,7 +307,7 @@ void Dataset::open()
         resetTo(0, false);
     }
     emit stateChanged(m_state);
-    notifyReset();
+    d->notifier.reset();
 }
 
 void Dataset::close()
@@ -323,7 +324,7 @@ void Dataset::close()
         m_eof = m_bof = true;
     }
     emit stateChanged(m_state);
-    notifyReset();
+    d->notifier.reset();
 }
 void Dataset::requery()
 {
@@ -335,7 +336,7 @@ void Dataset::requery()
         d->link.forget();
         resetTo(0, false);
     }
-    notifyReset();
+    d->notifier.reset();
 }
 
 // Rebuilds the visible rows and puts the cursor on `current` (clamped);
@@ -351,7 +352,7 @@ void Dataset::resetTo(int current, bool notify)
         m_eof = count == 0;
     }
     if (notify)
-        notifyReset();
+        d->notifier.reset();
 }
 
 void Dataset::buildVisible()
@@ -374,48 +375,11 @@ void Dataset::buildVisible()
 
 // --- notifications ------------------------------------------------------------
 
-bool Dataset::followScroll(bool &pending)
-{
-    if (m_state != State::Inactive && m_current >= 0 && afterScroll)
-        afterScroll(*this);
-    if (m_disableCount > 0) {
-        pending = true;
-        return false;
-    }
-    d->link.moveDetails();
-    return true;
-}
-
-void Dataset::notifyReset()
-{
-    if (!followScroll(d->pendingReset))
-        return;
-    emit rowsReset();
-    emit currentChanged(m_current);
-}
-
-void Dataset::notifyCurrent()
-{
-    if (followScroll(d->pendingCurrent))
-        emit currentChanged(m_current);
-}
-
 void Dataset::notifyRowChanged(int row)
 {
     if (d->model)
         d->model->rowValuesChanged(row);
-    followRowChange(row);
-}
-
-void Dataset::followRowChange(int row)
-{
-    if (m_disableCount > 0) {
-        d->pendingCurrent = true;
-        return;
-    }
-    if (row == m_current)
-        d->link.moveDetails();
-    emit rowChanged(row);
+    d->notifier.rowChanged(row);
 }
 
 void Dataset::followMaster()
@@ -428,24 +392,17 @@ void Dataset::followMaster()
 
 void Dataset::disableControls()
 {
-    ++m_disableCount;
+    d->notifier.disable();
 }
 
 void Dataset::enableControls()
 {
-    if (m_disableCount == 0)
-        return;
-    if (--m_disableCount > 0)
-        return;
-    const bool reset = d->pendingReset;
-    const bool current = d->pendingCurrent;
-    d->pendingReset = d->pendingCurrent = false;
-    if (!reset && !current)
-        return;
-    d->link.moveDetails();
-    if (reset)
-        emit rowsReset();
-    emit currentChanged(m_current);
+    d->notifier.enable();
+}
+
+bool Dataset::controlsDisabled() const
+{
+    return d->notifier.disabled();
 }
 
 // --- cursor -------------------------------------------------------------------
@@ -460,7 +417,7 @@ void Dataset::setCurrent(int row, bool force)
     if (row == m_current && !force)
         return;
     m_current = row;
-    notifyCurrent();
+    d->notifier.current();
 }
 
 void Dataset::checkBrowseMode()
@@ -674,8 +631,8 @@ void Dataset::insert()
     m_bof = m_eof = false;
     m_current = pos;
     emit stateChanged(m_state);
-    announceInserted(pos);
-    notifyCurrent();
+    d->notifier.inserted(pos);
+    d->notifier.current();
 }
 
 void Dataset::append()
@@ -706,22 +663,6 @@ void Dataset::dropRow(int raw, int pos)
         d->model->endRowRemove();
 }
 
-void Dataset::announceInserted(int pos)
-{
-    if (m_disableCount == 0)
-        emit rowInserted(pos);
-    else
-        d->pendingReset = true;
-}
-
-void Dataset::announceRemoved(int pos)
-{
-    if (m_disableCount == 0)
-        emit rowRemoved(pos);
-    else
-        d->pendingReset = true;
-}
-
 void Dataset::cancel()
 {
     if (m_state == State::Edit) {
@@ -742,7 +683,7 @@ void Dataset::cancel()
     m_state = State::Browse;
     emit stateChanged(m_state);
     if (pos >= 0)
-        announceRemoved(pos);
+        d->notifier.removed(pos);
     int back = d->returnRaw >= 0 ? d->rows.position(d->returnRaw) : -1;
     if (back < 0)
         back = isEmpty() ? -1 : std::clamp(pos, 0, recordCount() - 1);
@@ -853,7 +794,7 @@ void Dataset::remove()
         throw;
     }
     dropRow(raw, pos);
-    announceRemoved(pos);
+    d->notifier.removed(pos);
     const int count = recordCount();
     m_eof = count == 0 || pos >= count;
     m_bof = count == 0;
@@ -897,7 +838,7 @@ QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantL
     if (d->model)
         d->model->rowsValuesChanged(taken.positions, taken.fields);
     for (int row : taken.positions)
-        followRowChange(row);
+        d->notifier.rowChanged(row);
     return taken.taken;
 }
 
@@ -956,7 +897,7 @@ void Dataset::showAppended(int raw)
     d->rows.show(pos, raw);
     if (d->model)
         d->model->endRowInsert();
-    announceInserted(pos);
+    d->notifier.inserted(pos);
     if (m_current < 0) {
         m_bof = m_eof = false;
         setCurrent(0);
@@ -969,7 +910,7 @@ void Dataset::dropShown(int raw)
     dropRow(raw, pos);
     if (pos < 0)
         return;
-    announceRemoved(pos);
+    d->notifier.removed(pos);
     const int count = recordCount();
     if (pos < m_current) {
         --m_current;

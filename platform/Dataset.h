@@ -180,7 +180,7 @@ public:
     // again brings them to the current state in one step.
     void disableControls();
     void enableControls();
-    bool controlsDisabled() const { return m_disableCount > 0; }
+    bool controlsDisabled() const;
 
     // A table model over the visible rows for views and QDataWidgetMapper;
     // owned by the dataset. Editing through it edits the dataset's row.
@@ -220,21 +220,11 @@ private:
     void buildVisible();
     void resetTo(int current, bool notify = true);
     void setCurrent(int row, bool force = false);
-    // Runs afterScroll and moves the details; false (and pending set) while
-    // controls are disabled.
-    bool followScroll(bool &pending);
-    void notifyCurrent();
-    void notifyReset();
     void notifyRowChanged(int row);
-    // What a changed row means beside the model: details, rowChanged.
-    void followRowChange(int row);
     void followMaster();
     // Takes a row out of the rows and, when shown at pos (>= 0), out of the
     // view and the model.
     void dropRow(int raw, int pos);
-    // rowInserted or rowRemoved now, or a reset once controls are enabled.
-    void announceInserted(int pos);
-    void announceRemoved(int pos);
     // A row read again and appended shows when the link and the filter let it.
     void showAppended(int raw);
     // A row the database no longer holds goes, and the cursor with it.
@@ -247,7 +237,6 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_filtered = false;
-    int m_disableCount = 0;
     QStringList m_sortFields;
     std::unique_ptr<Impl> d;
 };
