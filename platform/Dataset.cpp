@@ -1,6 +1,7 @@
 #include "Dataset.h"
 
 #include "Database.h"
+#include "DatasetEdit.h"
 #include "DatasetFields.h"
 #include "DatasetLink.h"
 #include "DatasetModel.h"
@@ -48,10 +49,7 @@ struct Dataset::Impl {
     DatasetFields fields;
     DatasetRows rows;
 
-    int editRaw = -1;
-    DatasetRow original;
-    QVector<bool> modified;
-    int returnRaw = -1; // the record current before an insert
+    DatasetEdit edit;
 
     DatasetLink link;
 
@@ -271,7 +269,7 @@ void Dataset::readRows()
 
     d->fields.setup(d->reader.prepare(*d->db));
     d->rows.read(*d->db);
-    d->editRaw = -1;
+    d->edit.raw = -1;
 }
 
 QVariant Dataset::rawValue(int raw, int field) const
@@ -317,7 +315,7 @@ void Dataset::close()
     {
         const DatasetModel::Reset reset(d->model);
         d->rows.clear();
-        d->editRaw = -1;
+        d->edit.raw = -1;
         d->reader.reset();
         m_state = State::Inactive;
         m_current = -1;
@@ -582,9 +580,8 @@ void Dataset::edit()
         insert();
         return;
     }
-    d->editRaw = d->rows.rawAt(m_current);
-    d->original = d->rows.row(d->editRaw);
-    d->modified.fill(false, d->fields.baseCount());
+    const int raw = d->rows.rawAt(m_current);
+    d->edit.begin(raw, d->rows.row(raw), d->fields.baseCount());
     m_state = State::Edit;
     emit stateChanged(m_state);
 }
@@ -597,8 +594,8 @@ void Dataset::setValue(const QString &field, const QVariant &value)
         throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(d->fields.name(fi)));
     if (m_state == State::Browse)
         edit();
-    d->rows.setValue(d->editRaw, fi, value);
-    d->modified[d->fields.storage(fi)] = true;
+    d->rows.setValue(d->edit.raw, fi, value);
+    d->edit.modified[d->fields.storage(fi)] = true;
     notifyRowChanged(m_current);
 }
 
@@ -608,24 +605,23 @@ void Dataset::insert()
     requireWritable();
     checkBrowseMode();
     const int pos = isEmpty() ? 0 : std::max(0, m_current);
-    d->returnRaw = m_current >= 0 ? d->rows.visible().value(m_current, -1) : -1;
+    d->edit.returnRaw = m_current >= 0 ? d->rows.visible().value(m_current, -1) : -1;
     DatasetRow row;
     row.v.resize(d->fields.width());
-    d->modified.fill(false, d->fields.baseCount());
     const int df = fieldIndex(d->link.detailField());
     const std::optional<QVariant> linked = d->link.masterValue();
-    if (linked && df >= 0 && d->fields.kind(df) == DatasetFields::Kind::Base) {
+    const bool setsLink = linked && df >= 0 && d->fields.kind(df) == DatasetFields::Kind::Base;
+    if (setsLink)
         row.v[d->fields.storage(df)] = *linked;
-        d->modified[d->fields.storage(df)] = true;
-    }
     const int raw = d->rows.append(row);
     if (d->model)
         d->model->beginRowInsert(pos);
     d->rows.show(pos, raw);
     if (d->model)
         d->model->endRowInsert();
-    d->editRaw = raw;
-    d->original = row;
+    d->edit.begin(raw, row, d->fields.baseCount());
+    if (setsLink)
+        d->edit.modified[d->fields.storage(df)] = true;
     d->rows.calculate(raw);
     m_state = State::Insert;
     m_bof = m_eof = false;
@@ -647,7 +643,7 @@ void Dataset::append()
     const int saved = count > 0 ? d->rows.rawAt(count - 1) : -1;
     insert();
     if (count > 0)
-        d->returnRaw = saved;
+        d->edit.returnRaw = saved;
 }
 
 void Dataset::dropRow(int raw, int pos)
@@ -655,10 +651,7 @@ void Dataset::dropRow(int raw, int pos)
     if (pos >= 0 && d->model)
         d->model->beginRowRemove(pos);
     d->rows.erase(raw, pos);
-    if (d->returnRaw > raw)
-        --d->returnRaw;
-    else if (d->returnRaw == raw)
-        d->returnRaw = -1;
+    d->edit.erased(raw);
     if (pos >= 0 && d->model)
         d->model->endRowRemove();
 }
@@ -666,9 +659,9 @@ void Dataset::dropRow(int raw, int pos)
 void Dataset::cancel()
 {
     if (m_state == State::Edit) {
-        d->rows.row(d->editRaw) = d->original;
+        d->rows.row(d->edit.raw) = d->edit.original;
         d->rows.valuesChanged();
-        d->editRaw = -1;
+        d->edit.raw = -1;
         m_state = State::Browse;
         emit stateChanged(m_state);
         notifyRowChanged(m_current);
@@ -676,15 +669,15 @@ void Dataset::cancel()
     }
     if (m_state != State::Insert)
         return;
-    const int raw = d->editRaw;
+    const int raw = d->edit.raw;
     const int pos = int(d->rows.visible().indexOf(raw));
     dropRow(raw, pos);
-    d->editRaw = -1;
+    d->edit.raw = -1;
     m_state = State::Browse;
     emit stateChanged(m_state);
     if (pos >= 0)
         d->notifier.removed(pos);
-    int back = d->returnRaw >= 0 ? d->rows.position(d->returnRaw) : -1;
+    int back = d->edit.returnRaw >= 0 ? d->rows.position(d->edit.returnRaw) : -1;
     if (back < 0)
         back = isEmpty() ? -1 : std::clamp(pos, 0, recordCount() - 1);
     m_eof = m_bof = isEmpty();
@@ -697,7 +690,7 @@ bool Dataset::isModified() const
         return true;
     if (m_state != State::Edit)
         return false;
-    return std::any_of(d->modified.cbegin(), d->modified.cend(), [](bool m) { return m; });
+    return d->edit.isModified();
 }
 
 void Dataset::post()
@@ -705,37 +698,27 @@ void Dataset::post()
     requireOpen();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    const int nb = d->fields.baseCount();
-    const DatasetRow &row = d->rows.row(d->editRaw);
+    const DatasetRow &row = d->rows.row(d->edit.raw);
     const int missing = d->fields.missingRequired(row);
     if (missing >= 0)
         throw DbError(QStringLiteral("Field '%1' must have a value").arg(d->fields.name(missing)));
 
     QStringList names;
     QVariantList values;
-    for (int i = 0; i < nb; ++i) {
-        if (!d->modified.value(i))
-            continue;
-        if (m_state == State::Edit && DatasetValues::identical(row.v[i], d->original.v[i]))
-            continue;
-        if (m_state == State::Insert && row.v[i].isNull())
-            continue;
-        names << d->fields.columns().names[i];
-        values << row.v[i];
-    }
+    d->edit.changes(row, d->fields.columns().names, m_state == State::Insert, names, values);
 
     try {
         if (m_state == State::Insert)
             storeNewRow(names, values);
         else if (!names.isEmpty())
-            d->writer.update(*d->db, names, values, d->source.identity(d->original, d->fields.columns()));
+            d->writer.update(*d->db, names, values, d->source.identity(d->edit.original, d->fields.columns()));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
         throw;
     }
 
-    d->editRaw = -1;
+    d->edit.raw = -1;
     d->rows.valuesChanged();
     m_state = State::Browse;
     emit stateChanged(m_state);
@@ -749,7 +732,7 @@ void Dataset::storeNewRow(const QStringList &names, const QVariantList &values)
     const qint64 rowid = d->writer.insert(*d->db, names, values);
     // Read the stored row back: generated keys and column defaults. The row
     // is stored either way, so a failed read-back only costs those.
-    DatasetRow &row = d->rows.row(d->editRaw);
+    DatasetRow &row = d->rows.row(d->edit.raw);
     DatasetRow stored = row;
     if (d->source.findsRowsByRowid())
         stored.rowid = rowid;
@@ -761,7 +744,7 @@ void Dataset::storeNewRow(const QStringList &names, const QVariantList &values)
     }
     if (reread) {
         row = stored;
-        d->rows.calculate(d->editRaw);
+        d->rows.calculate(d->edit.raw);
     } else if (rowid > 0) {
         row.rowid = rowid;
     }
@@ -785,9 +768,9 @@ void Dataset::remove()
         return;
     const int pos = m_current;
     const int raw = d->rows.rawAt(pos);
-    d->original = d->rows.row(raw);
+    d->edit.original = d->rows.row(raw);
     try {
-        d->writer.remove(*d->db, d->source.identity(d->original, d->fields.columns()));
+        d->writer.remove(*d->db, d->source.identity(d->edit.original, d->fields.columns()));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
@@ -816,7 +799,7 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
     const int kf = existingField(keyField);
     const int vf = storedField(field);
     const int raw = d->rows.find(kf, key);
-    if (raw < 0 || raw == d->editRaw)
+    if (raw < 0 || raw == d->edit.raw)
         return false;
     if (!d->rows.take(raw, vf, value))
         return true;
@@ -834,7 +817,7 @@ QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantL
     const int vf = storedField(field);
     if (keys.size() != values.size())
         throw DbError(QStringLiteral("%1: %2 keys for %3 values").arg(m_name).arg(keys.size()).arg(values.size()));
-    const DatasetRows::Taken taken = d->rows.takeEach(kf, keys, vf, values, d->editRaw);
+    const DatasetRows::Taken taken = d->rows.takeEach(kf, keys, vf, values, d->edit.raw);
     if (d->model)
         d->model->rowsValuesChanged(taken.positions, taken.fields);
     for (int row : taken.positions)
@@ -860,7 +843,7 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
     const int kf = existingField(keyField);
     if (d->fields.kind(kf) != DatasetFields::Kind::Base)
         throw fieldNotFound(keyField);
-    const DatasetRows::Refreshed refreshed = d->rows.refresh(*d->db, kf, key, d->editRaw);
+    const DatasetRows::Refreshed refreshed = d->rows.refresh(*d->db, kf, key, d->edit.raw);
     const int raw = refreshed.raw;
     switch (refreshed.change) {
     case DatasetRows::Refreshed::Change::None:
