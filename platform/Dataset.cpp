@@ -48,15 +48,11 @@ struct Dataset::Impl {
     DatasetWriter writer{source};
     DatasetFields fields;
     DatasetRows rows;
-
     DatasetEdit edit;
-
     DatasetLink link;
-
     RowFilter filter;
     RowLess less;
-
-    DatasetModel *model = nullptr;
+    DatasetModel *model = nullptr; // made on first use
     DatasetNotifier notifier;
 };
 

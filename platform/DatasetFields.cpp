@@ -50,30 +50,6 @@ QStringList DatasetFields::names() const
     return names;
 }
 
-int DatasetFields::find(const QString &name) const
-{
-    const auto it = m_exact.constFind(name);
-    if (it != m_exact.cend())
-        return it.value();
-    return m_byName.value(name.toLower(), -1);
-}
-
-int DatasetFields::column(int field) const
-{
-    if (field < 0)
-        return -1;
-    const FieldRef &f = m_fields[field];
-    switch (f.kind) {
-    case Kind::Base:
-        return f.storage;
-    case Kind::Calc:
-        return baseCount() + f.storage;
-    case Kind::Lookup:
-        break;
-    }
-    return -1;
-}
-
 QVector<int> DatasetFields::calculationsReading(int field) const
 {
     QVector<int> reading;

@@ -38,14 +38,34 @@ public:
     int count() const { return int(m_fields.size()); }
     bool isEmpty() const { return m_fields.isEmpty(); }
     QStringList names() const;
-    int find(const QString &name) const; // -1 when unknown
+    int find(const QString &name) const // -1 when unknown
+    {
+        const auto it = m_exact.constFind(name);
+        if (it != m_exact.cend())
+            return it.value();
+        return m_byName.value(name.toLower(), -1);
+    }
     QString name(int field) const { return m_fields[field].name; }
     Kind kind(int field) const { return m_fields[field].kind; }
     // Its place among the base columns, the calculations or the lookups.
     int storage(int field) const { return m_fields[field].storage; }
     // Where a field's values sit in DatasetRow::v; -1 for a lookup field,
     // which is not held (nor searched through the key index).
-    int column(int field) const;
+    int column(int field) const
+    {
+        if (field < 0)
+            return -1;
+        const FieldRef &f = m_fields[field];
+        switch (f.kind) {
+        case Kind::Base:
+            return f.storage;
+        case Kind::Calc:
+            return baseCount() + f.storage;
+        case Kind::Lookup:
+            break;
+        }
+        return -1;
+    }
 
     const QVector<Calc> &calculations() const { return m_calcs; }
     const Lookup &lookup(int field) const { return m_lookups[storage(field)]; }
