@@ -1,9 +1,13 @@
 #include "Dataset.h"
 
 #include "Database.h"
-#include "DatasetKeyIndex.h"
+#include "DatasetEdit.h"
+#include "DatasetFields.h"
+#include "DatasetLink.h"
 #include "DatasetModel.h"
+#include "DatasetNotifier.h"
 #include "DatasetReader.h"
+#include "DatasetRows.h"
 #include "DatasetSource.h"
 #include "DatasetValues.h"
 #include "DatasetWriter.h"
@@ -30,25 +34,11 @@ QString stripStatementEnd(QString sql)
 } // namespace
 
 struct Dataset::Impl {
-    enum class Kind { Base, Calc, Lookup };
-    struct CalcDef {
-        QString name;
-        Calculation fn;
-        QStringList reads;
-    }; // reads empty: any field
-    struct LookupDef {
-        QString name;
-        QPointer<Dataset> source;
-        QString keyField, sourceKey, resultField;
-    };
-    struct FieldRef {
-        QString name;
-        Kind kind;
-        int storage;
-    };
-
-    explicit Impl(Database *database)
+    Impl(Database *database, Dataset &owner)
         : db(database)
+        , rows(owner, fields, reader)
+        , link(&owner)
+        , notifier(owner, link)
     {
     }
 
@@ -56,72 +46,14 @@ struct Dataset::Impl {
     DatasetSource source;
     DatasetReader reader{source};
     DatasetWriter writer{source};
-
-    QVector<CalcDef> calcs;
-    QVector<LookupDef> lookups;
-    QStringList declaredOrder;
-
-    DatasetColumns columns; // of the last read
-    QVector<FieldRef> fields; // in fieldNames() order
-    QHash<QString, int> fieldByName; // lower-case name -> position in fields
-    QHash<QString, int> fieldExact; // as declared
-
-    QVector<DatasetRow> rows; // read order
-    QVector<int> visible; // raw indexes in view order
-    DatasetKeyIndex keys{rows};
-
-    int editRaw = -1;
-    DatasetRow original;
-    QVector<bool> modified;
-    int returnRaw = -1; // the record current before an insert
-
-    QPointer<Dataset> master;
-    QString masterField;
-    QString detailField;
-    QString linkKey;
-    bool linkValid = false;
-    QList<QPointer<Dataset>> details;
-
+    DatasetFields fields;
+    DatasetRows rows;
+    DatasetEdit edit;
+    DatasetLink link;
     RowFilter filter;
     RowLess less;
-
-    QHash<QString, int> tags;
-    QHash<QString, QString> masks;
-    QHash<QString, bool> required;
-
-    DatasetModel *model = nullptr;
-    bool pendingReset = false;
-    // Where the connection stood when the rows last matched the database:
-    // set by a full read, moved on by the stores the rows took; invalid
-    // (changes < 0) when what was read may differ.
-    DatasetReader::Mark matched;
-    bool pendingCurrent = false;
-
-    int baseCount() const { return columns.count(); }
-    int findField(const QString &name) const
-    {
-        const auto it = fieldExact.constFind(name);
-        if (it != fieldExact.cend())
-            return it.value();
-        return fieldByName.value(name.toLower(), -1);
-    }
-    // Where a field's values sit in DatasetRow::v; -1 for a lookup field,
-    // which is not held (nor searched through the key index).
-    int column(int field) const
-    {
-        if (field < 0)
-            return -1;
-        const FieldRef &f = fields[field];
-        switch (f.kind) {
-        case Kind::Base:
-            return f.storage;
-        case Kind::Calc:
-            return baseCount() + f.storage;
-        case Kind::Lookup:
-            break;
-        }
-        return -1;
-    }
+    DatasetModel *model = nullptr; // made on first use
+    DatasetNotifier notifier;
 };
 
 // --- Record -------------------------------------------------------------------
@@ -137,7 +69,7 @@ Dataset::Dataset(Database *database, const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_database(database)
-    , d(std::make_unique<Impl>(database))
+    , d(std::make_unique<Impl>(database, *this))
 {
     if (database)
         connect(database, &Database::aboutToClose, this, &Dataset::close);
@@ -145,8 +77,7 @@ Dataset::Dataset(Database *database, const QString &name, QObject *parent)
 
 Dataset::~Dataset()
 {
-    if (d->master)
-        d->master->d->details.removeAll(QPointer<Dataset>(this));
+    d->link.setMaster(nullptr, QString(), QString());
 }
 
 void Dataset::setTable(const QString &table, const QString &orderBy)
@@ -156,7 +87,7 @@ void Dataset::setTable(const QString &table, const QString &orderBy)
     d->source.orderBy = orderBy;
     d->source.updateTable = table;
     d->reader.reset();
-    d->matched = {};
+    d->rows.forgetMatch();
 }
 
 void Dataset::setQuery(const QString &selectSql)
@@ -164,7 +95,7 @@ void Dataset::setQuery(const QString &selectSql)
     d->source.kind = DatasetSource::Kind::Query;
     d->source.sql = stripStatementEnd(selectSql);
     d->reader.reset();
-    d->matched = {};
+    d->rows.forgetMatch();
 }
 
 void Dataset::setParameter(const QString &name, const QVariant &value)
@@ -173,7 +104,7 @@ void Dataset::setParameter(const QString &name, const QVariant &value)
     if (key.startsWith(QLatin1Char(':')))
         key.remove(0, 1);
     d->source.params.insert(key, value);
-    d->matched = {};
+    d->rows.forgetMatch();
 }
 
 QVariant Dataset::parameter(const QString &name) const
@@ -192,60 +123,58 @@ void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields,
 }
 void Dataset::addCalculatedField(const QString &field, Calculation calculation)
 {
-    d->calcs.append({field, std::move(calculation), {}});
+    d->fields.addCalculation({field, std::move(calculation), {}});
 }
 
 void Dataset::addCalculatedField(const QString &field, Calculation calculation, const QStringList &reads)
 {
-    d->calcs.append({field, std::move(calculation), reads});
+    d->fields.addCalculation({field, std::move(calculation), reads});
 }
 
 void Dataset::addLookupField(const QString &field, Dataset *source, const QString &keyField, const QString &sourceKey,
                              const QString &resultField)
 {
-    d->lookups.append({field, source, keyField, sourceKey, resultField});
+    d->fields.addLookup({field, source, keyField, sourceKey, resultField});
 }
 
 void Dataset::setMaster(Dataset *master, const QString &masterField, const QString &detailField)
 {
-    if (d->master)
-        d->master->d->details.removeAll(QPointer<Dataset>(this));
-    d->master = master;
-    d->masterField = masterField;
-    d->detailField = detailField;
-    d->linkValid = false;
-    if (master)
-        master->d->details.append(this);
+    d->link.setMaster(master, masterField, detailField);
+}
+
+DatasetLink &Dataset::link() const
+{
+    return d->link;
 }
 
 void Dataset::setFieldOrder(const QStringList &fields)
 {
-    d->declaredOrder = fields;
+    d->fields.setOrder(fields);
 }
 
 void Dataset::setFieldTag(const QString &field, int tag)
 {
-    d->tags.insert(field.toLower(), tag);
+    d->fields.setTag(field, tag);
 }
 int Dataset::fieldTag(const QString &field) const
 {
-    return d->tags.value(field.toLower(), 0);
+    return d->fields.tag(field);
 }
 void Dataset::setFieldEditMask(const QString &field, const QString &mask)
 {
-    d->masks.insert(field.toLower(), mask);
+    d->fields.setEditMask(field, mask);
 }
 QString Dataset::fieldEditMask(const QString &field) const
 {
-    return d->masks.value(field.toLower());
+    return d->fields.editMask(field);
 }
 void Dataset::setFieldRequired(const QString &field, bool required)
 {
-    d->required.insert(field.toLower(), required);
+    d->fields.setRequired(field, required);
 }
 bool Dataset::fieldRequired(const QString &field) const
 {
-    return d->required.value(field.toLower(), false);
+    return d->fields.required(field);
 }
 
 bool Dataset::isReadOnly() const
@@ -259,34 +188,30 @@ bool Dataset::isFieldWritable(const QString &field) const
 {
     if (isReadOnly())
         return false;
-    const int fi = d->findField(field);
-    if (fi < 0 || d->fields.at(fi).kind != Impl::Kind::Base)
+    const int fi = d->fields.find(field);
+    if (fi < 0 || d->fields.kind(fi) != DatasetFields::Kind::Base)
         return false;
     if (d->source.kind == DatasetSource::Kind::Table)
         return true;
     for (const QString &w : std::as_const(d->source.writableFields))
-        if (w.compare(d->fields.at(fi).name, Qt::CaseInsensitive) == 0)
+        if (w.compare(d->fields.name(fi), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
 QStringList Dataset::fieldNames() const
 {
-    QStringList names;
-    names.reserve(d->fields.size());
-    for (const auto &f : d->fields)
-        names << f.name;
-    return names;
+    return d->fields.names();
 }
 
 bool Dataset::hasField(const QString &field) const
 {
-    return d->findField(field) >= 0;
+    return d->fields.find(field) >= 0;
 }
 
 int Dataset::fieldIndex(const QString &field) const
 {
-    return d->findField(field);
+    return d->fields.find(field);
 }
 
 DatasetModel *Dataset::model()
@@ -317,7 +242,7 @@ DbError Dataset::fieldNotFound(const QString &field) const
 
 int Dataset::existingField(const QString &field) const
 {
-    const int fi = d->findField(field);
+    const int fi = d->fields.find(field);
     if (fi < 0)
         throw fieldNotFound(field);
     return fi;
@@ -326,51 +251,9 @@ int Dataset::existingField(const QString &field) const
 int Dataset::storedField(const QString &field) const
 {
     const int fi = existingField(field);
-    if (d->fields[fi].kind != Impl::Kind::Base)
+    if (d->fields.kind(fi) != DatasetFields::Kind::Base)
         throw fieldNotFound(field);
     return fi;
-}
-
-void Dataset::setupFields(const DatasetColumns &columns)
-{
-    const bool sameFields = columns.names == d->columns.names && columns.booleans == d->columns.booleans
-                            && !d->fields.isEmpty();
-    d->columns = columns;
-    if (sameFields)
-        return;
-    const QStringList &names = columns.names;
-
-    QVector<Impl::FieldRef> natural;
-    for (int i = 0; i < names.size(); ++i)
-        natural.append({names.at(i), Impl::Kind::Base, i});
-    for (int i = 0; i < d->calcs.size(); ++i)
-        natural.append({d->calcs.at(i).name, Impl::Kind::Calc, i});
-    for (int i = 0; i < d->lookups.size(); ++i)
-        natural.append({d->lookups.at(i).name, Impl::Kind::Lookup, i});
-
-    QVector<Impl::FieldRef> ordered;
-    QVector<bool> taken(natural.size(), false);
-    for (const QString &want : std::as_const(d->declaredOrder)) {
-        for (int i = 0; i < natural.size(); ++i) {
-            if (!taken[i] && natural[i].name.compare(want, Qt::CaseInsensitive) == 0) {
-                ordered.append(natural[i]);
-                taken[i] = true;
-                break;
-            }
-        }
-    }
-    for (int i = 0; i < natural.size(); ++i)
-        if (!taken[i])
-            ordered.append(natural[i]);
-
-    d->fields = ordered;
-    d->fieldByName.clear();
-    d->fieldExact.clear();
-    for (int i = 0; i < ordered.size(); ++i) {
-        d->fieldByName.insert(ordered[i].name.toLower(), i);
-        d->fieldExact.insert(ordered[i].name, i);
-    }
-    d->keys.clear();
 }
 
 void Dataset::readRows()
@@ -380,60 +263,21 @@ void Dataset::readRows()
     if (d->source.kind == DatasetSource::Kind::None)
         throw DbError(QStringLiteral("%1: Missing SQL property").arg(m_name));
 
-    setupFields(d->reader.prepare(*d->db));
-    QVector<DatasetRow> rows;
-    rows.reserve(std::max<qsizetype>(d->rows.size(), 16));
-    QVector<bool> unchanged; // per new row: same values as the previous read's row there
-    // Unchanged rows keep their calculated fields.
-    d->reader.readAll(d->columns, d->baseCount() + int(d->calcs.size()), d->rows, rows, unchanged);
-
-    d->rows.swap(rows);
-    if (!d->calcs.isEmpty())
-        for (int raw = 0; raw < d->rows.size(); ++raw)
-            if (!unchanged.value(raw))
-                computeCalculations(raw);
-    d->editRaw = -1;
-    d->keys.clear();
-    try {
-        d->matched = d->reader.mark(*d->db);
-    } catch (const DbError &) {
-        d->matched = {}; // the next store of a whole column reads again
-    }
-}
-
-void Dataset::computeCalculations(int raw)
-{
-    const int nb = d->baseCount();
-    for (int i = 0; i < d->calcs.size(); ++i) {
-        QVariant value = d->calcs[i].fn(Record(this, raw));
-        d->rows[raw].v[nb + i] = std::move(value);
-    }
+    d->fields.setup(d->reader.prepare(*d->db));
+    d->rows.read(*d->db);
+    d->edit.raw = -1;
 }
 
 QVariant Dataset::rawValue(int raw, int field) const
 {
-    if (raw < 0 || raw >= d->rows.size() || field < 0 || field >= d->fields.size())
-        return QVariant();
-    const Impl::FieldRef &f = d->fields[field];
-    if (f.kind != Impl::Kind::Lookup)
-        return d->rows[raw].v.value(d->column(field));
-    const Impl::LookupDef &l = d->lookups[f.storage];
-    if (!l.source || !l.source->isOpen())
-        return QVariant();
-    const int keyField = fieldIndex(l.keyField);
-    if (keyField < 0 || d->fields[keyField].kind == Impl::Kind::Lookup)
-        return QVariant();
-    const QVariant key = rawValue(raw, keyField);
-    if (key.isNull())
-        return QVariant();
-    return l.source->lookup(l.sourceKey, key, l.resultField);
+    return d->rows.value(raw, field);
 }
 
 QVariant Dataset::valueAt(int row, int field) const
 {
-    if (row < 0 || row >= d->visible.size())
+    if (row < 0 || row >= d->rows.visibleCount())
         return QVariant();
-    return rawValue(d->visible[row], field);
+    return d->rows.value(d->rows.rawAt(row), field);
 }
 
 // --- open, close, requery -----------------------------------------------------
@@ -442,202 +286,99 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    if (d->model)
-        d->model->beginDatasetReset();
-    try {
-        readRows();
-    } catch (...) {
-        // Still closed, so close() will not run: a statement left prepared
-        // here would keep the connection from closing.
-        d->reader.reset();
-        if (d->model)
-            d->model->endDatasetReset();
-        throw;
+    {
+        const DatasetModel::Reset reset(d->model);
+        try {
+            readRows();
+        } catch (...) {
+            // Still closed, so close() will not run: a statement left prepared
+            // here would keep the connection from closing.
+            d->reader.reset();
+            throw;
+        }
+        m_state = State::Browse;
+        d->link.forget();
+        resetTo(0, false);
     }
-    m_state = State::Browse;
-    d->linkValid = false;
-    resetTo(0, false);
-    if (d->model)
-        d->model->endDatasetReset();
     emit stateChanged(m_state);
-    notifyReset();
+    d->notifier.reset();
 }
 
 void Dataset::close()
 {
     if (!isOpen())
         return;
-    if (d->model)
-        d->model->beginDatasetReset();
-    d->rows.clear();
-    d->visible.clear();
-    d->editRaw = -1;
-    d->reader.reset();
-    d->matched = {};
-    d->keys.clear();
-    m_state = State::Inactive;
-    m_current = -1;
-    m_eof = m_bof = true;
-    if (d->model)
-        d->model->endDatasetReset();
+    {
+        const DatasetModel::Reset reset(d->model);
+        d->rows.clear();
+        d->edit.raw = -1;
+        d->reader.reset();
+        m_state = State::Inactive;
+        m_current = -1;
+        m_eof = m_bof = true;
+    }
     emit stateChanged(m_state);
-    notifyReset();
+    d->notifier.reset();
 }
 void Dataset::requery()
 {
     requireOpen();
     checkBrowseMode();
-    if (d->model)
-        d->model->beginDatasetReset();
-    try {
+    {
+        const DatasetModel::Reset reset(d->model);
         readRows(); // leaves the previous rows in place when it fails
-    } catch (...) {
-        if (d->model)
-            d->model->endDatasetReset();
-        throw;
+        d->link.forget();
+        resetTo(0, false);
     }
-    d->linkValid = false;
-    resetTo(0, false);
-    if (d->model)
-        d->model->endDatasetReset();
-    notifyReset();
+    d->notifier.reset();
 }
 
 // Rebuilds the visible rows and puts the cursor on `current` (clamped);
 // listeners hear of it once the model's reset is complete.
 void Dataset::resetTo(int current, bool notify)
 {
-    if (d->model)
-        d->model->beginDatasetReset();
-    buildVisible();
-    const int count = int(d->visible.size());
-    m_current = count == 0 ? -1 : std::clamp(current, 0, count - 1);
-    m_bof = true;
-    m_eof = count == 0;
-    if (d->model)
-        d->model->endDatasetReset();
+    {
+        const DatasetModel::Reset reset(d->model);
+        buildVisible();
+        const int count = d->rows.visibleCount();
+        m_current = count == 0 ? -1 : std::clamp(current, 0, count - 1);
+        m_bof = true;
+        m_eof = count == 0;
+    }
     if (notify)
-        notifyReset();
+        d->notifier.reset();
 }
 
 void Dataset::buildVisible()
 {
-    d->visible.clear();
-    d->keys.forgetPositions();
-    if (m_state == State::Inactive)
-        return;
-    QVector<int> candidates;
-    if (d->master) {
-        const int mf = d->master->fieldIndex(d->masterField);
-        const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
-        const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-        d->linkKey = key.isNull() ? QString() : DatasetValues::keyText(key);
-        d->linkValid = true;
-        if (key.isNull())
-            return;
-        candidates = d->keys.rowsWith(d->column(fieldIndex(d->detailField)), key);
-        if (candidates.isEmpty())
-            return;
-    } else {
-        candidates.resize(d->rows.size());
-        for (int i = 0; i < candidates.size(); ++i)
-            candidates[i] = i;
-    }
-    d->visible.reserve(candidates.size());
-    const bool filtering = m_filtered && d->filter;
-    for (int raw : std::as_const(candidates)) {
-        if (filtering && !d->filter(Record(this, raw)))
-            continue;
-        d->visible.append(raw);
-    }
-    sortVisible();
-}
-
-void Dataset::sortVisible()
-{
-    d->keys.forgetPositions();
-    if (d->less) {
-        std::stable_sort(d->visible.begin(), d->visible.end(),
-                         [this](int a, int b) { return d->less(Record(this, a), Record(this, b)); });
+    if (m_state == State::Inactive) {
+        d->rows.hideAll();
         return;
     }
-    if (m_sortFields.isEmpty())
+    static const RowFilter none;
+    const RowFilter &filter = m_filtered ? d->filter : none;
+    if (!d->link.master()) {
+        d->rows.build(nullptr, filter, d->less, m_sortFields);
         return;
-    QVector<int> keys;
-    for (const QString &f : std::as_const(m_sortFields)) {
-        const int fi = fieldIndex(f);
-        if (fi >= 0)
-            keys << fi;
     }
-    std::stable_sort(d->visible.begin(), d->visible.end(), [this, &keys](int a, int b) {
-        for (int fi : keys) {
-            const int c = DatasetValues::compare(rawValue(a, fi), rawValue(b, fi));
-            if (c != 0)
-                return c < 0;
-        }
-        return false;
-    });
+    const QVariant key = d->link.masterValue().value_or(QVariant());
+    d->link.follow(key);
+    const DatasetRows::Link linked{fieldIndex(d->link.detailField()), key};
+    d->rows.build(&linked, filter, d->less, m_sortFields);
 }
 
 // --- notifications ------------------------------------------------------------
-
-bool Dataset::followScroll(bool &pending)
-{
-    if (m_state != State::Inactive && m_current >= 0 && afterScroll)
-        afterScroll(*this);
-    if (m_disableCount > 0) {
-        pending = true;
-        return false;
-    }
-    for (const QPointer<Dataset> &detail : std::as_const(d->details))
-        if (detail)
-            detail->followMaster();
-    return true;
-}
-
-void Dataset::notifyReset()
-{
-    if (!followScroll(d->pendingReset))
-        return;
-    emit rowsReset();
-    emit currentChanged(m_current);
-}
-
-void Dataset::notifyCurrent()
-{
-    if (followScroll(d->pendingCurrent))
-        emit currentChanged(m_current);
-}
 
 void Dataset::notifyRowChanged(int row)
 {
     if (d->model)
         d->model->rowValuesChanged(row);
-    followRowChange(row);
-}
-
-void Dataset::followRowChange(int row)
-{
-    if (m_disableCount > 0) {
-        d->pendingCurrent = true;
-        return;
-    }
-    if (row == m_current)
-        for (const QPointer<Dataset> &detail : std::as_const(d->details))
-            if (detail)
-                detail->followMaster();
-    emit rowChanged(row);
+    d->notifier.rowChanged(row);
 }
 
 void Dataset::followMaster()
 {
-    if (!isOpen() || !d->master)
-        return;
-    const int mf = d->master->fieldIndex(d->masterField);
-    const bool has = d->master->isOpen() && d->master->m_current >= 0 && mf >= 0;
-    const QVariant key = has ? d->master->valueAt(d->master->m_current, mf) : QVariant();
-    const QString text = key.isNull() ? QString() : DatasetValues::keyText(key);
-    if (d->linkValid && text == d->linkKey && key.isNull() == d->linkKey.isNull())
+    if (!isOpen() || !d->link.master() || d->link.follows(d->link.masterValue().value_or(QVariant())))
         return;
     checkBrowseMode();
     resetTo(0);
@@ -645,33 +386,24 @@ void Dataset::followMaster()
 
 void Dataset::disableControls()
 {
-    ++m_disableCount;
+    d->notifier.disable();
 }
 
 void Dataset::enableControls()
 {
-    if (m_disableCount == 0)
-        return;
-    if (--m_disableCount > 0)
-        return;
-    const bool reset = d->pendingReset;
-    const bool current = d->pendingCurrent;
-    d->pendingReset = d->pendingCurrent = false;
-    if (!reset && !current)
-        return;
-    for (const QPointer<Dataset> &detail : std::as_const(d->details))
-        if (detail)
-            detail->followMaster();
-    if (reset)
-        emit rowsReset();
-    emit currentChanged(m_current);
+    d->notifier.enable();
+}
+
+bool Dataset::controlsDisabled() const
+{
+    return d->notifier.disabled();
 }
 
 // --- cursor -------------------------------------------------------------------
 
 int Dataset::recordCount() const
 {
-    return int(d->visible.size());
+    return d->rows.visibleCount();
 }
 
 void Dataset::setCurrent(int row, bool force)
@@ -679,7 +411,7 @@ void Dataset::setCurrent(int row, bool force)
     if (row == m_current && !force)
         return;
     m_current = row;
-    notifyCurrent();
+    d->notifier.current();
 }
 
 void Dataset::checkBrowseMode()
@@ -693,8 +425,8 @@ void Dataset::first()
     requireOpen();
     checkBrowseMode();
     m_bof = true;
-    m_eof = d->visible.isEmpty();
-    setCurrent(d->visible.isEmpty() ? -1 : 0);
+    m_eof = isEmpty();
+    setCurrent(isEmpty() ? -1 : 0);
 }
 
 void Dataset::last()
@@ -702,15 +434,15 @@ void Dataset::last()
     requireOpen();
     checkBrowseMode();
     m_eof = true;
-    m_bof = d->visible.isEmpty();
-    setCurrent(int(d->visible.size()) - 1);
+    m_bof = isEmpty();
+    setCurrent(recordCount() - 1);
 }
 
 void Dataset::next()
 {
     requireOpen();
     checkBrowseMode();
-    if (m_current + 1 < d->visible.size()) {
+    if (m_current + 1 < recordCount()) {
         m_bof = m_eof = false;
         setCurrent(m_current + 1);
     } else {
@@ -733,7 +465,7 @@ void Dataset::prior()
 void Dataset::moveTo(int row)
 {
     requireOpen();
-    if (row < 0 || row >= d->visible.size())
+    if (row < 0 || row >= recordCount())
         return;
     checkBrowseMode();
     m_bof = m_eof = false;
@@ -747,22 +479,12 @@ QVariant Dataset::value(const QString &field) const
 
 QVariant Dataset::value(int row, const QString &field) const
 {
-    if (d->fields.isEmpty() && d->findField(field) < 0)
+    if (d->fields.isEmpty())
         return QVariant();
     return valueAt(row, existingField(field));
 }
 
 // --- searching ----------------------------------------------------------------
-
-int Dataset::findRaw(int field, const QVariant &key) const
-{
-    return d->keys.findRow(d->column(field), key);
-}
-
-int Dataset::visiblePos(int raw) const
-{
-    return d->keys.position(raw, d->visible);
-}
 
 bool Dataset::locate(const QString &field, const QVariant &value, Qt::CaseSensitivity cs)
 {
@@ -770,10 +492,10 @@ bool Dataset::locate(const QString &field, const QVariant &value, Qt::CaseSensit
     const int fi = existingField(field);
     checkBrowseMode();
     int found = -1;
-    if (cs == Qt::CaseSensitive && d->fields[fi].kind != Impl::Kind::Lookup && !value.isNull()) {
-        found = d->keys.findVisible(d->column(fi), value, d->visible);
+    if (cs == Qt::CaseSensitive && d->fields.kind(fi) != DatasetFields::Kind::Lookup && !value.isNull()) {
+        found = d->rows.findVisible(fi, value);
     } else {
-        for (int i = 0; i < d->visible.size(); ++i) {
+        for (int i = 0; i < recordCount(); ++i) {
             if (DatasetValues::same(valueAt(i, fi), value, cs)) {
                 found = i;
                 break;
@@ -793,7 +515,7 @@ QVariant Dataset::lookup(const QString &keyField, const QVariant &key, const QSt
         return QVariant();
     const int kf = existingField(keyField);
     const int rf = existingField(resultField);
-    const int row = d->keys.findVisible(d->column(kf), key, d->visible);
+    const int row = d->rows.findVisible(kf, key);
     return row < 0 ? QVariant() : valueAt(row, rf);
 }
 
@@ -850,13 +572,12 @@ void Dataset::edit()
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     requireWritable();
-    if (d->visible.isEmpty()) {
+    if (isEmpty()) {
         insert();
         return;
     }
-    d->editRaw = d->visible[m_current];
-    d->original = d->rows[d->editRaw];
-    d->modified.fill(false, d->baseCount());
+    const int raw = d->rows.rawAt(m_current);
+    d->edit.begin(raw, d->rows.row(raw), d->fields.baseCount());
     m_state = State::Edit;
     emit stateChanged(m_state);
 }
@@ -866,18 +587,11 @@ void Dataset::setValue(const QString &field, const QVariant &value)
     requireOpen();
     const int fi = existingField(field);
     if (!isFieldWritable(field))
-        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(d->fields[fi].name));
+        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(d->fields.name(fi)));
     if (m_state == State::Browse)
         edit();
-    const int storage = d->fields[fi].storage;
-    DatasetRow &row = d->rows[d->editRaw];
-    row.v[storage] = d->columns.booleans.value(storage) ? DatasetValues::boolean(value) : value;
-    d->modified[storage] = true;
-    d->keys.forget(d->column(fi));
-    computeCalculations(d->editRaw);
-    for (int i = 0; i < d->fields.size(); ++i)
-        if (d->fields[i].kind == Impl::Kind::Calc)
-            d->keys.forget(d->column(i));
+    d->rows.setValue(d->edit.raw, fi, value);
+    d->edit.modified[d->fields.storage(fi)] = true;
     notifyRowChanged(m_current);
 }
 
@@ -886,39 +600,31 @@ void Dataset::insert()
     requireOpen();
     requireWritable();
     checkBrowseMode();
-    const int pos = d->visible.isEmpty() ? 0 : std::max(0, m_current);
-    d->returnRaw = m_current >= 0 ? d->visible.value(m_current, -1) : -1;
+    const int pos = isEmpty() ? 0 : std::max(0, m_current);
+    d->edit.returnRaw = m_current >= 0 ? d->rows.visible().value(m_current, -1) : -1;
     DatasetRow row;
-    row.v.resize(d->baseCount() + d->calcs.size());
-    d->modified.fill(false, d->baseCount());
-    if (d->master) {
-        const int df = fieldIndex(d->detailField);
-        const int mf = d->master->fieldIndex(d->masterField);
-        if (df >= 0 && mf >= 0 && d->master->m_current >= 0 && d->fields[df].kind == Impl::Kind::Base) {
-            row.v[d->fields[df].storage] = d->master->valueAt(d->master->m_current, mf);
-            d->modified[d->fields[df].storage] = true;
-        }
-    }
-    const int raw = int(d->rows.size());
-    d->rows.append(row);
+    row.v.resize(d->fields.width());
+    const int df = fieldIndex(d->link.detailField());
+    const std::optional<QVariant> linked = d->link.masterValue();
+    const bool setsLink = linked && df >= 0 && d->fields.kind(df) == DatasetFields::Kind::Base;
+    if (setsLink)
+        row.v[d->fields.storage(df)] = *linked;
+    const int raw = d->rows.append(row);
     if (d->model)
         d->model->beginRowInsert(pos);
-    d->visible.insert(pos, raw);
-    d->keys.clear();
+    d->rows.show(pos, raw);
     if (d->model)
         d->model->endRowInsert();
-    d->editRaw = raw;
-    d->original = row;
-    computeCalculations(raw);
+    d->edit.begin(raw, row, d->fields.baseCount());
+    if (setsLink)
+        d->edit.modified[d->fields.storage(df)] = true;
+    d->rows.calculate(raw);
     m_state = State::Insert;
     m_bof = m_eof = false;
     m_current = pos;
     emit stateChanged(m_state);
-    if (m_disableCount == 0)
-        emit rowInserted(pos);
-    else
-        d->pendingReset = true;
-    notifyCurrent();
+    d->notifier.inserted(pos);
+    d->notifier.current();
 }
 
 void Dataset::append()
@@ -927,54 +633,31 @@ void Dataset::append()
     requireWritable();
     checkBrowseMode();
     // Position at the end, then insert there.
-    const int count = int(d->visible.size());
+    const int count = recordCount();
     if (count > 0)
         m_current = count; // insert() puts the row at m_current
-    const int saved = count > 0 ? d->visible[count - 1] : -1;
+    const int saved = count > 0 ? d->rows.rawAt(count - 1) : -1;
     insert();
     if (count > 0)
-        d->returnRaw = saved;
+        d->edit.returnRaw = saved;
 }
 
 void Dataset::dropRow(int raw, int pos)
 {
-    if (pos >= 0) {
-        if (d->model)
-            d->model->beginRowRemove(pos);
-        d->visible.removeAt(pos);
-    }
-    eraseRaw(raw);
+    if (pos >= 0 && d->model)
+        d->model->beginRowRemove(pos);
+    d->rows.erase(raw, pos);
+    d->edit.erased(raw);
     if (pos >= 0 && d->model)
         d->model->endRowRemove();
-}
-
-void Dataset::announceRemoved(int pos)
-{
-    if (m_disableCount == 0)
-        emit rowRemoved(pos);
-    else
-        d->pendingReset = true;
-}
-
-void Dataset::eraseRaw(int raw)
-{
-    d->rows.removeAt(raw);
-    for (int &v : d->visible)
-        if (v > raw)
-            --v;
-    if (d->returnRaw > raw)
-        --d->returnRaw;
-    else if (d->returnRaw == raw)
-        d->returnRaw = -1;
-    d->keys.clear();
 }
 
 void Dataset::cancel()
 {
     if (m_state == State::Edit) {
-        d->rows[d->editRaw] = d->original;
-        d->editRaw = -1;
-        d->keys.clear();
+        d->rows.row(d->edit.raw) = d->edit.original;
+        d->rows.valuesChanged();
+        d->edit.raw = -1;
         m_state = State::Browse;
         emit stateChanged(m_state);
         notifyRowChanged(m_current);
@@ -982,19 +665,18 @@ void Dataset::cancel()
     }
     if (m_state != State::Insert)
         return;
-    const int raw = d->editRaw;
-    const int pos = int(d->visible.indexOf(raw));
+    const int raw = d->edit.raw;
+    const int pos = int(d->rows.visible().indexOf(raw));
     dropRow(raw, pos);
-    d->editRaw = -1;
+    d->edit.raw = -1;
     m_state = State::Browse;
     emit stateChanged(m_state);
     if (pos >= 0)
-        announceRemoved(pos);
-    int back = d->returnRaw >= 0 ? visiblePos(d->returnRaw) : -1;
+        d->notifier.removed(pos);
+    int back = d->edit.returnRaw >= 0 ? d->rows.position(d->edit.returnRaw) : -1;
     if (back < 0)
-        back = d->visible.isEmpty() ? -1 : std::clamp(pos, 0, int(d->visible.size()) - 1);
-    m_eof = d->visible.isEmpty();
-    m_bof = d->visible.isEmpty();
+        back = isEmpty() ? -1 : std::clamp(pos, 0, recordCount() - 1);
+    m_eof = m_bof = isEmpty();
     setCurrent(back, true);
 }
 
@@ -1004,7 +686,7 @@ bool Dataset::isModified() const
         return true;
     if (m_state != State::Edit)
         return false;
-    return std::any_of(d->modified.cbegin(), d->modified.cend(), [](bool m) { return m; });
+    return d->edit.isModified();
 }
 
 void Dataset::post()
@@ -1012,46 +694,28 @@ void Dataset::post()
     requireOpen();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    const int nb = d->baseCount();
-    const DatasetRow &row = d->rows[d->editRaw];
-
-    for (auto it = d->required.cbegin(); it != d->required.cend(); ++it) {
-        if (!it.value())
-            continue;
-        const int fi = d->findField(it.key());
-        if (fi < 0 || d->fields[fi].kind != Impl::Kind::Base)
-            continue;
-        const QVariant v = row.v[d->fields[fi].storage];
-        if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
-            throw DbError(QStringLiteral("Field '%1' must have a value").arg(d->fields[fi].name));
-    }
+    const DatasetRow &row = d->rows.row(d->edit.raw);
+    const int missing = d->fields.missingRequired(row);
+    if (missing >= 0)
+        throw DbError(QStringLiteral("Field '%1' must have a value").arg(d->fields.name(missing)));
 
     QStringList names;
     QVariantList values;
-    for (int i = 0; i < nb; ++i) {
-        if (!d->modified.value(i))
-            continue;
-        if (m_state == State::Edit && DatasetValues::identical(row.v[i], d->original.v[i]))
-            continue;
-        if (m_state == State::Insert && row.v[i].isNull())
-            continue;
-        names << d->columns.names[i];
-        values << row.v[i];
-    }
+    d->edit.changes(row, d->fields.columns().names, m_state == State::Insert, names, values);
 
     try {
         if (m_state == State::Insert)
             storeNewRow(names, values);
         else if (!names.isEmpty())
-            d->writer.update(*d->db, names, values, d->source.identity(d->original, d->columns));
+            d->writer.update(*d->db, names, values, d->source.identity(d->edit.original, d->fields.columns()));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
         throw;
     }
 
-    d->editRaw = -1;
-    d->keys.clear();
+    d->edit.raw = -1;
+    d->rows.valuesChanged();
     m_state = State::Browse;
     emit stateChanged(m_state);
     notifyRowChanged(m_current);
@@ -1064,20 +728,21 @@ void Dataset::storeNewRow(const QStringList &names, const QVariantList &values)
     const qint64 rowid = d->writer.insert(*d->db, names, values);
     // Read the stored row back: generated keys and column defaults. The row
     // is stored either way, so a failed read-back only costs those.
-    DatasetRow stored = d->rows[d->editRaw];
+    DatasetRow &row = d->rows.row(d->edit.raw);
+    DatasetRow stored = row;
     if (d->source.findsRowsByRowid())
         stored.rowid = rowid;
     bool reread = false;
     try {
-        reread = d->reader.readStored(*d->db, d->columns, stored);
+        reread = d->reader.readStored(*d->db, d->fields.columns(), stored);
     } catch (const DbError &) {
         reread = false;
     }
     if (reread) {
-        d->rows[d->editRaw] = stored;
-        computeCalculations(d->editRaw);
+        row = stored;
+        d->rows.calculate(d->edit.raw);
     } else if (rowid > 0) {
-        d->rows[d->editRaw].rowid = rowid;
+        row.rowid = rowid;
     }
 }
 
@@ -1091,25 +756,25 @@ void Dataset::remove()
     requireWritable();
     if (m_state == State::Edit)
         cancel();
-    if (d->visible.isEmpty())
+    if (isEmpty())
         throw DbError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (beforeDelete)
         beforeDelete(*this);
-    if (m_current < 0 || m_current >= d->visible.size())
+    if (m_current < 0 || m_current >= recordCount())
         return;
     const int pos = m_current;
-    const int raw = d->visible[pos];
-    d->original = d->rows[raw];
+    const int raw = d->rows.rawAt(pos);
+    d->edit.original = d->rows.row(raw);
     try {
-        d->writer.remove(*d->db, d->source.identity(d->original, d->columns));
+        d->writer.remove(*d->db, d->source.identity(d->edit.original, d->fields.columns()));
     } catch (const DbError &error) {
         if (onPostError && onPostError(*this, error) == ErrorAction::Abort)
             return;
         throw;
     }
     dropRow(raw, pos);
-    announceRemoved(pos);
-    const int count = int(d->visible.size());
+    d->notifier.removed(pos);
+    const int count = recordCount();
     m_eof = count == 0 || pos >= count;
     m_bof = count == 0;
     setCurrent(count == 0 ? -1 : std::min(pos, count - 1), true);
@@ -1129,41 +794,14 @@ bool Dataset::takeStoredValue(const QString &keyField, const QVariant &key, cons
     requireOpen();
     const int kf = existingField(keyField);
     const int vf = storedField(field);
-    const int raw = findRaw(kf, key);
-    if (raw < 0 || raw == d->editRaw)
+    const int raw = d->rows.find(kf, key);
+    if (raw < 0 || raw == d->edit.raw)
         return false;
-    // The store changed this one row, and the rows now hold it too.
-    if (d->matched.changes >= 0)
-        ++d->matched.changes;
-    QVector<bool> stale;
-    if (!storeTaken(raw, vf, value, calculationsReading(vf), stale))
+    if (!d->rows.take(raw, vf, value))
         return true;
-    for (int at = 0; at < stale.size(); ++at)
-        if (stale.at(at))
-            d->keys.forget(at);
-    const int pos = visiblePos(raw);
+    const int pos = d->rows.position(raw);
     if (pos >= 0)
         notifyRowChanged(pos);
-    return true;
-}
-
-bool Dataset::storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following, QVector<bool> &stale)
-{
-    const int at = d->column(field);
-    QVector<QVariant> &row = d->rows[raw].v;
-    if (DatasetValues::identical(row.at(at), value))
-        return false;
-    if (stale.isEmpty())
-        stale.fill(false, row.size());
-    row[at] = value;
-    stale[at] = true;
-    const int nb = d->baseCount();
-    for (int i : following) {
-        QVariant calculated = d->calcs.at(i).fn(Record(this, raw));
-        if (!DatasetValues::identical(calculated, row.at(nb + i)))
-            stale[nb + i] = true;
-        row[nb + i] = std::move(calculated);
-    }
     return true;
 }
 
@@ -1175,124 +813,23 @@ QVector<bool> Dataset::takeStoredValues(const QString &keyField, const QVariantL
     const int vf = storedField(field);
     if (keys.size() != values.size())
         throw DbError(QStringLiteral("%1: %2 keys for %3 values").arg(m_name).arg(keys.size()).arg(values.size()));
-    QVector<bool> taken(keys.size(), false);
-    if (keys.isEmpty())
-        return taken;
-    const QVector<int> raws = d->keys.findRows(d->column(kf), keys);
-    const QVector<int> following = calculationsReading(vf);
-    QVector<bool> stale;
-    QVector<int> changed;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const int raw = raws.at(i);
-        if (raw < 0 || raw == d->editRaw)
-            continue;
-        taken[i] = true;
-        // Each store changed this one row, and the rows now hold it too.
-        if (d->matched.changes >= 0)
-            ++d->matched.changes;
-        if (storeTaken(raw, vf, values.at(i), following, stale))
-            changed << raw;
-    }
-    if (changed.isEmpty())
-        return taken;
-    for (int at = 0; at < stale.size(); ++at)
-        if (stale.at(at))
-            d->keys.forget(at);
-
-    QVector<int> positions;
-    positions.reserve(changed.size());
-    for (int raw : std::as_const(changed)) {
-        const int pos = visiblePos(raw);
-        if (pos >= 0)
-            positions << pos;
-    }
-    std::sort(positions.begin(), positions.end());
-    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-    // The model columns of the field and of the calculations that changed.
-    int firstColumn = -1;
-    int lastColumn = -1;
-    if (d->model) {
-        const int nb = d->baseCount();
-        QVector<int> touched{vf};
-        for (int i : following)
-            if (stale.value(nb + i))
-                touched << fieldIndex(d->calcs.at(i).name);
-        for (int fi : std::as_const(touched)) {
-            const int column = d->model->column(d->fields[fi].name);
-            if (column < 0)
-                continue;
-            firstColumn = firstColumn < 0 ? column : std::min(firstColumn, column);
-            lastColumn = std::max(lastColumn, column);
-        }
-    }
-    notifyRowsChanged(positions, firstColumn, lastColumn);
-    return taken;
-}
-
-void Dataset::notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn)
-{
-    if (d->model && firstColumn >= 0) {
-        for (qsizetype i = 0; i < rows.size();) {
-            qsizetype end = i + 1;
-            while (end < rows.size() && rows.at(end) == rows.at(end - 1) + 1)
-                ++end;
-            d->model->rowsValuesChanged(rows.at(i), rows.at(end - 1), firstColumn, lastColumn);
-            i = end;
-        }
-    }
-    for (int row : rows)
-        followRowChange(row);
-}
-
-QVector<int> Dataset::calculationsReading(int field) const
-{
-    QVector<int> reading;
-    for (int i = 0; i < d->calcs.size(); ++i) {
-        const QStringList &reads = d->calcs.at(i).reads;
-        if (reads.isEmpty() || reads.contains(d->fields[field].name, Qt::CaseInsensitive))
-            reading << i;
-    }
-    return reading;
+    const DatasetRows::Taken taken = d->rows.takeEach(kf, keys, vf, values, d->edit.raw);
+    if (d->model)
+        d->model->rowsValuesChanged(taken.positions, taken.fields);
+    for (int row : taken.positions)
+        d->notifier.rowChanged(row);
+    return taken.taken;
 }
 
 bool Dataset::takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored)
 {
     requireOpen();
     const int vf = storedField(field);
-    if (m_state != State::Browse || d->master || d->matched.changes < 0 || rowsStored != d->rows.size())
+    if (m_state != State::Browse || d->link.master() || !d->rows.takeColumn(*d->db, vf, value, rowsStored))
         return false;
-    // The rows match the database only if the store is the one change since
-    // they last did; anything else stored meanwhile needs a read.
-    DatasetReader::Mark expected = d->matched;
-    expected.changes += rowsStored;
-    try {
-        if (!(d->reader.mark(*d->db) == expected))
-            return false;
-    } catch (const DbError &) {
-        return false; // the re-read in its place reports it
-    }
-    d->matched = expected;
-
-    const int at = d->column(vf);
-    const int nb = d->baseCount();
-    const QVector<int> following = calculationsReading(vf);
-    for (int raw = 0; raw < d->rows.size(); ++raw) {
-        d->rows[raw].v[at] = value;
-        for (int i : following)
-            d->rows[raw].v[nb + i] = d->calcs.at(i).fn(Record(this, raw));
-    }
-    // The other columns' indexes (the key's) still hold.
-    d->keys.forget(at);
-    for (int i : following)
-        d->keys.forget(nb + i);
     // As a re-read would: the list is built again, the cursor goes first.
-    if (d->model)
-        d->model->beginDatasetReset();
-    d->linkValid = false;
-    resetTo(0, false);
-    if (d->model)
-        d->model->endDatasetReset();
-    notifyReset();
+    d->link.forget();
+    resetTo(0);
     return true;
 }
 
@@ -1300,82 +837,64 @@ bool Dataset::refreshRow(const QString &keyField, const QVariant &key)
 {
     requireOpen();
     const int kf = existingField(keyField);
-    if (d->fields[kf].kind != Impl::Kind::Base)
+    if (d->fields.kind(kf) != DatasetFields::Kind::Base)
         throw fieldNotFound(keyField);
-
-    // The row as the database holds it now, in the layout of the bulk read.
-    DatasetRow fresh;
-    fresh.v.resize(d->baseCount() + d->calcs.size());
-    const bool stored = d->reader.readByKey(*d->db, d->columns, d->fields[kf].name, key, fresh);
-
-    const int raw = findRaw(kf, key);
-    if (raw >= 0 && raw == d->editRaw)
-        return stored; // the row being edited keeps the operator's values
-    const int nb = d->baseCount();
-    auto take = [&](int target) {
-        DatasetRow &row = d->rows[target];
-        for (int i = 0; i < nb; ++i)
-            row.v[i] = fresh.v[i];
-        row.rowid = fresh.rowid;
-        computeCalculations(target);
-    };
-    if (stored && raw >= 0) {
-        const DatasetRow before = d->rows[raw];
-        take(raw);
-        // Only the indexes over values that changed are stale.
-        for (int at = 0; at < before.v.size(); ++at)
-            if (!DatasetValues::identical(before.v.value(at), d->rows[raw].v.value(at)))
-                d->keys.forget(at);
-        const int pos = visiblePos(raw);
-        if (pos >= 0)
+    const DatasetRows::Refreshed refreshed = d->rows.refresh(*d->db, kf, key, d->edit.raw);
+    const int raw = refreshed.raw;
+    switch (refreshed.change) {
+    case DatasetRows::Refreshed::Change::None:
+    case DatasetRows::Refreshed::Change::Kept:
+        break;
+    case DatasetRows::Refreshed::Change::Updated:
+        if (const int pos = d->rows.position(raw); pos >= 0)
             notifyRowChanged(pos);
-        return true;
+        break;
+    case DatasetRows::Refreshed::Change::Appended:
+        showAppended(raw);
+        break;
+    case DatasetRows::Refreshed::Change::Gone:
+        dropShown(raw);
+        break;
     }
-    if (stored) {
-        d->rows.append(fresh);
-        const int added = int(d->rows.size()) - 1;
-        take(added);
-        d->keys.clear();
-        bool show = true;
-        if (d->master) {
-            const int df = fieldIndex(d->detailField);
-            show = d->linkValid && df >= 0 && !d->linkKey.isNull()
-                   && DatasetValues::keyText(rawValue(added, df)) == d->linkKey;
-        }
-        if (show && m_filtered && d->filter)
-            show = d->filter(Record(this, added));
-        if (show) {
-            const int pos = int(d->visible.size());
-            if (d->model)
-                d->model->beginRowInsert(pos);
-            d->visible.append(added);
-            d->keys.forgetPositions();
-            if (d->model)
-                d->model->endRowInsert();
-            if (m_disableCount == 0)
-                emit rowInserted(pos);
-            else
-                d->pendingReset = true;
-            if (m_current < 0) {
-                m_bof = m_eof = false;
-                setCurrent(0);
-            }
-        }
-        return true;
+    return refreshed.stored;
+}
+
+void Dataset::showAppended(int raw)
+{
+    bool show = true;
+    if (d->link.master()) {
+        const int df = fieldIndex(d->link.detailField());
+        show = df >= 0 && d->link.admits(rawValue(raw, df));
     }
-    if (raw >= 0) {
-        const int pos = visiblePos(raw);
-        dropRow(raw, pos);
-        if (pos >= 0) {
-            announceRemoved(pos);
-            const int count = int(d->visible.size());
-            if (pos < m_current) {
-                --m_current;
-            } else if (pos == m_current) {
-                m_eof = count == 0;
-                setCurrent(count == 0 ? -1 : std::min(pos, count - 1), true);
-            }
-        }
+    if (show && m_filtered && d->filter)
+        show = d->filter(Record(this, raw));
+    if (!show)
+        return;
+    const int pos = recordCount();
+    if (d->model)
+        d->model->beginRowInsert(pos);
+    d->rows.show(pos, raw);
+    if (d->model)
+        d->model->endRowInsert();
+    d->notifier.inserted(pos);
+    if (m_current < 0) {
+        m_bof = m_eof = false;
+        setCurrent(0);
     }
-    return false;
+}
+
+void Dataset::dropShown(int raw)
+{
+    const int pos = d->rows.position(raw);
+    dropRow(raw, pos);
+    if (pos < 0)
+        return;
+    d->notifier.removed(pos);
+    const int count = recordCount();
+    if (pos < m_current) {
+        --m_current;
+    } else if (pos == m_current) {
+        m_eof = count == 0;
+        setCurrent(count == 0 ? -1 : std::min(pos, count - 1), true);
+    }
 }

@@ -12,8 +12,8 @@
 #include <memory>
 
 class Database;
+class DatasetLink;
 class DatasetModel;
-struct DatasetColumns;
 
 // A cursor with a current row over a table or a SELECT on one Database, the
 // stand-in for the data-aware datasets the console was designed around. Rows
@@ -180,7 +180,7 @@ public:
     // again brings them to the current state in one step.
     void disableControls();
     void enableControls();
-    bool controlsDisabled() const { return m_disableCount > 0; }
+    bool controlsDisabled() const;
 
     // A table model over the visible rows for views and QDataWidgetMapper;
     // owned by the dataset. Editing through it edits the dataset's row.
@@ -204,7 +204,10 @@ signals:
 private:
     friend class Record;
     friend class DatasetModel;
+    friend class DatasetLink;
     struct Impl;
+    DatasetLink &link() const; // its master's, or its details'
+
     QVariant valueAt(int row, int field) const;
     QVariant rawValue(int raw, int field) const;
     void requireOpen() const;
@@ -214,37 +217,18 @@ private:
     int storedField(const QString &field) const; // the same for a field the table stores
     void checkBrowseMode();
     void readRows();
-    void setupFields(const DatasetColumns &columns);
-    void computeCalculations(int raw);
-    // The calculated fields (by position) a value taken into this field may change.
-    QVector<int> calculationsReading(int field) const;
     void buildVisible();
-    void sortVisible();
     void resetTo(int current, bool notify = true);
     void setCurrent(int row, bool force = false);
-    // Runs afterScroll and moves the details; false (and pending set) while
-    // controls are disabled.
-    bool followScroll(bool &pending);
-    void notifyCurrent();
-    void notifyReset();
     void notifyRowChanged(int row);
-    // What a changed row means beside the model: details, rowChanged.
-    void followRowChange(int row);
-    // The model learns of many changed rows (view positions, ascending) in
-    // model columns first..last, one range of neighbours at a time.
-    void notifyRowsChanged(const QVector<int> &rows, int firstColumn, int lastColumn);
-    // Puts value into the field (by position) of a row; false when it already
-    // held it. Calculations in `following` are made again; the key index
-    // forgets the columns whose values changed (marked in `stale`).
-    bool storeTaken(int raw, int field, const QVariant &value, const QVector<int> &following, QVector<bool> &stale);
     void followMaster();
-    int findRaw(int field, const QVariant &key) const;
-    int visiblePos(int raw) const;
-    void eraseRaw(int raw);
     // Takes a row out of the rows and, when shown at pos (>= 0), out of the
     // view and the model.
     void dropRow(int raw, int pos);
-    void announceRemoved(int pos); // rowRemoved now, or a reset once controls are enabled
+    // A row read again and appended shows when the link and the filter let it.
+    void showAppended(int raw);
+    // A row the database no longer holds goes, and the cursor with it.
+    void dropShown(int raw);
     void storeNewRow(const QStringList &names, const QVariantList &values);
     QString m_name;
     Database *m_database;
@@ -253,7 +237,6 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_filtered = false;
-    int m_disableCount = 0;
     QStringList m_sortFields;
     std::unique_ptr<Impl> d;
 };

@@ -2,6 +2,8 @@
 
 #include "Dataset.h"
 
+#include <algorithm>
+
 DatasetModel::DatasetModel(Dataset *dataset)
     : QAbstractTableModel(dataset)
     , m_dataset(dataset)
@@ -122,9 +124,26 @@ void DatasetModel::rowValuesChanged(int row)
     emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
 }
 
-void DatasetModel::rowsValuesChanged(int first, int last, int firstColumn, int lastColumn)
+void DatasetModel::rowsValuesChanged(const QVector<int> &rows, const QStringList &fields)
 {
-    if (m_fields.isEmpty() || first < 0 || last < first || firstColumn < 0 || lastColumn < firstColumn)
+    int firstColumn = -1;
+    int lastColumn = -1;
+    for (const QString &name : fields) {
+        const int at = column(name);
+        if (at < 0)
+            continue;
+        firstColumn = firstColumn < 0 ? at : std::min(firstColumn, at);
+        lastColumn = std::max(lastColumn, at);
+    }
+    if (m_fields.isEmpty() || firstColumn < 0)
         return;
-    emit dataChanged(index(first, firstColumn), index(last, lastColumn), {Qt::DisplayRole, Qt::EditRole});
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows.at(end) == rows.at(end - 1) + 1)
+            ++end;
+        if (rows.at(i) >= 0)
+            emit dataChanged(index(rows.at(i), firstColumn), index(rows.at(end - 1), lastColumn),
+                             {Qt::DisplayRole, Qt::EditRole});
+        i = end;
+    }
 }

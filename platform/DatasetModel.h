@@ -31,6 +31,28 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool submit() override;
 
+    // Holds a reset of the model (none without one) open for a scope; resets
+    // nest, the views hear of the outermost.
+    class Reset
+    {
+    public:
+        explicit Reset(DatasetModel *model)
+            : m_model(model)
+        {
+            if (m_model)
+                m_model->beginDatasetReset();
+        }
+        ~Reset()
+        {
+            if (m_model)
+                m_model->endDatasetReset();
+        }
+        Q_DISABLE_COPY_MOVE(Reset)
+
+    private:
+        DatasetModel *m_model;
+    };
+
 private:
     friend class Dataset;
     void beginDatasetReset();
@@ -40,7 +62,9 @@ private:
     void beginRowRemove(int row);
     void endRowRemove();
     void rowValuesChanged(int row);
-    void rowsValuesChanged(int first, int last, int firstColumn, int lastColumn);
+    // Many rows' values changed (positions ascending) in the named fields:
+    // one change per range of neighbours, over the columns of those fields.
+    void rowsValuesChanged(const QVector<int> &rows, const QStringList &fields);
 
     Dataset *m_dataset;
     QStringList m_fields;
