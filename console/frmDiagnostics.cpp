@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TDiagnosticsForm *DiagnosticsForm = nullptr;
-
 namespace {
 
 QPushButton *serviceButton(const QString &caption, const char *name, int key, QWidget *parent)
@@ -39,7 +37,6 @@ TDiagnosticsForm::TDiagnosticsForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget
     connect(m_exchange, &DiagnosticsExchange::reportLevelRead, this, &TDiagnosticsForm::showReadLevel);
     connect(m_exchange, &DiagnosticsExchange::noAnswer, this,
             [this](const QString &target) { StatusLabel->setText(QStringLiteral("No answer from %1").arg(target)); });
-    DiagnosticsForm = this;
     FormCreate();
 }
 
@@ -47,8 +44,6 @@ TDiagnosticsForm::~TDiagnosticsForm()
 {
     m_exchange->stopListening();
     m_exchange->disconnect(this);
-    if (DiagnosticsForm == this)
-        DiagnosticsForm = nullptr;
 }
 
 void TDiagnosticsForm::buildWindow()

@@ -55,9 +55,6 @@ private:
     bool m_showingRead = false;
 };
 
-// The dialog while it is shown, else nullptr.
-extern TDiagnosticsForm *DiagnosticsForm;
-
 // Printer > Diagnostics (also the speed bar and the grid's pop-up): after
 // the empty-list guard, shows the dialog for the current printer.
 void MenuPriterDiagnosticsClick(QWidget *owner, TDMod &dmod);

@@ -127,7 +127,7 @@ TEST_F(ServiceMenuTest, EachCommandOpensItsDialogForTheCurrentPrinter)
         EXPECT_EQ(owner, MainForm);
         EXPECT_EQ(help.toInt(), c.help);
         EXPECT_EQ(CalibrationForm, nullptr);
-        EXPECT_EQ(DiagnosticsForm, nullptr);
+        EXPECT_TRUE(MainForm->findChildren<TDiagnosticsForm *>().isEmpty());
     }
     EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
 }
