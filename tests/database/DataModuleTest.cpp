@@ -16,11 +16,11 @@ class DataModuleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.1"), QStringLiteral("One"),
+        m_db.addPrinter(QStringLiteral("SN1"), QStringLiteral("127.0.3.1"), QStringLiteral("One"),
                         QStringLiteral("Lab"));
-        m_db.addPrinter(QStringLiteral("SN2"), QStringLiteral("10.0.0.2"), QStringLiteral("Two"),
+        m_db.addPrinter(QStringLiteral("SN2"), QStringLiteral("127.0.3.2"), QStringLiteral("Two"),
                         QStringLiteral("Lab"));
-        m_db.addPrinter(QStringLiteral("SN3"), QStringLiteral("10.0.0.3"), QStringLiteral("Three"),
+        m_db.addPrinter(QStringLiteral("SN3"), QStringLiteral("127.0.3.3"), QStringLiteral("Three"),
                         QStringLiteral("Hall"));
     }
 
@@ -184,13 +184,14 @@ TEST_F(DataModuleTest, UniqueKeysAreRefusedWithTheDuplicateTextsAndCode)
              Dataset *p = dmod->PrinterInfo;
              p->append();
              p->setValue(QStringLiteral("PrinterID"), QStringLiteral("SN9"));
+             const int address[] = {127, 0, 3, 2}; // SN2's
              for (int i = 1; i <= 4; ++i)
-                 p->setValue(QStringLiteral("IPByte%1").arg(i), i == 1 ? 10 : (i == 4 ? 2 : 0));
+                 p->setValue(QStringLiteral("IPByte%1").arg(i), address[i - 1]);
              p->setValue(QStringLiteral("PrinterStatus"), QStringLiteral("Ready"));
              p->setValue(QStringLiteral("New"), true);
              p->post();
          }},
-        {"printer key", [&] { m_db.addPrinter(QStringLiteral("SN1"), QStringLiteral("10.0.0.99")); }},
+        {"printer key", [&] { m_db.addPrinter(QStringLiteral("SN1"), QStringLiteral("127.0.3.99")); }},
         {"profile name",
          [&] {
              dmod->Profiles->requery();
@@ -351,7 +352,7 @@ TEST_F(DataModuleTest, AddressPiecesOfNullBytesAreEmpty)
     EXPECT_TRUE(dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("HALF")));
     EXPECT_EQ(dmod->PrinterInfo->value(QStringLiteral("IPAddr")).toString(), QStringLiteral("10..0."));
     EXPECT_TRUE(dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), QStringLiteral("SN1")));
-    EXPECT_EQ(dmod->PrinterInfo->value(QStringLiteral("IPAddr")).toString(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(dmod->PrinterInfo->value(QStringLiteral("IPAddr")).toString(), QStringLiteral("127.0.3.1"));
     ASSERT_EQ(dmod->RelayAgentQuery->recordCount(), 2);
     EXPECT_EQ(dmod->RelayAgentQuery->value(0, QStringLiteral("IpAddr")).toString(), QStringLiteral("..."));
     EXPECT_EQ(dmod->RelayAgentQuery->value(1, QStringLiteral("IpAddr")).toString(), QStringLiteral("127.0.0.9"));
@@ -441,7 +442,7 @@ TEST_F(DataModuleTest, SavedQueriesWithParametersAnswerForOnePrinterOrProfile)
     auto dmod = start();
 
     Dataset *lookup = dmod->EMailLookup;
-    const int bytes[] = {10, 0, 0, 2};
+    const int bytes[] = {127, 0, 3, 2};
     for (int i = 0; i < 4; ++i)
         lookup->setParameter(QStringLiteral("IPByte%1").arg(i + 1), bytes[i]);
     lookup->open();
@@ -484,7 +485,7 @@ TEST_F(DataModuleTest, SavedQueriesWithParametersAnswerForOnePrinterOrProfile)
     QStringList ips;
     for (int i = 0; i < dmod->IPList->recordCount(); ++i)
         ips << dmod->IPList->value(i, QStringLiteral("IPAddr")).toString();
-    EXPECT_EQ(ips, (QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+    EXPECT_EQ(ips, (QStringList{"127.0.3.1", "127.0.3.2", "127.0.3.3"}));
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 PrinterIdentityStore::Identity identity(const char *key, int lastByte, const char *name = "Name")
 {
     return {QLatin1String(key),      QLatin1String(name),    QStringLiteral("Place"),
-            QStringLiteral("TX200"), QStringLiteral("1.07"), {10, 0, 0, lastByte}};
+            QStringLiteral("TX200"), QStringLiteral("1.07"), {127, 0, 3, lastByte}};
 }
 
 QString row(const TempDatabase &db, const QString &key)
@@ -35,7 +35,7 @@ TEST(PrinterIdentityStore, InsertsLooksUpAndUpdatesByKey)
 {
     ScriptedPrompter prompter;
     TempDatabase db;
-    db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.9"), QStringLiteral("Old"), QStringLiteral("Hall"));
+    db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.3.9"), QStringLiteral("Old"), QStringLiteral("Hall"));
     db.execute(QStringLiteral("UPDATE tblPrinterInfo SET New = 0"));
     auto dmod = db.createDMod();
     // The data module's start made every status "Unknown".
@@ -53,8 +53,8 @@ TEST(PrinterIdentityStore, InsertsLooksUpAndUpdatesByKey)
         const char *row;
     };
     const Case cases[] = {
-        {"K1", true, "Head Up|10|0|0|10|Renamed|Place|TX200|1.07|NULL|0"},
-        {"K2", true, "Ready|10|0|0|2|Lab|Place|TX200|1.07|NULL|1"},
+        {"K1", true, "Head Up|127|0|3|10|Renamed|Place|TX200|1.07|NULL|0"},
+        {"K2", true, "Ready|127|0|3|2|Lab|Place|TX200|1.07|NULL|1"},
         {"K9", false, ""},
         {"k2", false, ""},
         {"", false, ""},
@@ -69,7 +69,7 @@ TEST(PrinterIdentityStore, RefusesAStoredAddressOrKeyWithTheDuplicateError)
 {
     ScriptedPrompter prompter;
     TempDatabase db;
-    db.addPrinter(QStringLiteral("K1"), QStringLiteral("10.0.0.9"), QStringLiteral("First"));
+    db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.3.9"), QStringLiteral("First"));
     auto dmod = db.createDMod();
     PrinterIdentityStore store(*dmod);
 
