@@ -84,7 +84,7 @@ TEST_F(CalibrationExchangeTest, AReadGivesEachSettingConvertedInTheOrderOfTheAns
                                         QStringLiteral("21 on=0 index=-1 text=-5"),
                                         QStringLiteral("33 on=1 index=-1 text="),
                                     }));
-    EXPECT_EQ(oidsOf(onlyRequest()).size(), 11);
+    EXPECT_EQ(onlyRequest().oids().size(), 11);
 }
 
 TEST_F(CalibrationExchangeTest, AValueThatIsNoNumberEndsTheReadThereAndItIsNotTaken)
@@ -133,10 +133,10 @@ TEST_F(CalibrationExchangeTest, TheWriteEndsWithTheSaveAndTheCalibrateCommandRea
     const RequestRecord write = onlyRequest();
     EXPECT_EQ(write.pdu, SetTag);
     EXPECT_EQ(write.community, QStringLiteral("private"));
-    EXPECT_EQ(oidsOf(write),
+    EXPECT_EQ(write.oids(),
               (QStringList{setting(8), setting(34), setting(16), setting(17), setting(18), setting(20), setting(24),
                            setting(23), setting(21), setting(33), QStringLiteral("1.3.6.1.4.1.5927.2.3.1.31.0")}));
-    EXPECT_EQ(valuesOf(write), (QStringList{"1", "0", "3", "40", "41", "42", "1", "2", "-7", "1", "1"}));
+    EXPECT_EQ(write.values(), (QStringList{"1", "0", "3", "40", "41", "42", "1", "2", "-7", "1", "1"}));
     EXPECT_EQ(m_fleet->valueText(0, setting(17)), QStringLiteral("40"));
     EXPECT_TRUE(seen.refused.isEmpty());
 
@@ -144,7 +144,7 @@ TEST_F(CalibrationExchangeTest, TheWriteEndsWithTheSaveAndTheCalibrateCommandRea
     const int before = m_fleet->printer(0)->calibrateCount();
     exchange.calibrate(m_fleet->address(0));
     ASSERT_TRUE(waitUntil([&] { return seen.finished.size() == 2; }));
-    EXPECT_EQ(oidsOf(onlyRequest()), QStringList{CalibrationExchange::calibrateOid()});
+    EXPECT_EQ(onlyRequest().oids(), QStringList{CalibrationExchange::calibrateOid()});
     EXPECT_EQ(m_fleet->printer(0)->calibrateCount(), before + 1);
     EXPECT_EQ(seen.taken, 0) << "only a read is taken";
 }

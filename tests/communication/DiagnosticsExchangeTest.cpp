@@ -39,7 +39,7 @@ TEST_F(DiagnosticsExchangeTest, TheReportLevelIsReadWithTheWriteCommunityAndGive
         const RequestRecord request = onlyRequest();
         EXPECT_EQ(request.pdu, GetTag);
         EXPECT_EQ(request.community, QStringLiteral("private"));
-        EXPECT_EQ(oidsOf(request), QStringList{levelOid});
+        EXPECT_EQ(request.oids(), QStringList{levelOid});
     }
 }
 
@@ -82,8 +82,8 @@ TEST_F(DiagnosticsExchangeTest, CommandsAndTheLevelAreWrittenAsTheCatalogueSays)
         const RequestRecord request = onlyRequest();
         EXPECT_EQ(request.pdu, SetTag);
         EXPECT_EQ(request.community, QStringLiteral("private"));
-        EXPECT_EQ(oidsOf(request), c.oids);
-        EXPECT_EQ(valuesOf(request), c.values);
+        EXPECT_EQ(request.oids(), c.oids);
+        EXPECT_EQ(request.values(), c.values);
     }
     EXPECT_EQ(m_fleet->valueText(0, levelOid), QStringLiteral("1"));
 }
@@ -98,7 +98,7 @@ TEST_F(DiagnosticsExchangeTest, AKeyMissingFromTheCatalogueSendsNothing)
     EXPECT_FALSE(exchange.writeReportLevel(2));
     // A key still there is sent.
     EXPECT_TRUE(exchange.sendCommand(DiagnosticsExchange::FormFeedKey));
-    EXPECT_EQ(oidsOf(onlyRequest()), QStringList{catalogueOid(DiagnosticsExchange::FormFeedKey)});
+    EXPECT_EQ(onlyRequest().oids(), QStringList{catalogueOid(DiagnosticsExchange::FormFeedKey)});
 }
 
 TEST_F(DiagnosticsExchangeTest, ASilentPrinterIsNamedAndAnErrorAnswerShowsNoLevel)

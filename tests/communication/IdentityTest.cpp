@@ -262,19 +262,16 @@ TEST(SnmpDispatch, ProfileAnswersReachTheirHandlersOnlyWithoutError)
 
 TEST(SnmpDispatch, IdentityRequestNamesTheFourObjectsAndGoesToTheAgentPort)
 {
-    QUdpSocket agent;
-    ASSERT_TRUE(agent.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    Conversation c(agent.localPort());
+    road::WireAgent agent;
+    ASSERT_TRUE(agent.bind());
+    Conversation c(agent.port());
     c.start();
     c.db.execute(QStringLiteral("UPDATE tblCommunityNames SET ReadName = 'secret'"));
     c.dmod->CmtyNamesTable->requery();
     c.conversation->SendIdentityRequest(QStringLiteral("127.0.0.1"));
 
-    QTRY_VERIFY(agent.hasPendingDatagrams());
-    const QNetworkDatagram datagram = agent.receiveDatagram();
     ber::Message request;
-    const QByteArray data = datagram.data();
-    ASSERT_EQ(ber::decodeMessage(std::string_view(data.constData(), size_t(data.size())), request), ber::Error::None);
+    ASSERT_TRUE(agent.receive(request));
     EXPECT_EQ(request.pdu, ber::TagGetRequest);
     EXPECT_EQ(request.community, "secret");
     ASSERT_EQ(request.varBinds.size(), 4u);
@@ -286,9 +283,7 @@ TEST(SnmpDispatch, IdentityRequestNamesTheFourObjectsAndGoesToTheAgentPort)
     // Its answer comes back as an identity answer.
     QSignalSpy answers(&c.conversation->manager(), &SnmpManager::answered);
     request.pdu = ber::TagGetResponse;
-    std::string reply;
-    ASSERT_EQ(ber::encodeMessage(request, reply), ber::Error::None);
-    agent.writeDatagram(reply.data(), qint64(reply.size()), datagram.senderAddress(), datagram.senderPort());
+    ASSERT_TRUE(agent.reply(request));
     ASSERT_TRUE(answers.wait(2000));
     EXPECT_EQ(answers.first().at(0).value<SnmpAnswer>().requestId, int(SnmpRequestKind::Identity));
 }

@@ -57,7 +57,7 @@ TEST_F(MemoryExchangeTest, AReadGivesEveryObjectOfTheAnswerInItsOrder)
     EXPECT_EQ(read.settings, expected);
     // The read went to the printer named, not the current one.
     EXPECT_TRUE(m_fleet->requests(0).isEmpty());
-    EXPECT_EQ(oidsOf(onlyRequest(1)), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
+    EXPECT_EQ(onlyRequest(1).oids(), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
 }
 
 TEST_F(MemoryExchangeTest, AWriteSendsTheFourSizesThenTheRestart)
@@ -71,10 +71,10 @@ TEST_F(MemoryExchangeTest, AWriteSendsTheFourSizesThenTheRestart)
     const RequestRecord request = onlyRequest();
     EXPECT_EQ(request.pdu, SetTag);
     EXPECT_EQ(request.community, QStringLiteral("private"));
-    EXPECT_EQ(oidsOf(request),
+    EXPECT_EQ(request.oids(),
               (QStringList{memory(7), memory(28), memory(25), memory(38), QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")}));
-    EXPECT_EQ(valuesOf(request), (QStringList{QStringLiteral("64"), QStringLiteral("9000"), QStringLiteral("1200"),
-                                              QStringLiteral("7000"), QStringLiteral("1")}));
+    EXPECT_EQ(request.values(), (QStringList{QStringLiteral("64"), QStringLiteral("9000"), QStringLiteral("1200"),
+                                             QStringLiteral("7000"), QStringLiteral("1")}));
     EXPECT_EQ(m_fleet->valueText(0, memory(28)), QStringLiteral("9000"));
     EXPECT_TRUE(waitUntil([&] { return m_fleet->printer(0)->restartCount() == restartsBefore + 1; }));
 }

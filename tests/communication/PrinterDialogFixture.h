@@ -50,22 +50,6 @@ protected:
         return requests.isEmpty() ? RequestRecord() : requests.first();
     }
 
-    static QStringList oidsOf(const RequestRecord &record)
-    {
-        QStringList oids;
-        for (const RecordedVarBind &bind : record.varBinds)
-            oids << bind.oid;
-        return oids;
-    }
-
-    static QStringList valuesOf(const RequestRecord &record)
-    {
-        QStringList values;
-        for (const RecordedVarBind &bind : record.varBinds)
-            values << bind.value;
-        return values;
-    }
-
     QString catalogueOid(int key) const
     {
         return m_dmod->OIDTable->lookup(QStringLiteral("OIDID"), key, QStringLiteral("OID")).toString();

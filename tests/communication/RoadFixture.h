@@ -7,6 +7,7 @@
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
 #include "SnmpManager.h"
+#include "WaitUntil.h"
 #include "frmLog.h"
 #include "snmp/BerMessage.h"
 #include "snmp/BerValue.h"
@@ -67,6 +68,41 @@ private:
 
     QUdpSocket m_socket;
     int m_requests = 0;
+};
+
+// A bare agent on loopback, for tests that read a request off the wire and
+// answer it themselves.
+class WireAgent
+{
+public:
+    bool bind() { return m_socket.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0); }
+    quint16 port() const { return m_socket.localPort(); }
+
+    // The next request, decoded; false when none came in time or it does not decode.
+    bool receive(ber::Message &request)
+    {
+        if (!waitUntil([&] { return m_socket.hasPendingDatagrams(); }))
+            return false;
+        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+        m_sender = datagram.senderAddress();
+        m_senderPort = quint16(datagram.senderPort());
+        const QByteArray data = datagram.data();
+        return ber::decodeMessage(std::string_view(data.constData(), size_t(data.size())), request) == ber::Error::None;
+    }
+
+    // Sends `response` to where the last request came from.
+    bool reply(const ber::Message &response)
+    {
+        std::string out;
+        if (ber::encodeMessage(response, out) != ber::Error::None)
+            return false;
+        return m_socket.writeDatagram(out.data(), qint64(out.size()), m_sender, m_senderPort) == qint64(out.size());
+    }
+
+private:
+    QUdpSocket m_socket;
+    QHostAddress m_sender;
+    quint16 m_senderPort = 0;
 };
 
 // A conversation over a fresh temporary database, with a log window, a

@@ -87,8 +87,8 @@ TEST_F(SetupExchangeTest, AConfirmedWriteUnlinksThePrinterFromItsProfile)
     const RequestRecord request = onlyRequest();
     EXPECT_EQ(request.pdu, SetTag);
     EXPECT_EQ(request.community, QStringLiteral("private"));
-    EXPECT_EQ(oidsOf(request), (QStringList{exchange.oidOf(3), exchange.oidOf(4)}));
-    EXPECT_EQ(valuesOf(request), (QStringList{QStringLiteral("Dock printer"), QStringLiteral("Bay 7")}));
+    EXPECT_EQ(request.oids(), (QStringList{exchange.oidOf(3), exchange.oidOf(4)}));
+    EXPECT_EQ(request.values(), (QStringList{QStringLiteral("Dock printer"), QStringLiteral("Bay 7")}));
     EXPECT_EQ(m_fleet->printer(0)->identity().name, QStringLiteral("Dock printer"));
     EXPECT_TRUE(profileOf(0).isNull());
     EXPECT_FALSE(profileOf(1).isNull()) << "only the printer that answered";
@@ -129,7 +129,7 @@ TEST_F(SetupExchangeTest, TheRestartReachesThePrinterAndStoppingEndsTheAnswers)
     exchange.restart();
     EXPECT_TRUE(waitUntil([&] { return m_fleet->printer(0)->restartCount() == before + 1; }));
     EXPECT_TRUE(waitUntil([&] { return dialogAnswers.count() == 1; }));
-    EXPECT_EQ(oidsOf(onlyRequest()), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")});
+    EXPECT_EQ(onlyRequest().oids(), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0")});
     EXPECT_EQ(seen.answers, 0);
 }
 

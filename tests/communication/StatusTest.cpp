@@ -205,18 +205,15 @@ TEST(PrinterStatusUpdate, EmptyGridShowsTheGuardAndSendsNothing)
 
 TEST(PrinterStatusUpdate, StatusRequestNamesTheStatusAndDescriptionAndComesBackAsAStatusAnswer)
 {
-    QUdpSocket agent;
-    ASSERT_TRUE(agent.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-    road::Conversation c(agent.localPort());
+    road::WireAgent agent;
+    ASSERT_TRUE(agent.bind());
+    road::Conversation c(agent.port());
     c.start();
     PrinterStatus status(*c.conversation);
     status.SendStatusRequest(QStringLiteral("127.0.0.1"));
 
-    QTRY_VERIFY(agent.hasPendingDatagrams());
-    const QNetworkDatagram datagram = agent.receiveDatagram();
     ber::Message request;
-    const QByteArray data = datagram.data();
-    ASSERT_EQ(ber::decodeMessage(std::string_view(data.constData(), size_t(data.size())), request), ber::Error::None);
+    ASSERT_TRUE(agent.receive(request));
     EXPECT_EQ(request.pdu, ber::TagGetRequest);
     EXPECT_EQ(request.community, "public");
     ASSERT_EQ(request.varBinds.size(), 2u);
@@ -229,9 +226,7 @@ TEST(PrinterStatusUpdate, StatusRequestNamesTheStatusAndDescriptionAndComesBackA
     request.varBinds[0].value = std::string("\x00\x10", 2);
     request.varBinds[1].type = ber::TagOctetString;
     request.varBinds[1].value = "TX200, DT, 1.07, S0000001";
-    std::string reply;
-    ASSERT_EQ(ber::encodeMessage(request, reply), ber::Error::None);
-    agent.writeDatagram(reply.data(), qint64(reply.size()), datagram.senderAddress(), datagram.senderPort());
+    ASSERT_TRUE(agent.reply(request));
     ASSERT_TRUE(answers.wait(2000));
     EXPECT_EQ(answers.first().at(0).toString(), QStringLiteral("TX200, DT, 1.07, S0000001"));
     EXPECT_EQ(answers.first().at(1).toByteArray(), QByteArray("\x00\x10", 2));

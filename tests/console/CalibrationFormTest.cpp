@@ -80,7 +80,7 @@ TEST_F(CalibrationFormTest, CreationReadsTheElevenObjectsAndFillsEveryControl)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].pdu, 0xA0);
     EXPECT_EQ(requests[0].community, QStringLiteral("public"));
-    EXPECT_EQ(oidsOf(requests[0]), ReadOids);
+    EXPECT_EQ(requests[0].oids(), ReadOids);
 
     EXPECT_FALSE(form->AlignTOFCheck->isChecked());
     EXPECT_TRUE(form->AutoCalCheck->isChecked());
@@ -339,13 +339,13 @@ TEST_F(CalibrationFormTest, ApplyWritesTheSettingsAndReadsAgainThreeSecondsLater
     const RequestRecord &write = requests[0];
     EXPECT_EQ(write.pdu, 0xA3);
     EXPECT_EQ(write.community, QStringLiteral("private"));
-    EXPECT_EQ(oidsOf(write), (QStringList{setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
-                                          setting(24), setting(23), setting(21), setting(33), setting(31)}));
-    EXPECT_EQ(valuesOf(write), (QStringList{"1", "1", "1", "33", "44", "200", "1", "3", "3", "1", "1"}));
+    EXPECT_EQ(write.oids(), (QStringList{setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
+                                         setting(24), setting(23), setting(21), setting(33), setting(31)}));
+    EXPECT_EQ(write.values(), (QStringList{"1", "1", "1", "33", "44", "200", "1", "3", "3", "1", "1"}));
     for (const RecordedVarBind &bind : write.varBinds)
         EXPECT_EQ(bind.type, 2) << bind.oid.toStdString();
     EXPECT_EQ(requests[1].pdu, 0xA0);
-    EXPECT_EQ(oidsOf(requests[1]), ReadOids);
+    EXPECT_EQ(requests[1].oids(), ReadOids);
     EXPECT_GE(requests[1].elapsedMs - write.elapsedMs, 2900);
     EXPECT_GE(elapsed, 2900);
 
@@ -424,11 +424,11 @@ TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
     EXPECT_EQ(requests[0].varBinds[8].value, QStringLiteral("2"));
     EXPECT_EQ(requests[1].pdu, 0xA3);
     EXPECT_EQ(requests[1].community, QStringLiteral("private")) << "a set-request goes with the write community";
-    EXPECT_EQ(oidsOf(requests[1]), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0")});
-    EXPECT_EQ(valuesOf(requests[1]), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(requests[1].oids(), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0")});
+    EXPECT_EQ(requests[1].values(), QStringList{QStringLiteral("1")});
     if (c.readsAgain) {
         EXPECT_EQ(requests[2].pdu, 0xA0);
-        EXPECT_EQ(oidsOf(requests[2]), ReadOids);
+        EXPECT_EQ(requests[2].oids(), ReadOids);
     }
     QTest::qWait(50);
     EXPECT_EQ(m_fleet->requests(0).size(), c.readsAgain ? 3 : 2);

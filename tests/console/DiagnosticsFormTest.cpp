@@ -56,7 +56,7 @@ TEST_F(DiagnosticsFormTest, OpeningReadsTheLevelOnceWithTheWriteCommunity)
         ASSERT_EQ(requests.size(), 1) << "showing the level read writes nothing back";
         EXPECT_EQ(requests[0].pdu, 0xA0);
         EXPECT_EQ(requests[0].community, QStringLiteral("private"));
-        EXPECT_EQ(oidsOf(requests[0]), QStringList{ReportLevelOid});
+        EXPECT_EQ(requests[0].oids(), QStringList{ReportLevelOid});
     }
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
@@ -73,8 +73,8 @@ TEST_F(DiagnosticsFormTest, ChoosingALevelWritesItThenSavesAndTheSameChoiceSends
     const RequestRecord write = m_fleet->requests(0)[0];
     EXPECT_EQ(write.pdu, 0xA3);
     EXPECT_EQ(write.community, QStringLiteral("private"));
-    EXPECT_EQ(oidsOf(write), (QStringList{ReportLevelOid, SaveOID}));
-    EXPECT_EQ(valuesOf(write), (QStringList{"2", "1"}));
+    EXPECT_EQ(write.oids(), (QStringList{ReportLevelOid, SaveOID}));
+    EXPECT_EQ(write.values(), (QStringList{"2", "1"}));
     EXPECT_EQ(write.varBinds[0].type, 2);
     EXPECT_EQ(write.varBinds[1].type, 2);
     ASSERT_TRUE(waitUntil([&] { return m_fleet->printer(0)->saveCount() == 1; }));
@@ -105,8 +105,8 @@ TEST_F(DiagnosticsFormTest, ServiceButtonsSendTheirCatalogueObjectEachPress)
         for (const RequestRecord &request : m_fleet->requests(0)) {
             EXPECT_EQ(request.pdu, 0xA3);
             EXPECT_EQ(request.community, QStringLiteral("private"));
-            EXPECT_EQ(oidsOf(request), QStringList{catalogueOid(b.key)}) << b.key;
-            EXPECT_EQ(valuesOf(request), QStringList{QStringLiteral("1")});
+            EXPECT_EQ(request.oids(), QStringList{catalogueOid(b.key)}) << b.key;
+            EXPECT_EQ(request.values(), QStringList{QStringLiteral("1")});
         }
     }
 }
@@ -126,7 +126,7 @@ TEST_F(DiagnosticsFormTest, ControlWithoutItsCatalogueRowDoesNothing)
     QTest::qWait(50);
     const QList<RequestRecord> requests = m_fleet->requests(0);
     ASSERT_EQ(requests.size(), 1) << "no read, no test print, no level: only the form feed";
-    EXPECT_EQ(oidsOf(requests[0]), QStringList{catalogueOid(11)});
+    EXPECT_EQ(requests[0].oids(), QStringList{catalogueOid(11)});
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 

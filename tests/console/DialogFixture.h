@@ -80,22 +80,6 @@ protected:
         ASSERT_EQ(file.write(content), content.size());
     }
 
-    static QStringList oidsOf(const RequestRecord &record)
-    {
-        QStringList oids;
-        for (const RecordedVarBind &bind : record.varBinds)
-            oids << bind.oid;
-        return oids;
-    }
-
-    static QStringList valuesOf(const RequestRecord &record)
-    {
-        QStringList values;
-        for (const RecordedVarBind &bind : record.varBinds)
-            values << bind.value;
-        return values;
-    }
-
     QTemporaryDir m_appDir;
     SnmpTrapListener m_traps;
     std::unique_ptr<TrapHandler> m_trapHandler;

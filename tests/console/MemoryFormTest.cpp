@@ -59,7 +59,7 @@ TEST_F(MemoryFormTest, CreationReadsTheFiveObjectsAndFillsTheEdits)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].pdu, 0xA0);
     EXPECT_EQ(requests[0].community, QStringLiteral("public"));
-    EXPECT_EQ(oidsOf(requests[0]), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
+    EXPECT_EQ(requests[0].oids(), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
 
     const struct {
         SpinEdit *edit;
@@ -169,8 +169,8 @@ TEST_F(MemoryFormTest, OkWritesTheFourSizesAndTheRestartAndClosesAtOnce)
         const RequestRecord write = m_fleet->requests(0)[0];
         EXPECT_EQ(write.pdu, 0xA3);
         EXPECT_EQ(write.community, QStringLiteral("private"));
-        EXPECT_EQ(oidsOf(write), (QStringList{memory(7), memory(28), memory(25), memory(38), RestartOID}));
-        EXPECT_EQ(valuesOf(write), (QStringList{"64", "16384", "1024", "8192", "1"}));
+        EXPECT_EQ(write.oids(), (QStringList{memory(7), memory(28), memory(25), memory(38), RestartOID}));
+        EXPECT_EQ(write.values(), (QStringList{"64", "16384", "1024", "8192", "1"}));
         for (const RecordedVarBind &bind : write.varBinds)
             EXPECT_EQ(bind.type, 2);
         // The printer's answer, an error or not, is not waited for nor shown.

@@ -46,14 +46,6 @@ enum Key {
     RtelPort = 57,
 };
 
-QStringList oidsOf(const QList<RecordedVarBind> &binds)
-{
-    QStringList oids;
-    for (const RecordedVarBind &b : binds)
-        oids << b.oid;
-    return oids;
-}
-
 class SetupFormTest : public SetupFixture
 {
 protected:
@@ -145,13 +137,13 @@ TEST_F(SetupFormTest, OpeningReadsTheModelAndEveryControlFromThePrinter)
     // tagged control's object in the order the controls were created.
     const QList<RequestRecord> gets = requests(0, GetTag);
     ASSERT_EQ(gets.size(), 2);
-    EXPECT_EQ(oidsOf(gets.at(0).varBinds),
+    EXPECT_EQ(gets.at(0).oids(),
               QStringList({QStringLiteral("1.3.6.1.4.1.5927.2.3.1.35.0"), QStringLiteral("1.3.6.1.4.1.5927.2.3.1.37.0"),
                            QStringLiteral("1.3.6.1.4.1.5927.2.3.1.36.0"), QStringLiteral("1.3.6.1.2.1.1.1.0")}));
     QStringList expected;
     for (int key : {3, 4, 2, 51, 52, 54, 55, 56, 57, 53, 46, 47, 48, 50, 45, 6, 19, 21, 18, 17, 14, 20, 24})
         expected << oidOf(key);
-    EXPECT_EQ(oidsOf(gets.at(1).varBinds), expected);
+    EXPECT_EQ(gets.at(1).oids(), expected);
     for (const RequestRecord &get : gets)
         EXPECT_EQ(get.community, QStringLiteral("public"));
     EXPECT_TRUE(f.ReadOids.isEmpty());
@@ -529,7 +521,7 @@ TEST_F(SetupFormTest, CommunityNamesAreWrittenOnlyWhenTyped)
     m_form->ContactEdit->setText(QStringLiteral("Night Shift"));
     m_form->btnOK->click();
     RequestRecord write = onlyWrite(0);
-    EXPECT_EQ(oidsOf(write.varBinds), QStringList({oidOf(Contact)}));
+    EXPECT_EQ(write.oids(), QStringList({oidOf(Contact)}));
     ASSERT_TRUE(waitForWriteAnswer());
 
     m_fleet->clearRecords();
@@ -537,7 +529,7 @@ TEST_F(SetupFormTest, CommunityNamesAreWrittenOnlyWhenTyped)
     m_form->TrapCmtyEdit->setText(QStringLiteral("newtrap"));
     m_form->btnOK->click();
     write = onlyWrite(0);
-    EXPECT_EQ(oidsOf(write.varBinds), QStringList({oidOf(ReadCmty), oidOf(TrapCmty)}));
+    EXPECT_EQ(write.oids(), QStringList({oidOf(ReadCmty), oidOf(TrapCmty)}));
     ASSERT_TRUE(waitForWriteAnswer());
     EXPECT_EQ(m_fleet->printer(0)->readCommunity(), QByteArray("newread"));
     EXPECT_EQ(m_fleet->printer(0)->trapCommunity(), QByteArray("newtrap"));

@@ -17,3 +17,19 @@ QString RequestRecord::pduName(int pdu)
         return QStringLiteral("pdu%1").arg(pdu, 2, 16, QLatin1Char('0'));
     }
 }
+
+QStringList RequestRecord::oids() const
+{
+    QStringList oids;
+    for (const RecordedVarBind &bind : varBinds)
+        oids << bind.oid;
+    return oids;
+}
+
+QStringList RequestRecord::values() const
+{
+    QStringList values;
+    for (const RecordedVarBind &bind : varBinds)
+        values << bind.value;
+    return values;
+}

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One variable binding as a printer received it, in text form.
 struct RecordedVarBind {
@@ -21,6 +22,10 @@ struct RequestRecord {
     QString peerAddress;
     quint16 peerPort = 0;
     bool viaLocate = false; // arrived through the locate endpoint
+
+    // The bindings' identifiers and values, in the request's order.
+    QStringList oids() const;
+    QStringList values() const;
 
     static QString pduName(int pdu);
 };
