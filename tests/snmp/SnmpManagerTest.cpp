@@ -1,5 +1,6 @@
 #include "BerValue.h"
 #include "SnmpError.h"
+#include "NestedLoopRun.h"
 #include "SnmpManager.h"
 #include "SnmpTestAgent.h"
 #include "SnmpTestData.h"
@@ -864,20 +865,7 @@ TEST_F(SnmpManagerTest, ABurstOfManyReadsKeepsOrderSendersAndSizes)
 
 TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoop)
 {
-    // A box shown by a handler runs a nested event loop inside the signal;
-    // answers arriving while it is open, and after it closed, must all be
-    // read and handled, in arrival order.
-    struct Case {
-        const char *name;
-        int whileOpen;
-        int afterwards;
-    };
-    const Case cases[] = {
-        {"one more while the box is open", 1, 1},
-        {"a burst while the box is open", 300, 5},
-        {"nothing while the box is open", 0, 3},
-    };
-    for (const Case &test : cases) {
+    for (const NestedLoopCase &test : NestedLoopCases) {
         SCOPED_TRACE(test.name);
         seen.clear();
         manager.deactivate();
@@ -887,31 +875,20 @@ TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoo
             agent.reply(
                 SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
         };
+        NestedLoopRun run(test, answer, [&] { return seen.size(); });
 
-        std::size_t handledWhileOpen = 0;
-        bool opened = false;
         // What the answer that opened the box holds once the box closed.
         QString valueAfterBox;
         QObject box;
         QObject::connect(&manager, &SnmpManager::answered, &box, [&](const SnmpAnswer &outer) {
-            if (opened)
-                return;
-            opened = true;
-            for (int i = 1; i <= test.whileOpen; ++i)
-                answer(i);
-            runNestedLoopUntil([&] { return seen.size() >= std::size_t(1 + test.whileOpen); }, 3000);
-            handledWhileOpen = seen.size() - 1;
-            valueAfterBox = outer.valueAt(1);
+            if (run.insideBox())
+                valueAfterBox = outer.valueAt(1);
         });
 
-        answer(0);
-        ASSERT_TRUE(waitUntil([&] { return opened && handledWhileOpen == std::size_t(test.whileOpen); }, 5000))
-            << handledWhileOpen;
-        for (int i = 1; i <= test.afterwards; ++i)
-            answer(test.whileOpen + i);
-        const std::size_t total = std::size_t(1 + test.whileOpen + test.afterwards);
-        ASSERT_TRUE(waitUntil([&] { return seen.size() >= total; }, 5000)) << seen.size();
-        for (std::size_t i = 0; i < total; ++i)
+        run.run();
+        if (HasFatalFailure())
+            return;
+        for (std::size_t i = 0; i < run.total(); ++i)
             ASSERT_EQ(seen[i].values.value(0), QString::number(i));
         // The answers handled inside the box did not overwrite the one outside it.
         EXPECT_EQ(valueAfterBox, QStringLiteral("0"));

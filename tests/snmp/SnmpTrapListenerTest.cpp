@@ -1,4 +1,5 @@
 #include "BerValue.h"
+#include "NestedLoopRun.h"
 #include "SnmpError.h"
 #include "SnmpTestAgent.h"
 #include "SnmpTestData.h"
@@ -236,47 +237,22 @@ TEST_F(SnmpTrapListenerTest, DeactivatingDropsWhatWasReadButNotHandled)
 
 TEST_F(SnmpTrapListenerTest, TrapsAreReadAndHandledWhileAHandlerRunsANestedEventLoop)
 {
-    // The trap handler's box runs a nested event loop inside the signal;
-    // traps arriving while it is open, and after it closed, are all handled.
-    struct Case {
-        const char *name;
-        int whileOpen;
-        int afterwards;
-    };
-    const Case cases[] = {
-        {"one more while the box is open", 1, 1},
-        {"a burst while the box is open", 300, 5},
-        {"nothing while the box is open", 0, 3},
-    };
-    for (const Case &test : cases) {
+    for (const NestedLoopCase &test : NestedLoopCases) {
         SCOPED_TRACE(test.name);
         seen.clear();
-        QObject box;
         const auto sendTrap = [&](int i) {
             std::string bytes;
             ASSERT_EQ(ber::encodeMessage(makeTrap(i, std::to_string(i)), bytes), ber::Error::None);
             send(bytes);
         };
-        std::size_t handledWhileOpen = 0;
-        bool opened = false;
-        QObject::connect(&listener, &SnmpTrapListener::trap, &box, [&] {
-            if (opened)
-                return;
-            opened = true;
-            for (int i = 1; i <= test.whileOpen; ++i)
-                sendTrap(i);
-            runNestedLoopUntil([&] { return seen.size() >= std::size_t(1 + test.whileOpen); }, 3000);
-            handledWhileOpen = seen.size() - 1;
-        });
+        NestedLoopRun run(test, sendTrap, [&] { return seen.size(); });
+        QObject box;
+        QObject::connect(&listener, &SnmpTrapListener::trap, &box, [&] { run.insideBox(); });
 
-        sendTrap(0);
-        ASSERT_TRUE(waitUntil([&] { return opened && handledWhileOpen == std::size_t(test.whileOpen); }, 5000))
-            << handledWhileOpen;
-        for (int i = 1; i <= test.afterwards; ++i)
-            sendTrap(test.whileOpen + i);
-        const std::size_t total = std::size_t(1 + test.whileOpen + test.afterwards);
-        ASSERT_TRUE(waitUntil([&] { return seen.size() >= total; }, 5000)) << seen.size();
-        for (std::size_t i = 0; i < total; ++i)
+        run.run();
+        if (HasFatalFailure())
+            return;
+        for (std::size_t i = 0; i < run.total(); ++i)
             ASSERT_EQ(seen[i].trap.specificType, int(i));
         EXPECT_EQ(listener.backlog(), 0);
     }
