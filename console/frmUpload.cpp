@@ -120,9 +120,11 @@ void TUploadForm::CreateFtp()
 
 void TUploadForm::waitForSession()
 {
+    // Cancel ends the wait too, through the session: an aborted one is over
+    // once the server has answered the removal of the cut file.
     QEventLoop loop;
     m_wait = &loop;
-    while (!m_sessionOver && !Cancelled)
+    while (!m_sessionOver)
         loop.exec();
     m_wait = nullptr;
 }
@@ -154,12 +156,14 @@ void TUploadForm::RunUploads()
         m_sessionOver = false;
         Ftp->upload();
         waitForSession();
+        // A failure, or a Cancel that may have left part of the file behind.
+        if (m_outcome != FtpClient::Outcome::Stored && !m_errorText.isEmpty())
+            LogUploadError(m_errorText);
         if (Cancelled) {
             cutShort = !TransferDone || i + 1 < count;
             break;
         }
         if (m_outcome != FtpClient::Outcome::Stored) {
-            LogUploadError(m_errorText);
             // A fresh client for the next printer, whatever state this one is in.
             delete Ftp;
             CreateFtp();
@@ -218,10 +222,9 @@ void TUploadForm::BitBtn1Click()
     if (Cancelled)
         return;
     // The session is one piece, logon included: ending it is the abort. It
-    // returns at once; the client's worker talks to the server on its own.
+    // returns at once; the client's worker talks to the server on its own
+    // and ends the session, which ends the run.
     if (Ftp && Ftp->isBusy() && Ftp->abort() == FtpClient::Outcome::Stored)
         TransferDone = true;
     Cancelled = true;
-    if (m_wait)
-        m_wait->quit();
 }
