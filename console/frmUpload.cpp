@@ -9,6 +9,7 @@
 #include "frmDMod.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -25,6 +26,20 @@ const QString CompleteMessage = QStringLiteral("Uploads Complete!");
 constexpr int GaugeWidth = 100;
 constexpr int FileWidth = 225;
 constexpr int ReplyWidth = 50;
+
+// The file's path cut to the panel's width: its folders give way first, so
+// that the file's own name stays whole wherever it fits.
+QString shortenedPath(const QFontMetrics &metrics, const QString &path, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(cut); // with its separator
+    const int nameWidth = metrics.horizontalAdvance(name);
+    if (cut <= 0 || nameWidth + metrics.horizontalAdvance(QChar(0x2026)) > width)
+        return metrics.elidedText(path, Qt::ElideMiddle, width);
+    return metrics.elidedText(path.left(cut), Qt::ElideMiddle, width - nameWidth) + name;
+}
 
 } // namespace
 
@@ -137,7 +152,7 @@ void TUploadForm::RunUploads()
     m_dmod.ClearUploadErrors();
     Cancelled = false;
     CreateFtp();
-    const QString shownPath = UploadStatusBar->fontMetrics().elidedText(m_localFile, Qt::ElideMiddle, FileWidth - 8);
+    const QString shownPath = shortenedPath(UploadStatusBar->fontMetrics(), m_localFile, FileWidth - 8);
     // Cancel after the last printer's file was stored cuts nothing short.
     bool cutShort = false;
     for (int i = 0; i < count && !Cancelled; ++i) {

@@ -1,5 +1,7 @@
 #include "DateTime.h"
+#include "FileBytes.h"
 #include "FtpServer.h"
+#include "PlainText.h"
 #include "ScriptedPrompter.h"
 #include "StatusPanels.h"
 #include "TempDatabase.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -431,6 +434,36 @@ TEST_F(UploadFormTest, CancelAgainstAServerThatReadsTheDataFirstLeavesNoCutFileU
             EXPECT_EQ(m_ftp.storedSize(address(1), name), -1);
         }
     }
+}
+
+// The path is cut to the panel, but the file's name stays whole and is shown
+// as it is, markup and all.
+TEST_F(UploadFormTest, TheFilePanelShowsTheNameAsItIs)
+{
+    startServers(1);
+    const QString name = QStringLiteral("<b>fw-release-2.10.bin");
+    const QString folder = m_files.filePath(QStringLiteral("a folder with a rather long name for firmware"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + name;
+    writeFileBytes(path, "firmware");
+    auto form = makeForm({address(1)}, QFileInfo(path));
+    runToEnd(*form);
+    EXPECT_EQ(m_prompter.texts(), QStringList{CompleteMessage});
+    EXPECT_EQ(m_ftp.storedFile(address(1), name), QByteArray("firmware"));
+
+    const QString shown = form->UploadStatusBar->panelText(TUploadForm::FilePanel);
+    EXPECT_TRUE(shown.endsWith(QLatin1Char('/') + name)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(m_files.path().left(4))) << shown.toStdString();
+    EXPECT_LE(form->UploadStatusBar->fontMetrics().horizontalAdvance(shown),
+              form->UploadStatusBar->panelWidth(TUploadForm::FilePanel));
+    QLabel *panel = nullptr;
+    for (QLabel *label : form->UploadStatusBar->findChildren<QLabel *>()) {
+        if (label->text() == shown)
+            panel = label;
+    }
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(showsPlainText(*panel));
 }
 
 TEST_F(UploadFormTest, CancelBeforeTheStartClosesWithoutTraffic)
