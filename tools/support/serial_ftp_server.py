@@ -23,23 +23,14 @@ normally), "reset A NAME" (the data connection was reset or failed),
 Ends on SIGTERM, or when stdin is a pipe and closes.
 """
 
-import argparse
 import os
-import signal
 import socket
-import stat
-import sys
 import threading
 import time
 
-FIRMWARE_DIR = os.path.join("TarvethFirmware", "NewFirmware")
+from ftp_peer import FIRMWARE_DIR, arguments, end_with_runner, say
+
 CHUNK = 16384
-_print_lock = threading.Lock()
-
-
-def say(text):
-    with _print_lock:
-        print(text, flush=True)
 
 
 class Session(threading.Thread):
@@ -195,24 +186,12 @@ def listen(server, address, home, args, password):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--root", required=True)
-    parser.add_argument("--user", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--rate", type=int, default=0)
-    parser.add_argument("--address", action="append", default=[])
-    parser.add_argument("--keep", action="append", default=[])
-    parser.add_argument("--mute", action="append", default=[])
-    args = parser.parse_args()
-    if not args.address:
-        parser.error("at least one --address")
-    for address in args.address:
-        if not address.startswith("127."):
-            parser.error("loopback addresses only: %s" % address)
-    if args.port and args.port <= 1024:
-        parser.error("ports above 1024 only")
-    password = os.environ.get("FTP_PASSWORD", "")
+    def add_own(parser):
+        parser.add_argument("--rate", type=int, default=0)
+        parser.add_argument("--keep", action="append", default=[])
+        parser.add_argument("--mute", action="append", default=[])
 
+    args, password = arguments(add_own)
     port = args.port
     for address in args.address:
         home = os.path.join(args.root, address)
@@ -225,15 +204,7 @@ def main():
         threading.Thread(target=listen, args=(server, address, home, args, password), daemon=True).start()
     say("ready %d" % port)
 
-    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
-    if stat.S_ISFIFO(os.fstat(0).st_mode):
-        # A runner that dies closes our stdin; do not outlive it.
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except Exception:
-            pass
-        os._exit(0)
+    end_with_runner(lambda: os._exit(0))
     threading.Event().wait()
 
 
