@@ -118,7 +118,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
                     + editor.TqxStatusBar->panelText(1).toUtf8();
          },
          target, old},
-        {"settings", "Failed to set data for 'Enabled'. ", "",
+        {"settings", "Cannot save the settings file \"", "",
          [&] {
              return report([&] {
                  Settings schedule(QStringLiteral("Schedule"));
@@ -137,10 +137,8 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
         ASSERT_TRUE(result.has_value());
         // The file by its path, then the system's reason ("File too large" for
         // the size limit that stands in for the full disk).
-        const QByteArray path = QByteArray(c.errorStart).startsWith("Cannot")
-                                    ? QDir::toNativeSeparators(c.file).toUtf8() + "\". "
-                                    : QByteArray();
-        const QByteArray expectedError = QByteArray("error:") + c.errorStart + path + strerror(EFBIG);
+        const QByteArray expectedError = QByteArray("error:") + c.errorStart + QDir::toNativeSeparators(c.file).toUtf8()
+                                         + "\". " + strerror(EFBIG);
         const qsizetype bar = result->lastIndexOf('|');
         EXPECT_EQ(result->left(bar), expectedError);
         EXPECT_EQ(result->mid(bar + 1), QByteArray(c.left));
