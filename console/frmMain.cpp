@@ -680,16 +680,16 @@ void TMainForm::FormCreate()
     AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     HelpFile = AppDir + QStringLiteral("help/index.html");
     m_helpRouter->setHelpFile(HelpFile);
-    reportPortSettings();
+    // Every value the file gets wrong is named in one box, before the trap
+    // listener meets the port used instead.
+    QStringList problems;
+    if (const QString problem = Settings::fileProblem(); !problem.isEmpty())
+        problems << problem;
+    problems << Settings::portProblems();
+    Application::guarded([&]() { readRegistry(problems); });
+    if (!problems.isEmpty())
+        Prompter::current().message(Prompter::Kind::Warning, problems.join(QLatin1Char('\n')), Prompter::Ok);
     startTrapListener();
-    readRegistry();
-}
-
-void TMainForm::reportPortSettings()
-{
-    // A port the settings file gets wrong is replaced by its default, never in silence.
-    for (const QString &problem : Settings::portProblems())
-        Prompter::current().message(Prompter::Kind::Warning, problem, Prompter::Ok);
 }
 
 void TMainForm::startTrapListener()
@@ -709,36 +709,41 @@ void TMainForm::startTrapListener()
     }
 }
 
-void TMainForm::readRegistry()
+void TMainForm::readRegistry(QStringList &problems)
 {
-    // A value of the wrong type stops the reading there; the rest keep their defaults.
-    Application::guarded([this]() {
-        {
-            Settings main(QStringLiteral("Main"));
-            setWindowTitle(main.readString(QStringLiteral("AppCaption")));
-            FromName = main.readString(QStringLiteral("FromPrinter"));
+    // A value that cannot be read keeps its default and is named with it;
+    // the values after it are read all the same.
+    const auto read = [&problems](const QString &usedInstead, const auto &work) {
+        try {
+            work();
+            return true;
+        } catch (const Settings::TypeError &error) {
+            problems << QString::fromStdString(error.what()) + QStringLiteral(". Using %1 instead.").arg(usedInstead);
+            return false;
         }
-        Settings schedule(QStringLiteral("Schedule"));
-        ScheduleAsRead &read = m_scheduleAsRead;
+    };
+    {
+        Settings main(QStringLiteral("Main"));
+        read(QStringLiteral("an empty caption"),
+             [&] { setWindowTitle(main.readString(QStringLiteral("AppCaption"))); });
+        read(QStringLiteral("an empty sender name"),
+             [&] { FromName = main.readString(QStringLiteral("FromPrinter")); });
+    }
+    Settings schedule(QStringLiteral("Schedule"));
+    ScheduleAsRead &as = m_scheduleAsRead;
+    as.enabledRead = read(QStringLiteral("0 (not enabled)"), [&] {
         const QString enabled = QStringLiteral("Enabled");
         mmSchEnabled->setChecked(schedule.contains(enabled) && schedule.readInteger(enabled) != 0);
-        read.enabled = mmSchEnabled->isChecked();
-        read.enabledRead = true;
-        const QString date = QStringLiteral("Date");
-        if (schedule.contains(date)) {
-            const QByteArray bytes = schedule.readBinary(date);
-            if (bytes.size() != int(sizeof(double)))
-                throw Settings::TypeError(QStringLiteral("Invalid data type for '%1'").arg(date));
-            ScheduleDate = dateFromBytes(bytes);
-        } else {
-            ScheduleDate = 0;
-        }
-        read.date = ScheduleDate;
-        read.dateRead = true;
-        ScheduleFileName = schedule.readString(QStringLiteral("FileName"));
-        read.fileName = ScheduleFileName;
-        read.fileNameRead = true;
     });
+    as.enabled = mmSchEnabled->isChecked();
+    as.dateRead = read(QStringLiteral("0 (nothing scheduled)"), [&] {
+        const QString date = QStringLiteral("Date");
+        ScheduleDate = schedule.contains(date) ? dateFromBytes(schedule.readBinary(date, sizeof(double))) : 0;
+    });
+    as.date = ScheduleDate;
+    as.fileNameRead = read(QStringLiteral("an empty file name"),
+                           [&] { ScheduleFileName = schedule.readString(QStringLiteral("FileName")); });
+    as.fileName = ScheduleFileName;
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -250,9 +250,8 @@ private:
     void FormDestroy();
     void AppMinimize();
     void AppRestore();
-    void reportPortSettings();
     void startTrapListener();
-    void readRegistry();
+    void readRegistry(QStringList &problems);
     void writeSchedule();
     // The upload dialog over the panel's printers, modal.
     void openUpload(const QFileInfo &file);
@@ -278,8 +277,9 @@ private:
     bool m_followingDataset = false;
     bool m_firstShowDone = false;
     // The schedule as readRegistry() left it: what it read, or the default
-    // where the reading stopped. At the end a value goes back only when it
-    // was read or has changed, so that one unreadable value costs no other.
+    // where a value could not be read. At the end a value goes back only
+    // when it was read or has changed, so that an unreadable value stays in
+    // the file as it was.
     struct ScheduleAsRead {
         bool enabled = false;
         double date = 0;

@@ -1,5 +1,7 @@
 #include "ReportEngine.h"
 
+#include "SaveFile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -8,7 +10,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -209,24 +210,8 @@ bool printsAsRichText(const Element &element, const QString &text)
 
 void saveFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    auto failure = [&file, &fileName] {
-        return std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failure();
-    // A short write, or one that fails on its way to the disk (a full one),
-    // shows only in the count written and in the flush; commit() alone would
-    // report success and keep a short file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const std::runtime_error error = failure();
-        file.cancelWriting();
-        file.commit();
-        throw error;
-    }
-    if (!file.commit())
-        throw failure();
+    // Replaced whole or not at all, with the system's reason when it fails.
+    SaveFile::writeOrThrow(fileName, bytes);
 }
 
 // --- the document --------------------------------------------------------------------

@@ -212,7 +212,8 @@ bool printsAsRichText(const Element &element, const QString &text);
 
 // Writes bytes as the whole of a file; throws std::runtime_error when any of
 // it cannot be written (a full disk included), leaving an existing file as it
-// was and no partial one.
+// was and no partial one: "Cannot create file "<path>". <reason>" or "Cannot
+// write file "<path>". <reason>", with the system's reason.
 void saveFile(const QString &fileName, const QByteArray &bytes);
 
 } // namespace Report

@@ -13,7 +13,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using Report::BandKind;
 
@@ -378,17 +380,20 @@ TEST_F(ReportOutputTest, ASaveThatCannotBeWrittenWholeFailsAndKeepsTheOldFile)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
-        bool failed = false;
+        QString failure;
         {
             FileSizeLimit full(4096);
             ASSERT_TRUE(full.isSet());
             try {
                 preview.saveAs(path, format);
             } catch (const std::runtime_error &error) {
-                failed = QString::fromUtf8(error.what()).startsWith(QStringLiteral("Cannot write ") + path);
+                failure = QString::fromUtf8(error.what());
             }
         }
-        EXPECT_TRUE(failed) << int(format);
+        // The file was created and filled part-way: the system's reason, not "Unknown error".
+        EXPECT_EQ(failure, QStringLiteral("Cannot write file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(EFBIG))))
+            << int(format);
         QFile kept(path);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("old")) << int(format);
