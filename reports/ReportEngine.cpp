@@ -229,6 +229,48 @@ void saveFile(const QString &fileName, const QByteArray &bytes)
         throw failure();
 }
 
+// --- pages ---------------------------------------------------------------------------
+
+Pages::~Pages() = default;
+
+void Pages::print(QPagedPaintDevice &device, int first, int last) const
+{
+    if (last < 0 || last >= pageCount())
+        last = pageCount() - 1;
+    first = std::max(first, 0);
+    // The pages are laid out for their own paper: a printer set up for
+    // another page or orientation would cut them off.
+    if (!device.setPageLayout(pageLayout()))
+        throw std::runtime_error("The printer cannot print on the report's paper.");
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw std::runtime_error("The printer could not be started.");
+    const qreal scale = device.logicalDpiX() / UnitsPerInch;
+    painter.scale(scale, device.logicalDpiY() / UnitsPerInch);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            device.newPage();
+        paintPage(painter, i);
+    }
+    painter.end();
+}
+
+void Pages::savePdf(const QString &fileName) const
+{
+    // The PDF is made in memory first: the writer does not tell of a write
+    // that failed, a save of the whole does.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(600);
+        writer.setTitle(title());
+        writer.setCreator(QStringLiteral("vantrel"));
+        print(writer);
+    }
+    saveFile(fileName, pdf.data());
+}
+
 // --- the document --------------------------------------------------------------------
 
 Document::Document(Definition definition, std::shared_ptr<const Rows> rows, QDateTime printed)
@@ -662,24 +704,6 @@ void Document::paintPage(QPainter &painter, int index) const
     }
 }
 
-void Document::print(QPagedPaintDevice &device, int first, int last) const
-{
-    if (last < 0 || last >= pageCount())
-        last = pageCount() - 1;
-    first = std::max(first, 0);
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw std::runtime_error("The printer could not be started.");
-    const qreal scale = device.logicalDpiX() / UnitsPerInch;
-    painter.scale(scale, device.logicalDpiY() / UnitsPerInch);
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            device.newPage();
-        paintPage(painter, i);
-    }
-    painter.end();
-}
-
 QByteArray Document::toText() const
 {
     const int lineWidth = qRound(m_definition.bandWidth() / UnitsPerInch * TextColumnsPerInch);
@@ -776,23 +800,6 @@ QByteArray Document::toHtml() const
     }
     out += QLatin1String("</body>\n</html>\n");
     return out.toUtf8();
-}
-
-void Document::savePdf(const QString &fileName) const
-{
-    // The PDF is made in memory first: the writer does not tell of a write
-    // that failed, a save of the whole does.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setPageLayout(m_definition.pageLayout());
-        writer.setResolution(600);
-        writer.setTitle(m_definition.title);
-        writer.setCreator(QStringLiteral("vantrel"));
-        print(writer);
-    }
-    saveFile(fileName, pdf.data());
 }
 
 } // namespace Report

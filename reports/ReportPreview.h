@@ -70,6 +70,8 @@ public:
     // The format a file is saved in: the one its name's extension names, else
     // the chosen one, whose extension is then added to the name.
     static Format formatFor(QString *fileName, Format chosen);
+    // The printer that Printer Setup sets up and Print prints on.
+    QPrinter &printer();
 
     QAction *ZoomToFit = nullptr;
     QAction *ZoomTo100 = nullptr;
@@ -93,7 +95,6 @@ protected:
 private:
     void applyZoom();
     void updateControls();
-    QPrinter &printer();
     void printSetup();
     void print();
     void save();

@@ -1,10 +1,15 @@
 #include "ReportPreview.h"
 #include "ReportFixture.h"
 #include "WaitUntil.h"
+#include "WhenModal.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 class ReportPreviewTest : public ReportFixture
@@ -120,4 +125,87 @@ TEST_F(ReportPreviewTest, SavesThroughEachFilter)
 
     EXPECT_THROW(preview.saveAs(m_out.filePath(QStringLiteral("no/such/dir/r.csv")), ReportPreview::Format::Csv),
                  std::runtime_error);
+}
+
+// What Print puts on paper, read back from a PDF printed through the
+// preview's own Printer Setup and Print commands.
+class ReportPrintTest : public ReportFixture
+{
+protected:
+    // Chooses `orientation` ("portrait", "landscape") in Printer Setup, then
+    // prints every page to a PDF file through Print; returns the file.
+    QString printWithOrientation(ReportPreview &preview, const QString &orientation)
+    {
+        const QString pdf = m_out.filePath(QStringLiteral("printed%1.pdf").arg(++m_files));
+        preview.printer().setOutputFormat(QPrinter::PdfFormat);
+        preview.printer().setOutputFileName(pdf);
+        bool turned = false;
+        whenModal([&](QWidget *dialog) {
+            if (auto *button = dialog->findChild<QAbstractButton *>(orientation)) {
+                button->click();
+                turned = true;
+            }
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        preview.PrintSetup->trigger();
+        EXPECT_TRUE(turned) << qPrintable(orientation);
+        const auto chosen = orientation == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait;
+        EXPECT_EQ(preview.printer().pageLayout().orientation(), chosen);
+
+        bool printed = false;
+        whenModal([&](QWidget *dialog) {
+            printed = qobject_cast<QPrintDialog *>(dialog) != nullptr;
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        preview.PrintReport->trigger();
+        EXPECT_TRUE(printed);
+        return pdf;
+    }
+};
+
+TEST_F(ReportPrintTest, PrintsOnTheReportsOwnPageWhateverPrinterSetupChose)
+{
+    m_db.addPrinters(240);
+    for (int i = 1; i <= 90; ++i)
+        addUploadError(QStringLiteral("127.0.3.%1").arg(i), QStringLiteral("fw%1.bin").arg(i),
+                       QStringLiteral("Timed out"),
+                       QStringLiteral("12/14/2026 10:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    const struct {
+        int report;
+        QString chosen;
+        QString pageSize;
+        QString row; // %1: 1 to rows
+        int rows;
+    } cases[] = {
+        {1, QStringLiteral("landscape"), QStringLiteral("612 x 792 pts"), QStringLiteral("10.0.0.%1"), 240},
+        {3, QStringLiteral("portrait"), QStringLiteral("792 x 612 pts"), QStringLiteral("fw%1.bin"), 90},
+    };
+    for (const auto &c : cases) {
+        const auto document = layOut(c.report);
+        ASSERT_TRUE(document);
+        ASSERT_GE(document->pageCount(), 2) << c.report;
+        ReportPreview preview(*document);
+        preview.show();
+        const QString pdf = printWithOrientation(preview, c.chosen);
+
+        const QString info = pdfInfo(pdf);
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + c.pageSize)))
+            << c.report << ": " << qPrintable(info);
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(document->pageCount()))))
+            << c.report << ": " << qPrintable(info);
+
+        // Every row and every page's footer reached the paper, on the page the preview shows them.
+        const QStringList pages = pdftotext(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), document->pageCount()) << c.report;
+        const QString all = pages.join(QLatin1Char('\n'));
+        for (int row = 1; row <= c.rows; ++row) {
+            const QRegularExpression word(
+                QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(c.row.arg(row))));
+            EXPECT_TRUE(all.contains(word)) << c.report << ": " << qPrintable(c.row.arg(row));
+        }
+        for (int p = 0; p < pages.size(); ++p)
+            EXPECT_TRUE(lines(pages.at(p)).last().endsWith(QStringLiteral("Page %1").arg(p + 1)))
+                << c.report << ": " << qPrintable(lines(pages.at(p)).last());
+        EXPECT_EQ(lines(pdftotext(pdf)), lines(pdfText(*document))) << c.report;
+    }
 }
