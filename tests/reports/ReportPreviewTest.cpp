@@ -1,14 +1,10 @@
 #include "ReportPreview.h"
 #include "ReportFixture.h"
 #include "WaitUntil.h"
-#include "WhenModal.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
@@ -99,7 +95,8 @@ TEST_F(ReportPreviewTest, SavesThroughEachFilter)
     ReportPreview preview(*m_document);
     EXPECT_EQ(ReportPreview::saveFilters(),
               (QStringList{QStringLiteral("Text file (*.txt)"), QStringLiteral("Comma separated text file (*.csv)"),
-                           QStringLiteral("HTML document (*.htm *.html)"), QStringLiteral("PDF document (*.pdf)")}));
+                           QStringLiteral("HTML document (*.htm *.html)"), QStringLiteral("PDF document (*.pdf)"),
+                           QStringLiteral("Report file (*.vrp)")}));
     const struct {
         ReportPreview::Format format;
         const char *name;
@@ -130,38 +127,7 @@ TEST_F(ReportPreviewTest, SavesThroughEachFilter)
 // What Print puts on paper, read back from a PDF printed through the
 // preview's own Printer Setup and Print commands.
 class ReportPrintTest : public ReportFixture
-{
-protected:
-    // Chooses `orientation` ("portrait", "landscape") in Printer Setup, then
-    // prints every page to a PDF file through Print; returns the file.
-    QString printWithOrientation(ReportPreview &preview, const QString &orientation)
-    {
-        const QString pdf = m_out.filePath(QStringLiteral("printed%1.pdf").arg(++m_files));
-        preview.printer().setOutputFormat(QPrinter::PdfFormat);
-        preview.printer().setOutputFileName(pdf);
-        bool turned = false;
-        whenModal([&](QWidget *dialog) {
-            if (auto *button = dialog->findChild<QAbstractButton *>(orientation)) {
-                button->click();
-                turned = true;
-            }
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        preview.PrintSetup->trigger();
-        EXPECT_TRUE(turned) << qPrintable(orientation);
-        const auto chosen = orientation == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait;
-        EXPECT_EQ(preview.printer().pageLayout().orientation(), chosen);
-
-        bool printed = false;
-        whenModal([&](QWidget *dialog) {
-            printed = qobject_cast<QPrintDialog *>(dialog) != nullptr;
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        preview.PrintReport->trigger();
-        EXPECT_TRUE(printed);
-        return pdf;
-    }
-};
+{ };
 
 TEST_F(ReportPrintTest, PrintsOnTheReportsOwnPageWhateverPrinterSetupChose)
 {
