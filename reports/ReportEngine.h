@@ -74,6 +74,9 @@ struct PrintContext {
     int totalCount = 0; // details printed so far
     int page = 0; // 1-based
     QDateTime printed;
+    // The band goes on from an earlier page: a group header printed again, or
+    // the rest of a band cut at the end of the page before.
+    bool continued = false;
     QString value(const QString &column) const;
 };
 
@@ -92,6 +95,10 @@ struct Element {
     // A text that is a whole HTML document prints as such; any other text,
     // markup characters included, prints as it is stored.
     bool richText = false;
+    // Not empty: where its band goes on at the top of a page, this one-line
+    // text prints there again, followed by the mark, and shortened so that
+    // the mark shows whole.
+    QString continuedMark;
 
     static Element label(qreal left, const QString &text, const TextStyle &style);
     static Element field(qreal left, const QString &column, const TextStyle &style);
