@@ -15,8 +15,8 @@ namespace {
 constexpr char Magic[] = {'V', 'R', 'P', 'T', '\r', '\n', '\x1a', '\n'};
 constexpr qsizetype MagicSize = sizeof(Magic);
 constexpr qsizetype ChecksumSize = 32;
-// Paper larger than this (in layout units, 100 inches) is no report's.
-constexpr quint32 LargestPaper = 100 * 720;
+// Paper larger than this is no report's.
+constexpr quint32 LargestPaper = quint32(inches(100));
 
 quint32 toUnits(qreal inchesValue)
 {

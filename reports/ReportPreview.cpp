@@ -359,6 +359,9 @@ void ReportPreview::load(const QString &fileName)
     m_loaded = std::move(loaded);
     m_document = nullptr;
     m_pages = m_loaded.get();
+    // Printer Setup starts from the paper the pages are laid out on.
+    if (m_printer)
+        m_printer->setPageLayout(m_pages->pageLayout());
     applyZoom();
     showPage(0);
 }
