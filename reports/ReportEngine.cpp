@@ -214,6 +214,48 @@ void saveFile(const QString &fileName, const QByteArray &bytes)
     SaveFile::writeOrThrow(fileName, bytes);
 }
 
+// --- pages ---------------------------------------------------------------------------
+
+Pages::~Pages() = default;
+
+void Pages::print(QPagedPaintDevice &device, int first, int last) const
+{
+    if (last < 0 || last >= pageCount())
+        last = pageCount() - 1;
+    first = std::max(first, 0);
+    // The pages are laid out for their own paper: a printer set up for
+    // another page or orientation would cut them off.
+    if (!device.setPageLayout(pageLayout()))
+        throw std::runtime_error("The printer cannot print on the report's paper.");
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw std::runtime_error("The printer could not be started.");
+    const qreal scale = device.logicalDpiX() / UnitsPerInch;
+    painter.scale(scale, device.logicalDpiY() / UnitsPerInch);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            device.newPage();
+        paintPage(painter, i);
+    }
+    painter.end();
+}
+
+void Pages::savePdf(const QString &fileName) const
+{
+    // The PDF is made in memory first: the writer does not tell of a write
+    // that failed, a save of the whole does.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(600);
+        writer.setTitle(title());
+        writer.setCreator(QStringLiteral("vantrel"));
+        print(writer);
+    }
+    saveFile(fileName, pdf.data());
+}
+
 // --- the document --------------------------------------------------------------------
 
 Document::Document(Definition definition, std::shared_ptr<const Rows> rows, QDateTime printed)
@@ -404,7 +446,8 @@ void Document::layout()
     auto repeatGroupHeader = [&]() {
         if (groupHeader < 0 || groupRow < 0 || !def.bands.at(groupHeader).repeatOnNewPage)
             return;
-        const PrintContext g = context(groupRow);
+        PrintContext g = context(groupRow);
+        g.continued = true;
         const qreal full = heightOf(groupHeader, g);
         qreal height = full;
         if (full > (bottom - y) / 2) {
@@ -443,6 +486,7 @@ void Document::layout()
                 if (pageHasContent) {
                     newPage();
                     c = context(row);
+                    c.continued = offset > 0;
                     continue;
                 }
                 // Not one line fits on a page without other content: the rest is cut off.
@@ -455,6 +499,7 @@ void Document::layout()
             offset = cut;
             newPage();
             c = context(row);
+            c.continued = true;
         }
         page.bands.append(PlacedBand{kind, bandIndex, y, height - offset, c, offset, true});
         y += height - offset;
@@ -601,15 +646,29 @@ void Document::paintElement(QPainter &painter, const Element &element, qreal roo
             // line shows twice or runs into the footer.
             const qreal from = placed.offset - TopPadding - Epsilon;
             const qreal to = placed.offset - TopPadding + placed.height + Epsilon;
+            QPointF lastEnd(-1, 0); // the baseline's end of the last line drawn
+            bool cut = false; // lines of the text lie below the piece
             for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
                 const QTextLayout *lines = block.layout();
                 const QPointF origin = document.documentLayout()->blockBoundingRect(block).topLeft();
                 for (int i = 0; i < lines->lineCount(); ++i) {
                     const QTextLine line = lines->lineAt(i);
                     const qreal lineTop = origin.y() + line.y();
-                    if (lineTop >= from && lineTop + line.height() <= to)
+                    if (lineTop + line.height() > to) {
+                        cut = true;
+                    } else if (lineTop >= from) {
                         line.draw(&painter, origin);
+                        lastEnd = origin + QPointF(line.x() + line.naturalTextWidth(), line.y() + line.ascent());
+                    }
                 }
+            }
+            // A text cut short says so after its last line shown, where its
+            // band leaves room beside the text.
+            const QString mark(QChar(0x2026));
+            const QPointF at = lastEnd + QPointF(metrics.horizontalAdvance(QLatin1Char(' ')), 0);
+            if (cut && lastEnd.x() >= 0 && x + at.x() + metrics.horizontalAdvance(mark) <= m_definition.bandWidth()) {
+                painter.setFont(layoutFont(element.style));
+                painter.drawText(at, mark);
             }
         }
         painter.restore();
@@ -618,13 +677,23 @@ void Document::paintElement(QPainter &painter, const Element &element, qreal roo
     // One line in its column: a line break prints as a blank, and what does
     // not fit ends in an ellipsis.
     QString line = oneLine(text);
-    if (!fits(element, line, room))
+    qreal baseline = top + metrics.ascent();
+    if (placed.context.continued && !element.continuedMark.isEmpty()) {
+        // Again at the top of the piece, whatever part of the band it shows.
+        baseline = placed.top + TopPadding + metrics.ascent();
+        const QString mark = QLatin1Char(' ') + element.continuedMark;
+        const qreal markWidth = metrics.horizontalAdvance(mark);
+        if (!fits(element, line, room - markWidth))
+            line = metrics.elidedText(line, Qt::ElideRight, std::max<qreal>(room - markWidth, 0));
+        line += mark;
+    } else if (!fits(element, line, room)) {
         line = metrics.elidedText(line, Qt::ElideRight, room);
+    }
     if (element.align == Align::Centre)
         painter.drawText(QRectF(0, top, m_definition.bandWidth(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                          line);
     else
-        painter.drawText(QPointF(x, top + metrics.ascent()), line);
+        painter.drawText(QPointF(x, baseline), line);
 }
 
 void Document::paintPage(QPainter &painter, int index) const
@@ -645,24 +714,6 @@ void Document::paintPage(QPainter &painter, int index) const
         if (piece)
             painter.restore();
     }
-}
-
-void Document::print(QPagedPaintDevice &device, int first, int last) const
-{
-    if (last < 0 || last >= pageCount())
-        last = pageCount() - 1;
-    first = std::max(first, 0);
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw std::runtime_error("The printer could not be started.");
-    const qreal scale = device.logicalDpiX() / UnitsPerInch;
-    painter.scale(scale, device.logicalDpiY() / UnitsPerInch);
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            device.newPage();
-        paintPage(painter, i);
-    }
-    painter.end();
 }
 
 QByteArray Document::toText() const
@@ -761,23 +812,6 @@ QByteArray Document::toHtml() const
     }
     out += QLatin1String("</body>\n</html>\n");
     return out.toUtf8();
-}
-
-void Document::savePdf(const QString &fileName) const
-{
-    // The PDF is made in memory first: the writer does not tell of a write
-    // that failed, a save of the whole does.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setPageLayout(m_definition.pageLayout());
-        writer.setResolution(600);
-        writer.setTitle(m_definition.title);
-        writer.setCreator(QStringLiteral("vantrel"));
-        print(writer);
-    }
-    saveFile(fileName, pdf.data());
 }
 
 } // namespace Report

@@ -24,43 +24,6 @@ namespace {
 // Paper in points, as pdftotext gives word boxes.
 constexpr double PointsPerInch = 72;
 
-struct Word {
-    int page;
-    double xMin, yMin, xMax, yMax;
-    QString text;
-};
-
-// Every word of a PDF with its box, through pdftotext -bbox.
-QList<Word> pdfWords(const QString &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext -bbox failed";
-        return {};
-    }
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    static const QRegularExpression word(QString::fromLatin1(
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<Word> words;
-    int page = 0;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(QLatin1String("<page"))) {
-            ++page;
-            continue;
-        }
-        QString text = m.captured(5);
-        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
-            .replace(QLatin1String("&gt;"), QLatin1String(">"))
-            .replace(QLatin1String("&quot;"), QLatin1String("\""))
-            .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                      m.captured(4).toDouble(), text});
-    }
-    return words;
-}
-
 // RFC 4180 records of a CSV export.
 QList<QStringList> csvRecords(const QByteArray &csv)
 {
@@ -157,11 +120,11 @@ TEST_F(ReportOutputTest, ADescriptionTallerThanAPageGoesOnAndEverySettingReaches
     ASSERT_TRUE(document);
     ASSERT_GE(document->pageCount(), 3);
     const QString pdf = savePdf(*document);
-    const QList<Word> printed = pdfWords(pdf);
+    const QList<PdfWord> printed = pdfWords(pdf);
     ASSERT_FALSE(printed.isEmpty());
 
     QStringList seen;
-    for (const Word &w : printed)
+    for (const PdfWord &w : printed)
         seen << w.text;
     for (const QString &w : words)
         EXPECT_TRUE(seen.contains(w)) << qPrintable(w);
@@ -173,7 +136,7 @@ TEST_F(ReportOutputTest, ADescriptionTallerThanAPageGoesOnAndEverySettingReaches
     // Below the footer's top edge only the footer prints, and nothing crosses it.
     const double footerTop = (11 - 0.5 - 0.33) * PointsPerInch;
     const double right = (8.5 - 0.5) * PointsPerInch;
-    for (const Word &w : printed) {
+    for (const PdfWord &w : printed) {
         if (w.yMax > footerTop) {
             EXPECT_GE(w.yMin, footerTop) << "page " << w.page << ": " << qPrintable(w.text);
         }
@@ -248,14 +211,14 @@ TEST_F(ReportOutputTest, LongValuesStayInTheirColumnsAndLineBreaksPrintAsBlanks)
                     QStringLiteral("Lab"));
     const auto document = layOut(1);
     ASSERT_TRUE(document);
-    const QList<Word> printed = pdfWords(savePdf(*document));
+    const QList<PdfWord> printed = pdfWords(savePdf(*document));
     ASSERT_FALSE(printed.isEmpty());
 
     const double margin = 0.5 * PointsPerInch;
     const double addressColumn = margin + 2.94 * PointsPerInch;
     const double right = (8.5 - 0.5) * PointsPerInch;
     QStringList seen;
-    for (const Word &w : printed) {
+    for (const PdfWord &w : printed) {
         seen << w.text;
         EXPECT_LE(w.xMax, right + 1) << qPrintable(w.text);
         if (w.text.startsWith(QLatin1String("Averyvery"))) {
@@ -318,6 +281,8 @@ TEST(ReportSaveAs, TheNamesExtensionChoosesTheFormatAndAMissingOneIsAdded)
         {QStringLiteral("x"), Format::Html, QStringLiteral("x.htm"), Format::Html},
         {QStringLiteral("dir.v2/report"), Format::Pdf, QStringLiteral("dir.v2/report.pdf"), Format::Pdf},
         {QStringLiteral("x.2026"), Format::Text, QStringLiteral("x.2026.txt"), Format::Text},
+        {QStringLiteral("x.VRP"), Format::Pdf, QStringLiteral("x.VRP"), Format::ReportFile},
+        {QStringLiteral("x"), Format::ReportFile, QStringLiteral("x.vrp"), Format::ReportFile},
     };
     for (const auto &c : cases) {
         QString name = c.name;
