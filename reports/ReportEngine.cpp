@@ -15,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace Report {
@@ -25,8 +26,10 @@ namespace {
 constexpr qreal TopPadding = inches(0.04);
 // Layout units per point: fonts are sized in pixels of the layout unit.
 constexpr qreal UnitsPerPoint = UnitsPerInch / 72.0;
-// The text export places a text at its left edge, ten characters an inch.
-constexpr qreal TextColumnsPerInch = 10.0;
+// The text export writes fifteen characters an inch, a condensed pitch, so
+// that what fits its column on paper (a 10-point address takes about thirteen
+// characters an inch) fits its column in the text as well.
+constexpr qreal TextColumnsPerInch = 15.0;
 // A one-line text ends this far before the next text of its band.
 constexpr qreal ColumnGap = inches(0.06);
 // A text belongs to the export column whose left edge is at most this far right of it.
@@ -73,6 +76,40 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
+}
+
+int textColumn(qreal inchesFromLeft)
+{
+    return qRound(inchesFromLeft * TextColumnsPerInch);
+}
+
+// A text cut to room characters ends in an ellipsis, as on paper.
+QString cutTo(const QString &text, int room)
+{
+    if (text.size() <= room)
+        return text;
+    return text.left(room - 1) + QChar(0x2026);
+}
+
+// The lines of a text wrapped at blanks within room characters; a word
+// longer than that breaks where the room ends.
+QStringList wrapTo(QString text, int room)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (rest.size() > room) {
+            const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), room);
+            const qsizetype cut = blank > 0 ? blank : room;
+            lines.append(rest.left(cut));
+            rest = rest.mid(blank > 0 ? cut + 1 : cut);
+        }
+        lines.append(rest);
+    }
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace
@@ -266,6 +303,7 @@ Document::Document(Definition definition, std::shared_ptr<const Rows> rows, QDat
     if (!m_rows)
         m_rows = std::make_shared<Rows>();
     findColumns();
+    findTextPlaces();
     layout();
 }
 
@@ -601,6 +639,42 @@ void Document::findColumns()
     }
 }
 
+void Document::findTextPlaces()
+{
+    // A text that stands at a column of the header, or within a little of it,
+    // is written at the header text's place; any other at its own left edge.
+    const int lineWidth = textColumn(m_definition.bandWidth() / UnitsPerInch);
+    for (int b = 0; b < m_definition.bands.size(); ++b) {
+        const Band &band = m_definition.bands.at(b);
+        QList<TextPlace> places;
+        for (int i = 0; i < band.elements.size(); ++i) {
+            const Element &element = band.elements.at(i);
+            if (element.align == Align::Centre) {
+                places.append({-1, lineWidth});
+                continue;
+            }
+            const qreal header = m_columns.at(m_cell.at(b).at(i)) / UnitsPerInch;
+            places.append(
+                {textColumn(std::abs(element.left - header) <= ColumnSlack + Epsilon ? header : element.left), 0});
+        }
+        // Each text ends a blank before the next text of its band, or at the end of the line.
+        for (int i = 0; i < places.size(); ++i) {
+            TextPlace &place = places[i];
+            if (place.column < 0)
+                continue;
+            int end = lineWidth;
+            for (const TextPlace &other : places)
+                if (other.column > place.column)
+                    end = std::min(end, other.column - 1);
+            place.room = std::max(end - place.column, 1);
+            const qreal wrapWidth = band.elements.at(i).wrapWidth;
+            if (wrapWidth > 0)
+                place.room = std::max(std::min(place.room, int(wrapWidth * TextColumnsPerInch)), 1);
+        }
+        m_textPlaces.append(places);
+    }
+}
+
 QStringList Document::cells(const PlacedBand &placed) const
 {
     const Band &band = m_definition.bands.at(placed.bandIndex);
@@ -718,7 +792,7 @@ void Document::paintPage(QPainter &painter, int index) const
 
 QByteArray Document::toText() const
 {
-    const int lineWidth = qRound(m_definition.bandWidth() / UnitsPerInch * TextColumnsPerInch);
+    const int lineWidth = textColumn(m_definition.bandWidth() / UnitsPerInch);
     QString out;
     for (const Page &page : m_pages) {
         for (const PlacedBand &placed : page.bands) {
@@ -726,23 +800,33 @@ QByteArray Document::toText() const
             if (placed.offset > 0)
                 continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
-            QString line;
-            for (int i : m_order.at(placed.bandIndex)) {
+            const QList<TextPlace> &places = m_textPlaces.at(placed.bandIndex);
+            // Every text at its place and inside its column: one that wraps on
+            // paper wraps there, any other is one line cut to the column.
+            QList<QStringList> texts;
+            int height = 1;
+            for (int i = 0; i < band.elements.size(); ++i) {
                 const Element &element = band.elements.at(i);
-                const QString text = oneLine(plainText(element, textOf(element, placed.context)));
-                int column = qRound(element.left * TextColumnsPerInch);
-                if (element.align == Align::Centre)
-                    column = std::max(0, int(lineWidth - text.size()) / 2);
-                if (line.size() >= column && !line.isEmpty())
-                    line += QLatin1Char(' ');
-                else
-                    line = line.leftJustified(column, QLatin1Char(' '));
-                line += text;
+                const QString text = plainText(element, textOf(element, placed.context));
+                const int room = places.at(i).room;
+                texts.append(element.wrapWidth > 0 || element.richText ? wrapTo(text, room)
+                                                                       : QStringList{cutTo(oneLine(text), room)});
+                height = std::max(height, int(texts.last().size()));
             }
-            while (!line.isEmpty() && line.back().isSpace())
-                line.chop(1);
-            out += line;
-            out += QLatin1Char('\n');
+            for (int l = 0; l < height; ++l) {
+                QString line(lineWidth, QLatin1Char(' '));
+                for (int i : m_order.at(placed.bandIndex)) {
+                    const QString text = texts.at(i).value(l);
+                    int column = places.at(i).column;
+                    if (column < 0)
+                        column = std::max(0, int(lineWidth - text.size()) / 2);
+                    line.replace(column, text.size(), text);
+                }
+                while (!line.isEmpty() && line.back().isSpace())
+                    line.chop(1);
+                out += line;
+                out += QLatin1Char('\n');
+            }
         }
     }
     return out.toUtf8();
@@ -776,13 +860,22 @@ QByteArray Document::toHtml() const
             if (placed.offset > 0)
                 continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
-            const QStringList texts = cells(placed);
+            QStringList texts = cells(placed);
             // Each cell takes the style of the first text printed in it.
             QList<const Element *> styleOf(texts.size(), nullptr);
             for (int i : m_order.at(placed.bandIndex)) {
                 const Element *&first = styleOf[m_cell.at(placed.bandIndex).at(i)];
                 if (!first)
                     first = &band.elements.at(i);
+            }
+            // A band centred on the page, as the title is, is one cell across the
+            // row; its texts all stand in the first column.
+            const bool across = !band.elements.isEmpty()
+                                && std::all_of(band.elements.cbegin(), band.elements.cend(),
+                                               [](const Element &e) { return e.align == Align::Centre; });
+            if (across) {
+                texts = texts.mid(0, 1);
+                styleOf = styleOf.mid(0, 1);
             }
             out += QLatin1String("<tr>");
             for (int c = 0; c < texts.size(); ++c) {
@@ -802,7 +895,8 @@ QByteArray Document::toHtml() const
                     css += QLatin1String(";text-align:center");
                 QString text = texts.at(c).toHtmlEscaped();
                 text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-                out += QStringLiteral("<td style=\"%1\">%2</td>").arg(css, text);
+                const QString span = across ? QStringLiteral(" colspan=\"%1\"").arg(m_columns.size()) : QString();
+                out += QStringLiteral("<td%1 style=\"%2\">%3</td>").arg(span, css, text);
             }
             out += QLatin1String("</tr>\n");
         }

@@ -192,13 +192,14 @@ public:
     void paintPage(QPainter &painter, int index) const override;
 
     // The export filters. Every band as printed, page by page.
-    QByteArray toText() const; // texts at their columns, ten characters an inch
+    QByteArray toText() const; // texts at their columns, fifteen characters an inch
     QByteArray toCsv() const; // one record a band, a field a column, RFC 4180 quoting
     QByteArray toHtml() const; // one table a page, a cell a column, every text escaped
 
 private:
     void layout();
     void findColumns();
+    void findTextPlaces();
     qreal measure(const Element &element, const PrintContext &context) const;
     // Whether text takes at most room (layout units) on one line.
     bool fits(const Element &element, const QString &text, qreal room) const;
@@ -222,6 +223,13 @@ private:
     QList<QList<int>> m_cell;
     QList<QList<int>> m_order; // element indices in left-edge order
     QList<qreal> m_columns;
+    // Per band, per element: the text export's column of the text (-1: centred
+    // on the line) and the characters it has there.
+    struct TextPlace {
+        int column;
+        int room;
+    };
+    QList<QList<TextPlace>> m_textPlaces;
     // Per element of the definition, which never changes after construction.
     mutable QHash<const Element *, QFontMetricsF> m_metrics;
     mutable QHash<const Element *, std::vector<qreal>> m_advances;
