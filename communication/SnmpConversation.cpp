@@ -91,8 +91,15 @@ void SnmpConversation::connectManager()
          QString::fromLatin1(SnmpObjects::SysLocation), QString::fromLatin1(SnmpObjects::SysDescr)});
     connect(m_manager, &SnmpManager::answered, this, [this](const SnmpAnswer &answer) {
         // Whatever an answer's handling throws ends in the error box of
-        // the background work, never in the socket's event.
-        m_answerErrors.guarded(answer.sourceAddress, [&] { MainSnmpGetResponse(answer); });
+        // the background work, never in the socket's event. A database
+        // error may have cost the batch its other writes: they are counted.
+        m_answerErrors.guarded(answer.sourceAddress, [&] {
+            try {
+                MainSnmpGetResponse(answer);
+            } catch (const DbError &error) {
+                reportStoreError(error, answer.sourceAddress);
+            }
+        });
     });
 }
 
