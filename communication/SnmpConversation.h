@@ -1,10 +1,12 @@
 #pragma once
 
-#include <memory>
+#include "BackgroundErrors.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class CursorFollowHold;
 class MainWindowContext;
@@ -12,7 +14,6 @@ class DbError;
 class PrinterGridRefresh;
 class PrinterIdentityStore;
 class PrinterWriteBatch;
-class Prompter;
 class SnmpManager;
 class TDMod;
 struct SnmpAnswer;
@@ -53,11 +54,12 @@ class SnmpConversation : public QObject
     Q_OBJECT
 
 public:
-    // With a manager of its own that sends to agentPort.
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, quint16 agentPort,
+    // With a manager of its own that sends to agentPort. The errors of the
+    // answers' handling go through `errors`.
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors, quint16 agentPort,
                      QObject *parent = nullptr);
     // Over a manager that someone else owns (the main window's MainSnmp).
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, SnmpManager &manager,
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors, SnmpManager &manager,
                      QObject *parent = nullptr);
     ~SnmpConversation() override;
 
@@ -65,8 +67,8 @@ public:
     // what is built on the conversation shares both.
     TDMod &dataModule() const { return m_dataModule; }
     MainWindowContext &window() const { return m_window; }
-    // Where the boxes of the answers' handling go; shared the same way.
-    Prompter &prompter() const { return m_prompter; }
+    // Where the errors of the answers' handling go; shared the same way.
+    BackgroundErrors &backgroundErrors() const { return m_errors; }
 
     // The manager known as MainSnmp.
     SnmpManager &manager();
@@ -146,7 +148,9 @@ private:
 
     TDMod &m_dataModule;
     MainWindowContext &m_window;
-    Prompter &m_prompter;
+    BackgroundErrors &m_errors;
+    // The answers' handling and the inventory writes it makes.
+    BackgroundWork m_answerErrors;
     std::unique_ptr<SnmpManager> m_ownManager;
     SnmpManager *m_manager;
     PrinterGridRefresh *m_gridRefresh;
@@ -154,7 +158,6 @@ private:
     std::unique_ptr<PrinterIdentityStore> m_identityStore;
     CursorFollowHold *m_cursorHold;
     bool m_locateWindow = false;
-    QString m_shownStoreError;
     // Kept from request to request: identity requests name the same objects.
     std::unique_ptr<SnmpRequest> m_identityRequest;
 };

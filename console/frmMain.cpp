@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "Application.h"
+#include "BackgroundErrors.h"
 #include "CompactRepair.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
@@ -428,7 +429,9 @@ void TMainForm::setDataModule(TDMod &dataModule)
 // behaviour and commands, the filter and the selection panel's work.
 void TMainForm::buildPrinterWork(TDMod &dataModule)
 {
-    m_conversation = new SnmpConversation(dataModule, *this, Prompter::current(), *MainSnmp, this);
+    // One box at a time for the errors of all that works in the background.
+    m_backgroundErrors = new BackgroundErrors(*this, dataModule.prompter(), this);
+    m_conversation = new SnmpConversation(dataModule, *this, *m_backgroundErrors, *MainSnmp, this);
     m_printerStatus = new PrinterStatus(*m_conversation, this);
     m_relayAgents = new RelayAgents(dataModule, *this, m_networkSettings.relayConnectTimeout(), this);
     m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, dataModule.prompter(),
@@ -486,10 +489,10 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
-    m_trapHandler = new TrapHandler(dataModule, *this, dataModule.prompter(), m_networkSettings, this);
+    m_trapHandler = new TrapHandler(dataModule, *this, *m_backgroundErrors, m_networkSettings, this);
     connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
     connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
-        Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
+        m_trapHandler->errors().guarded(address, [&] { m_conversation->SendIdentityRequest(address); });
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);

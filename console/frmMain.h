@@ -30,6 +30,7 @@ class RepeatTimerList;
 class RelayAgents;
 class SelectionPanel;
 class SnmpConversation;
+class BackgroundErrors;
 class TrapHandler;
 class SnmpManager;
 class SnmpTrapListener;
@@ -261,6 +262,7 @@ private:
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
     PrinterGridModel *m_gridModel = nullptr;
+    BackgroundErrors *m_backgroundErrors = nullptr;
     SnmpConversation *m_conversation = nullptr;
     PrinterStatus *m_printerStatus = nullptr;
     RelayAgents *m_relayAgents = nullptr;

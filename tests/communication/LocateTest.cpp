@@ -376,3 +376,33 @@ TEST(Locate, AFieldLongerThanItsColumnIsStoredCutWithOneLogLine)
     EXPECT_TRUE(c.log->lines().filter(QStringLiteral("Error")).isEmpty())
         << c.log->lines().join(QLatin1Char('\n')).toStdString();
 }
+
+// A disk that fills before a locate: the first refused answer's box stays
+// open past the window. Every answer is either stored or counted in the log,
+// and the end's question waits for that box.
+TEST(Locate, OnAFullDiskEveryAnswerNotStoredIsCountedAndTheEndWaitsForTheBox)
+{
+    constexpr int Printers = 250;
+    LocateRig rig(fleetOf(Printers));
+    ASSERT_TRUE(rig.started);
+    rig.start();
+    road::Conversation &c = *rig.c;
+    const int pages = c.dmod->PrintersDB->select(QStringLiteral("PRAGMA page_count")).first().value(0).toInt();
+    c.dmod->PrintersDB->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    // The first box is closed only once the window has had its last tick.
+    c.prompter.holds << [&] { return c.window.progress.contains(100); };
+    c.prompter.answer(Prompter::Ok);
+    c.prompter.answer(Prompter::No);
+
+    ASSERT_TRUE(rig.run());
+
+    const auto accounted = [&] { return c.answersNotStored() + c.printerCount(); };
+    EXPECT_TRUE(waitUntil([&] { return accounted() == Printers; }, 5000))
+        << accounted() << "\n"
+        << c.log->lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(c.printerCount(), Printers);
+    EXPECT_EQ(c.prompter.mostOpenAtOnce(), 1) << c.prompter.texts().join(QLatin1String(" | ")).toStdString();
+    ASSERT_FALSE(c.prompter.texts().isEmpty());
+    EXPECT_EQ(c.prompter.texts().first(), QStringLiteral("database or disk is full"));
+    EXPECT_EQ(c.prompter.texts().last(), Locate::EndPromptText);
+}

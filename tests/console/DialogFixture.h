@@ -49,7 +49,7 @@ protected:
         // As the main window does: the open calibration dialog is the one
         // the traps reach.
         m_window.calibration = []() -> CalibrationMonitor * { return CalibrationForm; };
-        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
+        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_errors, m_network);
         QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
     }
 

@@ -288,7 +288,8 @@ TEST_F(SetupMailPageTest, ThePagesChoicesDecideWhichTrapsAreMailed)
     listener.setLocalPort(0);
     listener.activate();
     FakeMainWindow window;
-    TrapHandler handler(*m_dmod, window, m_prompter, m_network);
+    BackgroundErrors errors(window, m_prompter);
+    TrapHandler handler(*m_dmod, window, errors, m_network);
     QObject::connect(&listener, &SnmpTrapListener::trap, &handler, &TrapHandler::TrapsSnmpTrap);
     QSignalSpy finished(handler.mailThread(), &SMTPThread::mailFinished);
     QSignalSpy traps(&listener, &SnmpTrapListener::trap);
