@@ -69,7 +69,7 @@ TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const Q
     connect(m_exchange, &CalibrationExchange::answered, this, &TCalibrationForm::answerBegins);
     connect(m_exchange, &CalibrationExchange::settingRead, this, &TCalibrationForm::showSetting);
     connect(m_exchange, &CalibrationExchange::readTaken, this, [this] { m_filled = true; });
-    connect(m_exchange, &CalibrationExchange::refused, this, &TCalibrationForm::answerRefused);
+    connect(m_exchange, &CalibrationExchange::refused, this, [this](int, const QString &text) { answerRefused(text); });
     connect(m_exchange, &CalibrationExchange::finished, this, &TCalibrationForm::answerEnds);
     CalibrationForm = this;
     FormCreate();
@@ -337,13 +337,10 @@ void TCalibrationForm::answerBegins()
     m_handlersSuspended = true;
 }
 
-void TCalibrationForm::answerRefused(int requestId, const QString &text)
+void TCalibrationForm::answerRefused(const QString &text)
 {
-    // A refused command brings no result trap: no use waiting for one.
-    if (requestId == int(DialogRequestKind::Calibrate) && isWaiting()) {
-        endWait();
-        CalStatusBar->setPanelText(0, text);
-    }
+    // A refused calibrate command does not end the wait: a printer may still
+    // calibrate and send its result, and the time-out ends it otherwise.
     Prompter::current().message(Prompter::Kind::Plain, text);
 }
 

@@ -142,7 +142,7 @@ private:
     void FormDestroy();
     void answerBegins();
     void showSetting(const CalibrationExchange::Reading &reading);
-    void answerRefused(int requestId, const QString &text);
+    void answerRefused(const QString &text);
     void answerEnds(bool complete);
     void endWait();
     // The controls' values are within their ranges; else the box says which is not.

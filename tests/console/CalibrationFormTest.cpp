@@ -423,7 +423,7 @@ TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
     EXPECT_EQ(requests[0].varBinds.size(), 11);
     EXPECT_EQ(requests[0].varBinds[8].value, QStringLiteral("2"));
     EXPECT_EQ(requests[1].pdu, 0xA3);
-    EXPECT_EQ(requests[1].community, QStringLiteral("private")) << "a set-request goes with the write community";
+    EXPECT_EQ(requests[1].community, QStringLiteral("public")) << "the calibrate command goes with the read community";
     EXPECT_EQ(requests[1].oids(), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0")});
     EXPECT_EQ(requests[1].values(), QStringList{QStringLiteral("1")});
     if (c.readsAgain) {
@@ -443,29 +443,64 @@ INSTANTIATE_TEST_SUITE_P(Results, CalibrateNowTest,
                              return std::string(caseInfo.param.name);
                          });
 
-TEST_F(CalibrationFormTest, ARefusedCalibrationEndsTheWaitAtOnceWithItsMessage)
+TEST_F(CalibrationFormTest, ARefusedCalibrateCommandIsShownAndTheWaitRunsOnToItsEnd)
 {
     auto form = openForm();
     waitForRead(*form);
-    // Ticks at their real pace: a refusal must not wait for them.
-    form->StatusCheckEvent->setInterval(TCalibrationForm::TickIntervalMs);
-    m_fleet->printer(0)->refuse = true;
+    // Ticks long enough that the refusal surely comes while the wait runs.
+    form->StatusCheckEvent->setInterval(50);
+    // Someone gave the printer another read community: it still takes the
+    // settings (write community) but refuses the command (read community).
+    const QString readCommunityOid =
+        m_dmod->OIDTable->lookup(QStringLiteral("OIDID"), 45, QStringLiteral("OID")).toString();
+    ASSERT_TRUE(m_fleet->setValue(0, readCommunityOid, 4, QStringLiteral("elsewhere")));
+    std::vector<int> ticks;
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer,
+                     [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    const QString refusal = QStringLiteral("ErrorIndex: 0 - ErrorStatus 5");
+
+    // Refused again and again, without a result: each wait runs its 40 ticks.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ticks.clear();
+        m_fleet->clearRecords();
+        form->btnCalibrate->click();
+        ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == round; }));
+        EXPECT_EQ(m_prompter.shown().last().kind, Prompter::Kind::Plain);
+        EXPECT_EQ(m_prompter.lastText(), refusal);
+        EXPECT_TRUE(form->isWaiting());
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_TRUE(form->CalStatusBar->isMoving(1));
+        EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Calibrating"));
+        ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+        EXPECT_EQ(ticks.front(), 1);
+        EXPECT_EQ(ticks.back(), 40);
+        EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Operation Timed Out: Printer Not Responding"));
+        EXPECT_TRUE(form->isEnabled());
+        const QList<RequestRecord> requests = m_fleet->requests(0);
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests[0].community, QStringLiteral("private"));
+        EXPECT_EQ(requests[1].community, QStringLiteral("public"));
+        EXPECT_EQ(requests[1].oids(), QStringList{TCalibrationForm::CalibrateOID});
+    }
+
+    // Refused, and yet the printer reports a result: it ends the wait at the
+    // next tick, and the dialog reads again.
+    ticks.clear();
     m_fleet->clearRecords();
-    QElapsedTimer clock;
-    clock.start();
     form->btnCalibrate->click();
+    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 3; }));
     ASSERT_TRUE(form->isWaiting());
-    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 900);
-    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"));
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(form->CalStatusBar->isMoving(1));
-    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 2; }));
-    EXPECT_EQ(m_prompter.texts(), (QStringList{QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"),
-                                               QStringLiteral("ErrorIndex: 0 - ErrorStatus 5")}));
-    const QList<RequestRecord> requests = m_fleet->requests(0);
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[1].community, QStringLiteral("private"));
+    ASSERT_TRUE(m_fleet->sendTrap(0, 6, 6, QStringLiteral("Recalibration Successful")));
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+    EXPECT_LT(ticks.back(), 40);
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Recalibration Successful"));
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 3; }));
+    EXPECT_EQ(m_fleet->requests(0)[2].pdu, 0xA0);
+    EXPECT_EQ(m_fleet->requests(0)[2].oids(), ReadOids);
+    // That read goes with the read community too, and is refused in its turn.
+    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 4; }));
+    EXPECT_EQ(m_prompter.texts(), QStringList(4, refusal));
 }
 
 TEST_F(CalibrationFormTest, TheStatusPanelShowsTheTimeOutTextWhole)
