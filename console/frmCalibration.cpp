@@ -401,30 +401,38 @@ void TCalibrationForm::showSetting(const CalibrationExchange::Reading &reading)
     }
 }
 
+bool TCalibrationForm::userCanChange(const QWidget *control, const QWidget *page) const
+{
+    return control->isEnabled() && CalibPageControl->isTabVisible(CalibPageControl->indexOf(page));
+}
+
 bool TCalibrationForm::settingsInRange()
 {
+    // Only what the operator can see and change must lie in its range; the
+    // rest goes back as the printer gave it (the sensor values, on a page
+    // never shown, above all), as long as it is a number an INTEGER carries.
     QString problem;
     const struct {
         const char *label;
         const SpinEdit *edit;
+        const QWidget *page;
     } edits[] = {
-        {"Reciever Gain", RcvGainEdit},
-        {"Transmitter Bright", TransBrightEdit},
-        {"Reflective Bright", RefBrightEdit},
-        {"Filter Treshold", FilterEdit},
-        {"Offset", OffsetEdit},
+        {"Reciever Gain", RcvGainEdit, TabSheet3},
+        {"Transmitter Bright", TransBrightEdit, TabSheet3},
+        {"Reflective Bright", RefBrightEdit, TabSheet3},
+        {"Filter Treshold", FilterEdit, TabSheet3},
+        {"Offset", OffsetEdit, TOFSheet},
     };
     for (const auto &field : edits) {
-        if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem))
+        const QString label = QString::fromLatin1(field.label);
+        const bool fine = userCanChange(field.edit, field.page) ? field.edit->checkShown(label, &problem)
+                                                                : field.edit->checkWhole(label, &problem);
+        if (!fine)
             break;
     }
-    if (problem.isEmpty()) {
-        for (const RadioGroup *group : {IndexTypeGroup, IndexModeGroup}) {
-            if (group->itemIndex() < 0) {
-                problem = QStringLiteral("%1: no item is chosen.").arg(group->title());
-                break;
-            }
-        }
+    for (const RadioGroup *group : {IndexTypeGroup, IndexModeGroup}) {
+        if (problem.isEmpty() && userCanChange(group, IndCabSheet) && group->itemIndex() < 0)
+            problem = QStringLiteral("%1: no item is chosen.").arg(group->title());
     }
     if (problem.isEmpty())
         return true;

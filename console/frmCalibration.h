@@ -145,8 +145,10 @@ private:
     void answerRefused(const QString &text);
     void answerEnds(bool complete);
     void endWait();
-    // The controls' values are within their ranges; else the box says which is not.
+    // The values the operator can change are within their ranges; else the
+    // box says which is not.
     bool settingsInRange();
+    bool userCanChange(const QWidget *control, const QWidget *page) const;
     void CalSnmpNoAnswer(const QString &target);
     QString sampleFilePath() const;
 

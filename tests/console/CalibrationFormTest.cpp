@@ -247,8 +247,6 @@ TEST_F(CalibrationFormTest, AValueOutsideItsControlsRangeIsRefusedAndNamed)
         const char *value;
         const char *text;
     } cases[] = {
-        {16, 2, "7", "Reciever Gain: \"7\" is not a number from 0 to 3."},
-        {20, 2, "300", "Filter Treshold: \"300\" is not a number from 0 to 255."},
         {24, 2, "-1", "Index Type: no item is chosen."},
         {23, 2, "-4", "Gap Index Mode: no item is chosen."},
     };
@@ -280,6 +278,88 @@ TEST_F(CalibrationFormTest, AValueOutsideItsControlsRangeIsRefusedAndNamed)
         QTest::qWait(50);
         EXPECT_TRUE(m_fleet->requests(0).isEmpty());
     }
+}
+
+TEST_F(CalibrationFormTest, WhatTheOperatorCannotChangeGoesBackAsRead)
+{
+    // The sensor values sit on a page never shown; with indexing off the
+    // index type and gap index mode cannot be clicked either. None of them
+    // may stop a write: each goes back as the printer gave it.
+    const QList<QPair<int, QString>> sound = {{8, "0"},    {34, "1"}, {16, "1"}, {17, "20"}, {18, "30"},
+                                              {20, "100"}, {24, "1"}, {23, "1"}, {33, "1"}};
+    const struct {
+        const char *name;
+        QList<QPair<int, QString>> read;
+        QStringList written; // 8, 34, 16, 17, 18, 20, 24, 23, 21, 33, 31
+    } cases[] = {
+        {"ReceiverGainNine", {{16, "9"}}, {"0", "1", "9", "20", "30", "100", "1", "1", "0", "1", "1"}},
+        {"FilterThreshold300", {{20, "300"}}, {"0", "1", "1", "20", "30", "300", "1", "1", "0", "1", "1"}},
+        {"EverySensorOutside",
+         {{16, "-2"}, {17, "81"}, {18, "2147483647"}, {20, "256"}},
+         {"0", "1", "-2", "81", "2147483647", "256", "1", "1", "0", "1", "1"}},
+        {"NoIndexTypeWhileIndexingIsOff",
+         {{33, "0"}, {24, "-1"}, {23, "-4"}},
+         {"0", "1", "1", "20", "30", "100", "-1", "-1", "0", "0", "1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[number, value] : sound + c.read)
+            ASSERT_TRUE(m_fleet->setValue(0, setting(number), 2, value)) << number;
+        m_prompter.clear();
+        auto form = openForm();
+        ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }));
+        const bool indexing = form->IdxOnCheck->isChecked();
+        // A change that leaves every value as read: indexing on and off again.
+        form->IdxOnCheck->click();
+        form->IdxOnCheck->click();
+        ASSERT_EQ(form->IdxOnCheck->isChecked(), indexing);
+        ASSERT_TRUE(form->btnApply->isEnabled());
+        m_fleet->clearRecords();
+        form->btnApply->click();
+        ASSERT_TRUE(waitUntil([&] { return !m_fleet->requests(0).isEmpty(); }));
+        EXPECT_EQ(m_fleet->requests(0)[0].pdu, 0xA3);
+        EXPECT_EQ(m_fleet->requests(0)[0].values(), c.written);
+
+        if (indexing) {
+            ASSERT_TRUE(form->btnCalibrate->isEnabled());
+            m_fleet->clearRecords();
+            form->btnCalibrate->click();
+            EXPECT_TRUE(form->isWaiting());
+            ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() >= 2; }));
+            EXPECT_EQ(m_fleet->requests(0)[0].values(), c.written);
+            EXPECT_EQ(m_fleet->requests(0)[1].oids(), QStringList{TCalibrationForm::CalibrateOID});
+        }
+        QTest::qWait(50);
+        EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+    }
+}
+
+TEST_F(CalibrationFormTest, AHiddenValueThatIsNoNumberCannotGoBackAndIsNamed)
+{
+    // An INTEGER cannot carry it: the write is refused, naming the field.
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+    const QStringList values = {"0", "1", "1", "bright", "30", "100", "7", "1", "1", "0", "1"};
+    SnmpAnswer read;
+    read.requestId = int(DialogRequestKind::Read);
+    read.objects.setCount(int(ReadOids.size()));
+    for (int i = 0; i < ReadOids.size(); ++i) {
+        read.objects.setOid(i + 1, ReadOids[i]);
+        read.objects.setType(i + 1, 4);
+        read.objects.setValue(i + 1, values[i]);
+    }
+    form->CalSnmpGetResponse(read);
+    ASSERT_TRUE(form->isFilled());
+    form->AutoCalCheck->click();
+    form->btnApply->click();
+    form->btnCalibrate->click();
+    EXPECT_FALSE(form->isWaiting());
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList(2, QStringLiteral("Transmitter Bright: \"bright\" is not a whole number.\n\n"
+                                            "Nothing was sent to the printer.")));
+    QTest::qWait(50);
+    EXPECT_EQ(m_fleet->requests(0).size(), 1);
 }
 
 TEST_F(CalibrationFormTest, EnablingFollowsTheOperatorsClicks)
