@@ -174,7 +174,7 @@ void TCalibrationForm::buildWindow()
         form->addRow(QStringLiteral("A/D Value"), ADValueEdit);
     }
     CalibPageControl->addTab(TabSheet3, QStringLiteral("Sensor Adjustments"));
-    CalibPageControl->setTabVisible(CalibPageControl->indexOf(TabSheet3), false);
+    showPage(TabSheet3, false);
 
     btnApply = button(QStringLiteral("Apply"), "btnApply", this);
     btnCancel = button(QStringLiteral("Cancel"), "btnCancel", this);
@@ -455,7 +455,16 @@ void TCalibrationForm::UpdateIndexingControls()
     IndexModeGroup->setEnabled(on);
     AutoCalCheck->setEnabled(on);
     btnCalibrate->setEnabled(on && m_filled);
-    CalibPageControl->setTabVisible(CalibPageControl->indexOf(TOFSheet), on);
+    showPage(TOFSheet, on);
+}
+
+void TCalibrationForm::showPage(QWidget *page, bool shown)
+{
+    // A hidden tab is disabled as well: Ctrl+Tab and the tab bar's arrow
+    // keys pass over disabled tabs, not over hidden ones.
+    const int index = CalibPageControl->indexOf(page);
+    CalibPageControl->setTabEnabled(index, shown);
+    CalibPageControl->setTabVisible(index, shown);
 }
 
 void TCalibrationForm::EnableApplyCancel()

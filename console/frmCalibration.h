@@ -145,6 +145,8 @@ private:
     void answerRefused(const QString &text);
     void answerEnds(bool complete);
     void endWait();
+    // Shows or hides a page's tab; a hidden page cannot be reached.
+    void showPage(QWidget *page, bool shown);
     // The values the operator can change are within their ranges; else the
     // box says which is not.
     bool settingsInRange();

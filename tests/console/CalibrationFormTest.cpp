@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
@@ -688,6 +690,109 @@ TEST_F(CalibrationFormTest, EscapeClosesOnlyWhileCancelIsOn)
     QTest::qWait(30);
     EXPECT_EQ(m_fleet->requests(0).size(), 1) << "closing sends nothing";
 }
+
+TEST_F(CalibrationFormTest, TheKeyboardReachesOnlyThePagesThatAreShown)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    ASSERT_TRUE(form->IdxOnCheck->isChecked());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTabWidget *pages = form->CalibPageControl;
+    QTabBar *bar = pages->tabBar();
+    const struct {
+        const char *name;
+        bool onTheTabBar;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool backwards; // starts on the last page shown
+    } paths[] = {
+        {"CtrlTab", false, Qt::Key_Tab, Qt::ControlModifier, false},
+        {"CtrlShiftTab", false, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"RightOnTheTabs", true, Qt::Key_Right, Qt::NoModifier, false},
+        {"LeftOnTheTabs", true, Qt::Key_Left, Qt::NoModifier, true},
+    };
+    // With indexing on two pages are shown, with it off only the first.
+    for (bool indexing : {true, false}) {
+        if (form->IdxOnCheck->isChecked() != indexing)
+            form->IdxOnCheck->click();
+        const QList<QWidget *> shown = indexing ? QList<QWidget *>{form->IndCabSheet, form->TOFSheet}
+                                                : QList<QWidget *>{form->IndCabSheet};
+        for (const auto &path : paths) {
+            SCOPED_TRACE(std::string(path.name) + (indexing ? " indexing on" : " indexing off"));
+            QWidget *start = path.backwards ? shown.last() : shown.first();
+            pages->setCurrentWidget(start);
+            QList<QWidget *> reached;
+            for (int press = 0; press < 5; ++press) {
+                QWidget *target = path.onTheTabBar ? static_cast<QWidget *>(bar) : pages->currentWidget();
+                QTest::keyClick(target, path.key, path.modifiers);
+                reached << pages->currentWidget();
+                EXPECT_TRUE(shown.contains(pages->currentWidget()))
+                    << "reached " << pages->currentWidget()->objectName().toStdString();
+                EXPECT_TRUE(pages->isTabVisible(bar->currentIndex()));
+                EXPECT_TRUE(pages->currentWidget()->isEnabled());
+            }
+            for (QWidget *page : shown)
+                EXPECT_TRUE(reached.contains(page) || page == start) << page->objectName().toStdString();
+            EXPECT_TRUE(bar->tabRect(pages->indexOf(form->TabSheet3)).isEmpty());
+            if (!indexing) {
+                EXPECT_TRUE(bar->tabRect(pages->indexOf(form->TOFSheet)).isEmpty());
+            }
+        }
+    }
+}
+
+namespace {
+struct IndexTypeCase {
+    const char *name;
+    const char *read;
+    int focused; // the item Tab reaches
+};
+} // namespace
+
+class IndexTypeFocusTest : public CalibrationFormTest, public ::testing::WithParamInterface<IndexTypeCase>
+{ };
+
+TEST_P(IndexTypeFocusTest, TabEntersTheGroupAtTheChosenItem)
+{
+    const IndexTypeCase &c = GetParam();
+    ASSERT_TRUE(m_fleet->setValue(0, setting(24), 2, QLatin1String(c.read)));
+    ASSERT_TRUE(m_fleet->setValue(0, setting(23), 2, QStringLiteral("2")));
+    ASSERT_TRUE(m_fleet->setValue(0, setting(33), 2, QStringLiteral("1")));
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    form->IdxOnCheck->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), form->IdxOnCheck);
+    QTest::keyClick(form->IdxOnCheck, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexTypeGroup->button(c.focused));
+    // On to the next group's chosen item, and back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexModeGroup->button(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexTypeGroup->button(c.focused));
+    // Moving through the dialog by Tab changes nothing.
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_EQ(form->IndexTypeGroup->itemIndex(), QByteArray(c.read).toInt() < 0 ? -1 : QByteArray(c.read).toInt());
+
+    // The operator's choice moves the stop with it.
+    const int other = c.focused == 0 ? 1 : 0;
+    form->IndexTypeGroup->button(other)->click();
+    form->IdxOnCheck->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->IdxOnCheck, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexTypeGroup->button(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chosen, IndexTypeFocusTest,
+                         ::testing::Values(IndexTypeCase{"Bar", "0", 0}, IndexTypeCase{"Gap", "1", 1},
+                                           IndexTypeCase{"None", "-1", 0}),
+                         [](const ::testing::TestParamInfo<IndexTypeCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(CalibrationFormTest, HelpShowsTheActivePagesTopic)
 {
