@@ -37,6 +37,21 @@ QString setting(int number)
 const QStringList ReadOids = {setting(8),  setting(34), setting(16), setting(17), setting(18), setting(20),
                               setting(22), setting(24), setting(23), setting(21), setting(33)};
 
+// A read answer as a printer sends it, every value as text.
+SnmpAnswer readAnswer(const QStringList &oids, const QStringList &values)
+{
+    SnmpAnswer read;
+    read.requestId = int(DialogRequestKind::Read);
+    read.community = QStringLiteral("public");
+    read.objects.setCount(int(oids.size()));
+    for (int i = 0; i < oids.size(); ++i) {
+        read.objects.setOid(i + 1, oids[i]);
+        read.objects.setType(i + 1, 4);
+        read.objects.setValue(i + 1, values[i]);
+    }
+    return read;
+}
+
 class CalibrationFormTest : public DialogFixture
 {
 protected:
@@ -159,20 +174,10 @@ TEST_F(CalibrationFormTest, ValueThatIsNoNumberEndsTheAnswerThereAndLeavesTheHan
 {
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
-    SnmpAnswer read;
-    read.requestId = int(DialogRequestKind::Read);
-    read.community = QStringLiteral("public");
     // The sensor edit takes its text as it is; the check box's "on" ends the
     // answer: what came before it is shown, what came after is not.
     const QStringList oids = {setting(34), setting(24), setting(17), setting(33), setting(21), setting(8)};
-    const QStringList values = {"1", "1", "bright", "on", "3", "1"};
-    read.objects.setCount(int(oids.size()));
-    for (int i = 0; i < oids.size(); ++i) {
-        read.objects.setOid(i + 1, oids[i]);
-        read.objects.setType(i + 1, 4);
-        read.objects.setValue(i + 1, values[i]);
-    }
-    form->CalSnmpGetResponse(read);
+    form->CalSnmpGetResponse(readAnswer(oids, {"1", "1", "bright", "on", "3", "1"}));
 
     EXPECT_TRUE(form->AutoCalCheck->isChecked());
     EXPECT_EQ(form->IndexTypeGroup->itemIndex(), 1);
@@ -342,16 +347,7 @@ TEST_F(CalibrationFormTest, AHiddenValueThatIsNoNumberCannotGoBackAndIsNamed)
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
     ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
-    const QStringList values = {"0", "1", "1", "bright", "30", "100", "7", "1", "1", "0", "1"};
-    SnmpAnswer read;
-    read.requestId = int(DialogRequestKind::Read);
-    read.objects.setCount(int(ReadOids.size()));
-    for (int i = 0; i < ReadOids.size(); ++i) {
-        read.objects.setOid(i + 1, ReadOids[i]);
-        read.objects.setType(i + 1, 4);
-        read.objects.setValue(i + 1, values[i]);
-    }
-    form->CalSnmpGetResponse(read);
+    form->CalSnmpGetResponse(readAnswer(ReadOids, {"0", "1", "1", "bright", "30", "100", "7", "1", "1", "0", "1"}));
     ASSERT_TRUE(form->isFilled());
     form->AutoCalCheck->click();
     form->btnApply->click();
