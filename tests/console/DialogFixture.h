@@ -36,8 +36,6 @@ protected:
         options.tcpServices = true;
         options.trapPort = m_traps.localPort();
         options.calibrationStepMs = 20;
-        // As the printers in the field: every set-request needs the write community.
-        options.calibrateWithReadCommunity = false;
         QString error;
         m_fleet = m_stack.startFleet(options, &error);
         ASSERT_TRUE(m_fleet) << error.toStdString();
