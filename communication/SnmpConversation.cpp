@@ -260,15 +260,16 @@ void SnmpConversation::fitToColumns(IdentityAnswer &answer, const QString &addre
 {
     using Store = PrinterIdentityStore;
     // No field has more characters than UTF-16 units: the usual answer ends here.
-    if (answer.key.size() <= Store::KeyWidth && answer.name.size() <= Store::NameWidth
-        && answer.location.size() <= Store::LocationWidth && answer.type.size() <= Store::TypeWidth
-        && answer.firmware.size() <= Store::FirmwareWidth)
+    if (answer.name.size() <= Store::NameWidth && answer.location.size() <= Store::LocationWidth
+        && answer.type.size() <= Store::TypeWidth && answer.firmware.size() <= Store::FirmwareWidth)
+        return;
+    // A key longer than its column is refused with the whole answer: nothing is stored cut.
+    if (!Store::keyFits(answer.key))
         return;
     QStringList cut;
     const PrinterIdentityStore::Identity identity = PrinterIdentityStore::fitted(identityOf(answer), &cut);
     if (cut.isEmpty())
         return;
-    answer.key = identity.printerId;
     answer.name = identity.name;
     answer.location = identity.location;
     answer.type = identity.type;
