@@ -428,3 +428,52 @@ TEST(Locate, AKeyLongerThanItsColumnIsRefusedAndNoOtherRowChanges)
     for (const QString &box : boxes)
         EXPECT_TRUE(box == tooSmall || box == Locate::EndPromptText) << box.toStdString();
 }
+
+// A cut is said once: the same answer cut again at the next locate logs
+// nothing and ends without the offer of the log; a printer that answers
+// something else that is cut is logged again.
+TEST(Locate, APrintersCutIsLoggedOncePerRunUnlessItsAnswerChanges)
+{
+    LocateRig rig(fleetOf(3));
+    ASSERT_TRUE(rig.started);
+    road::Conversation &c = *rig.c;
+    const auto setLocation = [&](int index, int length, QChar fill) {
+        ASSERT_TRUE(rig.fleet.setValue(index, QLatin1String(SnmpObjects::SysLocation), 4, QString(length, fill)));
+    };
+    setLocation(0, 300, QLatin1Char('a'));
+    setLocation(1, 280, QLatin1Char('b'));
+    rig.start();
+    const auto warnings = [&](int index) {
+        return int(c.log->lines()
+                       .filter(QStringLiteral("Inventory Warning"))
+                       .filter(rig.fleet.address(index) + QLatin1String(" : "))
+                       .size());
+    };
+
+    const struct Round {
+        const char *name;
+        int index; // the printer whose answer changes first; -1: none
+        int length;
+        char fill;
+        QList<int> warnings; // lines per printer so far
+        bool offered; // the end offers the log
+    } rounds[] = {
+        {"first locate", -1, 0, 0, {1, 1, 0}, true},
+        {"the same answers", -1, 0, 0, {1, 1, 0}, false},
+        {"a location as long but other", 0, 300, 'c', {2, 1, 0}, true},
+        {"the same again", -1, 0, 0, {2, 1, 0}, false},
+        {"a location that fits", 1, 255, 'd', {2, 1, 0}, false},
+        {"the first cut answer back", 1, 280, 'b', {2, 2, 0}, true},
+    };
+    for (const Round &round : rounds) {
+        SCOPED_TRACE(round.name);
+        if (round.index >= 0)
+            setLocation(round.index, round.length, QLatin1Char(round.fill));
+        c.prompter.clear();
+        ASSERT_TRUE(rig.run());
+        EXPECT_EQ((QList<int>{warnings(0), warnings(1), warnings(2)}), round.warnings)
+            << c.log->lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(c.prompter.texts(), round.offered ? QStringList{Locate::EndPromptText} : QStringList());
+        EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterLocation")).toString().size(), 255);
+    }
+}
