@@ -5,16 +5,17 @@
 
 namespace {
 
-// The characters of `text`, a surrogate pair counting as one; `end` gets
-// where the first `width` of them end.
-int characters(const QString &text, int width, qsizetype *end)
+// The characters of `text`, a surrogate pair counting as one; `end`, when
+// given, gets where the first `width` of them end.
+int characters(const QString &text, int width, qsizetype *end = nullptr)
 {
-    *end = text.size();
+    if (end)
+        *end = text.size();
     int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (i > 0 && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
             continue;
-        if (count == width)
+        if (count == width && end)
             *end = i;
         ++count;
     }
@@ -40,8 +41,7 @@ void cutTo(QString &text, int width, const char *field, QStringList *cut)
 
 bool PrinterIdentityStore::keyFits(const QString &printerId)
 {
-    qsizetype end = 0;
-    return printerId.size() <= KeyWidth || characters(printerId, KeyWidth, &end) <= KeyWidth;
+    return printerId.size() <= KeyWidth || characters(printerId, KeyWidth) <= KeyWidth;
 }
 
 PrinterIdentityStore::Identity PrinterIdentityStore::fitted(Identity identity, QStringList *cut)
