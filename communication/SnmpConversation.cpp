@@ -268,19 +268,30 @@ void SnmpConversation::fitToColumns(IdentityAnswer &answer, const QString &addre
 {
     using Store = PrinterIdentityStore;
     // No field has more characters than UTF-16 units: the usual answer ends here.
-    if (answer.key.size() <= Store::KeyWidth && answer.name.size() <= Store::NameWidth
-        && answer.location.size() <= Store::LocationWidth && answer.type.size() <= Store::TypeWidth
-        && answer.firmware.size() <= Store::FirmwareWidth)
+    if (answer.name.size() <= Store::NameWidth && answer.location.size() <= Store::LocationWidth
+        && answer.type.size() <= Store::TypeWidth && answer.firmware.size() <= Store::FirmwareWidth) {
+        // An answer that fits makes the next cut news again.
+        m_cutsLogged.remove(answer.key);
+        return;
+    }
+    // A key longer than its column is refused with the whole answer: nothing is stored cut.
+    if (!Store::keyFits(answer.key))
         return;
     QStringList cut;
     const PrinterIdentityStore::Identity identity = PrinterIdentityStore::fitted(identityOf(answer), &cut);
-    if (cut.isEmpty())
+    if (cut.isEmpty()) {
+        m_cutsLogged.remove(answer.key);
         return;
-    answer.key = identity.printerId;
+    }
+    const size_t answered = qHashMulti(0, answer.name, answer.location, answer.type, answer.firmware);
     answer.name = identity.name;
     answer.location = identity.location;
     answer.type = identity.type;
     answer.firmware = identity.firmware;
+    const auto logged = m_cutsLogged.constFind(answer.key);
+    if (logged != m_cutsLogged.cend() && *logged == answered)
+        return;
+    m_cutsLogged.insert(answer.key, answered);
     m_window.AddLogLine(QStringLiteral("Inventory Warning - %1 : longer than the inventory holds, stored cut: %2 %3")
                             .arg(address, cut.join(QStringLiteral(", ")), errorTime()));
     m_window.setErrorsLogged(true);

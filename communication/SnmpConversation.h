@@ -3,6 +3,7 @@
 #include "BackgroundErrors.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -141,7 +142,8 @@ private:
     // A failed inventory write: the first of a run of the same error in a
     // box, every one in the error log, until a batch is stored again.
     void reportStoreError(const DbError &error, const QString &address);
-    // The answer's fields cut to their columns, with one log line when any was.
+    // The answer's fields cut to their columns, with one log line when any
+    // was and the printer answered otherwise when its cut was last logged.
     void fitToColumns(IdentityAnswer &answer, const QString &address);
 
     void connectManager();
@@ -158,6 +160,9 @@ private:
     std::unique_ptr<PrinterIdentityStore> m_identityStore;
     CursorFollowHold *m_cursorHold;
     bool m_locateWindow = false;
+    // Per printer key, what it answered when its cut was last logged (a hash
+    // of the fields): every locate cuts the same answer again.
+    QHash<QString, size_t> m_cutsLogged;
     // Kept from request to request: identity requests name the same objects.
     std::unique_ptr<SnmpRequest> m_identityRequest;
 };

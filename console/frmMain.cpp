@@ -250,14 +250,21 @@ void TMainForm::buildMenus()
     mmViewLog->setEnabled(true);
 }
 
-QAction *TMainForm::addSpeedButton(const char *name, const QString &caption, const QString &icon,
-                                   void (TMainForm::*handler)())
+QAction *TMainForm::addSpeedButton(const char *name, const QString &buttonText, const QString &caption,
+                                   const QString &hint, const QString &icon, void (TMainForm::*handler)())
 {
-    QAction *action = addCommand(nullptr, name, caption, handler);
+    QAction *action = addCommand(nullptr, name, buttonText, handler);
     action->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(icon)));
+    // Without a tip of its own the action's follows its text (the filter's
+    // "Show All").
+    const QString tip = hint.isEmpty() ? caption : hint;
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
     auto *button = new QToolButton(MainSpeedBar);
     button->setObjectName(action->objectName());
     button->setDefaultAction(action);
+    if (!caption.isEmpty())
+        button->setAccessibleName(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(75, 55);
     button->setIconSize(QSize(24, 24));
@@ -278,24 +285,23 @@ void TMainForm::buildSpeedBar()
         QStringLiteral("QToolBar#MainSpeedBar { border: none; background-image: url(:/icons/speedbar.png); }"));
     addToolBar(Qt::TopToolBarArea, MainSpeedBar);
 
-    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("locate"),
-                                      &TMainForm::btnLocatePrinterClick);
-    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("setup"),
-                              &TMainForm::MenuPrinterSetupClick);
-    btnSetup->setToolTip(QStringLiteral("Setup Printer"));
-    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QStringLiteral("profile"),
-                                &TMainForm::btnProfileClick);
-    btnProfile->setToolTip(QStringLiteral("Apply Profile"));
-    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"),
-                                    &TMainForm::MenuPriterDiagnosticsClick);
-    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"),
+    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("Locate Printer"),
+                                      QString(), QStringLiteral("locate"), &TMainForm::btnLocatePrinterClick);
+    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("Setup Printer"), QString(),
+                              QStringLiteral("setup"), &TMainForm::MenuPrinterSetupClick);
+    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QString(), QStringLiteral("Apply Profile"),
+                                QStringLiteral("profile"), &TMainForm::btnProfileClick);
+    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QString(), QString(),
+                                    QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QString(), QString(), QStringLiteral("filter"),
                                &TMainForm::btnFilterClick);
     btnFilter->setCheckable(true);
     // The one speed-bar command without a menu item needs a key of its own.
     btnFilter->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     connect(btnFilter, &QAction::toggled, this,
             [this](bool down) { btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter")); });
-    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("status"),
+    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("Printer Status"),
+                                QStringLiteral("Request Printer Status"), QStringLiteral("status"),
                                 &TMainForm::UpdateStatus1Click);
 }
 

@@ -241,8 +241,11 @@ private:
     void buildComponents();
     void buildPrinterWork(TDMod &dataModule);
     QAction *addCommand(QMenu *menu, const char *name, const QString &caption, void (TMainForm::*handler)());
-    QAction *addSpeedButton(const char *name, const QString &caption, const QString &icon,
-                            void (TMainForm::*handler)());
+    // A speed-bar item: the text on its button, the caption naming the item
+    // (empty: the button text) and its hint, the tool tip; an item without a
+    // hint shows its caption there.
+    QAction *addSpeedButton(const char *name, const QString &buttonText, const QString &caption, const QString &hint,
+                            const QString &icon, void (TMainForm::*handler)());
     void layoutGridColumns();
     void followPrinterInfo(int row);
 

@@ -170,6 +170,37 @@ TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
     EXPECT_EQ(form.command(QStringLiteral("NoSuchCommand")), nullptr);
 }
 
+TEST_F(MainFormTest, SpeedBarItemsShowTheirCaptionOrHintAsTheirTip)
+{
+    TMainForm form;
+    const struct {
+        const char *name;
+        const char *buttonText;
+        const char *caption; // what the item is called
+        const char *tip; // its hint, else its caption
+    } items[] = {
+        {"btnLocatePrinter", "Locate", "Locate Printer", "Locate Printer"},
+        {"btnSetup", "Setup", "Setup Printer", "Setup Printer"},
+        {"btnProfile", "Profile", "Profile", "Apply Profile"},
+        {"btnDiagnostics", "Diagnostics", "Diagnostics", "Diagnostics"},
+        {"btnFilter", "Filter", "Filter", "Filter"},
+        {"SpeedItem1", "Status", "Printer Status", "Request Printer Status"},
+    };
+    for (const auto &item : items) {
+        SCOPED_TRACE(item.name);
+        auto *button = form.MainSpeedBar->findChild<QToolButton *>(QString::fromLatin1(item.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromLatin1(item.buttonText));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(item.tip));
+        const QString caption = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        EXPECT_EQ(caption, QString::fromLatin1(item.caption));
+    }
+    // The filter's tip reads what its button reads.
+    form.btnFilter->setChecked(true);
+    auto *filter = form.MainSpeedBar->findChild<QToolButton *>(QStringLiteral("btnFilter"));
+    EXPECT_EQ(filter->toolTip(), QStringLiteral("Show All"));
+}
+
 TEST_F(MainFormTest, CommandsAreFoundByNameForLaterWiring)
 {
     TMainForm form;
