@@ -76,15 +76,16 @@ void BackgroundErrors::report(const Kind &kind, const QString &errorText, const 
     emit boxesClosed();
 }
 
-BackgroundWork::BackgroundWork(BackgroundErrors &errors, const BackgroundErrors::Kind &kind)
+BackgroundWork::BackgroundWork(BackgroundErrors &errors, const BackgroundErrors::Kind &kind, Repeats repeats)
     : m_errors(errors)
     , m_kind(kind)
+    , m_repeats(repeats)
 {
 }
 
 void BackgroundWork::failed(const QString &errorText, const QString &line)
 {
-    if (!m_errors.boxOpen() && errorText == m_shown) {
+    if (m_repeats == Repeats::LogOnly && !m_errors.boxOpen() && errorText == m_shown) {
         m_errors.log(line);
         return;
     }

@@ -64,15 +64,18 @@ private:
     QList<Pending> m_pending;
 };
 
-// One kind of background work as it reports its failures. An error the
-// operator has been told of is no news: the same error again, with no box
-// open, is only logged until the work succeeds or starts afresh. So a lasting
-// fault (a full disk, a dead mail server) costs one box and its follow-up,
-// not one box per click of OK.
+// One kind of background work as it reports its failures. Work that keeps
+// writing through a lasting fault (a full disk under a stream of answers)
+// may treat an error the operator has been told of as no news: with
+// Repeats::LogOnly the same error again, with no box open, is only logged
+// until the work succeeds or starts afresh, so the fault costs one box and
+// its follow-up, not one box per click of OK.
 class BackgroundWork
 {
 public:
-    BackgroundWork(BackgroundErrors &errors, const BackgroundErrors::Kind &kind);
+    enum class Repeats { Box, LogOnly };
+
+    BackgroundWork(BackgroundErrors &errors, const BackgroundErrors::Kind &kind, Repeats repeats = Repeats::Box);
 
     // One failure: see BackgroundErrors::report.
     void failed(const QString &errorText, const QString &line);
@@ -103,5 +106,6 @@ private:
 
     BackgroundErrors &m_errors;
     const BackgroundErrors::Kind &m_kind;
+    const Repeats m_repeats;
     QString m_shown;
 };

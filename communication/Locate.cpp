@@ -44,7 +44,6 @@ void Locate::btnLocatePrinterClick()
 {
     if (!m_dataModule.PrintersDB)
         return;
-    m_errors.succeeded();
     Dataset *printers = m_dataModule.PrinterInfo;
     printers->disableControls();
     m_controlsDisabled = true;

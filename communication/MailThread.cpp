@@ -10,11 +10,6 @@ SMTPThread::SMTPThread(BackgroundErrors &errors, QObject *parent)
 {
     SmtpClient::initialiseLibrary();
     connect(this, &SMTPThread::mailFailed, this, &SMTPThread::ThreadTerminated);
-    // A mail that went out: the next failure is news again.
-    connect(this, &SMTPThread::mailFinished, this, [this](quint64, const QString &errorText) {
-        if (errorText.isEmpty())
-            m_errors.succeeded();
-    });
     start(QThread::IdlePriority);
 }
 

@@ -92,8 +92,7 @@ void PrinterGridRefresh::schedule()
 
 void PrinterGridRefresh::flushGuarded()
 {
-    if (m_errors.guarded(QString(), [this] { flush(); }))
-        m_errors.succeeded();
+    m_errors.guarded(QString(), [this] { flush(); });
 }
 
 void PrinterGridRefresh::flush()

@@ -139,7 +139,6 @@ void PrinterStatus::UpdateStatus1Click()
     m_conversation.gridRefresh().takeStoredAll(QStringLiteral("PrinterStatus"), QStringLiteral("Unknown"), reset);
 
     // A new update replaces what is left of an earlier one.
-    m_errors.succeeded();
     m_queue = addresses;
     m_next = 0;
     sendQueued();

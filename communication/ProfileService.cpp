@@ -76,8 +76,6 @@ void ProfileService::SendProfileReadRequest()
     // Keeping its key makes the answer and the time-out act on exactly it.
     profiles->last();
     m_readProfileId = profiles->isEmpty() ? -1 : profiles->value(QStringLiteral("ProfileID")).toInt();
-    // Each read is the operator's: its failure is news.
-    m_errors.succeeded();
 
     try {
         SnmpRequest request;
@@ -231,7 +229,6 @@ void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
         return;
 
     m_applyProfileId = profileId;
-    m_errors.succeeded();
 
     // The apply keeps its own copy of objects, community and targets: other
     // requests and answers pass through the shared manager between beats.

@@ -52,6 +52,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_window(window)
     , m_errors(errors)
     , m_answerErrors(errors, BackgroundErrors::PrinterWork)
+    , m_storeErrors(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
     , m_ownManager(std::make_unique<SnmpManager>())
     , m_manager(m_ownManager.get())
     , m_gridRefresh(new PrinterGridRefresh(dataModule, errors, this))
@@ -70,6 +71,7 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     , m_window(window)
     , m_errors(errors)
     , m_answerErrors(errors, BackgroundErrors::PrinterWork)
+    , m_storeErrors(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
     , m_manager(&manager)
     , m_gridRefresh(new PrinterGridRefresh(dataModule, errors, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
@@ -83,7 +85,7 @@ void SnmpConversation::connectManager()
 {
     m_writeBatch->setFailureReport([this](const DbError &error) { reportStoreError(error, QString()); });
     // Stored again: the next store error is news.
-    connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_answerErrors.succeeded(); });
+    connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_storeErrors.succeeded(); });
     m_identityRequest = std::make_unique<SnmpRequest>();
     m_identityRequest->requestId = SnmpRequestKind::Identity;
     m_identityRequest->setOids(
@@ -372,8 +374,7 @@ void SnmpConversation::reportStoreError(const DbError &error, const QString &add
             m_answerErrors.guarded(QString(), [printers] { printers->requery(); });
     }
     m_window.setErrorsLogged(true);
-    // A full disk fails every answer that follows: one box says so.
-    m_answerErrors.failed(error.text(), line);
+    m_storeErrors.failed(error.text(), line);
 }
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)

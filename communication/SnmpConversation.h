@@ -153,6 +153,8 @@ private:
     BackgroundErrors &m_errors;
     // The answers' handling and the inventory writes it makes.
     BackgroundWork m_answerErrors;
+    // A full disk fails every answer that follows: one box says so.
+    BackgroundWork m_storeErrors;
     std::unique_ptr<SnmpManager> m_ownManager;
     SnmpManager *m_manager;
     PrinterGridRefresh *m_gridRefresh;

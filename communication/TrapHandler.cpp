@@ -43,7 +43,6 @@ void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
     const int type = trap.specificType;
     if (!m_errors.guarded(agent, [&] { NotifyByEMail(agent, type); }))
         return;
-    m_errors.succeeded();
 
     switch (type) {
     case ColdStart:

@@ -27,7 +27,7 @@ struct Rig {
     Rig()
         : errors(window, prompter)
         , mail(errors, BackgroundErrors::NotificationMail)
-        , store(errors, BackgroundErrors::PrinterWork)
+        , store(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
         , traps(errors, BackgroundErrors::PrinterWork)
     {
         window.log = &log;
@@ -111,9 +111,9 @@ TEST(BackgroundErrors, OneBoxAtATimeAndOneFollowUpPerKind)
     }
 }
 
-// An error the operator was shown is only logged when it comes again with no
-// box open, until its work succeeds; another error, or the same one of
-// another work, is news.
+// Where the work says so (the answers' store), an error the operator was
+// shown is only logged when it comes again with no box open, until its work
+// succeeds; another error, or the same one of another work, is news.
 TEST(BackgroundErrors, AnErrorShownIsOnlyLoggedAgainUntilItsWorkSucceeds)
 {
     Rig rig;
@@ -132,6 +132,22 @@ TEST(BackgroundErrors, AnErrorShownIsOnlyLoggedAgainUntilItsWorkSucceeds)
     rig.store.failed(QStringLiteral("disk full"), QStringLiteral("L"));
     EXPECT_EQ(rig.prompter.texts().size(), 4);
     EXPECT_EQ(lines.count(), 7);
+}
+
+// Other work (mail, trap look-ups) shows each failure that comes with no box
+// open in a box of its own, however often the same error came before.
+TEST(BackgroundErrors, TheSameErrorAgainAfterItsBoxClosedOpensABoxAgain)
+{
+    Rig rig;
+    QSignalSpy lines(&rig.log, &ErrorLog::lineAdded);
+    const QString refused = QStringLiteral("Connection refused");
+    for (int i = 0; i < 3; ++i)
+        rig.mail.failed(refused, QStringLiteral("L"));
+    rig.traps.failed(refused, QStringLiteral("L"));
+    rig.traps.failed(refused, QStringLiteral("L"));
+    EXPECT_EQ(rig.prompter.texts(), (QStringList{Mail + refused, Mail + refused, Mail + refused, refused, refused}));
+    EXPECT_EQ(rig.prompter.mostOpenAtOnce(), 1);
+    EXPECT_EQ(lines.count(), 5);
 }
 
 // A thrown error is a failure of the work that ran: its line names the
