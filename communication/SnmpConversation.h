@@ -64,13 +64,6 @@ public:
                      QObject *parent = nullptr);
     ~SnmpConversation() override;
 
-    // The data module the answers are stored in, and the window they report to;
-    // what is built on the conversation shares both.
-    TDMod &dataModule() const { return m_dataModule; }
-    MainWindowContext &window() const { return m_window; }
-    // Where the errors of the answers' handling go; shared the same way.
-    BackgroundErrors &backgroundErrors() const { return m_errors; }
-
     // The manager known as MainSnmp.
     SnmpManager &manager();
     // Sends through it; raises SnmpError as SnmpManager::send().
@@ -150,7 +143,6 @@ private:
 
     TDMod &m_dataModule;
     MainWindowContext &m_window;
-    BackgroundErrors &m_errors;
     // The answers' handling and the inventory writes it makes.
     BackgroundWork m_answerErrors;
     // A full disk fails every answer that follows: one box says so.
