@@ -135,15 +135,22 @@ void DatagramBacklog::handleSlice()
     QPointer<DatagramBacklog> alive(this);
     QElapsedTimer slice;
     slice.start();
-    do {
-        if (m_datagrams.empty())
-            return;
+    while (!m_datagrams.empty()) {
         const Datagram next = std::move(m_datagrams.front());
         m_datagrams.pop_front();
+        // Armed before the handler runs: should it open a box, the datagrams
+        // behind this one are handled in the box's event loop, not after it.
+        if (!m_datagrams.empty() && !m_sliceTimer->isActive())
+            m_sliceTimer->start();
         emit datagram(next.bytes, next.sender);
         if (!alive)
             return;
-    } while (slice.elapsed() < SliceMs);
-    if (!m_datagrams.empty())
+        if (slice.elapsed() >= SliceMs)
+            break;
+    }
+    // Drained here or inside the handler: nothing is left for the timer.
+    if (m_datagrams.empty())
+        m_sliceTimer->stop();
+    else if (!m_sliceTimer->isActive())
         m_sliceTimer->start();
 }

@@ -18,9 +18,9 @@ class QUdpSocket;
 // socket, and handed on in arrival order in slices of at most SliceMs (at
 // least one datagram each), so that the event loop keeps running between
 // them. Slices run from a timer, never inside the socket's readyRead, so a
-// handler may open a box (a nested event loop: later datagrams are read and
-// handled inside it), clear the backlog, close the socket or delete the
-// backlog's owner.
+// handler may open a box (a nested event loop: the datagrams already held
+// behind it and those arriving meanwhile are handled inside it), clear the
+// backlog, close the socket or delete the backlog's owner.
 class DatagramBacklog : public QObject
 {
     Q_OBJECT
