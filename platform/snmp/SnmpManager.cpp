@@ -56,7 +56,14 @@ bool parseDottedIpv4(QStringView text, quint32 &address)
 SnmpManager::SnmpManager(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    , m_backlog(new DatagramBacklog(m_socket, this))
+    // What answers no request is dropped as it is read: a flood of it takes
+    // neither memory nor the answers' place.
+    , m_backlog(new DatagramBacklog(
+          m_socket,
+          [this](const char *data, qsizetype size, const SnmpSocket::Sender &sender) {
+              return admit(data, size, sender);
+          },
+          this))
     , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
     , m_message(std::make_unique<ber::Message>())
 {
@@ -250,6 +257,32 @@ void SnmpManager::forgetExpired(qint64 t)
     }
 }
 
+const SnmpManager::Pending *SnmpManager::expecting(qint32 wireId, const SnmpSocket::Sender &) const
+{
+    const auto it = m_pending.constFind(wireId);
+    if (it == m_pending.constEnd() || now() - it->sentAt > m_lifetimeMs)
+        return nullptr;
+    return &*it;
+}
+
+bool SnmpManager::admit(const char *data, qsizetype size, const SnmpSocket::Sender &sender)
+{
+    // Only the header is read here; the whole answer is decoded when handled.
+    std::uint8_t pdu = 0;
+    qint32 wireId = 0;
+    if (ber::decodeRequestId(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), pdu, wireId)
+            != ber::Error::None
+        || pdu != ber::TagGetResponse) {
+        ++m_droppedMalformed;
+        return false;
+    }
+    if (!expecting(wireId, sender)) {
+        ++m_droppedUnknown;
+        return false;
+    }
+    return true;
+}
+
 void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
 {
     ber::Message &answer = *m_message;
@@ -260,12 +293,13 @@ void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Send
         ++m_droppedMalformed;
         return;
     }
-    const auto it = m_pending.constFind(answer.requestId);
-    if (it == m_pending.constEnd() || now() - it->sentAt > m_lifetimeMs) {
+    // Admitted as it was read, but its request may be forgotten since.
+    const Pending *pending = expecting(answer.requestId, sender);
+    if (!pending) {
         ++m_droppedUnknown;
         return;
     }
-    const int kind = it->kind;
+    const int kind = pending->kind;
     ++m_delivered;
 
     SnmpAnswer nested;

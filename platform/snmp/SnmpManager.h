@@ -60,10 +60,12 @@ public:
     quint64 droppedUnknown() const { return m_droppedUnknown; }
     quint64 droppedMalformed() const { return m_droppedMalformed; }
     quint64 delivered() const { return m_delivered; }
-    // Answers read off the socket and not handled yet, and those dropped
-    // because that backlog was full. Answers are handled in arrival order in
-    // slices of at most SliceMs, the event loop running between them.
+    // Answers read off the socket and not handled yet, the memory they hold,
+    // and those dropped because that backlog was full. Answers are handled in
+    // arrival order in slices of at most SliceMs, the event loop running
+    // between them. What answers no request is dropped as it is read.
     int backlog() const { return m_backlog->size(); }
+    qsizetype backlogBytes() const { return m_backlog->heldBytes(); }
     quint64 droppedBacklog() const { return m_backlog->dropped(); }
     static constexpr int SliceMs = DatagramBacklog::SliceMs;
 
@@ -84,6 +86,10 @@ private:
         qint64 sentAt;
     };
 
+    // The request an answer with this wire id may answer; nullptr when none.
+    const Pending *expecting(qint32 wireId, const SnmpSocket::Sender &sender) const;
+    // Refuses at read time what answers no request.
+    bool admit(const char *data, qsizetype size, const SnmpSocket::Sender &sender);
     void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
     void sendDatagram(const std::string &datagram);
     void resolve(const QString &target);

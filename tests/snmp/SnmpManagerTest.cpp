@@ -7,6 +7,7 @@
 #include "WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -378,6 +379,53 @@ TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
     EXPECT_EQ(seen[0].values, QStringList{QStringLiteral("ok")});
     EXPECT_EQ(manager.droppedUnknown(), 2u);
     EXPECT_EQ(manager.droppedMalformed(), 4u);
+}
+
+TEST_F(SnmpManagerTest, AFloodOfAnswersToNoRequestCostsNoMemoryAndEveryRealAnswerIsDelivered)
+{
+    // Answers under ids never sent, padded to a few kilobytes, between the
+    // real ones; all of it waits in the socket before the event loop reads
+    // it at once.
+    const int requests = 100;
+    const int forgedBetween = 10;
+    std::vector<ber::Message> asked;
+    for (int i = 0; i < requests; ++i) {
+        sendGet(4, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
+        asked.push_back(agent.request());
+    }
+    std::set<qint32> ids;
+    for (const ber::Message &request : asked)
+        ids.insert(request.requestId);
+    QRandomGenerator random(5);
+    qint32 forgedId = 0;
+    for (int i = 0; i < requests; ++i) {
+        agent.reply(SnmpTestAgent::answerTo(asked[std::size_t(i)],
+                                            {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
+        for (int j = 0; j < forgedBetween; ++j) {
+            do
+                forgedId = qint32(random.bounded(1, 0x7FFFFFFF));
+            while (ids.count(forgedId));
+            ber::Message forged = SnmpTestAgent::answerTo(
+                asked[std::size_t(i)], {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString,
+                                         std::string(std::size_t(1000 + random.bounded(3000)), 'f')}});
+            forged.requestId = forgedId;
+            agent.reply(forged);
+        }
+    }
+    qsizetype mostHeld = 0;
+    QObject::connect(&manager, &SnmpManager::answered, &manager,
+                     [&] { mostHeld = std::max(mostHeld, manager.backlogBytes()); });
+
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(requests) && manager.backlog() == 0; }, 20000))
+        << seen.size();
+    ASSERT_EQ(seen.size(), std::size_t(requests));
+    for (int i = 0; i < requests; ++i)
+        ASSERT_EQ(seen[std::size_t(i)].values, QStringList{QString::number(i)});
+    EXPECT_EQ(manager.droppedUnknown(), quint64(requests * forgedBetween));
+    EXPECT_EQ(manager.droppedBacklog(), 0u);
+    // Only the real answers were held: far less than one block of the backlog.
+    EXPECT_LE(mostHeld, DatagramQueue::BlockBytes);
+    EXPECT_EQ(manager.backlogBytes(), DatagramQueue::BlockBytes);
 }
 
 TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
