@@ -20,10 +20,8 @@ QString fromStd(const std::string &s)
 SnmpTrapListener::SnmpTrapListener(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    // Only what decodes as a trap is held: a flood of anything else takes
-    // neither memory nor the traps' place. It is decoded again when handled.
     , m_backlog(new DatagramBacklog(
-          m_socket, [this](const char *data, qsizetype size, const SnmpSocket::Sender &) { return decode(data, size); },
+          m_socket, [this](const char *data, qsizetype size, const SnmpSocket::Sender &) { return admit(data, size); },
           this))
     , m_message(std::make_unique<ber::Message>())
 {
@@ -100,6 +98,26 @@ QString SnmpTrapListener::objValue(int index) const
 QByteArray SnmpTrapListener::objValueBytes(int index) const
 {
     return m_objects.valueBytes(index);
+}
+
+bool SnmpTrapListener::admit(const char *data, qsizetype size)
+{
+    // Only what is framed as a v1 trap is held: a flood of anything else
+    // takes neither memory nor the traps' place. Reading the frame costs a
+    // fraction of a decode; the whole trap is decoded when handled.
+    std::uint8_t pdu = 0;
+    std::int32_t requestId = 0;
+    if (ber::decodeRequestId(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), pdu,
+                             requestId)
+        != ber::Error::None) {
+        ++m_droppedMalformed;
+        return false;
+    }
+    if (pdu != ber::TagTrap) {
+        ++m_droppedNotTrap;
+        return false;
+    }
+    return true;
 }
 
 bool SnmpTrapListener::decode(const char *data, qsizetype size)

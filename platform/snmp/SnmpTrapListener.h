@@ -70,6 +70,8 @@ signals:
     void error(int code, const QString &description);
 
 private:
+    // Refuses at read time what is not framed as a v1 trap.
+    bool admit(const char *data, qsizetype size);
     // Decodes into m_message; false (counted) for anything but a v1 trap.
     bool decode(const char *data, qsizetype size);
     void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
