@@ -38,7 +38,7 @@ public:
     static constexpr int SliceMs = 10;
     // Datagrams held at most: several fleets' worth of answers or traps.
     static constexpr int Limit = 200000;
-    // Bytes held at most: about as many answers or traps of the usual size.
+    // Bytes held at most: about Limit answers or traps of the usual size.
     static constexpr qsizetype ByteLimit = 32 * 1024 * 1024;
     // Datagrams taken off the socket by one system call.
     static constexpr int ReadBatch = 32;

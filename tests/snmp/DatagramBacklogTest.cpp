@@ -3,6 +3,7 @@
 #include "WaitUntil.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QUdpSocket>
 
@@ -124,5 +125,67 @@ TEST(DatagramBacklog, JunkRefusedAsItIsReadCostsNoPlaceAndTheLimitsHoldInDatagra
         EXPECT_LE(mostHeld, test.byteLimit);
         // Drained, it keeps one block and gives the rest back.
         EXPECT_EQ(backlog.heldBytes(), block);
+    }
+}
+
+TEST(DatagramBacklog, AHandlerMayClearTheBacklogCloseTheSocketOrDeleteTheOwnerAlsoInsideABox)
+{
+    enum class Act { Clear, Close, Delete };
+    struct Case {
+        const char *name;
+        Act act; // what the handler of datagram 5 does
+        bool box; // the handler of datagram 0 opens a box first, and datagram 5 is handled inside it
+        int handed; // datagrams handed on in all
+    };
+    const Case cases[] = {
+        {"clears the backlog", Act::Clear, false, 6},
+        {"clears the backlog inside another's box", Act::Clear, true, 6},
+        {"deletes the owner", Act::Delete, false, 6},
+        {"deletes the owner inside another's box", Act::Delete, true, 6},
+        {"closes the socket: what was read is still handed on", Act::Close, false, 20},
+        {"closes the socket inside another's box", Act::Close, true, 20},
+    };
+    const int sent = 20;
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        QPointer<QObject> owner = new QObject;
+        auto *socket = new QUdpSocket(owner);
+        ASSERT_TRUE(socket->bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        auto *backlog = new DatagramBacklog(
+            socket, [](const char *, qsizetype, const SnmpSocket::Sender &) { return true; }, owner);
+        std::vector<int> handed;
+        bool boxClosed = !test.box;
+        QObject::connect(backlog, &DatagramBacklog::datagram, backlog, [&](const QByteArray &bytes) {
+            const int number = numberOf(bytes);
+            handed.push_back(number);
+            if (number == 0 && test.box) {
+                runNestedLoopUntil([&] { return !owner || handed.size() >= std::size_t(test.handed); }, 3000);
+                boxClosed = true;
+            }
+            if (number != 5)
+                return;
+            switch (test.act) {
+            case Act::Clear:
+                backlog->clear();
+                break;
+            case Act::Close:
+                socket->close();
+                break;
+            case Act::Delete:
+                delete owner;
+                break;
+            }
+        });
+
+        QUdpSocket sender;
+        for (int i = 0; i < sent; ++i)
+            sender.writeDatagram(valid(i, 20), QHostAddress(QStringLiteral("127.0.0.1")), socket->localPort());
+        ASSERT_TRUE(waitUntil([&] { return boxClosed && handed.size() >= std::size_t(test.handed); }));
+        EXPECT_FALSE(waitUntil([&] { return handed.size() > std::size_t(test.handed); }, 200));
+        ASSERT_EQ(handed.size(), std::size_t(test.handed));
+        for (std::size_t i = 0; i < handed.size(); ++i)
+            ASSERT_EQ(handed[i], int(i));
+        EXPECT_EQ(owner.isNull(), test.act == Act::Delete);
+        delete owner;
     }
 }
