@@ -33,10 +33,17 @@ DatagramQueue::~DatagramQueue()
 {
     for (const Block &block : m_blocks)
         ::munmap(block.base, std::size_t(BlockBytes));
+    for (char *base : m_spare)
+        ::munmap(base, std::size_t(BlockBytes));
 }
 
 bool DatagramQueue::addBlock()
 {
+    if (!m_spare.empty()) {
+        m_blocks.push_back({m_spare.back()});
+        m_spare.pop_back();
+        return true;
+    }
     void *base = ::mmap(nullptr, std::size_t(BlockBytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
         return false;
@@ -46,8 +53,12 @@ bool DatagramQueue::addBlock()
 
 void DatagramQueue::releaseFront()
 {
-    ::munmap(m_blocks.front().base, std::size_t(BlockBytes));
+    char *base = m_blocks.front().base;
     m_blocks.pop_front();
+    if (int(m_spare.size()) < SpareBlocks)
+        m_spare.push_back(base);
+    else
+        ::munmap(base, std::size_t(BlockBytes));
 }
 
 bool DatagramQueue::push(const char *data, qsizetype size, const SnmpSocket::Sender &sender)
@@ -56,7 +67,7 @@ bool DatagramQueue::push(const char *data, qsizetype size, const SnmpSocket::Sen
     if (m_count >= m_limit || need > BlockBytes)
         return false;
     if (m_blocks.empty() || m_blocks.back().written + need > BlockBytes) {
-        if (!m_blocks.empty() && heldBytes() + BlockBytes > m_byteLimit)
+        if (!m_blocks.empty() && qsizetype(m_blocks.size() + 1) * BlockBytes > m_byteLimit)
             return false;
         if (!addBlock())
             return false;

@@ -56,7 +56,7 @@ TEST(DatagramBacklog, JunkRefusedAsItIsReadCostsNoPlaceAndTheLimitsHoldInDatagra
         {"junk refused as read leaves room for every wanted one", 200, 100, 8, DatagramBacklog::Limit, 2 * block, false,
          200},
         {"junk held takes the place of wanted ones", 200, 100, 8, DatagramBacklog::Limit, 2 * block, true, -1},
-        {"beyond the byte limit", 1500, 1000, 0, DatagramBacklog::Limit, 4 * block, false, -1},
+        {"beyond the byte limit", 3000, 1000, 0, DatagramBacklog::Limit, 8 * block, false, -1},
         {"beyond the datagram limit", 500, 60, 0, 100, DatagramBacklog::ByteLimit, false, 100},
     };
     QRandomGenerator random(7);
@@ -123,8 +123,8 @@ TEST(DatagramBacklog, JunkRefusedAsItIsReadCostsNoPlaceAndTheLimitsHoldInDatagra
         for (std::size_t i = 0; i < handed.size(); ++i)
             ASSERT_EQ(handed[i], int(i));
         EXPECT_LE(mostHeld, test.byteLimit);
-        // Drained, it keeps one block and gives the rest back.
-        EXPECT_EQ(backlog.heldBytes(), block);
+        // Drained, it keeps the block written last and a few spare ones, and gives the rest back.
+        EXPECT_LE(backlog.heldBytes(), (1 + DatagramQueue::SpareBlocks) * block);
     }
 }
 
