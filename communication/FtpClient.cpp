@@ -10,10 +10,14 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,9 +28,17 @@ namespace {
 
 // Longest a worker takes to notice an abort between curl's own waits.
 constexpr int PollMs = 50;
-// Longest the worker waits for the reply to each command of its own (ABOR,
-// DELE, QUIT): a printer that never answers must not hold the worker.
+// How often the worker looks whether the last of the file has reached the
+// server's side, to send the end of the data then.
+constexpr int DrainPollMs = 1;
+// How long an ABOR sent during a transfer may take to be answered before the
+// data connection is reset under it.
+constexpr int AbortGraceMs = 250;
+// Longest the worker waits for the reply to QUIT: a printer that never
+// answers must not hold the worker.
 constexpr int ReplyTimeoutMs = 3000;
+
+const QString PartialFileText = QStringLiteral("Canceled: a partial file may remain");
 
 // Where a session stands, settled once by whoever comes first: the worker
 // when the server confirms the stored file, or abort().
@@ -59,6 +71,7 @@ struct FtpClient::Job {
     QByteArray password;
     QByteArray localFile;
     QByteArray remoteFile; // as the server names it in the directory
+    int drainTimeoutMs = 0;
 };
 
 // What a worker shares with its client. Either may go first: the client
@@ -95,14 +108,25 @@ struct FtpClient::Session {
     bool loggedOn = false;
     bool greeted = false; // the server has said anything on the control connection
     bool storSent = false;
-    curl_off_t size = 0; // of the local file
-    curl_off_t lastBytes = -1;
+    curl_off_t written = 0; // bytes curl handed to the data connection
+    // curl has read the whole file and is held at its end until the server
+    // speaks on the control connection.
+    bool atEnd = false;
+    bool released = false;
+    bool endSent = false; // the data connection is shut for writing
+    qint64 reported = -1; // bytes last told as transfer()
     QByteArray lastReply;
     // The control connection: the first socket curl opens; -1 once curl closed it.
     curl_socket_t control = CURL_SOCKET_BAD;
     bool controlSeen = false;
     bool controlKept = false; // curl let go of it after an abort; ours to close
     QByteArray pending; // what came on the control connection past the last reply read
+    // The data connection, from curl's opening it to its closing.
+    curl_socket_t dataSocket = CURL_SOCKET_BAD;
+    // curl let go of it after an abort: ours to reset.
+    bool dataKept = false;
+    // Reset while curl still held it: curl's number now names a placeholder.
+    bool dataSwapped = false;
 
     void trail(TrailDirection direction, const QByteArray &line)
     {
@@ -111,31 +135,76 @@ struct FtpClient::Session {
     }
 
     // An abort is not curl's to carry out while data flows (it would just
-    // drop the data connection, which the server takes for a complete file):
-    // the worker stops driving curl and ends the session itself.
+    // close the data connection, which the server takes for a complete
+    // file): the worker stops driving curl and ends the session itself.
     static size_t readChunk(char *buffer, size_t size, size_t count, void *userData)
     {
         auto *session = static_cast<Session *>(userData);
         const size_t got = std::fread(buffer, 1, size * count, session->file);
         if (got == 0 && std::ferror(session->file))
             return CURL_READFUNC_ABORT;
+        if (got == 0 && !session->released) {
+            // Past the end curl would close the data connection, with the
+            // data still queued in our socket for seconds, and then wait for
+            // the server's verdict inside one call, up to a minute, where no
+            // abort reaches it. So curl is held here until the server
+            // answers, and report() sends the end of the data once all of it
+            // has reached the server's side.
+            session->atEnd = true;
+            return CURL_READFUNC_PAUSE;
+        }
         return got;
     }
 
     static int progress(void *userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
     {
         auto *session = static_cast<Session *>(userData);
-        // Every byte is out and curl waits for the server's verdict, up to a
-        // minute: only here may an abort cut curl short. The control
-        // connection stays open for windUp().
-        if (session->shared->abort.load() && session->storSent && ulnow >= session->size)
+        // Should curl wait where the worker cannot see an abort, this cuts it short.
+        if (session->shared->abort.load())
             return 1;
-        if (ulnow != session->lastBytes) {
-            session->lastBytes = ulnow;
-            const qint64 bytes = qint64(ulnow);
-            session->shared->post([bytes](FtpClient *c) { emit c->transfer(bytes); });
-        }
+        session->written = ulnow;
+        session->report();
         return 0;
+    }
+
+    // Whether curl, held at the end of the file, may go on to read the
+    // server's verdict: the server has said something, or hung up.
+    bool serverSpoke() const
+    {
+        if (!atEnd || released)
+            return false;
+        pollfd p{control, POLLIN, 0};
+        return control == CURL_SOCKET_BAD || ::poll(&p, 1, 0) != 0;
+    }
+
+    // Bytes of the data connection not yet acknowledged by the server's side.
+    // On loopback they count as gone once in the server's socket; the server
+    // may not have read them yet, but no client can see further than that.
+    qint64 unacknowledged()
+    {
+        if (dataSocket == CURL_SOCKET_BAD || dataSwapped)
+            return 0;
+        int queued = 0;
+        return ::ioctl(dataSocket, SIOCOUTQ, &queued) == 0 ? queued : 0;
+    }
+
+    // Tells what has left the machine; after an abort nothing more.
+    void report()
+    {
+        if (shared->abort.load())
+            return;
+        const qint64 queued = unacknowledged();
+        if (queued == 0 && atEnd && !endSent && dataSocket != CURL_SOCKET_BAD) {
+            // Every byte arrived: only now may the server meet the end of the
+            // data, which an abort could no longer take back.
+            ::shutdown(dataSocket, SHUT_WR);
+            endSent = true;
+        }
+        const qint64 bytes = std::max<qint64>(0, qint64(written) - queued);
+        if (bytes <= reported)
+            return;
+        reported = bytes;
+        shared->post([bytes](FtpClient *c) { emit c->transfer(bytes); });
     }
 
     static int debugTrail(CURL *, curl_infotype type, char *data, size_t size, void *userData)
@@ -184,6 +253,8 @@ struct FtpClient::Session {
         if (!session->controlSeen) {
             session->controlSeen = true;
             session->control = fd;
+        } else {
+            session->dataSocket = fd;
         }
         return CURL_SOCKOPT_OK;
     }
@@ -193,15 +264,63 @@ struct FtpClient::Session {
         auto *session = static_cast<Session *>(userData);
         if (fd == session->control) {
             // An abort that cuts curl short may make it drop the control
-            // connection at once; windUp() still needs it to abort, remove
-            // the file and log off, so it is closed after curl is done.
+            // connection at once; abortUpload() and logOff() still need it,
+            // so it is closed after curl is done.
             if (session->shared->abort.load()) {
                 session->controlKept = true;
                 return 0;
             }
             session->control = CURL_SOCKET_BAD;
+        } else if (fd == session->dataSocket) {
+            if (session->dataSwapped) {
+                session->dataSocket = CURL_SOCKET_BAD;
+                session->dataSwapped = false;
+                return ::close(fd);
+            }
+            // abortUpload() resets it, after the ABOR.
+            if (session->shared->abort.load()) {
+                session->dataKept = true;
+                return 0;
+            }
+            // Closed before the end of the data was sent, the transfer failed:
+            // the server must not take what came for the whole file.
+            if (!session->endSent)
+                setAbortive(fd);
+            session->dataSocket = CURL_SOCKET_BAD;
         }
         return ::close(fd);
+    }
+
+    // Makes the socket's close a reset: what is still queued is discarded,
+    // and the server's next read fails instead of meeting the end of a
+    // complete file.
+    static void setAbortive(curl_socket_t fd)
+    {
+        const linger abortive{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    }
+
+    // Drops the data connection with a reset.
+    void resetData()
+    {
+        if (dataSocket == CURL_SOCKET_BAD || dataSwapped)
+            return;
+        setAbortive(dataSocket);
+        if (dataKept) {
+            ::close(dataSocket);
+            dataSocket = CURL_SOCKET_BAD;
+            dataKept = false;
+            return;
+        }
+        // curl still holds the number and closes it later: an unconnected
+        // socket takes the number over, and the connection, left without a
+        // descriptor, goes at once. Without one curl's close resets it later.
+        const int placeholder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (placeholder < 0)
+            return;
+        if (::dup3(placeholder, dataSocket, O_CLOEXEC) >= 0)
+            dataSwapped = true;
+        ::close(placeholder);
     }
 
     // Sends one command of our own on the control connection.
@@ -256,35 +375,74 @@ struct FtpClient::Session {
         }
     }
 
-    // Sends a command and reads replies until one that `final` accepts.
-    void exchange(const QByteArray &line, bool (*final)(int code))
+    // Whether a reply has come or begun, waiting for one until the deadline.
+    bool replyWaiting(const QDeadlineTimer &deadline)
     {
-        const QDeadlineTimer deadline(ReplyTimeoutMs);
-        if (!command(line, deadline))
-            return;
+        if (!pending.isEmpty())
+            return true;
+        pollfd p{control, POLLIN, 0};
+        return ::poll(&p, 1, int(deadline.remainingTime())) > 0;
+    }
+
+    // Reads replies until one that `final` accepts; its code, or 0.
+    int replyUntil(const QDeadlineTimer &deadline, bool (*final)(int code))
+    {
         for (;;) {
             const int code = reply(deadline);
             if (code == 0 || final(code))
-                return;
+                return code;
         }
     }
 
-    // Ends the session on the control connection: an interrupted upload is
-    // aborted and what the server kept of it removed, then we log off. Every
-    // step waits at most ReplyTimeoutMs, whatever the server does.
-    void windUp(bool transferCut, bool removeFile, const QByteArray &remoteFile)
+    // Ends an aborted session's upload: the transfer, unless the server had
+    // confirmed it, is aborted and its data connection reset; then what the
+    // server kept of the file is removed. Whether the removal was confirmed,
+    // or no file was begun.
+    bool abortUpload(bool transferCut, const QByteArray &remoteFile, int drainTimeoutMs)
+    {
+        if (!storSent) {
+            resetData();
+            return true;
+        }
+        if (control == CURL_SOCKET_BAD || !greeted) {
+            resetData();
+            return false;
+        }
+        // A server that serves one command at a time reads the ABOR only
+        // after it has read what reached it of the data and met the reset:
+        // both replies share one deadline.
+        const QDeadlineTimer deadline(drainTimeoutMs);
+        bool answered = true;
+        if (transferCut) {
+            const bool sent = command("ABOR", deadline);
+            // A server that reads commands during a transfer answers at once
+            // and drops the data connection itself; some take a reset seen
+            // first for the end of a complete file. One that reads them only
+            // after the data learns of the abort from the reset alone.
+            if (sent)
+                replyWaiting(QDeadlineTimer(std::min<qint64>(AbortGraceMs, deadline.remainingTime())));
+            resetData();
+            // 426 for the cut transfer comes first; 225 or 226 answers the ABOR.
+            answered = sent && replyUntil(deadline, [](int code) { return code != 426 && code >= 200; }) != 0;
+        } else {
+            resetData();
+        }
+        // Sent to a server that has not answered yet too: it may still act on it.
+        if (!command("DELE " + remoteFile, deadline) || !answered)
+            return false;
+        // Late replies to the cut transfer and to the ABOR are not the removal's.
+        const int code = replyUntil(deadline, [](int c) { return c >= 200 && c != 225 && c != 226 && c != 426; });
+        return code >= 200 && code < 300;
+    }
+
+    // Logs off; a server that never answers holds us at most ReplyTimeoutMs.
+    void logOff()
     {
         if (control == CURL_SOCKET_BAD || !greeted)
             return;
-        if (transferCut) {
-            // 426 for the cut transfer comes first; 225 or 226 answers the ABOR.
-            exchange("ABOR", [](int code) { return code != 426 && code >= 200; });
-        }
-        if (removeFile) {
-            // A late 225 or 226 of the ABOR may still be on its way.
-            exchange("DELE " + remoteFile, [](int code) { return code != 225 && code != 226 && code >= 200; });
-        }
-        exchange("QUIT", [](int code) { return code == 221 || code >= 400; });
+        const QDeadlineTimer deadline(ReplyTimeoutMs);
+        if (command("QUIT", deadline))
+            replyUntil(deadline, [](int code) { return code == 221 || code >= 400; });
         // curl would log off once more, and wait for the reply: let that fail at once.
         ::shutdown(control, SHUT_RDWR);
     }
@@ -304,13 +462,19 @@ FtpClient::~FtpClient()
     release();
 }
 
+void FtpClient::wake()
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    if (m_shared->multi)
+        curl_multi_wakeup(m_shared->multi);
+}
+
 void FtpClient::release()
 {
+    wake();
     {
         std::lock_guard<std::mutex> lock(m_shared->mutex);
         m_shared->client = nullptr;
-        if (m_shared->multi)
-            curl_multi_wakeup(m_shared->multi);
     }
     // The worker winds the session down on its own, and may outlive us.
     m_shared.reset();
@@ -324,6 +488,9 @@ void FtpClient::upload()
     m_loggedOn = false;
     m_stored = false;
     const quint64 generation = ++m_generation;
+    // The last session's worker has nothing more to say to us.
+    if (m_shared)
+        release();
 
     auto refuse = [this, generation](const QString &text) {
         QMetaObject::invokeMethod(
@@ -360,9 +527,8 @@ void FtpClient::upload()
     job.password = m_password.toUtf8();
     job.localFile = m_localFile.toLocal8Bit();
     job.remoteFile = m_remoteFile.toUtf8();
+    job.drainTimeoutMs = m_drainTimeoutMs;
 
-    if (m_shared)
-        release();
     m_shared = std::make_shared<Shared>();
     m_shared->client = this;
     m_shared->generation = generation;
@@ -377,22 +543,26 @@ FtpClient::Outcome FtpClient::abort()
     int expected = Running;
     const bool stored = !m_shared->state.compare_exchange_strong(expected, AbortedState) && expected == StoredState;
     m_shared->abort = true;
+    if (!stored) {
+        // The worker tells finished() itself, once the server has answered.
+        wake();
+        return Outcome::Aborted;
+    }
     release();
     const quint64 generation = m_generation;
     m_busy = false;
     m_loggedOn = false;
-    const Outcome outcome = stored ? Outcome::Stored : Outcome::Aborted;
     QMetaObject::invokeMethod(
         this,
-        [this, generation, outcome] {
+        [this, generation] {
             if (m_generation != generation || m_busy)
                 return;
-            if (outcome == Outcome::Stored && !m_stored)
+            if (!m_stored)
                 emit endTransfer();
-            emit finished(outcome, QString());
+            emit finished(Outcome::Stored, QString());
         },
         Qt::QueuedConnection);
-    return outcome;
+    return Outcome::Stored;
 }
 
 void FtpClient::finish(Outcome outcome, const QString &errorText)
@@ -418,10 +588,6 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
         errorText = QStringLiteral("Out of memory");
     } else {
         char errorBuffer[CURL_ERROR_SIZE] = {0};
-        std::fseek(session.file, 0, SEEK_END);
-        const long size = std::ftell(session.file);
-        std::fseek(session.file, 0, SEEK_SET);
-        session.size = curl_off_t(size);
 
         curl_easy_setopt(easy, CURLOPT_URL, job.url.constData());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -429,7 +595,8 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
         curl_easy_setopt(easy, CURLOPT_PASSWORD, job.password.constData());
         curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+        // No size: with one curl would take the last byte for the end of the
+        // upload without asking readChunk(), which holds it there.
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, Session::readChunk);
         curl_easy_setopt(easy, CURLOPT_READDATA, &session);
@@ -461,14 +628,27 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
             }
             if (done || running == 0)
                 break;
-            curl_multi_poll(multi, nullptr, 0, PollMs, nullptr);
+            // Held at the end of the file, curl does not watch the control
+            // connection: the worker does, for the server's verdict.
+            curl_waitfd verdict{session.control, CURL_WAIT_POLLIN, 0};
+            const bool held = session.atEnd && !session.released && session.control != CURL_SOCKET_BAD;
+            const int waitMs = session.atEnd && !session.endSent ? DrainPollMs : PollMs;
+            curl_multi_poll(multi, held ? &verdict : nullptr, held ? 1 : 0, waitMs, nullptr);
+            // The server drains the data connection whether curl is woken or not.
+            session.report();
+            if (session.serverSpoke()) {
+                session.released = true;
+                curl_easy_pause(easy, CURLPAUSE_CONT);
+            }
         }
         bool stored = false;
         if (done && result == CURLE_OK) {
             int expected = Running;
             stored = shared->state.compare_exchange_strong(expected, StoredState);
             if (stored) {
-                // Told at once: a Cancel from now on leaves the file where it is.
+                // The server has every byte. Told at once: a Cancel from now
+                // on leaves the file where it is.
+                session.report();
                 shared->post([](FtpClient *c) {
                     c->m_stored = true;
                     emit c->endTransfer();
@@ -485,11 +665,16 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
         } else {
             errorText = QString::fromLatin1(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
         }
-        // A file confirmed only after Cancel was reported as cancelled: it
-        // goes too, so the printer keeps nothing the operator was told it lacks.
-        const bool aborted = outcome == Outcome::Aborted;
-        const bool confirmed = done && result == CURLE_OK;
-        session.windUp(aborted && session.storSent && !confirmed, aborted && session.storSent, job.remoteFile);
+        if (outcome == Outcome::Aborted) {
+            // A file confirmed only after Cancel was reported as cancelled: it
+            // goes too, so the printer keeps nothing the operator was told it lacks.
+            const bool confirmed = done && result == CURLE_OK;
+            const QString text = session.abortUpload(!confirmed, job.remoteFile, job.drainTimeoutMs) ? QString()
+                                                                                                     : PartialFileText;
+            // Cancel waits for this verdict, not for the logoff.
+            shared->post([text](FtpClient *c) { c->finish(Outcome::Aborted, text); });
+        }
+        session.logOff();
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(easy);
     }
@@ -502,7 +687,11 @@ void FtpClient::run(std::shared_ptr<Shared> shared, Job job)
     // Never under the lock: abort() and the destructor take it on the GUI thread.
     if (multi)
         curl_multi_cleanup(multi);
+    // curl holds none of them now.
+    if (session.dataSocket != CURL_SOCKET_BAD && (session.dataKept || session.dataSwapped))
+        ::close(session.dataSocket);
     if (session.controlKept)
         ::close(session.control);
-    shared->post([outcome, errorText](FtpClient *c) { c->finish(outcome, errorText); });
+    if (outcome != Outcome::Aborted)
+        shared->post([outcome, errorText](FtpClient *c) { c->finish(outcome, errorText); });
 }

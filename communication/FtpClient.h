@@ -9,8 +9,10 @@
 // directory and store the local file under the remote name, then log off.
 // The session runs on a worker thread so the GUI thread stays free; every
 // event arrives queued on the client's own thread, in order, and finished()
-// is always the last one. A client runs one session at a time; upload()
-// during a session is ignored.
+// is always the last one: every upload() ends in exactly one finished(). A
+// client runs one session at a time; upload() during a session is ignored.
+// An upload whose server stops reading waits, as the operator does, until
+// abort().
 class FtpClient : public QObject
 {
     Q_OBJECT
@@ -46,15 +48,24 @@ public:
     QString remotePath() const { return m_remotePath; }
     void setRemoteFile(const QString &name) { m_remoteFile = name; }
     QString remoteFile() const { return m_remoteFile; }
+    // Longest an aborted session waits for the server to answer the abort
+    // and the removal. A server that reads one command at a time first reads
+    // whatever of the file had reached it, however slowly, before it turns
+    // to the control connection.
+    static constexpr int DefaultDrainTimeoutMs = 10000;
+    void setDrainTimeout(int ms) { m_drainTimeoutMs = ms; }
 
     // Starts the session.
     void upload();
-    // Ends the session under way at once and says how it ended: Stored when
-    // the server had already confirmed the file (the worker then just logs
-    // off), Aborted otherwise (the worker aborts the transfer, removes what
-    // the server kept of the file and logs off). finished() with that
-    // outcome follows without waiting for the worker, whose later events are
-    // ignored. Nothing happens without a session.
+    // Ends the session under way and says how it ends, without waiting for
+    // the network. Stored: the server had already confirmed the file, which
+    // stays; finished(Stored) follows at once and the worker logs off on its
+    // own. Aborted: the worker resets the data connection, so nothing still
+    // queued reaches the server, aborts the transfer and removes what the
+    // server kept of the file; finished(Aborted) follows once the server
+    // has answered the removal or the drain time-out has passed, its text
+    // empty only when the removal was confirmed (or no file was begun). The
+    // worker then logs off. Nothing happens without a session.
     Outcome abort();
 
     bool isBusy() const { return m_busy; }
@@ -63,12 +74,14 @@ public:
 signals:
     // The server accepted the logon.
     void loggedOn();
-    // Bytes of the file sent so far.
+    // Bytes of the file that have left this machine so far: those the
+    // server's side acknowledged, not those merely handed to our socket.
     void transfer(qint64 bytes);
     void piTrail(FtpClient::TrailDirection direction, const QString &message);
     // The server confirmed the stored file; logging off follows.
     void endTransfer();
-    // The session is over; errorText says why it failed.
+    // The session is over; errorText says why it failed, or that an aborted
+    // upload may have left part of the file on the server.
     void finished(FtpClient::Outcome outcome, const QString &errorText);
 
 private:
@@ -78,6 +91,8 @@ private:
     // The worker: one session, then it ends by itself.
     static void run(std::shared_ptr<Shared> shared, Job job);
     void finish(Outcome outcome, const QString &errorText);
+    // Hurries the session's worker out of its wait.
+    void wake();
     // Lets go of the session's worker: none of its later events reach us.
     void release();
 
@@ -88,6 +103,7 @@ private:
     QString m_localFile;
     QString m_remotePath;
     QString m_remoteFile;
+    int m_drainTimeoutMs = DefaultDrainTimeoutMs;
 
     bool m_busy = false;
     bool m_loggedOn = false;

@@ -1,6 +1,5 @@
 #include "Locate.h"
 
-#include "Application.h"
 #include "MainWindowContext.h"
 #include "PrinterStore.h"
 #include "Prompter.h"
@@ -23,17 +22,18 @@ Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatT
     , m_timerEvent(timerEvent)
     , m_prompter(prompter)
     , m_settings(settings)
+    , m_errors(conversation.backgroundErrors(), BackgroundErrors::PrinterWork)
 {
     m_timerEvent.setCycled(false);
     m_timerEvent.setRepeatCount(WindowTicks);
     m_timerEvent.setInterval(TickIntervalMs);
     connect(&m_timerEvent, &RepeatTimerEvent::timer, this,
-            [this] { Application::guarded(m_prompter, [this] { LocateTimerEventTimer(); }); });
+            [this] { m_errors.guarded(QString(), [this] { LocateTimerEventTimer(); }); });
     if (m_relayAgents) {
         // Each printer an agent reports gets an identity request of its own,
         // also when the report comes in after the window.
         connect(m_relayAgents, &RelayAgents::printerReported, this, [this](const QString &address) {
-            Application::guarded(m_prompter, [&] { m_conversation.SendIdentityRequest(address); });
+            m_errors.guarded(address, [&] { m_conversation.SendIdentityRequest(address); });
         });
     }
 }
@@ -87,6 +87,23 @@ void Locate::finish()
     // the next locate.
     if (m_relayAgents)
         m_relayAgents->DisconnectRelayAgents();
+    endWhenNoBoxIsOpen();
+}
+
+void Locate::endWhenNoBoxIsOpen()
+{
+    // The question asked on top of a box of the locate's own answers would
+    // ask about errors the operator has not yet read; the tick may even run
+    // inside that box's loop. It waits, and asks once the boxes are closed
+    // and their handlers are done.
+    BackgroundErrors &errors = m_conversation.backgroundErrors();
+    if (errors.boxOpen()) {
+        connect(
+            &errors, &BackgroundErrors::boxesClosed, this,
+            [this] { m_errors.guarded(QString(), [this] { endWhenNoBoxIsOpen(); }); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
 
     if (m_window.errorsLogged()) {
         const int answer = m_prompter.message(Prompter::Kind::Error, EndPromptText, Prompter::Yes | Prompter::No);

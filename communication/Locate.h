@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundErrors.h"
+
 #include <QObject>
 #include <QString>
 
@@ -30,7 +32,8 @@ public:
     // The timer list and its event belong to the main window; relayAgents may
     // be null (no agents are asked then). Sets the event up as a window of
     // WindowTicks ticks of TickIntervalMs, not cycled. The end's question
-    // and the errors of its steps are boxes of the prompter; each locate
+    // is a box of the prompter, asked once no box of the background work is
+    // open; the errors of the steps go the conversation's way. Each locate
     // asks the settings for the broadcast address.
     Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
            RepeatTimerEvent &timerEvent, Prompter &prompter, const NetworkSettings &settings,
@@ -55,6 +58,8 @@ signals:
 
 private:
     void finish();
+    // The end's question and the rest of the end, once no box is open.
+    void endWhenNoBoxIsOpen();
 
     SnmpConversation &m_conversation;
     TDMod &m_dataModule;
@@ -64,6 +69,7 @@ private:
     RepeatTimerEvent &m_timerEvent;
     Prompter &m_prompter;
     const NetworkSettings &m_settings;
+    BackgroundWork m_errors;
     bool m_locating = false;
     bool m_controlsDisabled = false;
 };

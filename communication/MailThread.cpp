@@ -1,30 +1,12 @@
 #include "MailThread.h"
 
-#include "MainWindowContext.h"
-#include "Prompter.h"
 #include "SmtpClient.h"
 
 #include <QMutexLocker>
-#include <QPointer>
 
-namespace {
-const QString FailedText = QStringLiteral("Printer EMail Notification Failed.\n\r");
-
-// The box after a failure box, for the sends that failed while it was open.
-QString moreFailedText(int count, const QString &lastError)
-{
-    const QString more =
-        count == 1
-            ? QStringLiteral("1 more notification mail failed while the previous message was open.")
-            : QStringLiteral("%1 more notification mails failed while the previous message was open.").arg(count);
-    return FailedText + more + QStringLiteral(" The error log lists each one; the last error: ") + lastError;
-}
-} // namespace
-
-SMTPThread::SMTPThread(MainWindowContext &window, Prompter &prompter, QObject *parent)
+SMTPThread::SMTPThread(BackgroundErrors &errors, QObject *parent)
     : QThread(parent)
-    , m_window(window)
-    , m_prompter(prompter)
+    , m_errors(errors, BackgroundErrors::NotificationMail)
 {
     SmtpClient::initialiseLibrary();
     connect(this, &SMTPThread::mailFailed, this, &SMTPThread::ThreadTerminated);
@@ -93,29 +75,11 @@ void SMTPThread::run()
 
 void SMTPThread::ThreadTerminated(quint64, const QString &about, const QString &errorText)
 {
-    m_window.AddLogLine(about.isEmpty()
-                            ? QStringLiteral("Printer EMail Notification Failed - ") + errorText
-                            : QStringLiteral("Printer EMail Notification Failed - %1 : %2").arg(about, errorText));
-    if (!m_showErrors)
-        return;
-    // A dead server fails every mail of a trap burst: stacking a box for each
-    // would bury the operator and hold a nested event loop per box.
-    if (m_boxOpen) {
-        ++m_failedWhileOpen;
-        m_lastError = errorText;
-        return;
-    }
-    m_boxOpen = true;
-    QPointer<SMTPThread> self(this);
-    QString text = FailedText + errorText;
-    for (;;) {
-        m_prompter.message(Prompter::Kind::Error, text, Prompter::Ok);
-        if (!self)
-            return;
-        if (m_failedWhileOpen == 0)
-            break;
-        text = moreFailedText(m_failedWhileOpen, m_lastError);
-        m_failedWhileOpen = 0;
-    }
-    m_boxOpen = false;
+    const QString line = about.isEmpty()
+                             ? QStringLiteral("Printer EMail Notification Failed - ") + errorText
+                             : QStringLiteral("Printer EMail Notification Failed - %1 : %2").arg(about, errorText);
+    if (m_showErrors)
+        m_errors.failed(errorText, line);
+    else
+        m_errors.errors().log(line);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundErrors.h"
 #include "MailMessage.h"
 
 #include <QMutex>
@@ -9,21 +10,18 @@
 
 #include <atomic>
 
-class MainWindowContext;
-class Prompter;
-
 // The notification mail sender. One worker thread sends the queued mails one
 // after another, in the order they were queued, so the console keeps handling
-// traps while a slow or dead server is tried. Every failed send is a line of
-// the error log and shows the error box on the GUI thread, one box at a time:
-// failures while it is open are counted, and the box that follows it says how
-// many. Nothing is retried.
+// traps while a slow or dead server is tried. Every failed send is an error
+// of the background work, on the GUI thread: a line of the error log and,
+// unless another box is open or the same error was shown since the last mail
+// went out, the error box. Nothing is retried.
 class SMTPThread : public QThread
 {
     Q_OBJECT
 public:
-    // Failures go to the window's error log and to boxes of the prompter.
-    SMTPThread(MainWindowContext &window, Prompter &prompter, QObject *parent = nullptr);
+    // Failures go through `errors`.
+    explicit SMTPThread(BackgroundErrors &errors, QObject *parent = nullptr);
     // Ends a transfer under way and drops what is still queued.
     ~SMTPThread() override;
 
@@ -66,11 +64,6 @@ private:
     std::atomic_bool m_stopping{false};
     std::atomic_int m_connectTimeoutMs{15000};
     std::atomic_int m_timeoutMs{60000};
-    MainWindowContext &m_window;
-    Prompter &m_prompter;
+    BackgroundWork m_errors; // GUI thread only
     bool m_showErrors = true;
-    // GUI thread only: a failure box is open, and what failed meanwhile.
-    bool m_boxOpen = false;
-    int m_failedWhileOpen = 0;
-    QString m_lastError;
 };

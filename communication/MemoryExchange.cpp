@@ -4,6 +4,8 @@
 #include "PrinterDialogSnmp.h"
 #include "SnmpAnswer.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr int IntegerType = 2;
@@ -62,16 +64,23 @@ void MemoryExchange::handleAnswer(const SnmpAnswer &answer)
     if (answer.errorStatus == 0 && answer.requestId == int(DialogRequestKind::Read)) {
         Application::guarded([&] {
             // Each value goes out as the printer gave it, numbers or not.
+            QList<int> missing(std::begin(ReadOrder), std::end(ReadOrder));
             for (int slot = 1; slot <= answer.objectCount(); ++slot) {
                 const QString oid = answer.oidAt(slot);
                 for (int number : ReadOrder) {
                     if (oid == settingOid(number)) {
+                        missing.removeAll(number);
                         emit settingRead(number, answer.valueAt(slot));
                         break;
                     }
                 }
             }
-            emit readTaken();
+            // A field the answer left out still shows its start value, which
+            // the write would send as if the printer held it.
+            if (missing.isEmpty())
+                emit readTaken();
+            else
+                emit readIncomplete(missing);
         });
     }
     if (answer.errorStatus != 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -46,8 +47,10 @@ signals:
     void answered();
     // One object of a read answer that the dialog knows, in the answer's order.
     void settingRead(int setting, const QString &value);
-    // A read answer has been taken whole.
+    // A read answer has been taken whole, every object of the read in it ...
     void readTaken();
+    // ... or it left these objects out.
+    void readIncomplete(const QList<int> &missing);
     // An error answer, as its box says it.
     void refused(const QString &text);
     void noAnswer(const QString &target);

@@ -1,6 +1,5 @@
 #include "PrinterGridRefresh.h"
 
-#include "Application.h"
 #include "PrinterList.h"
 #include "Dataset.h"
 #include "DisabledControls.h"
@@ -11,9 +10,10 @@
 
 #include <QTimer>
 
-PrinterGridRefresh::PrinterGridRefresh(TDMod &dataModule, QObject *parent)
+PrinterGridRefresh::PrinterGridRefresh(TDMod &dataModule, BackgroundErrors &errors, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
+    , m_errors(errors, BackgroundErrors::PrinterWork)
     , m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
@@ -92,7 +92,7 @@ void PrinterGridRefresh::schedule()
 
 void PrinterGridRefresh::flushGuarded()
 {
-    Application::guarded([this] { flush(); });
+    m_errors.guarded(QString(), [this] { flush(); });
 }
 
 void PrinterGridRefresh::flush()

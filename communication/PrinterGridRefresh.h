@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundErrors.h"
+
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -31,7 +33,9 @@ public:
     // While the list is being edited the re-read waits this long and retries.
     static constexpr int EditRetryMs = 200;
 
-    explicit PrinterGridRefresh(TDMod &dataModule, QObject *parent = nullptr);
+    // A re-read at the end of a turn that fails is an error of the
+    // background work, reported through `errors`.
+    PrinterGridRefresh(TDMod &dataModule, BackgroundErrors &errors, QObject *parent = nullptr);
 
     // The row of this printer changed in the database.
     void requestRow(const QString &printerId);
@@ -71,6 +75,7 @@ private:
     bool rowsAreFew(qsizetype changed) const;
 
     TDMod &m_dataModule;
+    BackgroundWork m_errors;
     QTimer *m_timer;
     QSet<QString> m_rows;
     StoredValues m_stored;

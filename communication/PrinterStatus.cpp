@@ -1,6 +1,5 @@
 #include "PrinterStatus.h"
 
-#include "Application.h"
 #include "PrinterGridRefresh.h"
 #include "PrinterList.h"
 #include "PrinterStatusStore.h"
@@ -35,6 +34,7 @@ PrinterStatus::PrinterStatus(SnmpConversation &conversation, QObject *parent)
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
     , m_store(std::make_unique<PrinterStatusStore>(m_dataModule))
+    , m_errors(conversation.backgroundErrors(), BackgroundErrors::PrinterWork)
 {
     m_request.requestId = SnmpRequestKind::Status;
     m_request.setOids({QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)});
@@ -163,7 +163,7 @@ void PrinterStatus::sendQueued()
     m_sending = false;
     if (m_next < m_queue.size()) {
         // The rest after the answers that came in meanwhile were taken in.
-        QTimer::singleShot(0, this, [this] { Application::guarded([this] { sendQueued(); }); });
+        QTimer::singleShot(0, this, [this] { m_errors.guarded(QString(), [this] { sendQueued(); }); });
     } else {
         m_queue.clear();
         m_next = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundErrors.h"
 #include "SnmpRequest.h"
 
 #include <QByteArray>
@@ -60,6 +61,8 @@ private:
     SnmpConversation &m_conversation;
     TDMod &m_dataModule;
     std::unique_ptr<PrinterStatusStore> m_store;
+    // A refused send of the requests still queued.
+    BackgroundWork m_errors;
     // One request for every printer: only the target and community change.
     SnmpRequest m_request;
     QStringList m_queue;

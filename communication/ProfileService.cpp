@@ -5,13 +5,11 @@
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
 
-#include "Application.h"
 #include "Database.h"
 #include "Dataset.h"
 #include "DbError.h"
 #include "PrinterList.h"
 #include "PrinterStore.h"
-#include "Prompter.h"
 #include "RepeatTimer.h"
 #include "SnmpError.h"
 #include "SnmpManager.h"
@@ -40,7 +38,7 @@ ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &
     , m_conversation(conversation)
     , m_dataModule(conversation.dataModule())
     , m_window(conversation.window())
-    , m_prompter(conversation.prompter())
+    , m_errors(conversation.backgroundErrors(), BackgroundErrors::PrinterWork)
     , m_timerList(profileTimerList)
     , m_timerEvent(profileTimerEvent)
     , m_timeOutTimer(profileTimeOutTimer)
@@ -85,6 +83,7 @@ void ProfileService::SendProfileReadRequest()
         for (int row = 0; row < count; ++row)
             request.addObject(setables->value(row, QStringLiteral("OID")).toString());
         request.target = m_dataModule.PrinterInfo->value(QStringLiteral("IPAddr")).toString();
+        m_readAddress = request.target;
         request.community = m_dataModule.CmtyNamesTable->value(QStringLiteral("ReadName")).toString();
         request.requestId = SnmpRequestKind::ProfileRead;
         m_conversation.send(request);
@@ -107,13 +106,6 @@ void ProfileService::ProfileReadAnswer(const SnmpAnswer &answer)
         return;
     m_timeOutTimer.stop();
 
-    // Whatever fails while storing, the window must not stay disabled.
-    bool stored = false;
-    auto finish = qScopeGuard([this, &stored]() {
-        endRead();
-        emit profileReadFinished(stored);
-    });
-
     QList<QPair<QString, QString>> answered;
     const int count = answer.objectCount();
     answered.reserve(count);
@@ -121,21 +113,35 @@ void ProfileService::ProfileReadAnswer(const SnmpAnswer &answer)
         answered.append({answer.oidAt(i), answer.valueAt(i)});
     const QString sourceAddress = answer.sourceAddress;
 
-    try {
-        storeReadProfile(answered, sourceAddress);
-    } catch (const DbError &) {
-        // A profile holding part of a printer's settings could be applied to
-        // a fleet as if whole: the read leaves no profile at all.
+    std::optional<DbError> refused;
+    {
+        // Whatever fails while storing, the window must not stay disabled;
+        // it is back before the error's box.
+        bool stored = false;
+        auto finish = qScopeGuard([this, &stored]() {
+            endRead();
+            emit profileReadFinished(stored);
+        });
         try {
-            deleteReadProfile();
+            storeReadProfile(answered, sourceAddress);
+            stored = true;
         } catch (const DbError &error) {
-            m_window.AddLogLine(QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
-                                + error.text());
+            // A profile holding part of a printer's settings could be applied
+            // to a fleet as if whole: the read leaves no profile at all.
+            try {
+                deleteReadProfile();
+            } catch (const DbError &removal) {
+                m_errors.errors().log(
+                    QStringLiteral("Profile Read Error - the unfinished profile could not be removed: ")
+                    + removal.text());
+            }
+            refused = error;
         }
-        throw;
+        if (stored)
+            RefreshPrinterGrid(m_dataModule);
     }
-    stored = true;
-    RefreshPrinterGrid(m_dataModule);
+    if (refused)
+        m_errors.failed(*refused, sourceAddress);
 }
 
 void ProfileService::storeReadProfile(const QList<QPair<QString, QString>> &answered, const QString &sourceAddress)
@@ -196,7 +202,8 @@ void ProfileService::ProfileTimeOutTimerTimer()
 
     deleteReadProfile();
 
-    m_prompter.message(Prompter::Kind::Error, QStringLiteral("Printer Not Responding"));
+    const QString text = QStringLiteral("Printer Not Responding");
+    m_errors.failed(text, QStringLiteral("Profile Read Error - %1 : %2").arg(m_readAddress, text));
 }
 
 void ProfileService::deleteReadProfile()
@@ -291,7 +298,7 @@ void ProfileService::ProfileTimerEventTimer()
         emit applyFinished();
     }
     if (refused)
-        showException(*refused);
+        m_errors.failed(*refused, address);
 }
 
 void ProfileService::ProfileWriteAnswer(const SnmpAnswer &answer)

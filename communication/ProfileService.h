@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundErrors.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,7 +13,6 @@ class MainWindowContext;
 class QTimer;
 class RepeatTimerEvent;
 class RepeatTimerList;
-class Prompter;
 class SnmpConversation;
 struct SnmpAnswer;
 class TDMod;
@@ -88,12 +89,14 @@ private:
     SnmpConversation &m_conversation;
     TDMod &m_dataModule;
     MainWindowContext &m_window;
-    Prompter &m_prompter;
+    // A read without answer and refused set requests.
+    BackgroundWork m_errors;
     RepeatTimerList &m_timerList;
     RepeatTimerEvent &m_timerEvent;
     QTimer &m_timeOutTimer;
 
     int m_readProfileId = -1;
+    QString m_readAddress;
 
     int m_applyProfileId = -1;
     QList<ProfileObject> m_applyObjects;

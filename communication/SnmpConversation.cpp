@@ -1,6 +1,5 @@
 #include "SnmpConversation.h"
 
-#include "Application.h"
 #include "CursorFollowHold.h"
 #include "DateTime.h"
 #include "DbError.h"
@@ -8,7 +7,6 @@
 #include "PrinterGridRefresh.h"
 #include "PrinterIdentityStore.h"
 #include "PrinterWriteBatch.h"
-#include "Prompter.h"
 #include "BerTypes.h"
 #include "SnmpManager.h"
 #include "frmDMod.h"
@@ -47,15 +45,17 @@ QString errorTime()
 
 } // namespace
 
-SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, quint16 agentPort,
-                                   QObject *parent)
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors,
+                                   quint16 agentPort, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_prompter(prompter)
+    , m_errors(errors)
+    , m_answerErrors(errors, BackgroundErrors::PrinterWork)
+    , m_storeErrors(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
     , m_ownManager(std::make_unique<SnmpManager>())
     , m_manager(m_ownManager.get())
-    , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
+    , m_gridRefresh(new PrinterGridRefresh(dataModule, errors, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
     , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
     , m_cursorHold(new CursorFollowHold(this))
@@ -64,14 +64,16 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     connectManager();
 }
 
-SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter,
+SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors,
                                    SnmpManager &manager, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_prompter(prompter)
+    , m_errors(errors)
+    , m_answerErrors(errors, BackgroundErrors::PrinterWork)
+    , m_storeErrors(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
     , m_manager(&manager)
-    , m_gridRefresh(new PrinterGridRefresh(dataModule, this))
+    , m_gridRefresh(new PrinterGridRefresh(dataModule, errors, this))
     , m_writeBatch(new PrinterWriteBatch(dataModule, this))
     , m_identityStore(std::make_unique<PrinterIdentityStore>(dataModule))
     , m_cursorHold(new CursorFollowHold(this))
@@ -82,16 +84,24 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
 void SnmpConversation::connectManager()
 {
     m_writeBatch->setFailureReport([this](const DbError &error) { reportStoreError(error, QString()); });
-    connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_shownStoreError.clear(); });
+    // Stored again: the next store error is news.
+    connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_storeErrors.succeeded(); });
     m_identityRequest = std::make_unique<SnmpRequest>();
     m_identityRequest->requestId = SnmpRequestKind::Identity;
     m_identityRequest->setOids(
         {QString::fromLatin1(SnmpObjects::SysObjectID), QString::fromLatin1(SnmpObjects::SysName),
          QString::fromLatin1(SnmpObjects::SysLocation), QString::fromLatin1(SnmpObjects::SysDescr)});
     connect(m_manager, &SnmpManager::answered, this, [this](const SnmpAnswer &answer) {
-        // Whatever an answer's handling throws ends in the standard
-        // error box, never in the socket's event.
-        Application::guarded([&] { MainSnmpGetResponse(answer); });
+        // Whatever an answer's handling throws ends in the error box of
+        // the background work, never in the socket's event. A database
+        // error may have cost the batch its other writes: they are counted.
+        m_answerErrors.guarded(answer.sourceAddress, [&] {
+            try {
+                MainSnmpGetResponse(answer);
+            } catch (const DbError &error) {
+                reportStoreError(error, answer.sourceAddress);
+            }
+        });
     });
 }
 
@@ -261,19 +271,30 @@ void SnmpConversation::fitToColumns(IdentityAnswer &answer, const QString &addre
 {
     using Store = PrinterIdentityStore;
     // No field has more characters than UTF-16 units: the usual answer ends here.
-    if (answer.key.size() <= Store::KeyWidth && answer.name.size() <= Store::NameWidth
-        && answer.location.size() <= Store::LocationWidth && answer.type.size() <= Store::TypeWidth
-        && answer.firmware.size() <= Store::FirmwareWidth)
+    if (answer.name.size() <= Store::NameWidth && answer.location.size() <= Store::LocationWidth
+        && answer.type.size() <= Store::TypeWidth && answer.firmware.size() <= Store::FirmwareWidth) {
+        // An answer that fits makes the next cut news again.
+        m_cutsLogged.remove(answer.key);
+        return;
+    }
+    // A key longer than its column is refused with the whole answer: nothing is stored cut.
+    if (!Store::keyFits(answer.key))
         return;
     QStringList cut;
     const PrinterIdentityStore::Identity identity = PrinterIdentityStore::fitted(identityOf(answer), &cut);
-    if (cut.isEmpty())
+    if (cut.isEmpty()) {
+        m_cutsLogged.remove(answer.key);
         return;
-    answer.key = identity.printerId;
+    }
+    const size_t answered = qHashMulti(0, answer.name, answer.location, answer.type, answer.firmware);
     answer.name = identity.name;
     answer.location = identity.location;
     answer.type = identity.type;
     answer.firmware = identity.firmware;
+    const auto logged = m_cutsLogged.constFind(answer.key);
+    if (logged != m_cutsLogged.cend() && *logged == answered)
+        return;
+    m_cutsLogged.insert(answer.key, answered);
     m_window.AddLogLine(QStringLiteral("Inventory Warning - %1 : longer than the inventory holds, stored cut: %2 %3")
                             .arg(address, cut.join(QStringLiteral(", ")), errorTime()));
     m_window.setErrorsLogged(true);
@@ -330,7 +351,7 @@ void SnmpConversation::reportInsertError(const DbError &error, const QString &ad
     }
     m_writeBatch->commit();
     m_cursorHold->release();
-    m_prompter.message(Prompter::Kind::Error, DuplicateAddressText);
+    m_answerErrors.failed(DuplicateAddressText, QStringLiteral("Database Error - %1 : %2").arg(address, error.text()));
 }
 
 void SnmpConversation::reportStoreError(const DbError &error, const QString &address)
@@ -351,15 +372,10 @@ void SnmpConversation::reportStoreError(const DbError &error, const QString &add
         // The list shows what is stored; within a locate's window it is re-read at the end.
         Dataset *printers = m_dataModule.PrinterInfo;
         if (!m_locateWindow && printers && printers->isOpen())
-            Application::guarded([printers] { printers->requery(); });
+            m_answerErrors.guarded(QString(), [printers] { printers->requery(); });
     }
-    m_window.AddLogLine(line + QLatin1Char(' ') + errorTime());
     m_window.setErrorsLogged(true);
-    // A full disk fails every answer that follows: one box says so.
-    if (error.text() == m_shownStoreError)
-        return;
-    m_shownStoreError = error.text();
-    m_prompter.message(Prompter::Kind::Error, error.text());
+    m_storeErrors.failed(error.text(), line);
 }
 
 void SnmpConversation::updatePrinter(const IdentityAnswer &answer)

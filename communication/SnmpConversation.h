@@ -1,10 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "BackgroundErrors.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class CursorFollowHold;
 class MainWindowContext;
@@ -12,7 +15,6 @@ class DbError;
 class PrinterGridRefresh;
 class PrinterIdentityStore;
 class PrinterWriteBatch;
-class Prompter;
 class SnmpManager;
 class TDMod;
 struct SnmpAnswer;
@@ -53,11 +55,12 @@ class SnmpConversation : public QObject
     Q_OBJECT
 
 public:
-    // With a manager of its own that sends to agentPort.
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, quint16 agentPort,
+    // With a manager of its own that sends to agentPort. The errors of the
+    // answers' handling go through `errors`.
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors, quint16 agentPort,
                      QObject *parent = nullptr);
     // Over a manager that someone else owns (the main window's MainSnmp).
-    SnmpConversation(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, SnmpManager &manager,
+    SnmpConversation(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors, SnmpManager &manager,
                      QObject *parent = nullptr);
     ~SnmpConversation() override;
 
@@ -65,8 +68,8 @@ public:
     // what is built on the conversation shares both.
     TDMod &dataModule() const { return m_dataModule; }
     MainWindowContext &window() const { return m_window; }
-    // Where the boxes of the answers' handling go; shared the same way.
-    Prompter &prompter() const { return m_prompter; }
+    // Where the errors of the answers' handling go; shared the same way.
+    BackgroundErrors &backgroundErrors() const { return m_errors; }
 
     // The manager known as MainSnmp.
     SnmpManager &manager();
@@ -141,14 +144,19 @@ private:
     // A failed inventory write: the first of a run of the same error in a
     // box, every one in the error log, until a batch is stored again.
     void reportStoreError(const DbError &error, const QString &address);
-    // The answer's fields cut to their columns, with one log line when any was.
+    // The answer's fields cut to their columns, with one log line when any
+    // was and the printer answered otherwise when its cut was last logged.
     void fitToColumns(IdentityAnswer &answer, const QString &address);
 
     void connectManager();
 
     TDMod &m_dataModule;
     MainWindowContext &m_window;
-    Prompter &m_prompter;
+    BackgroundErrors &m_errors;
+    // The answers' handling and the inventory writes it makes.
+    BackgroundWork m_answerErrors;
+    // A full disk fails every answer that follows: one box says so.
+    BackgroundWork m_storeErrors;
     std::unique_ptr<SnmpManager> m_ownManager;
     SnmpManager *m_manager;
     PrinterGridRefresh *m_gridRefresh;
@@ -156,7 +164,9 @@ private:
     std::unique_ptr<PrinterIdentityStore> m_identityStore;
     CursorFollowHold *m_cursorHold;
     bool m_locateWindow = false;
-    QString m_shownStoreError;
+    // Per printer key, what it answered when its cut was last logged (a hash
+    // of the fields): every locate cuts the same answer again.
+    QHash<QString, size_t> m_cutsLogged;
     // Kept from request to request: identity requests name the same objects.
     std::unique_ptr<SnmpRequest> m_identityRequest;
 };

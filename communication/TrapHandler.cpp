@@ -1,6 +1,5 @@
 #include "TrapHandler.h"
 
-#include "Application.h"
 #include "CalibrationMonitor.h"
 #include "EMailLookupStore.h"
 #include "MailMessage.h"
@@ -15,14 +14,14 @@ namespace {
 const QString MailDomain = QStringLiteral("localhost");
 } // namespace
 
-TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, Prompter &prompter,
+TrapHandler::TrapHandler(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors,
                          const NetworkSettings &settings, QObject *parent)
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_prompter(prompter)
+    , m_errors(errors, BackgroundErrors::PrinterWork)
     , m_settings(settings)
-    , m_mailThread(new SMTPThread(window, prompter, this))
+    , m_mailThread(new SMTPThread(errors, this))
     , m_mailLookup(std::make_unique<EMailLookupStore>(dataModule))
 {
 }
@@ -42,7 +41,7 @@ void TrapHandler::TrapsSnmpTrap(const SnmpTrap &trap)
 
     const QString agent = trap.agentAddress;
     const int type = trap.specificType;
-    if (!Application::guarded(m_prompter, [&] { NotifyByEMail(agent, type); }))
+    if (!m_errors.guarded(agent, [&] { NotifyByEMail(agent, type); }))
         return;
 
     switch (type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundErrors.h"
 #include "PrinterTrapType.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 struct SnmpTrap;
 class MainWindowContext;
 class NetworkSettings;
-class Prompter;
 class EMailLookupStore;
 class SMTPThread;
 class TDMod;
@@ -25,13 +25,17 @@ class TrapHandler : public QObject
 {
     Q_OBJECT
 public:
-    // The mail server's port is asked of the settings at each mail.
-    TrapHandler(TDMod &dataModule, MainWindowContext &window, Prompter &prompter, const NetworkSettings &settings,
+    // The mail server's port is asked of the settings at each mail; the
+    // errors of traps and mails go through `errors`.
+    TrapHandler(TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors, const NetworkSettings &settings,
                 QObject *parent = nullptr);
     ~TrapHandler() override;
 
     // The mail sender, for its time-outs and for watching sends.
     SMTPThread *mailThread() const { return m_mailThread; }
+
+    // Where the errors of handling a trap go, for what it leads to.
+    BackgroundWork &errors() { return m_errors; }
 
     // Traps taken as the maker's with the right community, and the others.
     quint64 acceptedCount() const { return m_accepted; }
@@ -39,7 +43,7 @@ public:
 
 public slots:
     // The listener's trap event. A database error while deciding on the mail
-    // is shown in the standard error box and ends the handling of that trap.
+    // is an error of the background work and ends the handling of that trap.
     void TrapsSnmpTrap(const SnmpTrap &trap);
 
 public:
@@ -56,7 +60,7 @@ signals:
 private:
     TDMod &m_dataModule;
     MainWindowContext &m_window;
-    Prompter &m_prompter;
+    BackgroundWork m_errors;
     const NetworkSettings &m_settings;
     SMTPThread *m_mailThread;
     std::unique_ptr<EMailLookupStore> m_mailLookup;

@@ -50,6 +50,7 @@ void RadioGroup::rebuild(const QStringList &items)
         layout()->addWidget(button);
         m_items << button;
     }
+    updateTabStop();
     setItemIndex(keep);
 }
 
@@ -81,5 +82,19 @@ void RadioGroup::chosen(int index)
     if (index == m_index)
         return;
     m_index = index;
+    updateTabStop();
     emit itemIndexChanged(index);
+}
+
+void RadioGroup::updateTabStop()
+{
+    // Tab enters the group at the chosen item (the first while none is), as
+    // a click or an arrow key leaves it; however the item came to be chosen.
+    const int stop = qMax(0, m_index);
+    for (int i = 0; i < m_items.size(); ++i) {
+        QRadioButton *button = m_items.at(i);
+        const Qt::FocusPolicy policy = button->focusPolicy();
+        button->setFocusPolicy(i == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                         : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }

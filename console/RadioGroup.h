@@ -9,6 +9,7 @@ class QRadioButton;
 
 // A framed group of radio buttons chosen by item index, -1 for none. The
 // index changes by a click or by setItemIndex; both raise itemIndexChanged.
+// Tab stops at the chosen item only.
 class RadioGroup : public QGroupBox
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ signals:
 private:
     void rebuild(const QStringList &items);
     void chosen(int index);
+    void updateTabStop();
 
     QButtonGroup *m_buttons;
     QList<QRadioButton *> m_items;

@@ -1,6 +1,7 @@
 #include "ReportsLibrary.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace {
@@ -17,6 +18,14 @@ bool ReportsLibrary::bind(const QString &directory, QString *errorText)
 {
     unbind();
     const QString path = QDir(directory).absoluteFilePath(fileName());
+    if (!QFileInfo::exists(path)) {
+        // The loader would go on to names and folders of its own and report
+        // the last of them; the user knows the file and the program's folder.
+        if (errorText)
+            *errorText = QStringLiteral("The program can't start because %1 is missing from %2.")
+                             .arg(fileName(), QDir::toNativeSeparators(QDir(directory).absolutePath()));
+        return false;
+    }
     auto *library = new QLibrary(path);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     QString problem;

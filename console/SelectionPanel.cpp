@@ -417,7 +417,8 @@ void SelectionPanel::btnOKClick()
     const QString name = FilenameEdit->fileName();
     const QFileInfo entry(name);
     if (name.isEmpty() || !entry.exists()) {
-        Prompter::error(QStringLiteral("File Not Found\n\n\r") + name);
+        // Named as typed: a name cut at its first blank points nowhere.
+        Prompter::error(QStringLiteral("File Not Found\n\n\r") + FilenameEdit->text());
         if (!isHidden() && !FilenameEdit->isHidden())
             FilenameEdit->setFocus();
         return;

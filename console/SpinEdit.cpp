@@ -70,20 +70,30 @@ void SpinEdit::stepBy(int steps)
 
 bool SpinEdit::checkShown(const QString &label, QString *problem) const
 {
+    return check(label, problem, m_bounded);
+}
+
+bool SpinEdit::checkWhole(const QString &label, QString *problem) const
+{
+    return check(label, problem, false);
+}
+
+bool SpinEdit::check(const QString &label, QString *problem, bool bounded) const
+{
     const QString shown = m_unnumbered.isEmpty() ? text() : m_unnumbered;
     bool inBounds = false;
     try {
         const int number = valueOf(shown);
-        inBounds = !m_bounded || (number >= m_min && number <= qMax(m_min, m_max));
+        inBounds = !bounded || (number >= m_min && number <= qMax(m_min, m_max));
     } catch (const ConversionError &) {
         inBounds = false;
     }
     if (inBounds)
         return true;
     if (problem) {
-        *problem = m_bounded ? QStringLiteral("%1: \"%2\" is not a number from %3 to %4.")
-                                   .arg(label, shown, QString::number(m_min), QString::number(qMax(m_min, m_max)))
-                             : QStringLiteral("%1: \"%2\" is not a whole number.").arg(label, shown);
+        *problem = bounded ? QStringLiteral("%1: \"%2\" is not a number from %3 to %4.")
+                                 .arg(label, shown, QString::number(m_min), QString::number(qMax(m_min, m_max)))
+                           : QStringLiteral("%1: \"%2\" is not a whole number.").arg(label, shown);
     }
     return false;
 }

@@ -36,6 +36,8 @@ public:
     // (any 32-bit number without bounds); else the reason it is not, naming
     // the field as `label`.
     bool checkShown(const QString &label, QString *problem) const;
+    // As checkShown, but any 32-bit number passes, bounds or not.
+    bool checkWhole(const QString &label, QString *problem) const;
 
     void stepBy(int steps) override;
 
@@ -52,6 +54,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool check(const QString &label, QString *problem, bool bounded) const;
+
     // The text shown that is no number, while it stands.
     QString m_unnumbered;
 

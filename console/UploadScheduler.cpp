@@ -7,11 +7,8 @@
 #include "SaveFile.h"
 #include "SelectionPanel.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMetaObject>
-
-#include <stdexcept>
 
 double ScheduleClock::now() const
 {
@@ -107,11 +104,7 @@ void UploadScheduler::writeList(const QString &path, const QStringList &printers
     for (const QString &printer : printers)
         content += printer.toLatin1() + "\r\n";
     // Replaced whole or not at all: a failed write keeps the previous list.
-    QString error;
-    if (!SaveFile::write(path, content, &error)) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), error).toStdString());
-    }
+    SaveFile::writeOrThrow(path, content);
 }
 
 QStringList UploadScheduler::readList(const QString &path, bool *found)

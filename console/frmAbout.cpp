@@ -134,7 +134,9 @@ TAboutForm::TAboutForm(const QString &appDir, QWidget *parent)
     CopyrightLabel->setText(VersionInfo::legalCopyright());
     const QString library = ReportsLibrary::isBound() ? ReportsLibrary::boundPath()
                                                       : QDir(m_appDir).absoluteFilePath(ReportsLibrary::fileName());
-    RVersionLabel->setText(VersionInfo::libraryVersion(library));
+    // A library that does not tell its version says so, rather than leave the line blank.
+    const QString libraryVersion = VersionInfo::libraryVersion(library);
+    RVersionLabel->setText(libraryVersion.isEmpty() ? QStringLiteral("unknown") : libraryVersion);
 
     FormCreate();
     DialogChrome::centre(this);

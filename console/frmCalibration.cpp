@@ -69,7 +69,7 @@ TCalibrationForm::TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const Q
     connect(m_exchange, &CalibrationExchange::answered, this, &TCalibrationForm::answerBegins);
     connect(m_exchange, &CalibrationExchange::settingRead, this, &TCalibrationForm::showSetting);
     connect(m_exchange, &CalibrationExchange::readTaken, this, [this] { m_filled = true; });
-    connect(m_exchange, &CalibrationExchange::refused, this, &TCalibrationForm::answerRefused);
+    connect(m_exchange, &CalibrationExchange::refused, this, [this](int, const QString &text) { answerRefused(text); });
     connect(m_exchange, &CalibrationExchange::finished, this, &TCalibrationForm::answerEnds);
     CalibrationForm = this;
     FormCreate();
@@ -174,7 +174,7 @@ void TCalibrationForm::buildWindow()
         form->addRow(QStringLiteral("A/D Value"), ADValueEdit);
     }
     CalibPageControl->addTab(TabSheet3, QStringLiteral("Sensor Adjustments"));
-    CalibPageControl->setTabVisible(CalibPageControl->indexOf(TabSheet3), false);
+    showPage(TabSheet3, false);
 
     btnApply = button(QStringLiteral("Apply"), "btnApply", this);
     btnCancel = button(QStringLiteral("Cancel"), "btnCancel", this);
@@ -337,13 +337,10 @@ void TCalibrationForm::answerBegins()
     m_handlersSuspended = true;
 }
 
-void TCalibrationForm::answerRefused(int requestId, const QString &text)
+void TCalibrationForm::answerRefused(const QString &text)
 {
-    // A refused command brings no result trap: no use waiting for one.
-    if (requestId == int(DialogRequestKind::Calibrate) && isWaiting()) {
-        endWait();
-        CalStatusBar->setPanelText(0, text);
-    }
+    // A refused calibrate command does not end the wait: a printer may still
+    // calibrate and send its result, and the time-out ends it otherwise.
     Prompter::current().message(Prompter::Kind::Plain, text);
 }
 
@@ -404,30 +401,38 @@ void TCalibrationForm::showSetting(const CalibrationExchange::Reading &reading)
     }
 }
 
+bool TCalibrationForm::userCanChange(const QWidget *control, const QWidget *page) const
+{
+    return control->isEnabled() && CalibPageControl->isTabVisible(CalibPageControl->indexOf(page));
+}
+
 bool TCalibrationForm::settingsInRange()
 {
+    // Only what the operator can see and change must lie in its range; the
+    // rest goes back as the printer gave it (the sensor values, on a page
+    // never shown, above all), as long as it is a number an INTEGER carries.
     QString problem;
     const struct {
         const char *label;
         const SpinEdit *edit;
+        const QWidget *page;
     } edits[] = {
-        {"Reciever Gain", RcvGainEdit},
-        {"Transmitter Bright", TransBrightEdit},
-        {"Reflective Bright", RefBrightEdit},
-        {"Filter Treshold", FilterEdit},
-        {"Offset", OffsetEdit},
+        {"Reciever Gain", RcvGainEdit, TabSheet3},
+        {"Transmitter Bright", TransBrightEdit, TabSheet3},
+        {"Reflective Bright", RefBrightEdit, TabSheet3},
+        {"Filter Treshold", FilterEdit, TabSheet3},
+        {"Offset", OffsetEdit, TOFSheet},
     };
     for (const auto &field : edits) {
-        if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem))
+        const QString label = QString::fromLatin1(field.label);
+        const bool fine = userCanChange(field.edit, field.page) ? field.edit->checkShown(label, &problem)
+                                                                : field.edit->checkWhole(label, &problem);
+        if (!fine)
             break;
     }
-    if (problem.isEmpty()) {
-        for (const RadioGroup *group : {IndexTypeGroup, IndexModeGroup}) {
-            if (group->itemIndex() < 0) {
-                problem = QStringLiteral("%1: no item is chosen.").arg(group->title());
-                break;
-            }
-        }
+    for (const RadioGroup *group : {IndexTypeGroup, IndexModeGroup}) {
+        if (problem.isEmpty() && userCanChange(group, IndCabSheet) && group->itemIndex() < 0)
+            problem = QStringLiteral("%1: no item is chosen.").arg(group->title());
     }
     if (problem.isEmpty())
         return true;
@@ -450,7 +455,16 @@ void TCalibrationForm::UpdateIndexingControls()
     IndexModeGroup->setEnabled(on);
     AutoCalCheck->setEnabled(on);
     btnCalibrate->setEnabled(on && m_filled);
-    CalibPageControl->setTabVisible(CalibPageControl->indexOf(TOFSheet), on);
+    showPage(TOFSheet, on);
+}
+
+void TCalibrationForm::showPage(QWidget *page, bool shown)
+{
+    // A hidden tab is disabled as well: Ctrl+Tab and the tab bar's arrow
+    // keys pass over disabled tabs, not over hidden ones.
+    const int index = CalibPageControl->indexOf(page);
+    CalibPageControl->setTabEnabled(index, shown);
+    CalibPageControl->setTabVisible(index, shown);
 }
 
 void TCalibrationForm::EnableApplyCancel()

@@ -142,11 +142,15 @@ private:
     void FormDestroy();
     void answerBegins();
     void showSetting(const CalibrationExchange::Reading &reading);
-    void answerRefused(int requestId, const QString &text);
+    void answerRefused(const QString &text);
     void answerEnds(bool complete);
     void endWait();
-    // The controls' values are within their ranges; else the box says which is not.
+    // Shows or hides a page's tab; a hidden page cannot be reached.
+    void showPage(QWidget *page, bool shown);
+    // The values the operator can change are within their ranges; else the
+    // box says which is not.
     bool settingsInRange();
+    bool userCanChange(const QWidget *control, const QWidget *page) const;
     void CalSnmpNoAnswer(const QString &target);
     QString sampleFilePath() const;
 

@@ -6,14 +6,11 @@
 #include "SaveFile.h"
 
 #include <QAction>
-#include <QDir>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 TLogForm *LogForm = nullptr;
 
@@ -109,12 +106,7 @@ void TLogForm::Save1Click()
     for (const QString &line : lines)
         text += line.toLocal8Bit() + "\r\n";
 
-    QString error;
-    if (!SaveFile::write(fileName, text, &error)) {
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(QDir::toNativeSeparators(fileName), error)
-                                     .toStdString());
-    }
+    SaveFile::writeOrThrow(fileName, text);
 }
 
 void TLogForm::Clear1Click()

@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "Application.h"
+#include "BackgroundErrors.h"
 #include "CompactRepair.h"
 #include "Dataset.h"
 #include "DatasetModel.h"
@@ -249,14 +250,21 @@ void TMainForm::buildMenus()
     mmViewLog->setEnabled(true);
 }
 
-QAction *TMainForm::addSpeedButton(const char *name, const QString &caption, const QString &icon,
-                                   void (TMainForm::*handler)())
+QAction *TMainForm::addSpeedButton(const char *name, const QString &buttonText, const QString &caption,
+                                   const QString &hint, const QString &icon, void (TMainForm::*handler)())
 {
-    QAction *action = addCommand(nullptr, name, caption, handler);
+    QAction *action = addCommand(nullptr, name, buttonText, handler);
     action->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(icon)));
+    // Without a tip of its own the action's follows its text (the filter's
+    // "Show All").
+    const QString tip = hint.isEmpty() ? caption : hint;
+    if (!tip.isEmpty())
+        action->setToolTip(tip);
     auto *button = new QToolButton(MainSpeedBar);
     button->setObjectName(action->objectName());
     button->setDefaultAction(action);
+    if (!caption.isEmpty())
+        button->setAccessibleName(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setFixedSize(75, 55);
     button->setIconSize(QSize(24, 24));
@@ -277,24 +285,23 @@ void TMainForm::buildSpeedBar()
         QStringLiteral("QToolBar#MainSpeedBar { border: none; background-image: url(:/icons/speedbar.png); }"));
     addToolBar(Qt::TopToolBarArea, MainSpeedBar);
 
-    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("locate"),
-                                      &TMainForm::btnLocatePrinterClick);
-    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("setup"),
-                              &TMainForm::MenuPrinterSetupClick);
-    btnSetup->setToolTip(QStringLiteral("Setup Printer"));
-    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QStringLiteral("profile"),
-                                &TMainForm::btnProfileClick);
-    btnProfile->setToolTip(QStringLiteral("Apply Profile"));
-    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QStringLiteral("diagnostics"),
-                                    &TMainForm::MenuPriterDiagnosticsClick);
-    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QStringLiteral("filter"),
+    btnLocatePrinter = addSpeedButton("btnLocatePrinter", QStringLiteral("Locate"), QStringLiteral("Locate Printer"),
+                                      QString(), QStringLiteral("locate"), &TMainForm::btnLocatePrinterClick);
+    btnSetup = addSpeedButton("btnSetup", QStringLiteral("Setup"), QStringLiteral("Setup Printer"), QString(),
+                              QStringLiteral("setup"), &TMainForm::MenuPrinterSetupClick);
+    btnProfile = addSpeedButton("btnProfile", QStringLiteral("Profile"), QString(), QStringLiteral("Apply Profile"),
+                                QStringLiteral("profile"), &TMainForm::btnProfileClick);
+    btnDiagnostics = addSpeedButton("btnDiagnostics", QStringLiteral("Diagnostics"), QString(), QString(),
+                                    QStringLiteral("diagnostics"), &TMainForm::MenuPriterDiagnosticsClick);
+    btnFilter = addSpeedButton("btnFilter", QStringLiteral("Filter"), QString(), QString(), QStringLiteral("filter"),
                                &TMainForm::btnFilterClick);
     btnFilter->setCheckable(true);
     // The one speed-bar command without a menu item needs a key of its own.
     btnFilter->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
     connect(btnFilter, &QAction::toggled, this,
             [this](bool down) { btnFilter->setText(down ? QStringLiteral("Show All") : QStringLiteral("Filter")); });
-    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("status"),
+    SpeedItem1 = addSpeedButton("SpeedItem1", QStringLiteral("Status"), QStringLiteral("Printer Status"),
+                                QStringLiteral("Request Printer Status"), QStringLiteral("status"),
                                 &TMainForm::UpdateStatus1Click);
 }
 
@@ -428,7 +435,9 @@ void TMainForm::setDataModule(TDMod &dataModule)
 // behaviour and commands, the filter and the selection panel's work.
 void TMainForm::buildPrinterWork(TDMod &dataModule)
 {
-    m_conversation = new SnmpConversation(dataModule, *this, Prompter::current(), *MainSnmp, this);
+    // One box at a time for the errors of all that works in the background.
+    m_backgroundErrors = new BackgroundErrors(*this, dataModule.prompter(), this);
+    m_conversation = new SnmpConversation(dataModule, *this, *m_backgroundErrors, *MainSnmp, this);
     m_printerStatus = new PrinterStatus(*m_conversation, this);
     m_relayAgents = new RelayAgents(dataModule, *this, m_networkSettings.relayConnectTimeout(), this);
     m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, dataModule.prompter(),
@@ -486,10 +495,10 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
         action->setEnabled(true);
 
     // Traps: notification mail, identity after a cold start, calibration state.
-    m_trapHandler = new TrapHandler(dataModule, *this, dataModule.prompter(), m_networkSettings, this);
+    m_trapHandler = new TrapHandler(dataModule, *this, *m_backgroundErrors, m_networkSettings, this);
     connect(TrapsSnmp, &SnmpTrapListener::trap, m_trapHandler, &TrapHandler::TrapsSnmpTrap);
     connect(m_trapHandler, &TrapHandler::identityRequested, this, [this](const QString &address) {
-        Application::guarded([&] { m_conversation->SendIdentityRequest(address); });
+        m_trapHandler->errors().guarded(address, [&] { m_conversation->SendIdentityRequest(address); });
     });
     for (QAction *action : {MainMenuCommunityName, MainMenuEMail})
         action->setEnabled(true);
@@ -680,16 +689,16 @@ void TMainForm::FormCreate()
     AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     HelpFile = AppDir + QStringLiteral("help/index.html");
     m_helpRouter->setHelpFile(HelpFile);
-    reportPortSettings();
+    // Every value the file gets wrong is named in one box, before the trap
+    // listener meets the port used instead.
+    QStringList problems;
+    if (const QString problem = Settings::fileProblem(); !problem.isEmpty())
+        problems << problem;
+    problems << Settings::portProblems();
+    Application::guarded([&]() { readRegistry(problems); });
+    if (!problems.isEmpty())
+        Prompter::current().message(Prompter::Kind::Warning, problems.join(QLatin1Char('\n')), Prompter::Ok);
     startTrapListener();
-    readRegistry();
-}
-
-void TMainForm::reportPortSettings()
-{
-    // A port the settings file gets wrong is replaced by its default, never in silence.
-    for (const QString &problem : Settings::portProblems())
-        Prompter::current().message(Prompter::Kind::Warning, problem, Prompter::Ok);
 }
 
 void TMainForm::startTrapListener()
@@ -709,36 +718,41 @@ void TMainForm::startTrapListener()
     }
 }
 
-void TMainForm::readRegistry()
+void TMainForm::readRegistry(QStringList &problems)
 {
-    // A value of the wrong type stops the reading there; the rest keep their defaults.
-    Application::guarded([this]() {
-        {
-            Settings main(QStringLiteral("Main"));
-            setWindowTitle(main.readString(QStringLiteral("AppCaption")));
-            FromName = main.readString(QStringLiteral("FromPrinter"));
+    // A value that cannot be read keeps its default and is named with it;
+    // the values after it are read all the same.
+    const auto read = [&problems](const QString &usedInstead, const auto &work) {
+        try {
+            work();
+            return true;
+        } catch (const Settings::TypeError &error) {
+            problems << QString::fromStdString(error.what()) + QStringLiteral(". Using %1 instead.").arg(usedInstead);
+            return false;
         }
-        Settings schedule(QStringLiteral("Schedule"));
-        ScheduleAsRead &read = m_scheduleAsRead;
+    };
+    {
+        Settings main(QStringLiteral("Main"));
+        read(QStringLiteral("an empty caption"),
+             [&] { setWindowTitle(main.readString(QStringLiteral("AppCaption"))); });
+        read(QStringLiteral("an empty sender name"),
+             [&] { FromName = main.readString(QStringLiteral("FromPrinter")); });
+    }
+    Settings schedule(QStringLiteral("Schedule"));
+    ScheduleAsRead &as = m_scheduleAsRead;
+    as.enabledRead = read(QStringLiteral("0 (not enabled)"), [&] {
         const QString enabled = QStringLiteral("Enabled");
         mmSchEnabled->setChecked(schedule.contains(enabled) && schedule.readInteger(enabled) != 0);
-        read.enabled = mmSchEnabled->isChecked();
-        read.enabledRead = true;
-        const QString date = QStringLiteral("Date");
-        if (schedule.contains(date)) {
-            const QByteArray bytes = schedule.readBinary(date);
-            if (bytes.size() != int(sizeof(double)))
-                throw Settings::TypeError(QStringLiteral("Invalid data type for '%1'").arg(date));
-            ScheduleDate = dateFromBytes(bytes);
-        } else {
-            ScheduleDate = 0;
-        }
-        read.date = ScheduleDate;
-        read.dateRead = true;
-        ScheduleFileName = schedule.readString(QStringLiteral("FileName"));
-        read.fileName = ScheduleFileName;
-        read.fileNameRead = true;
     });
+    as.enabled = mmSchEnabled->isChecked();
+    as.dateRead = read(QStringLiteral("0 (nothing scheduled)"), [&] {
+        const QString date = QStringLiteral("Date");
+        ScheduleDate = schedule.contains(date) ? dateFromBytes(schedule.readBinary(date, sizeof(double))) : 0;
+    });
+    as.date = ScheduleDate;
+    as.fileNameRead = read(QStringLiteral("an empty file name"),
+                           [&] { ScheduleFileName = schedule.readString(QStringLiteral("FileName")); });
+    as.fileName = ScheduleFileName;
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -30,6 +30,7 @@ class RepeatTimerList;
 class RelayAgents;
 class SelectionPanel;
 class SnmpConversation;
+class BackgroundErrors;
 class TrapHandler;
 class SnmpManager;
 class SnmpTrapListener;
@@ -240,8 +241,11 @@ private:
     void buildComponents();
     void buildPrinterWork(TDMod &dataModule);
     QAction *addCommand(QMenu *menu, const char *name, const QString &caption, void (TMainForm::*handler)());
-    QAction *addSpeedButton(const char *name, const QString &caption, const QString &icon,
-                            void (TMainForm::*handler)());
+    // A speed-bar item: the text on its button, the caption naming the item
+    // (empty: the button text) and its hint, the tool tip; an item without a
+    // hint shows its caption there.
+    QAction *addSpeedButton(const char *name, const QString &buttonText, const QString &caption, const QString &hint,
+                            const QString &icon, void (TMainForm::*handler)());
     void layoutGridColumns();
     void followPrinterInfo(int row);
 
@@ -250,9 +254,8 @@ private:
     void FormDestroy();
     void AppMinimize();
     void AppRestore();
-    void reportPortSettings();
     void startTrapListener();
-    void readRegistry();
+    void readRegistry(QStringList &problems);
     void writeSchedule();
     // The upload dialog over the panel's printers, modal.
     void openUpload(const QFileInfo &file);
@@ -262,6 +265,7 @@ private:
     QHash<QString, QAction *> m_commands;
     QStringList m_commandOrder;
     PrinterGridModel *m_gridModel = nullptr;
+    BackgroundErrors *m_backgroundErrors = nullptr;
     SnmpConversation *m_conversation = nullptr;
     PrinterStatus *m_printerStatus = nullptr;
     RelayAgents *m_relayAgents = nullptr;
@@ -278,8 +282,9 @@ private:
     bool m_followingDataset = false;
     bool m_firstShowDone = false;
     // The schedule as readRegistry() left it: what it read, or the default
-    // where the reading stopped. At the end a value goes back only when it
-    // was read or has changed, so that one unreadable value costs no other.
+    // where a value could not be read. At the end a value goes back only
+    // when it was read or has changed, so that an unreadable value stays in
+    // the file as it was.
     struct ScheduleAsRead {
         bool enabled = false;
         double date = 0;

@@ -43,6 +43,7 @@ TMemoryForm::TMemoryForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     connect(m_exchange, &MemoryExchange::answered, StatusLabel, &QLabel::clear);
     connect(m_exchange, &MemoryExchange::settingRead, this, &TMemoryForm::showSetting);
     connect(m_exchange, &MemoryExchange::readTaken, this, &TMemoryForm::readTaken);
+    connect(m_exchange, &MemoryExchange::readIncomplete, this, &TMemoryForm::readIncomplete);
     connect(m_exchange, &MemoryExchange::refused, this,
             [](const QString &text) { Prompter::current().message(Prompter::Kind::Plain, text); });
     connect(m_exchange, &MemoryExchange::noAnswer, this,
@@ -79,11 +80,11 @@ void TMemoryForm::buildWindow()
     ImageBufferEdit->setToolTip(BytesHint);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Object Space"), ObjSpaceEdit);
-    form->addRow(QStringLiteral("Text Buffer"), TxtBufferEdit);
-    form->addRow(QStringLiteral("Text Buffer Overflow"), TxtBufferOvfEdit);
-    form->addRow(QStringLiteral("Ethernet Text Buffer"), EthTxtBufferEdit);
-    form->addRow(QStringLiteral("Image Buffer"), ImageBufferEdit);
+    form->addRow(fieldLabel(ObjectSpace), ObjSpaceEdit);
+    form->addRow(fieldLabel(TextBuffer), TxtBufferEdit);
+    form->addRow(fieldLabel(TextBufferOverflow), TxtBufferOvfEdit);
+    form->addRow(fieldLabel(EthernetTextBuffer), EthTxtBufferEdit);
+    form->addRow(fieldLabel(ImageBuffer), ImageBufferEdit);
 
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
@@ -166,6 +167,33 @@ void TMemoryForm::readTaken()
     btnOk->setEnabled(true);
 }
 
+void TMemoryForm::readIncomplete(const QList<int> &missing)
+{
+    // OK stays off: the fields left out would be written with sizes nobody read.
+    QStringList labels;
+    for (int setting : missing)
+        labels << fieldLabel(setting);
+    StatusLabel->setText(QStringLiteral("No answer from %1 for %2").arg(TargetIP, labels.join(QStringLiteral(", "))));
+}
+
+QString TMemoryForm::fieldLabel(int setting)
+{
+    switch (setting) {
+    case ObjectSpace:
+        return QStringLiteral("Object Space");
+    case TextBuffer:
+        return QStringLiteral("Text Buffer");
+    case TextBufferOverflow:
+        return QStringLiteral("Text Buffer Overflow");
+    case EthernetTextBuffer:
+        return QStringLiteral("Ethernet Text Buffer");
+    case ImageBuffer:
+        return QStringLiteral("Image Buffer");
+    default:
+        return QString();
+    }
+}
+
 void TMemoryForm::TxtBufferOvfEditEnter()
 {
     // The overflow must leave room in the text buffer; checked when the
@@ -179,17 +207,17 @@ void TMemoryForm::btnOkClick()
     if (!m_filled)
         return;
     const struct {
-        const char *label;
+        int setting;
         const SpinEdit *edit;
     } fields[] = {
-        {"Object Space", ObjSpaceEdit},
-        {"Text Buffer", TxtBufferEdit},
-        {"Text Buffer Overflow", TxtBufferOvfEdit},
-        {"Ethernet Text Buffer", EthTxtBufferEdit},
+        {ObjectSpace, ObjSpaceEdit},
+        {TextBuffer, TxtBufferEdit},
+        {TextBufferOverflow, TxtBufferOvfEdit},
+        {EthernetTextBuffer, EthTxtBufferEdit},
     };
     for (const auto &field : fields) {
         QString problem;
-        if (!field.edit->checkShown(QString::fromLatin1(field.label), &problem)) {
+        if (!field.edit->checkShown(fieldLabel(field.setting), &problem)) {
             Prompter::current().message(Prompter::Kind::Error,
                                         problem + QStringLiteral("\n\nNothing was sent to the printer."), Prompter::Ok);
             return;

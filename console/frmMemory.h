@@ -3,6 +3,7 @@
 #include "MemoryExchange.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 class PrinterDialogSnmp;
@@ -78,7 +79,10 @@ private:
     void FormCreate();
     void showSetting(int setting, const QString &value);
     void readTaken();
+    void readIncomplete(const QList<int> &missing);
     void stopListening();
+    // The caption a field is shown under.
+    static QString fieldLabel(int setting);
 
     TDMod &m_dmod;
     MemoryExchange *m_exchange;

@@ -82,7 +82,12 @@ TRelayAgentForm::TRelayAgentForm(TDMod &dataModule, QWidget *parent)
     : QDialog(parent)
 {
     buildWindow();
-    bindDataset(dataModule.RelayAgentQuery);
+    // Rows added in an earlier use stayed where they were inserted; the grid
+    // lists the agents in the query's order, by address.
+    Dataset *agents = dataModule.RelayAgentQuery;
+    if (agents && agents->isOpen())
+        Application::guarded([agents]() { agents->requery(); });
+    bindDataset(agents);
     if (!RelayAgentForm)
         RelayAgentForm = this;
 }

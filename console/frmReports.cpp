@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 TReportsForm *ReportsForm = nullptr;
@@ -26,6 +27,7 @@ TReportsForm *ReportsForm = nullptr;
 namespace {
 
 const QString ParamValueField = QStringLiteral("ParamValue");
+const QString EmptyHint = QStringLiteral("Hint:");
 
 bool isPending(const Dataset *dataset)
 {
@@ -63,6 +65,11 @@ TReportsForm::TReportsForm(TDMod &dmod, ReportsLibrary::RunReportFunction runRep
     DescMemo->setObjectName(QStringLiteral("DescMemo"));
     DescMemo->setReadOnly(true);
     DescMemo->setFocusPolicy(Qt::NoFocus);
+    // Room for six reports and five lines of notes, each scrolling beyond:
+    // with the parameter grid the dialog stays inside a 1024 x 768 screen.
+    const int line = fontMetrics().lineSpacing();
+    ReportsList->setFixedHeight(6 * (line + 2) + 2 * ReportsList->frameWidth());
+    DescMemo->setFixedHeight(5 * line + 2 * (DescMemo->frameWidth() + int(DescMemo->document()->documentMargin())));
     selection->addWidget(reportsLabel);
     selection->addWidget(ReportsList);
     selection->addWidget(descLabel);
@@ -85,7 +92,7 @@ TReportsForm::TReportsForm(TDMod &dmod, ReportsLibrary::RunReportFunction runRep
     ParamStatusBar = new QStatusBar(ParamGroup);
     ParamStatusBar->setObjectName(QStringLiteral("ParamStatusBar"));
     ParamStatusBar->setSizeGripEnabled(false);
-    m_hintPanel = new QLabel(QStringLiteral("Hint:"), ParamStatusBar);
+    m_hintPanel = new QLabel(EmptyHint, ParamStatusBar);
     ParamStatusBar->addWidget(m_hintPanel, 1);
     params->addWidget(ParamCtrlGrid);
     params->addWidget(ParamStatusBar);
@@ -198,6 +205,10 @@ void TReportsForm::rebuildParamPanels()
     m_panels.clear();
     Dataset *params = m_dmod.ParamsTable;
     const int count = params->isOpen() ? params->recordCount() : 0;
+    // The hint is written on each move to a parameter row; a report without
+    // any shows none, not the hint of the report chosen before.
+    if (count == 0)
+        m_hintPanel->setText(EmptyHint);
     for (int row = 0; row < count; ++row) {
         auto *panel = new QFrame(m_paramPanels);
         panel->setObjectName(QStringLiteral("ParamPanel%1").arg(row));
@@ -297,7 +308,25 @@ void TReportsForm::ShowParamError(const DbError &error)
 
 void TReportsForm::btnRunReportClick()
 {
+    ++m_runs;
     Application::guarded([this] { runSelectedReport(); });
+    if (--m_runs > 0 || !m_closeAfterRun)
+        return;
+    const int result = *m_closeAfterRun;
+    m_closeAfterRun.reset();
+    QDialog::done(result);
+}
+
+void TReportsForm::done(int result)
+{
+    // The report library works on the catalogue's tables and the database
+    // until its preview is closed: the dialog, and its hold on the main
+    // window, stay until then.
+    if (m_runs > 0) {
+        m_closeAfterRun = result;
+        return;
+    }
+    QDialog::done(result);
 }
 
 void TReportsForm::runSelectedReport()

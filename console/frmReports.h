@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class DbError;
 class QLabel;
 class QLineEdit;
@@ -54,6 +56,8 @@ public:
 public slots:
     void btnRunReportClick();
     void ParamEditExit();
+    // A close asked for while a report runs waits until the run has returned.
+    void done(int result) override;
 
 private:
     void FormCreate();
@@ -80,6 +84,10 @@ private:
     QList<ParamPanel> m_panels;
     QLabel *m_hintPanel = nullptr;
     bool m_leavingEdit = false;
+    // Runs under way (a run nests while its preview is open), and the result
+    // of a close asked for meanwhile.
+    int m_runs = 0;
+    std::optional<int> m_closeAfterRun;
 };
 
 // The dialog while it exists, from the start of its creation until it is freed.

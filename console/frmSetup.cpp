@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -620,17 +621,47 @@ void TSetupForm::SetModeFromPrinter(int value)
 
 void TSetupForm::writeConfirmed()
 {
-    ChangedTags.clear();
-    setWriting(false);
+    if (m_writing) {
+        ChangedTags.clear();
+        setWriting(false);
+        m_unconfirmed = false;
+        return;
+    }
+    // The answer of a write the dialog stopped waiting for: what it carried
+    // is in the printer now. A field changed again since stays listed.
+    for (const SetupExchange::Change &change : std::as_const(m_changes)) {
+        if (valueText(controlForTag(change.key)) == change.value)
+            ChangedTags.removeOne(QString::number(change.key));
+    }
+    if (!m_unconfirmed)
+        return;
+    // The box said the changes were not confirmed: say that they are.
+    m_unconfirmed = false;
+    tell(Prompter::Kind::Information,
+         QStringLiteral("Late answer from %1: the printer confirmed the changes after all; they are written.")
+             .arg(m_exchange->lastTarget()));
 }
 
 void TSetupForm::answerRefused(int requestId, const QString &boxText)
 {
     // A refused write gives the dialog back with its changes still listed.
-    if (requestId == int(DialogRequestKind::Write))
+    if (requestId == int(DialogRequestKind::Write)) {
         setWriting(false);
+        m_unconfirmed = false;
+    }
     if (!boxText.isEmpty())
-        Prompter::current().message(Prompter::Kind::Error, boxText, Prompter::Ok);
+        tell(Prompter::Kind::Error, boxText);
+}
+
+void TSetupForm::tell(Prompter::Kind kind, const QString &text)
+{
+    // An answer that comes while the box about the missing answer is open
+    // is told after it, not in a box over it.
+    if (m_unconfirmedBoxOpen) {
+        m_heldBoxes.append({kind, text});
+        return;
+    }
+    Prompter::current().message(kind, text, Prompter::Ok);
 }
 
 void TSetupForm::SetupSnmpError(int errorCode, const QString &description)
@@ -795,14 +826,20 @@ void TSetupForm::writeGivenUp()
     if (!m_writing)
         return;
     setWriting(false);
+    m_unconfirmed = true;
     // The write's target: kept until the next request.
     const QString address = m_exchange->lastTarget();
     StatusLabel->setText(QStringLiteral("No answer from %1").arg(address));
+    m_unconfirmedBoxOpen = true;
     Prompter::current().message(Prompter::Kind::Warning,
                                 QStringLiteral("No answer from %1: the changes were not confirmed by the printer.\n\n"
                                                "They stay listed; OK sends them again.")
                                     .arg(address),
                                 Prompter::Ok);
+    m_unconfirmedBoxOpen = false;
+    const QList<HeldBox> held = std::exchange(m_heldBoxes, {});
+    for (const HeldBox &box : held)
+        tell(box.kind, box.text);
 }
 
 void TSetupForm::setWriting(bool writing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PrinterDialogSnmp.h"
+#include "Prompter.h"
 #include "SetupExchange.h"
 
 #include <QDialog>
@@ -192,6 +193,9 @@ private:
     void readTaken();
     void writeConfirmed();
     void answerRefused(int requestId, const QString &boxText);
+    // Shows a box about an answer, or holds it while the box about the
+    // unconfirmed write is open.
+    void tell(Prompter::Kind kind, const QString &text);
     void setWriting(bool writing);
     void writeGivenUp();
     void SetupSnmpNoAnswer(const QString &target);
@@ -206,6 +210,14 @@ private:
     SetupExchange *m_exchange;
     QList<QWidget *> m_tagged;
     bool m_writing = false;
+    // A write was given up unconfirmed; its answer may still come.
+    bool m_unconfirmed = false;
+    bool m_unconfirmedBoxOpen = false;
+    struct HeldBox {
+        Prompter::Kind kind;
+        QString text;
+    };
+    QList<HeldBox> m_heldBoxes;
     bool m_destroyed = false;
     QTimer *m_writeWait = nullptr;
     QList<SetupExchange::Change> m_changes;

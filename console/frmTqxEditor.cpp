@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
 constexpr int EditorWidth = 570;
@@ -199,9 +201,10 @@ void TTqxEditorForm::btnSaveClick()
     if (path.isEmpty())
         return;
     content.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QString error;
-    if (!SaveFile::write(path, content.toLatin1(), &error)) {
-        m_prompter.message(Prompter::Kind::Error, error);
+    try {
+        SaveFile::writeOrThrow(path, content.toLatin1());
+    } catch (const std::exception &error) {
+        m_prompter.message(Prompter::Kind::Error, QString::fromStdString(error.what()));
         return;
     }
     setFileName(path);

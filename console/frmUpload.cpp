@@ -9,6 +9,7 @@
 #include "frmDMod.h"
 
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -25,6 +26,20 @@ const QString CompleteMessage = QStringLiteral("Uploads Complete!");
 constexpr int GaugeWidth = 100;
 constexpr int FileWidth = 225;
 constexpr int ReplyWidth = 50;
+
+// The file's path cut to the panel's width: its folders give way first, so
+// that the file's own name stays whole wherever it fits.
+QString shortenedPath(const QFontMetrics &metrics, const QString &path, int width)
+{
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(cut); // with its separator
+    const int nameWidth = metrics.horizontalAdvance(name);
+    if (cut <= 0 || nameWidth + metrics.horizontalAdvance(QChar(0x2026)) > width)
+        return metrics.elidedText(path, Qt::ElideMiddle, width);
+    return metrics.elidedText(path.left(cut), Qt::ElideMiddle, width - nameWidth) + name;
+}
 
 } // namespace
 
@@ -120,9 +135,11 @@ void TUploadForm::CreateFtp()
 
 void TUploadForm::waitForSession()
 {
+    // Cancel ends the wait too, through the session: an aborted one is over
+    // once the server has answered the removal of the cut file.
     QEventLoop loop;
     m_wait = &loop;
-    while (!m_sessionOver && !Cancelled)
+    while (!m_sessionOver)
         loop.exec();
     m_wait = nullptr;
 }
@@ -135,7 +152,7 @@ void TUploadForm::RunUploads()
     m_dmod.ClearUploadErrors();
     Cancelled = false;
     CreateFtp();
-    const QString shownPath = UploadStatusBar->fontMetrics().elidedText(m_localFile, Qt::ElideMiddle, FileWidth - 8);
+    const QString shownPath = shortenedPath(UploadStatusBar->fontMetrics(), m_localFile, FileWidth - 8);
     // Cancel after the last printer's file was stored cuts nothing short.
     bool cutShort = false;
     for (int i = 0; i < count && !Cancelled; ++i) {
@@ -154,12 +171,14 @@ void TUploadForm::RunUploads()
         m_sessionOver = false;
         Ftp->upload();
         waitForSession();
+        // A failure, or a Cancel that may have left part of the file behind.
+        if (m_outcome != FtpClient::Outcome::Stored && !m_errorText.isEmpty())
+            LogUploadError(m_errorText);
         if (Cancelled) {
             cutShort = !TransferDone || i + 1 < count;
             break;
         }
         if (m_outcome != FtpClient::Outcome::Stored) {
-            LogUploadError(m_errorText);
             // A fresh client for the next printer, whatever state this one is in.
             delete Ftp;
             CreateFtp();
@@ -218,10 +237,9 @@ void TUploadForm::BitBtn1Click()
     if (Cancelled)
         return;
     // The session is one piece, logon included: ending it is the abort. It
-    // returns at once; the client's worker talks to the server on its own.
+    // returns at once; the client's worker talks to the server on its own
+    // and ends the session, which ends the run.
     if (Ftp && Ftp->isBusy() && Ftp->abort() == FtpClient::Outcome::Stored)
         TransferDone = true;
     Cancelled = true;
-    if (m_wait)
-        m_wait->quit();
 }

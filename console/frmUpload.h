@@ -20,7 +20,9 @@ class TDMod;
 // the server's last reply show meanwhile. Every failed printer becomes a row
 // of tblUploadErrors; one message sums the run up, then the dialog closes.
 // Cancel aborts the transfer under way and ends the run; a file the printer
-// had already confirmed stays, and counts as served.
+// had already confirmed stays, and counts as served. A cut file is removed
+// from the printer before the run ends; one the printer did not confirm
+// removing becomes a row too.
 class TUploadForm : public QDialog
 {
     Q_OBJECT
@@ -69,7 +71,7 @@ signals:
 private:
     void FormCreate();
     void FormDestroy();
-    // Waits, running the event loop, until the session ends or Cancel.
+    // Waits, running the event loop, until the session ends.
     void waitForSession();
 
     TDMod &m_dmod;

@@ -5,33 +5,47 @@
 
 namespace {
 
-// Cuts `text` to `width` characters, a surrogate pair counting as one.
+// The characters of `text`, a surrogate pair counting as one; `end`, when
+// given, gets where the first `width` of them end.
+int characters(const QString &text, int width, qsizetype *end = nullptr)
+{
+    if (end)
+        *end = text.size();
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
+            continue;
+        if (count == width && end)
+            *end = i;
+        ++count;
+    }
+    return count;
+}
+
+// Cuts `text` to `width` characters.
 void cutTo(QString &text, int width, const char *field, QStringList *cut)
 {
     // No text has more characters than UTF-16 units: the usual answer ends here.
     if (text.size() <= width)
         return;
-    qsizetype end = text.size();
-    int characters = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i > 0 && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate())
-            continue;
-        if (characters == width)
-            end = i;
-        ++characters;
-    }
-    if (characters <= width)
+    qsizetype end = 0;
+    const int count = characters(text, width, &end);
+    if (count <= width)
         return;
     if (cut)
-        *cut << QStringLiteral("%1 (%2)").arg(QLatin1String(field)).arg(characters);
+        *cut << QStringLiteral("%1 (%2)").arg(QLatin1String(field)).arg(count);
     text.truncate(end);
 }
 
 } // namespace
 
+bool PrinterIdentityStore::keyFits(const QString &printerId)
+{
+    return printerId.size() <= KeyWidth || characters(printerId, KeyWidth) <= KeyWidth;
+}
+
 PrinterIdentityStore::Identity PrinterIdentityStore::fitted(Identity identity, QStringList *cut)
 {
-    cutTo(identity.printerId, KeyWidth, "PrinterID", cut);
     cutTo(identity.name, NameWidth, "Name", cut);
     cutTo(identity.location, LocationWidth, "Location", cut);
     cutTo(identity.type, TypeWidth, "Type", cut);

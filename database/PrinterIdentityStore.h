@@ -34,9 +34,13 @@ public:
     static constexpr int TypeWidth = 50;
     static constexpr int FirmwareWidth = 10;
 
-    // `identity` with every field cut to its column's width, counted in
-    // characters as the inventory counts them; `cut` names each field that
-    // was cut, with the length it had ("Location (300)").
+    // Whether the key fits its column, counted in characters as the
+    // inventory counts them. A key is never cut: two printers whose keys
+    // begin alike would become one; the inventory refuses a longer one.
+    static bool keyFits(const QString &printerId);
+    // `identity` with name, location, type and firmware cut to their
+    // columns' widths, in characters; `cut` names each field that was cut,
+    // with the length it had ("Location (300)"). The key stays as it is.
     static Identity fitted(Identity identity, QStringList *cut);
 
     explicit PrinterIdentityStore(TDMod &dataModule);

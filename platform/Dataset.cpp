@@ -667,9 +667,12 @@ void Dataset::cancel()
         return;
     const int raw = d->edit.raw;
     const int pos = int(d->rows.visible().indexOf(raw));
-    dropRow(raw, pos);
+    // Browsing before the views hear of the row going: a grid that moves the
+    // cursor off the vanishing row must not store it (its store may be what
+    // failed), nor cancel it a second time.
     d->edit.raw = -1;
     m_state = State::Browse;
+    dropRow(raw, pos);
     emit stateChanged(m_state);
     if (pos >= 0)
         d->notifier.removed(pos);

@@ -7,7 +7,6 @@
 #include <QMetaType>
 #include <QStandardPaths>
 
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -15,20 +14,25 @@ namespace {
 
 const QString NetworkGroup = QStringLiteral("Network");
 
-// Values that may hold any character, read as the administrator typed them.
-QStringList literalKeys()
+// The registry's text values are text to the end of their line; a password
+// holds any character and is read as the administrator typed it.
+const SettingsFile::Kinds &valueKinds()
 {
-    return {QStringLiteral("Upload/FtpPassword")};
+    using Kind = SettingsFile::Kind;
+    static const SettingsFile::Kinds kinds{
+        {QStringLiteral("Main/AppCaption"), Kind::Text},    {QStringLiteral("Main/FromPrinter"), Kind::Text},
+        {QStringLiteral("Schedule/FileName"), Kind::Text},  {QStringLiteral("About/WebSite"), Kind::Text},
+        {QStringLiteral("About/SupportEMail"), Kind::Text}, {QStringLiteral("Upload/FtpPassword"), Kind::AsTyped},
+    };
+    return kinds;
 }
 
-QString invalidTypeText(const QString &name)
+// What makes a value unreadable, with where it is and what the file holds.
+QString unreadableText(const SettingsFile &file, const QString &group, const QString &name)
 {
-    return QStringLiteral("Invalid data type for '%1'").arg(name);
-}
-
-QString failedWriteText(const QString &name)
-{
-    return QStringLiteral("Failed to set data for '%1'").arg(name);
+    const QString what = file.hasUnclosedQuote(group, name) ? QStringLiteral("Unclosed quote in '%1'")
+                                                            : QStringLiteral("Invalid data type for '%1'");
+    return (what + QStringLiteral(" in [%2]: \"%3\"")).arg(name, group, file.writtenValue(group, name));
 }
 
 struct PortSetting {
@@ -47,6 +51,12 @@ quint16 portValue(const SettingsFile &file, const QString &name, quint16 fallbac
 {
     if (!file.contains(NetworkGroup, name))
         return fallback;
+    if (file.hasUnclosedQuote(NetworkGroup, name)) {
+        if (problem)
+            *problem = unreadableText(file, NetworkGroup, name)
+                       + QStringLiteral(". Using port %1 instead.").arg(fallback);
+        return fallback;
+    }
     const QVariant value = file.value(NetworkGroup, name);
     const QString text = value.metaType().id() == QMetaType::QStringList
                              ? value.toStringList().join(QStringLiteral(", "))
@@ -77,7 +87,7 @@ QString Settings::filePath()
 
 SettingsFile Settings::readFile()
 {
-    SettingsFile file(QByteArray(), literalKeys());
+    SettingsFile file(QByteArray(), valueKinds());
     // An unreadable file reads as empty, as a registry key that cannot be opened.
     SettingsFile::load(filePath(), &file);
     return file;
@@ -105,86 +115,71 @@ bool Settings::contains(const QString &name) const
 
 QString Settings::readString(const QString &name) const
 {
-    const QVariant value = m_file.value(m_group, name);
+    const QVariant value = readValue(name);
     if (!value.isValid())
         return QString();
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QStringList:
-        // The INI reader splits unquoted text at commas; it was text all the same.
-        return value.toStringList().join(QStringLiteral(", "));
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return value.toString();
-    default:
-        throw TypeError(invalidTypeText(name));
-    }
+    if (value.metaType().id() != QMetaType::QString)
+        throw TypeError(unreadableText(m_file, m_group, name));
+    return value.toString();
 }
 
 int Settings::readInteger(const QString &name, int fallback) const
 {
-    const QVariant value = m_file.value(m_group, name);
+    const QVariant value = readValue(name);
     if (!value.isValid())
         return fallback;
-    bool ok = false;
-    int result = 0;
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-        return value.toInt();
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-        // A 32-bit value: anything wider is not what the reader expects.
-        const qlonglong wide = value.toLongLong(&ok);
-        if (!ok || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<uint>::max())
-            throw TypeError(invalidTypeText(name));
-        return int(quint32(wide));
-    }
-    case QMetaType::QString: {
+    // Integers are written as digits; "@Variant(...)" is no registry number.
+    if (value.metaType().id() == QMetaType::QString) {
         const QString text = value.toString().trimmed();
-        result = text.toInt(&ok);
-        if (!ok) {
-            const uint unsignedValue = text.toUInt(&ok);
-            result = int(unsignedValue);
-        }
-        if (!ok)
-            throw TypeError(invalidTypeText(name));
-        return result;
+        bool ok = false;
+        const int result = text.toInt(&ok);
+        if (ok)
+            return result;
+        const uint unsignedValue = text.toUInt(&ok);
+        if (ok)
+            return int(unsignedValue);
     }
-    default:
-        throw TypeError(invalidTypeText(name));
-    }
+    throw TypeError(unreadableText(m_file, m_group, name));
 }
 
-QByteArray Settings::readBinary(const QString &name) const
+QByteArray Settings::readBinary(const QString &name, qsizetype size) const
 {
-    const QVariant value = m_file.value(m_group, name);
+    const QVariant value = readValue(name);
     if (!value.isValid())
         return QByteArray();
-    if (value.metaType().id() != QMetaType::QByteArray)
-        throw TypeError(invalidTypeText(name));
+    if (value.metaType().id() != QMetaType::QByteArray || (size >= 0 && value.toByteArray().size() != size))
+        throw TypeError(unreadableText(m_file, m_group, name));
     return value.toByteArray();
+}
+
+QVariant Settings::readValue(const QString &name) const
+{
+    if (m_file.hasUnclosedQuote(m_group, name))
+        throw TypeError(unreadableText(m_file, m_group, name));
+    return m_file.value(m_group, name);
 }
 
 void Settings::writeString(const QString &name, const QString &value)
 {
-    m_file.setValue(m_group, name, value);
-    m_written.append({name, value});
+    write(name, value);
 }
 
 void Settings::writeInteger(const QString &name, int value)
 {
-    m_file.setValue(m_group, name, value);
-    m_written.append({name, value});
+    write(name, value);
 }
 
 void Settings::writeBinary(const QString &name, const QByteArray &value)
 {
-    m_file.setValue(m_group, name, value);
-    m_written.append({name, value});
+    write(name, value);
+}
+
+void Settings::write(const QString &name, const QVariant &value)
+{
+    // A value the file holds already is no change: its line stays as written,
+    // and a file that cannot be saved costs nothing when nothing changed.
+    if (m_file.setValue(m_group, name, value))
+        m_written.append({name, value});
 }
 
 void Settings::sync()
@@ -199,7 +194,7 @@ void Settings::save()
     const QList<QPair<QString, QVariant>> written = std::exchange(m_written, {});
     // Merged into the file as it is now, so that what others changed meanwhile stays.
     const QString path = filePath();
-    SettingsFile current(QByteArray(), literalKeys());
+    SettingsFile current(QByteArray(), valueKinds());
     QString reason;
     bool saved = SettingsFile::load(path, &current, &reason);
     if (saved) {
@@ -211,16 +206,28 @@ void Settings::save()
             saved = SaveFile::write(path, current.text(), &reason);
         }
     }
-    if (!saved)
-        throw std::runtime_error(
-            (failedWriteText(written.first().first) + QStringLiteral(". ") + reason).toStdString());
+    if (!saved) {
+        throw std::runtime_error(QStringLiteral("Cannot save the settings file \"%1\". %2")
+                                     .arg(QDir::toNativeSeparators(path), reason)
+                                     .toStdString());
+    }
     m_file = current;
+}
+
+QString Settings::fileProblem()
+{
+    const QString path = filePath();
+    if (!QFileInfo(path).isDir())
+        return QString();
+    return QStringLiteral("The settings file \"%1\" is a folder. The defaults are used, and no setting can be saved.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QVariant Settings::value(const QString &group, const QString &name, const QVariant &fallback)
 {
     const SettingsFile file = readFile();
-    return file.contains(group, name) ? file.value(group, name) : fallback;
+    // A value that cannot be read counts as missing.
+    return file.contains(group, name) && !file.hasUnclosedQuote(group, name) ? file.value(group, name) : fallback;
 }
 
 quint16 Settings::snmpPort()

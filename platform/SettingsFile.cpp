@@ -16,11 +16,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool isLineSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -62,72 +57,6 @@ char escapedChar(char c)
     default:
         return 0;
     }
-}
-
-// One logical line: blanks and comment lines before it skipped; it ends at
-// a line break or a ";" outside quotes, and runs on over breaks inside
-// quotes or after a backslash.
-struct Line {
-    qsizetype start = 0;
-    qsizetype length = 0;
-    qsizetype equals = -1;
-};
-
-template <typename IsLiteral> bool readLine(QByteArrayView data, qsizetype &pos, Line &line, IsLiteral isLiteral)
-{
-    const qsizetype size = data.size();
-    bool inQuotes = false;
-    line.equals = -1;
-    line.start = pos;
-    while (line.start < size && isLineSpace(data.at(line.start)))
-        ++line.start;
-    qsizetype i = line.start;
-    while (i < size) {
-        const char c = data.at(i++);
-        if (c == '=') {
-            if (!inQuotes && line.equals == -1) {
-                line.equals = i - 1;
-                // A value taken as typed ends with its line, whatever it holds.
-                if (isLiteral(data.sliced(line.start, line.equals - line.start))) {
-                    while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
-                        ++i;
-                    break;
-                }
-            }
-        } else if (c == '\n' || c == '\r') {
-            if (i == line.start + 1) {
-                ++line.start;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        } else if (c == '\\') {
-            if (i < size) {
-                const char next = data.at(i++);
-                if (i < size) {
-                    const char after = data.at(i);
-                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
-                        ++i;
-                }
-            }
-        } else if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == ';') {
-            if (i == line.start + 1) {
-                while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
-                    ++i;
-                while (i < size && isLineSpace(data.at(i)))
-                    ++i;
-                line.start = i;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        }
-    }
-    pos = i;
-    line.length = i - line.start;
-    return line.length > 0;
 }
 
 // Group and value names: "\" stands for "/", %XX and %UXXXX for other characters.
@@ -487,12 +416,34 @@ QByteArray escapedValue(const QString &text, bool binary)
     return result;
 }
 
+// One double-quoted string from its first character to its last: a quote
+// inside it is written \".
+bool isOneQuotedString(QByteArrayView text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return false;
+    qsizetype i = 1;
+    for (; i < text.size() - 1; ++i) {
+        if (text.at(i) == '\\')
+            ++i;
+        else if (text.at(i) == '"')
+            return false;
+    }
+    return i == text.size() - 1;
+}
+
+QString caseFolded(const QString &group, const QString &name)
+{
+    return (group.isEmpty() ? name : group + u'/' + name).toCaseFolded();
+}
+
 } // namespace
 
-SettingsFile::SettingsFile(const QByteArray &text, const QStringList &literalKeys)
+SettingsFile::SettingsFile(const QByteArray &text, const Kinds &kinds)
     : m_text(text)
-    , m_literalKeys(literalKeys)
 {
+    for (auto it = kinds.begin(); it != kinds.end(); ++it)
+        m_kinds.insert(it.key().toCaseFolded(), it.value());
     parse();
 }
 
@@ -500,7 +451,8 @@ bool SettingsFile::load(const QString &path, SettingsFile *file, QString *error)
 {
     QFile in(path);
     if (!in.exists()) {
-        *file = SettingsFile(QByteArray(), file->m_literalKeys);
+        file->m_text.clear();
+        file->parse();
         return true;
     }
     if (!in.open(QIODevice::ReadOnly)) {
@@ -508,7 +460,8 @@ bool SettingsFile::load(const QString &path, SettingsFile *file, QString *error)
             *error = in.errorString();
         return false;
     }
-    *file = SettingsFile(in.readAll(), file->m_literalKeys);
+    file->m_text = in.readAll();
+    file->parse();
     if (in.error() != QFileDevice::NoError) {
         if (error)
             *error = in.errorString();
@@ -521,50 +474,89 @@ void SettingsFile::parse()
 {
     m_entries.clear();
     m_sections.clear();
-    QByteArrayView data(m_text);
-    const qsizetype offset = m_text.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    data = data.sliced(offset);
-
     QString section;
-    qsizetype pos = 0;
-    Line line;
-    auto isLiteral = [&](QByteArrayView key) {
-        if (m_literalKeys.isEmpty() || key.startsWith('['))
-            return false;
-        const QString name = unescapedKey(key.trimmed());
-        return m_literalKeys.contains(section.isEmpty() ? name : section + u'/' + name);
-    };
-    while (readLine(data, pos, line, isLiteral)) {
-        const QByteArrayView text = data.sliced(line.start, line.length);
-        const qsizetype lineEnd = offset + line.start + line.length;
-        if (text.startsWith('[')) {
-            qsizetype close = text.indexOf(']');
-            if (close < 0)
-                close = text.size();
-            const QByteArrayView name = text.first(close).sliced(1).trimmed();
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
-                section.clear();
-            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.sliced(1));
-            else
-                section = unescapedKey(name);
-            m_sections.append({section, lineEnd});
-            continue;
-        }
-        if (!m_sections.isEmpty() && m_sections.last().name == section)
-            m_sections.last().lastLineEnd = lineEnd;
-        if (line.equals == -1)
-            continue;
-        const qsizetype equals = line.equals - line.start;
-        const QString name = unescapedKey(text.first(equals).trimmed());
-        const QString key = section.isEmpty() ? name : section + u'/' + name;
-        m_entries.append({key, offset + line.equals + 1, lineEnd, m_literalKeys.contains(key)});
+    qsizetype pos = m_text.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    while (pos < m_text.size()) {
+        // A line ends at CR, LF or both; an empty line between them is skipped.
+        qsizetype end = pos;
+        while (end < m_text.size() && m_text.at(end) != '\n' && m_text.at(end) != '\r')
+            ++end;
+        parseLine(pos, end, section);
+        pos = end + 1;
     }
+}
+
+void SettingsFile::parseLine(qsizetype start, qsizetype end, QString &section)
+{
+    const QByteArrayView data(m_text);
+    while (start < end && isBlank(data.at(start)))
+        ++start;
+    if (start == end || data.at(start) == ';')
+        return;
+    const QByteArrayView line = data.sliced(start, end - start);
+    if (line.startsWith('[')) {
+        qsizetype close = line.indexOf(']');
+        if (close < 0)
+            close = line.size();
+        const QByteArrayView name = line.first(close).sliced(1).trimmed();
+        if (name.compare("general", Qt::CaseInsensitive) == 0)
+            section.clear();
+        else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+            section = QString::fromLatin1(name.sliced(1));
+        else
+            section = unescapedKey(name);
+        m_sections.append({section.toCaseFolded(), end});
+        return;
+    }
+    if (!m_sections.isEmpty())
+        m_sections.last().lastLineEnd = end;
+
+    // The name ends at the first "=" outside quotes; a ";" outside quotes
+    // before it makes the rest a comment.
+    bool inQuotes = false;
+    qsizetype equals = -1;
+    for (qsizetype i = 0; i < line.size() && equals < 0; ++i) {
+        const char c = line.at(i);
+        if (c == '\\')
+            ++i;
+        else if (c == '"')
+            inQuotes = !inQuotes;
+        else if (c == ';' && !inQuotes)
+            return;
+        else if (c == '=' && !inQuotes)
+            equals = i;
+    }
+    if (equals < 0)
+        return;
+    const QString name = unescapedKey(line.first(equals).trimmed());
+    const QString key = caseFolded(section, name);
+    const Kind kind = kindOf(key);
+    qsizetype valueEnd = line.size();
+    inQuotes = false;
+    if (kind == Kind::Ini) {
+        for (qsizetype i = equals + 1; i < line.size(); ++i) {
+            const char c = line.at(i);
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inQuotes = !inQuotes;
+            } else if (c == ';' && !inQuotes) {
+                valueEnd = i;
+                break;
+            }
+        }
+    }
+    m_entries.append({key, kind, start + equals + 1, start + valueEnd, inQuotes});
+}
+
+SettingsFile::Kind SettingsFile::kindOf(const QString &key) const
+{
+    return m_kinds.value(key, Kind::Ini);
 }
 
 const SettingsFile::Entry *SettingsFile::find(const QString &group, const QString &name) const
 {
-    const QString key = group.isEmpty() ? name : group + u'/' + name;
+    const QString key = caseFolded(group, name);
     // A name given twice: the last one counts.
     for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
         if (m_entries.at(i).key == key)
@@ -581,15 +573,40 @@ bool SettingsFile::contains(const QString &group, const QString &name) const
 QVariant SettingsFile::value(const QString &group, const QString &name) const
 {
     const Entry *entry = find(group, name);
+    return entry ? read(*entry) : QVariant();
+}
+
+bool SettingsFile::hasUnclosedQuote(const QString &group, const QString &name) const
+{
+    const Entry *entry = find(group, name);
+    return entry && entry->unclosedQuote;
+}
+
+QString SettingsFile::writtenValue(const QString &group, const QString &name) const
+{
+    const Entry *entry = find(group, name);
     if (!entry)
+        return QString();
+    return QString::fromUtf8(
+        QByteArrayView(m_text).sliced(entry->valueStart, entry->valueEnd - entry->valueStart).trimmed());
+}
+
+QVariant SettingsFile::read(const Entry &entry) const
+{
+    if (entry.unclosedQuote)
         return QVariant();
-    const QByteArrayView raw = QByteArrayView(m_text).sliced(entry->valueStart, entry->valueEnd - entry->valueStart);
-    if (!entry->literal)
+    return decode(QByteArrayView(m_text).sliced(entry.valueStart, entry.valueEnd - entry.valueStart), entry.kind);
+}
+
+QVariant SettingsFile::decode(QByteArrayView raw, Kind kind)
+{
+    if (kind == Kind::Ini)
         return decodeValue(raw);
     const QByteArrayView typed = raw.trimmed();
-    if (typed.size() >= 2 && typed.startsWith('"') && typed.endsWith('"'))
-        return unescapedLiteral(typed.sliced(1).chopped(1));
-    return QString::fromUtf8(typed);
+    const bool quoted = isOneQuotedString(typed);
+    if (kind == Kind::Text && typed.sliced(quoted ? 1 : 0).startsWith('@'))
+        return typedValue(unescapedLiteral(quoted ? typed.sliced(1).chopped(1) : typed));
+    return quoted ? unescapedLiteral(typed.sliced(1).chopped(1)) : QString::fromUtf8(typed);
 }
 
 QVariant SettingsFile::decodeValue(QByteArrayView raw)
@@ -615,12 +632,12 @@ QByteArray SettingsFile::encodeValue(const QVariant &value)
 
 bool SettingsFile::setValue(const QString &group, const QString &name, const QVariant &value)
 {
-    const bool literalKey = m_literalKeys.contains(group.isEmpty() ? name : group + u'/' + name);
-    const QByteArray encoded = literalKey ? escapedValue(value.toString(), false) : encodeValue(value);
+    const Kind kind = kindOf(caseFolded(group, name));
+    const QByteArray encoded = kind == Kind::AsTyped ? escapedValue(value.toString(), false) : encodeValue(value);
     if (const Entry *entry = find(group, name)) {
-        const QVariant old = this->value(group, name);
-        const QVariant now = entry->literal ? QVariant(value.toString()) : decodeValue(encoded);
-        if (old.metaType() == now.metaType() && old == now)
+        const QVariant old = read(*entry);
+        const QVariant now = decode(encoded, kind);
+        if (!entry->unclosedQuote && old.metaType() == now.metaType() && old == now)
             return false;
         // Keep the blanks around the value and whatever follows it on the line.
         qsizetype start = entry->valueStart;
@@ -639,12 +656,11 @@ bool SettingsFile::setValue(const QString &group, const QString &name, const QVa
 
 void SettingsFile::insertLine(const QString &group, const QByteArray &line)
 {
+    const QString folded = group.toCaseFolded();
     for (qsizetype i = m_sections.size() - 1; i >= 0; --i) {
-        if (m_sections.at(i).name != group)
+        if (m_sections.at(i).name != folded)
             continue;
-        qsizetype at = m_sections.at(i).lastLineEnd;
-        while (at < m_text.size() && m_text.at(at) != '\n' && m_text.at(at) != '\r')
-            ++at;
+        const qsizetype at = m_sections.at(i).lastLineEnd;
         const QByteArray eol = at < m_text.size() && m_text.at(at) == '\r' ? "\r\n" : "\n";
         m_text.insert(at, eol + line);
         return;

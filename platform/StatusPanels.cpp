@@ -14,7 +14,11 @@ StatusPanels::StatusPanels(QWidget *parent)
 int StatusPanels::addTextPanel(int width, const QString &text)
 {
     Panel p;
-    p.label = new QLabel(text, this);
+    p.label = new QLabel(this);
+    // Panels show names and server replies: what they hold is shown, never
+    // taken for markup.
+    p.label->setTextFormat(Qt::PlainText);
+    p.label->setText(text);
     p.label->setFixedWidth(width);
     p.label->setFrameShape(QFrame::Panel);
     p.label->setFrameShadow(QFrame::Sunken);

@@ -1,5 +1,7 @@
 #include "ReportEngine.h"
 
+#include "SaveFile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFontMetricsF>
@@ -8,12 +10,12 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace Report {
@@ -24,8 +26,10 @@ namespace {
 constexpr qreal TopPadding = inches(0.04);
 // Layout units per point: fonts are sized in pixels of the layout unit.
 constexpr qreal UnitsPerPoint = UnitsPerInch / 72.0;
-// The text export places a text at its left edge, ten characters an inch.
-constexpr qreal TextColumnsPerInch = 10.0;
+// The text export writes fifteen characters an inch, a condensed pitch, so
+// that what fits its column on paper (a 10-point address takes about thirteen
+// characters an inch) fits its column in the text as well.
+constexpr qreal TextColumnsPerInch = 15.0;
 // A one-line text ends this far before the next text of its band.
 constexpr qreal ColumnGap = inches(0.06);
 // A text belongs to the export column whose left edge is at most this far right of it.
@@ -72,6 +76,40 @@ QString oneLine(QString text)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return text;
+}
+
+int textColumn(qreal inchesFromLeft)
+{
+    return qRound(inchesFromLeft * TextColumnsPerInch);
+}
+
+// A text cut to room characters ends in an ellipsis, as on paper.
+QString cutTo(const QString &text, int room)
+{
+    if (text.size() <= room)
+        return text;
+    return text.left(room - 1) + QChar(0x2026);
+}
+
+// The lines of a text wrapped at blanks within room characters; a word
+// longer than that breaks where the room ends.
+QStringList wrapTo(QString text, int room)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (rest.size() > room) {
+            const qsizetype blank = rest.lastIndexOf(QLatin1Char(' '), room);
+            const qsizetype cut = blank > 0 ? blank : room;
+            lines.append(rest.left(cut));
+            rest = rest.mid(blank > 0 ? cut + 1 : cut);
+        }
+        lines.append(rest);
+    }
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace
@@ -209,24 +247,50 @@ bool printsAsRichText(const Element &element, const QString &text)
 
 void saveFile(const QString &fileName, const QByteArray &bytes)
 {
-    QSaveFile file(fileName);
-    auto failure = [&file, &fileName] {
-        return std::runtime_error(
-            QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failure();
-    // A short write, or one that fails on its way to the disk (a full one),
-    // shows only in the count written and in the flush; commit() alone would
-    // report success and keep a short file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const std::runtime_error error = failure();
-        file.cancelWriting();
-        file.commit();
-        throw error;
+    // Replaced whole or not at all, with the system's reason when it fails.
+    SaveFile::writeOrThrow(fileName, bytes);
+}
+
+// --- pages ---------------------------------------------------------------------------
+
+Pages::~Pages() = default;
+
+void Pages::print(QPagedPaintDevice &device, int first, int last) const
+{
+    if (last < 0 || last >= pageCount())
+        last = pageCount() - 1;
+    first = std::max(first, 0);
+    // The pages are laid out for their own paper: a printer set up for
+    // another page or orientation would cut them off.
+    if (!device.setPageLayout(pageLayout()))
+        throw std::runtime_error("The printer cannot print on the report's paper.");
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw std::runtime_error("The printer could not be started.");
+    const qreal scale = device.logicalDpiX() / UnitsPerInch;
+    painter.scale(scale, device.logicalDpiY() / UnitsPerInch);
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            device.newPage();
+        paintPage(painter, i);
     }
-    if (!file.commit())
-        throw failure();
+    painter.end();
+}
+
+void Pages::savePdf(const QString &fileName) const
+{
+    // The PDF is made in memory first: the writer does not tell of a write
+    // that failed, a save of the whole does.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(600);
+        writer.setTitle(title());
+        writer.setCreator(QStringLiteral("vantrel"));
+        print(writer);
+    }
+    saveFile(fileName, pdf.data());
 }
 
 // --- the document --------------------------------------------------------------------
@@ -239,6 +303,7 @@ Document::Document(Definition definition, std::shared_ptr<const Rows> rows, QDat
     if (!m_rows)
         m_rows = std::make_shared<Rows>();
     findColumns();
+    findTextPlaces();
     layout();
 }
 
@@ -419,7 +484,8 @@ void Document::layout()
     auto repeatGroupHeader = [&]() {
         if (groupHeader < 0 || groupRow < 0 || !def.bands.at(groupHeader).repeatOnNewPage)
             return;
-        const PrintContext g = context(groupRow);
+        PrintContext g = context(groupRow);
+        g.continued = true;
         const qreal full = heightOf(groupHeader, g);
         qreal height = full;
         if (full > (bottom - y) / 2) {
@@ -458,6 +524,7 @@ void Document::layout()
                 if (pageHasContent) {
                     newPage();
                     c = context(row);
+                    c.continued = offset > 0;
                     continue;
                 }
                 // Not one line fits on a page without other content: the rest is cut off.
@@ -470,6 +537,7 @@ void Document::layout()
             offset = cut;
             newPage();
             c = context(row);
+            c.continued = true;
         }
         page.bands.append(PlacedBand{kind, bandIndex, y, height - offset, c, offset, true});
         y += height - offset;
@@ -571,6 +639,42 @@ void Document::findColumns()
     }
 }
 
+void Document::findTextPlaces()
+{
+    // A text that stands at a column of the header, or within a little of it,
+    // is written at the header text's place; any other at its own left edge.
+    const int lineWidth = textColumn(m_definition.bandWidth() / UnitsPerInch);
+    for (int b = 0; b < m_definition.bands.size(); ++b) {
+        const Band &band = m_definition.bands.at(b);
+        QList<TextPlace> places;
+        for (int i = 0; i < band.elements.size(); ++i) {
+            const Element &element = band.elements.at(i);
+            if (element.align == Align::Centre) {
+                places.append({-1, lineWidth});
+                continue;
+            }
+            const qreal header = m_columns.at(m_cell.at(b).at(i)) / UnitsPerInch;
+            places.append(
+                {textColumn(std::abs(element.left - header) <= ColumnSlack + Epsilon ? header : element.left), 0});
+        }
+        // Each text ends a blank before the next text of its band, or at the end of the line.
+        for (int i = 0; i < places.size(); ++i) {
+            TextPlace &place = places[i];
+            if (place.column < 0)
+                continue;
+            int end = lineWidth;
+            for (const TextPlace &other : places)
+                if (other.column > place.column)
+                    end = std::min(end, other.column - 1);
+            place.room = std::max(end - place.column, 1);
+            const qreal wrapWidth = band.elements.at(i).wrapWidth;
+            if (wrapWidth > 0)
+                place.room = std::max(std::min(place.room, int(wrapWidth * TextColumnsPerInch)), 1);
+        }
+        m_textPlaces.append(places);
+    }
+}
+
 QStringList Document::cells(const PlacedBand &placed) const
 {
     const Band &band = m_definition.bands.at(placed.bandIndex);
@@ -616,15 +720,29 @@ void Document::paintElement(QPainter &painter, const Element &element, qreal roo
             // line shows twice or runs into the footer.
             const qreal from = placed.offset - TopPadding - Epsilon;
             const qreal to = placed.offset - TopPadding + placed.height + Epsilon;
+            QPointF lastEnd(-1, 0); // the baseline's end of the last line drawn
+            bool cut = false; // lines of the text lie below the piece
             for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
                 const QTextLayout *lines = block.layout();
                 const QPointF origin = document.documentLayout()->blockBoundingRect(block).topLeft();
                 for (int i = 0; i < lines->lineCount(); ++i) {
                     const QTextLine line = lines->lineAt(i);
                     const qreal lineTop = origin.y() + line.y();
-                    if (lineTop >= from && lineTop + line.height() <= to)
+                    if (lineTop + line.height() > to) {
+                        cut = true;
+                    } else if (lineTop >= from) {
                         line.draw(&painter, origin);
+                        lastEnd = origin + QPointF(line.x() + line.naturalTextWidth(), line.y() + line.ascent());
+                    }
                 }
+            }
+            // A text cut short says so after its last line shown, where its
+            // band leaves room beside the text.
+            const QString mark(QChar(0x2026));
+            const QPointF at = lastEnd + QPointF(metrics.horizontalAdvance(QLatin1Char(' ')), 0);
+            if (cut && lastEnd.x() >= 0 && x + at.x() + metrics.horizontalAdvance(mark) <= m_definition.bandWidth()) {
+                painter.setFont(layoutFont(element.style));
+                painter.drawText(at, mark);
             }
         }
         painter.restore();
@@ -633,13 +751,23 @@ void Document::paintElement(QPainter &painter, const Element &element, qreal roo
     // One line in its column: a line break prints as a blank, and what does
     // not fit ends in an ellipsis.
     QString line = oneLine(text);
-    if (!fits(element, line, room))
+    qreal baseline = top + metrics.ascent();
+    if (placed.context.continued && !element.continuedMark.isEmpty()) {
+        // Again at the top of the piece, whatever part of the band it shows.
+        baseline = placed.top + TopPadding + metrics.ascent();
+        const QString mark = QLatin1Char(' ') + element.continuedMark;
+        const qreal markWidth = metrics.horizontalAdvance(mark);
+        if (!fits(element, line, room - markWidth))
+            line = metrics.elidedText(line, Qt::ElideRight, std::max<qreal>(room - markWidth, 0));
+        line += mark;
+    } else if (!fits(element, line, room)) {
         line = metrics.elidedText(line, Qt::ElideRight, room);
+    }
     if (element.align == Align::Centre)
         painter.drawText(QRectF(0, top, m_definition.bandWidth(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                          line);
     else
-        painter.drawText(QPointF(x, top + metrics.ascent()), line);
+        painter.drawText(QPointF(x, baseline), line);
 }
 
 void Document::paintPage(QPainter &painter, int index) const
@@ -662,27 +790,9 @@ void Document::paintPage(QPainter &painter, int index) const
     }
 }
 
-void Document::print(QPagedPaintDevice &device, int first, int last) const
-{
-    if (last < 0 || last >= pageCount())
-        last = pageCount() - 1;
-    first = std::max(first, 0);
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw std::runtime_error("The printer could not be started.");
-    const qreal scale = device.logicalDpiX() / UnitsPerInch;
-    painter.scale(scale, device.logicalDpiY() / UnitsPerInch);
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            device.newPage();
-        paintPage(painter, i);
-    }
-    painter.end();
-}
-
 QByteArray Document::toText() const
 {
-    const int lineWidth = qRound(m_definition.bandWidth() / UnitsPerInch * TextColumnsPerInch);
+    const int lineWidth = textColumn(m_definition.bandWidth() / UnitsPerInch);
     QString out;
     for (const Page &page : m_pages) {
         for (const PlacedBand &placed : page.bands) {
@@ -690,23 +800,33 @@ QByteArray Document::toText() const
             if (placed.offset > 0)
                 continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
-            QString line;
-            for (int i : m_order.at(placed.bandIndex)) {
+            const QList<TextPlace> &places = m_textPlaces.at(placed.bandIndex);
+            // Every text at its place and inside its column: one that wraps on
+            // paper wraps there, any other is one line cut to the column.
+            QList<QStringList> texts;
+            int height = 1;
+            for (int i = 0; i < band.elements.size(); ++i) {
                 const Element &element = band.elements.at(i);
-                const QString text = oneLine(plainText(element, textOf(element, placed.context)));
-                int column = qRound(element.left * TextColumnsPerInch);
-                if (element.align == Align::Centre)
-                    column = std::max(0, int(lineWidth - text.size()) / 2);
-                if (line.size() >= column && !line.isEmpty())
-                    line += QLatin1Char(' ');
-                else
-                    line = line.leftJustified(column, QLatin1Char(' '));
-                line += text;
+                const QString text = plainText(element, textOf(element, placed.context));
+                const int room = places.at(i).room;
+                texts.append(element.wrapWidth > 0 || element.richText ? wrapTo(text, room)
+                                                                       : QStringList{cutTo(oneLine(text), room)});
+                height = std::max(height, int(texts.last().size()));
             }
-            while (!line.isEmpty() && line.back().isSpace())
-                line.chop(1);
-            out += line;
-            out += QLatin1Char('\n');
+            for (int l = 0; l < height; ++l) {
+                QString line(lineWidth, QLatin1Char(' '));
+                for (int i : m_order.at(placed.bandIndex)) {
+                    const QString text = texts.at(i).value(l);
+                    int column = places.at(i).column;
+                    if (column < 0)
+                        column = std::max(0, int(lineWidth - text.size()) / 2);
+                    line.replace(column, text.size(), text);
+                }
+                while (!line.isEmpty() && line.back().isSpace())
+                    line.chop(1);
+                out += line;
+                out += QLatin1Char('\n');
+            }
         }
     }
     return out.toUtf8();
@@ -740,13 +860,22 @@ QByteArray Document::toHtml() const
             if (placed.offset > 0)
                 continue;
             const Band &band = m_definition.bands.at(placed.bandIndex);
-            const QStringList texts = cells(placed);
+            QStringList texts = cells(placed);
             // Each cell takes the style of the first text printed in it.
             QList<const Element *> styleOf(texts.size(), nullptr);
             for (int i : m_order.at(placed.bandIndex)) {
                 const Element *&first = styleOf[m_cell.at(placed.bandIndex).at(i)];
                 if (!first)
                     first = &band.elements.at(i);
+            }
+            // A band centred on the page, as the title is, is one cell across the
+            // row; its texts all stand in the first column.
+            const bool across = !band.elements.isEmpty()
+                                && std::all_of(band.elements.cbegin(), band.elements.cend(),
+                                               [](const Element &e) { return e.align == Align::Centre; });
+            if (across) {
+                texts = texts.mid(0, 1);
+                styleOf = styleOf.mid(0, 1);
             }
             out += QLatin1String("<tr>");
             for (int c = 0; c < texts.size(); ++c) {
@@ -766,7 +895,8 @@ QByteArray Document::toHtml() const
                     css += QLatin1String(";text-align:center");
                 QString text = texts.at(c).toHtmlEscaped();
                 text.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-                out += QStringLiteral("<td style=\"%1\">%2</td>").arg(css, text);
+                const QString span = across ? QStringLiteral(" colspan=\"%1\"").arg(m_columns.size()) : QString();
+                out += QStringLiteral("<td%1 style=\"%2\">%3</td>").arg(span, css, text);
             }
             out += QLatin1String("</tr>\n");
         }
@@ -776,23 +906,6 @@ QByteArray Document::toHtml() const
     }
     out += QLatin1String("</body>\n</html>\n");
     return out.toUtf8();
-}
-
-void Document::savePdf(const QString &fileName) const
-{
-    // The PDF is made in memory first: the writer does not tell of a write
-    // that failed, a save of the whole does.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&pdf);
-        writer.setPageLayout(m_definition.pageLayout());
-        writer.setResolution(600);
-        writer.setTitle(m_definition.title);
-        writer.setCreator(QStringLiteral("vantrel"));
-        print(writer);
-    }
-    saveFile(fileName, pdf.data());
 }
 
 } // namespace Report

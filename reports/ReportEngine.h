@@ -74,6 +74,9 @@ struct PrintContext {
     int totalCount = 0; // details printed so far
     int page = 0; // 1-based
     QDateTime printed;
+    // The band goes on from an earlier page: a group header printed again, or
+    // the rest of a band cut at the end of the page before.
+    bool continued = false;
     QString value(const QString &column) const;
 };
 
@@ -92,6 +95,10 @@ struct Element {
     // A text that is a whole HTML document prints as such; any other text,
     // markup characters included, prints as it is stored.
     bool richText = false;
+    // Not empty: where its band goes on at the top of a page, this one-line
+    // text prints there again, followed by the mark, and shortened so that
+    // the mark shows whole.
+    QString continuedMark;
 
     static Element label(qreal left, const QString &text, const TextStyle &style);
     static Element field(qreal left, const QString &column, const TextStyle &style);
@@ -136,16 +143,43 @@ struct Page {
     QList<PlacedBand> bands;
 };
 
+// Pages ready to show and print: a report laid out over its rows, or one
+// read back from a report file.
+class Pages
+{
+public:
+    virtual ~Pages();
+
+    virtual QString title() const = 0;
+    // The paper, its orientation and margins the pages are laid out on.
+    virtual QPageLayout pageLayout() const = 0;
+    virtual int pageCount() const = 0;
+    // Paints page `index` (0-based); the painter's origin is the top-left
+    // corner of the printable area (inside the margins) and one painter unit
+    // is one layout unit.
+    virtual void paintPage(QPainter &painter, int index) const = 0;
+
+    // Prints every page (or pages first..last, 0-based) on device, on the
+    // paper the pages were laid out for: whatever page the device was set
+    // up with, what prints is what the preview shows.
+    void print(QPagedPaintDevice &device, int first = 0, int last = -1) const;
+    // Writes every page to a PDF file; throws std::runtime_error when the
+    // file cannot be written whole, leaving an existing file as it was.
+    void savePdf(const QString &fileName) const;
+};
+
 // A report laid out into pages, ready to paint, print or export.
-class Document
+class Document : public Pages
 {
 public:
     Document(Definition definition, std::shared_ptr<const Rows> rows, QDateTime printed = QDateTime::currentDateTime());
-    ~Document();
+    ~Document() override;
 
     const Definition &definition() const { return m_definition; }
     const Rows &rows() const { return *m_rows; }
-    int pageCount() const { return int(m_pages.size()); }
+    QString title() const override { return m_definition.title; }
+    QPageLayout pageLayout() const override { return m_definition.pageLayout(); }
+    int pageCount() const override { return int(m_pages.size()); }
     const Page &page(int index) const { return m_pages.at(index); }
 
     // The texts of a placed band, in left-edge order, rich text as plain text.
@@ -155,25 +189,17 @@ public:
     // header, or for a report without one, those of its group header and detail.
     QStringList cells(const PlacedBand &band) const;
 
-    // Paints page `index` (0-based); the painter's origin is the top-left
-    // corner of the printable area (inside the margins) and one painter unit
-    // is one layout unit.
-    void paintPage(QPainter &painter, int index) const;
-    // Prints every page (or pages first..last, 0-based) on device, which
-    // must already carry definition().pageLayout().
-    void print(QPagedPaintDevice &device, int first = 0, int last = -1) const;
+    void paintPage(QPainter &painter, int index) const override;
 
     // The export filters. Every band as printed, page by page.
-    QByteArray toText() const; // texts at their columns, ten characters an inch
+    QByteArray toText() const; // texts at their columns, fifteen characters an inch
     QByteArray toCsv() const; // one record a band, a field a column, RFC 4180 quoting
     QByteArray toHtml() const; // one table a page, a cell a column, every text escaped
-    // Writes every page to a PDF file; throws std::runtime_error when the
-    // file cannot be written whole, leaving an existing file as it was.
-    void savePdf(const QString &fileName) const;
 
 private:
     void layout();
     void findColumns();
+    void findTextPlaces();
     qreal measure(const Element &element, const PrintContext &context) const;
     // Whether text takes at most room (layout units) on one line.
     bool fits(const Element &element, const QString &text, qreal room) const;
@@ -197,6 +223,13 @@ private:
     QList<QList<int>> m_cell;
     QList<QList<int>> m_order; // element indices in left-edge order
     QList<qreal> m_columns;
+    // Per band, per element: the text export's column of the text (-1: centred
+    // on the line) and the characters it has there.
+    struct TextPlace {
+        int column;
+        int room;
+    };
+    QList<QList<TextPlace>> m_textPlaces;
     // Per element of the definition, which never changes after construction.
     mutable QHash<const Element *, QFontMetricsF> m_metrics;
     mutable QHash<const Element *, std::vector<qreal>> m_advances;
@@ -212,7 +245,8 @@ bool printsAsRichText(const Element &element, const QString &text);
 
 // Writes bytes as the whole of a file; throws std::runtime_error when any of
 // it cannot be written (a full disk included), leaving an existing file as it
-// was and no partial one.
+// was and no partial one: "Cannot create file "<path>". <reason>" or "Cannot
+// write file "<path>". <reason>", with the system's reason.
 void saveFile(const QString &fileName, const QByteArray &bytes);
 
 } // namespace Report

@@ -30,19 +30,19 @@ constexpr int PaperGap = 8;
 // The extensions of the save formats, in Format order; the first is added to a
 // name without one.
 const QStringList Extensions[] = {
-    {QStringLiteral("txt")},
-    {QStringLiteral("csv")},
-    {QStringLiteral("htm"), QStringLiteral("html")},
-    {QStringLiteral("pdf")},
+    {QStringLiteral("txt")}, {QStringLiteral("csv")}, {QStringLiteral("htm"), QStringLiteral("html")},
+    {QStringLiteral("pdf")}, {QStringLiteral("vrp")},
 };
+
+const QString ReportFileFilter = QStringLiteral("Report file (*.vrp)");
 
 } // namespace
 
 // --- the page -------------------------------------------------------------------
 
-ReportPageView::ReportPageView(const Report::Document &document, QWidget *parent)
+ReportPageView::ReportPageView(const Report::Pages &pages, QWidget *parent)
     : QWidget(parent)
-    , m_document(document)
+    , m_pages(&pages)
 {
     setObjectName(QStringLiteral("PreviewPage"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -50,7 +50,14 @@ ReportPageView::ReportPageView(const Report::Document &document, QWidget *parent
 
 QSizeF ReportPageView::paperInches() const
 {
-    return m_document.definition().pageLayout().fullRect(QPageLayout::Inch).size();
+    return m_pages->pageLayout().fullRect(QPageLayout::Inch).size();
+}
+
+void ReportPageView::setPages(const Report::Pages &pages)
+{
+    m_pages = &pages;
+    m_page = 0;
+    setPixelsPerInch(m_pixelsPerInch);
 }
 
 void ReportPageView::setPage(int page)
@@ -75,9 +82,8 @@ void ReportPageView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     const qreal scale = m_pixelsPerInch / Report::UnitsPerInch;
     painter.scale(scale, scale);
-    const qreal margin = Report::inches(m_document.definition().margin);
-    painter.translate(margin, margin);
-    m_document.paintPage(painter, m_page);
+    painter.translate(m_pages->pageLayout().paintRect(QPageLayout::Inch).topLeft() * Report::UnitsPerInch);
+    m_pages->paintPage(painter, m_page);
     painter.end();
     emit pagePainted(m_page);
 }
@@ -86,7 +92,8 @@ void ReportPageView::paintEvent(QPaintEvent *)
 
 ReportPreview::ReportPreview(const Report::Document &document, QWidget *parent)
     : QDialog(parent, Qt::Window)
-    , m_document(document)
+    , m_document(&document)
+    , m_pages(&document)
 {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
@@ -135,6 +142,7 @@ ReportPreview::ReportPreview(const Report::Document &document, QWidget *parent)
     PrintSetup = action("PrintSetup", QStringLiteral("Printer Setup..."), {}, &ReportPreview::printSetup);
     PrintReport = action("PrintReport", QStringLiteral("Print..."), QKeySequence::Print, &ReportPreview::print);
     SaveReport = action("SaveReport", QStringLiteral("Save..."), QKeySequence::Save, &ReportPreview::save);
+    LoadReport = action("LoadReport", QStringLiteral("Open..."), QKeySequence::Open, &ReportPreview::open);
     tools->addSeparator();
     ClosePreview = tools->addAction(QStringLiteral("Close"), this, &QDialog::reject);
     ClosePreview->setObjectName(QStringLiteral("ClosePreview"));
@@ -182,7 +190,7 @@ int ReportPreview::currentPage() const
 
 int ReportPreview::pageCount() const
 {
-    return m_document.pageCount();
+    return m_pages->pageCount();
 }
 
 qreal ReportPreview::pixelsPerInch() const
@@ -244,8 +252,7 @@ QPrinter &ReportPreview::printer()
 {
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setPageLayout(m_document.definition().pageLayout());
-        m_printer->setDocName(m_document.definition().title);
+        m_printer->setPageLayout(m_pages->pageLayout());
     }
     return *m_printer;
 }
@@ -272,7 +279,8 @@ void ReportPreview::print()
         first = last = currentPage();
     }
     try {
-        m_document.print(printer(), first, last);
+        printer().setDocName(m_pages->title());
+        m_pages->print(printer(), first, last);
     } catch (const std::exception &error) {
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
     }
@@ -281,19 +289,29 @@ void ReportPreview::print()
 QStringList ReportPreview::saveFilters()
 {
     return {QStringLiteral("Text file (*.txt)"), QStringLiteral("Comma separated text file (*.csv)"),
-            QStringLiteral("HTML document (*.htm *.html)"), QStringLiteral("PDF document (*.pdf)")};
+            QStringLiteral("HTML document (*.htm *.html)"), QStringLiteral("PDF document (*.pdf)"), ReportFileFilter};
+}
+
+QList<ReportPreview::Format> ReportPreview::saveFormats() const
+{
+    if (!m_document)
+        return {Format::Pdf, Format::ReportFile};
+    return {Format::Text, Format::Csv, Format::Html, Format::Pdf, Format::ReportFile};
 }
 
 void ReportPreview::save()
 {
-    const QStringList filters = saveFilters();
+    const QList<Format> formats = saveFormats();
+    QStringList filters;
+    for (const Format format : formats)
+        filters.append(saveFilters().at(int(format)));
     QString selected = filters.first();
     const QString fileName = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report"), QString(),
                                                           filters.join(QLatin1String(";;")), &selected);
     if (fileName.isEmpty())
         return;
     QString target = fileName;
-    const Format format = formatFor(&target, static_cast<Format>(std::max<qsizetype>(filters.indexOf(selected), 0)));
+    const Format format = formatFor(&target, formats.at(std::max<qsizetype>(filters.indexOf(selected), 0)));
     try {
         saveAs(target, format);
     } catch (const std::exception &error) {
@@ -313,18 +331,50 @@ ReportPreview::Format ReportPreview::formatFor(QString *fileName, Format chosen)
 
 void ReportPreview::saveAs(const QString &fileName, Format format) const
 {
+    if (!saveFormats().contains(format))
+        throw std::runtime_error("The pages of a report file can be saved as a report file or a PDF document only.");
     switch (format) {
     case Format::Text:
-        Report::saveFile(fileName, m_document.toText());
+        Report::saveFile(fileName, m_document->toText());
         break;
     case Format::Csv:
-        Report::saveFile(fileName, m_document.toCsv());
+        Report::saveFile(fileName, m_document->toCsv());
         break;
     case Format::Html:
-        Report::saveFile(fileName, m_document.toHtml());
+        Report::saveFile(fileName, m_document->toHtml());
         break;
     case Format::Pdf:
-        m_document.savePdf(fileName);
+        m_pages->savePdf(fileName);
         break;
+    case Format::ReportFile:
+        Report::saveFile(fileName, Report::reportFileBytes(*m_pages));
+        break;
+    }
+}
+
+void ReportPreview::load(const QString &fileName)
+{
+    std::unique_ptr<Report::SavedReport> loaded = Report::SavedReport::load(fileName);
+    m_view->setPages(*loaded);
+    m_loaded = std::move(loaded);
+    m_document = nullptr;
+    m_pages = m_loaded.get();
+    // Printer Setup starts from the paper the pages are laid out on.
+    if (m_printer)
+        m_printer->setPageLayout(m_pages->pageLayout());
+    applyZoom();
+    showPage(0);
+}
+
+void ReportPreview::open()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("Open Report"), QString(),
+                                                          ReportFileFilter + QStringLiteral(";;All files (*)"));
+    if (fileName.isEmpty())
+        return;
+    try {
+        load(fileName);
+    } catch (const std::exception &error) {
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
     }
 }

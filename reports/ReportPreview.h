@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReportEngine.h"
+#include "ReportFile.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -18,8 +19,9 @@ class ReportPageView : public QWidget
 {
     Q_OBJECT
 public:
-    ReportPageView(const Report::Document &document, QWidget *parent = nullptr);
+    ReportPageView(const Report::Pages &pages, QWidget *parent = nullptr);
 
+    void setPages(const Report::Pages &pages);
     void setPage(int page);
     int page() const { return m_page; }
     // Screen pixels per inch of paper.
@@ -34,21 +36,22 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    const Report::Document &m_document;
+    const Report::Pages *m_pages;
     int m_page = 0;
     qreal m_pixelsPerInch = 96;
 };
 
 // The report's preview window, "Print Preview": zoom (fit, 100 %, page
-// width), first, previous, next and last page, printer set-up, print, and
-// save through the export filters. It blocks no other window, so a caller's
-// dialog stays usable and may open a second preview while this one waits.
+// width), first, previous, next and last page, printer set-up, print, save
+// through the export filters or as a report file, and open a report file in
+// place of the report. It blocks no other window, so a caller's dialog stays
+// usable and may open a second preview while this one waits.
 class ReportPreview : public QDialog
 {
     Q_OBJECT
 public:
     enum class Zoom { Fit, Actual, PageWidth };
-    enum class Format { Text, Csv, Html, Pdf };
+    enum class Format { Text, Csv, Html, Pdf, ReportFile };
 
     explicit ReportPreview(const Report::Document &document, QWidget *parent = nullptr);
     ~ReportPreview() override;
@@ -59,17 +62,26 @@ public:
 
     int currentPage() const; // 0-based
     int pageCount() const;
+    // The pages shown: the report's, or those of the report file opened last.
+    const Report::Pages &pages() const { return *m_pages; }
     Zoom zoom() const { return m_zoom; }
     qreal pixelsPerInch() const;
     void setZoom(Zoom zoom);
     void showPage(int page);
-    // Writes the report in format to fileName; throws std::runtime_error.
+    // Writes the pages shown in format to fileName; throws std::runtime_error.
+    // The export filters need the report itself: the pages of a report file
+    // save as a report file or PDF only.
     void saveAs(const QString &fileName, Format format) const;
+    // Shows the pages of report file fileName in place of those shown;
+    // throws std::runtime_error, leaving the pages shown, when it cannot.
+    void load(const QString &fileName);
     // The file-dialog filters of the save command, in Format order.
     static QStringList saveFilters();
     // The format a file is saved in: the one its name's extension names, else
     // the chosen one, whose extension is then added to the name.
     static Format formatFor(QString *fileName, Format chosen);
+    // The printer that Printer Setup sets up and Print prints on.
+    QPrinter &printer();
 
     QAction *ZoomToFit = nullptr;
     QAction *ZoomTo100 = nullptr;
@@ -81,6 +93,7 @@ public:
     QAction *PrintSetup = nullptr;
     QAction *PrintReport = nullptr;
     QAction *SaveReport = nullptr;
+    QAction *LoadReport = nullptr;
     QAction *ClosePreview = nullptr;
 
 signals:
@@ -93,12 +106,17 @@ protected:
 private:
     void applyZoom();
     void updateControls();
-    QPrinter &printer();
     void printSetup();
     void print();
     void save();
+    void open();
+    // The formats the pages shown can be saved in.
+    QList<Format> saveFormats() const;
 
-    const Report::Document &m_document;
+    // The report the preview was opened with while it is shown, else none.
+    const Report::Document *m_document;
+    const Report::Pages *m_pages;
+    std::unique_ptr<Report::SavedReport> m_loaded;
     ReportPageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLabel *m_pageLabel = nullptr;

@@ -40,7 +40,11 @@ Definition TDetailedProfileListForm::definition() const
     description.wrapWidth = 4.98;
     description.richText = true;
 
-    Band header{BandKind::GroupHeader, 0.67, {Element::field(0.33, QStringLiteral("ProfileName"), plain), description}};
+    // Where a profile goes on over a page, the page names it and says so.
+    Element name = Element::field(0.33, QStringLiteral("ProfileName"), plain);
+    name.continuedMark = QStringLiteral("(continued)");
+
+    Band header{BandKind::GroupHeader, 0.67, {name, description}};
     header.repeatOnNewPage = true;
 
     // A setting's value may be long; it wraps and the row grows.

@@ -108,7 +108,8 @@ int main(int argc, char **argv)
 
     SnmpManager manager;
     manager.setAgentPort(agentPort);
-    SnmpConversation conversation(*dmod, window, prompter, manager);
+    BackgroundErrors errors(window, prompter);
+    SnmpConversation conversation(*dmod, window, errors, manager);
     RepeatTimerList timerList;
     RepeatTimerEvent *timerEvent = timerList.addEvent();
     timerEvent->setEnabled(false);

@@ -66,7 +66,8 @@ int main(int argc, char **argv)
 
     FakeMainWindow window;
     NetworkSettings network;
-    TrapHandler handler(*dmod, window, prompter, network);
+    BackgroundErrors errors(window, prompter);
+    TrapHandler handler(*dmod, window, errors, network);
     SnmpTrapListener listener;
     listener.setLocalHost(QStringLiteral("127.0.0.1"));
     listener.setLocalPort(0);

@@ -144,7 +144,11 @@ TEST_F(CalibrationExchangeTest, TheWriteEndsWithTheSaveAndTheCalibrateCommandRea
     const int before = m_fleet->printer(0)->calibrateCount();
     exchange.calibrate(m_fleet->address(0));
     ASSERT_TRUE(waitUntil([&] { return seen.finished.size() == 2; }));
-    EXPECT_EQ(onlyRequest().oids(), QStringList{CalibrationExchange::calibrateOid()});
+    const RequestRecord command = onlyRequest();
+    EXPECT_EQ(command.pdu, SetTag);
+    EXPECT_EQ(command.community, QStringLiteral("public")) << "the calibrate command goes with the read community";
+    EXPECT_EQ(command.oids(), QStringList{CalibrationExchange::calibrateOid()});
+    EXPECT_EQ(command.values(), QStringList{QStringLiteral("1")});
     EXPECT_EQ(m_fleet->printer(0)->calibrateCount(), before + 1);
     EXPECT_EQ(seen.taken, 0) << "only a read is taken";
 }

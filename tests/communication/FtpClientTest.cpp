@@ -230,7 +230,7 @@ TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
         const char *name;
         QString host;
         int size;
-        bool allOut; // abort once every byte has left, while the server still reads
+        bool allOut; // abort once curl has handed every byte over, while the server still reads
     };
     const Case cases[] = {
         {"stalled server", Stalling, 4 * 1024 * 1024, false},
@@ -248,7 +248,10 @@ TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
         QObject::connect(&client, &FtpClient::transfer, [&](qint64 bytes) { sent = bytes; });
         const int commandsBefore = int(m_ftp.commands(c.host).size());
         client.upload();
-        ASSERT_TRUE(waitUntil([&] { return c.allOut ? sent == c.size : sent > 0; }, 15000));
+        // The server reads 1 MB at 256 KB/s; curl hands it over in a moment.
+        ASSERT_TRUE(waitUntil(
+            [&] { return c.allOut ? m_ftp.storedSize(c.host, QStringLiteral("fw.bin")) >= c.size / 2 : sent > 0; },
+            15000));
         ASSERT_TRUE(finished.isEmpty());
 
         QElapsedTimer clock;
@@ -266,6 +269,76 @@ TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
             << commands().join(QLatin1Char('|')).toStdString();
         EXPECT_FALSE(m_ftp.events().contains(QStringLiteral("received %1 fw.bin").arg(c.host)));
         EXPECT_FALSE(QFile::exists(m_ftp.firmwareDir(c.host) + QStringLiteral("/fw.bin")));
+    }
+}
+
+// A server like vsftpd serves one command at a time: while an upload's data
+// flows it reads neither ABOR nor anything else, so only the data connection
+// can tell it of the abort, and only a reset tells it the file is cut.
+TEST_F(FtpClientTest, AbortAgainstAServerThatReadsTheDataFirstResetsTheDataAndWaitsForTheRemoval)
+{
+    const QString Removes = QStringLiteral("127.0.5.11");
+    const QString Keeps = QStringLiteral("127.0.5.12");
+    const QString Mute = QStringLiteral("127.0.5.13");
+    FtpServer serial;
+    FtpServer::Options options;
+    options.serial = true;
+    options.rate = 512 * 1024;
+    options.addresses = {Removes, Keeps, Mute};
+    options.keep = {Keeps};
+    options.mute = {Mute};
+    options.password = Password;
+    ASSERT_TRUE(serial.start(options)) << serial.errorText().toStdString();
+
+    struct Case {
+        const char *name;
+        QString host;
+        int size;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"data still flowing", Removes, 4 * 1024 * 1024, true},
+        // The whole file fits in the socket buffers: curl has handed all of
+        // it over long before the server has read it.
+        {"every byte handed to the socket", Removes, 1024 * 1024, true},
+        {"removal refused", Keeps, 4 * 1024 * 1024, false},
+        {"server silent after the data", Mute, 4 * 1024 * 1024, false},
+    };
+    const int drainMs = 1500;
+    const QString name = QStringLiteral("fw.bin");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(serial.firmwareDir(c.host) + QLatin1Char('/') + name);
+        const QString reset = QStringLiteral("reset %1 %2").arg(c.host, name);
+        const qsizetype resetsBefore = serial.events().count(reset);
+        const QString path = writeFile(name, FtpServer::randomContent(c.size));
+        FtpClient client;
+        prepare(client, c.host, path, name);
+        client.setRemotePort(serial.port());
+        client.setDrainTimeout(drainMs);
+        QSignalSpy finished(&client, &FtpClient::finished);
+        client.upload();
+        ASSERT_TRUE(waitUntil([&] { return serial.storedSize(c.host, name) >= 256 * 1024; }, 15000));
+        ASSERT_TRUE(finished.isEmpty());
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(client.abort(), FtpClient::Outcome::Aborted);
+        EXPECT_LT(clock.elapsed(), 100);
+        ASSERT_TRUE(finished.wait(drainMs + 5000));
+        EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
+        EXPECT_EQ(finished.at(0).at(1).toString(),
+                  c.removed ? QString() : QStringLiteral("Canceled: a partial file may remain"));
+
+        EXPECT_TRUE(waitUntil([&] { return serial.events().count(reset) > resetsBefore; }, 10000));
+        EXPECT_FALSE(serial.events().contains(QStringLiteral("received %1 %2").arg(c.host, name)));
+        const qint64 left = serial.storedSize(c.host, name);
+        if (c.removed) {
+            EXPECT_EQ(left, -1);
+        } else {
+            EXPECT_GT(left, 0);
+            EXPECT_LT(left, c.size);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "RoadFixture.h"
 
 #include "Dataset.h"
+#include "LogStamp.h"
 #include "PrinterGridRefresh.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,15 @@ Outcome storeAnswers(const std::vector<Answer> &answers, bool window)
     Conversation c;
     prepare(c);
     c.conversation->setLocateWindow(window);
+    const QDateTime start = QDateTime::currentDateTime();
     for (const Answer &a : answers)
         c.identity(QLatin1String(a.source), QLatin1String(a.name), QLatin1String(a.location),
                    QLatin1String(a.description));
-    Outcome outcome{inventory(c), c.prompter.texts(), c.log->lines()};
+    // The two runs may log in different seconds.
+    QStringList lines;
+    for (const QString &line : c.log->lines())
+        lines << unstamped(line, start, QDateTime::currentDateTime());
+    Outcome outcome{inventory(c), c.prompter.texts(), lines};
     // The window's end re-reads the list.
     c.conversation->setLocateWindow(false);
     c.dmod->PrinterInfo->requery();
@@ -102,9 +108,13 @@ TEST(IdentityLocateWindow, AnswersStoreTheSameRowsAsOutsideTheWindow)
         EXPECT_EQ(within.listed, int(outside.rows.size()));
         EXPECT_EQ(outside.listed, int(outside.rows.size()));
     }
-    // The duplicate address is the one case with a box.
-    EXPECT_EQ(storeAnswers(cases[4].answers, true).boxes,
+    // The duplicate address is the one case with a box, and a line of the log.
+    const Outcome duplicate = storeAnswers(cases[4].answers, true);
+    EXPECT_EQ(duplicate.boxes,
               QStringList{QStringLiteral("Attempt To Add Printer With\n\rDuplicate IP Address Failed.")});
+    ASSERT_EQ(duplicate.logLines.size(), 1);
+    EXPECT_TRUE(duplicate.logLines.first().startsWith(QStringLiteral("Database Error - 127.0.0.9 : ")))
+        << duplicate.logLines.first().toStdString();
 }
 
 TEST(IdentityLocateWindow, DuplicateAddressWithinTheWindowShowsTheBoxAndLeavesTheListBrowsing)

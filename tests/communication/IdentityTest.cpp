@@ -159,6 +159,35 @@ TEST(IdentityAnswer, NewKeyAtAStoredAddressShowsTheDuplicateBoxAndStoresNothing)
     EXPECT_EQ(c.dmod->PrinterInfo->recordCount(), 2);
 }
 
+TEST(IdentityAnswer, AKeyLongerThanItsColumnIsRefusedWholeAndLeavesThePrinterOfItsBeginning)
+{
+    Conversation c;
+    c.db.addPrinter(QStringLiteral("ABCDEFGHIJ"), QStringLiteral("127.0.9.9"), QStringLiteral("First"),
+                    QStringLiteral("Hall"));
+    c.start();
+    const QString tooSmall = QStringLiteral("The field is too small to accept the amount of data you attempted to "
+                                            "add. Try inserting or pasting less data.");
+
+    for (const char *key : {"ABCDEFGHIJK", "ABCDEFGHIJL"})
+        c.identity(QStringLiteral("127.0.9.20"), QStringLiteral("Long"), QStringLiteral("Dock"),
+                   QStringLiteral("T, D, 1, ") + QLatin1String(key));
+
+    ASSERT_FALSE(c.prompter.shown().isEmpty());
+    for (const ScriptedPrompter::Shown &box : c.prompter.shown()) {
+        EXPECT_EQ(box.kind, Prompter::Kind::Error);
+        EXPECT_EQ(box.text, tooSmall);
+    }
+    EXPECT_EQ(c.printerCount(), 1);
+    EXPECT_EQ(c.column(QStringLiteral("ABCDEFGHIJ"), QStringLiteral("PrinterName")).toString(),
+              QStringLiteral("First"));
+    EXPECT_EQ(c.column(QStringLiteral("ABCDEFGHIJ"), QStringLiteral("PrinterLocation")).toString(),
+              QStringLiteral("Hall"));
+    EXPECT_EQ(c.column(QStringLiteral("ABCDEFGHIJ"), QStringLiteral("IPByte4")).toInt(), 9);
+    EXPECT_EQ(c.dmod->PrinterInfo->state(), Dataset::State::Browse);
+    EXPECT_EQ(c.dmod->PrinterInfo->recordCount(), 1);
+    EXPECT_EQ(c.log->lines().filter(QStringLiteral("Database Error - 127.0.9.20 : ") + tooSmall).size(), 2);
+}
+
 TEST(IdentityAnswer, OtherDevicesAndEmptyAnswersChangeNothing)
 {
     Conversation c;

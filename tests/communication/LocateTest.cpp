@@ -376,3 +376,134 @@ TEST(Locate, AFieldLongerThanItsColumnIsStoredCutWithOneLogLine)
     EXPECT_TRUE(c.log->lines().filter(QStringLiteral("Error")).isEmpty())
         << c.log->lines().join(QLatin1Char('\n')).toStdString();
 }
+
+// A disk that fills before a locate: the first refused answer's box stays
+// open past the window. Every answer is either stored or counted in the log,
+// and the end's question waits for that box.
+TEST(Locate, OnAFullDiskEveryAnswerNotStoredIsCountedAndTheEndWaitsForTheBox)
+{
+    constexpr int Printers = 250;
+    LocateRig rig(fleetOf(Printers));
+    ASSERT_TRUE(rig.started);
+    rig.start();
+    road::Conversation &c = *rig.c;
+    const int pages = c.dmod->PrintersDB->select(QStringLiteral("PRAGMA page_count")).first().value(0).toInt();
+    c.dmod->PrintersDB->execute(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    // The first box is closed only once the window has had its last tick.
+    c.prompter.holds << [&] { return c.window.progress.contains(100); };
+    c.prompter.answer(Prompter::Ok);
+    c.prompter.answer(Prompter::No);
+
+    ASSERT_TRUE(rig.run());
+
+    const auto accounted = [&] { return c.answersNotStored() + c.printerCount(); };
+    EXPECT_TRUE(waitUntil([&] { return accounted() == Printers; }, 5000))
+        << accounted() << "\n"
+        << c.log->lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(c.printerCount(), Printers);
+    EXPECT_EQ(c.prompter.mostOpenAtOnce(), 1) << c.prompter.texts().join(QLatin1String(" | ")).toStdString();
+    ASSERT_FALSE(c.prompter.texts().isEmpty());
+    EXPECT_EQ(c.prompter.texts().first(), QStringLiteral("database or disk is full"));
+    EXPECT_EQ(c.prompter.texts().last(), Locate::EndPromptText);
+}
+
+// The key is never cut: a key longer than the inventory holds is refused
+// like any database error of a new printer, and a stored printer whose key
+// is the first ten characters of two such keys keeps its row, locate after
+// locate.
+TEST(Locate, AKeyLongerThanItsColumnIsRefusedAndNoOtherRowChanges)
+{
+    LocateRig rig(fleetOf(3));
+    ASSERT_TRUE(rig.started);
+    road::Conversation &c = *rig.c;
+    const QString shared = QStringLiteral("LONGSERIAL");
+    rig.fleet.printer(0)->setSerial(shared + QStringLiteral("01"));
+    rig.fleet.printer(1)->setSerial(shared + QStringLiteral("02"));
+    c.db.addPrinter(shared, QStringLiteral("127.0.9.9"), QStringLiteral("Kept"), QStringLiteral("Kept place"),
+                    QStringLiteral("Ready"), QStringLiteral("TH2"), QStringLiteral("0.99"));
+    const QString rowText = QStringLiteral("SELECT PrinterID, PrinterName, PrinterLocation, PrinterType, "
+                                           "FirmwareVersion, IPByte1, IPByte2, IPByte3, IPByte4, New, ProfileID "
+                                           "FROM tblPrinterInfo WHERE PrinterID = ?");
+    const auto row = [&](const QString &key) {
+        c.flush();
+        QStringList values;
+        for (const QSqlRecord &r : c.db.select(rowText, {key}))
+            for (int i = 0; i < r.count(); ++i)
+                values << r.value(i).toString();
+        return values;
+    };
+    const QStringList kept = row(shared);
+    ASSERT_FALSE(kept.isEmpty());
+    rig.start();
+
+    const QString tooSmall = QStringLiteral("The field is too small to accept the amount of data you attempted to "
+                                            "add. Try inserting or pasting less data.");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(rig.run());
+        EXPECT_EQ(row(shared), kept);
+        EXPECT_EQ(c.printerCount(), 2);
+        EXPECT_EQ(c.column(rig.serial(2), QStringLiteral("New")).toBool(), round == 1);
+        for (int i : {0, 1}) {
+            EXPECT_TRUE(row(rig.serial(i)).isEmpty());
+            const QStringList refused = c.log->lines().filter(
+                QStringLiteral("Database Error - %1 : ").arg(rig.fleet.address(i)));
+            ASSERT_EQ(refused.size(), round) << c.log->lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(refused.first().contains(tooSmall)) << refused.first().toStdString();
+        }
+    }
+    EXPECT_TRUE(c.log->lines().filter(QStringLiteral("Inventory Warning")).isEmpty());
+    const QStringList boxes = c.prompter.texts();
+    EXPECT_TRUE(boxes.contains(tooSmall));
+    for (const QString &box : boxes)
+        EXPECT_TRUE(box == tooSmall || box == Locate::EndPromptText) << box.toStdString();
+}
+
+// A cut is said once: the same answer cut again at the next locate logs
+// nothing and ends without the offer of the log; a printer that answers
+// something else that is cut is logged again.
+TEST(Locate, APrintersCutIsLoggedOncePerRunUnlessItsAnswerChanges)
+{
+    LocateRig rig(fleetOf(3));
+    ASSERT_TRUE(rig.started);
+    road::Conversation &c = *rig.c;
+    const auto setLocation = [&](int index, int length, QChar fill) {
+        ASSERT_TRUE(rig.fleet.setValue(index, QLatin1String(SnmpObjects::SysLocation), 4, QString(length, fill)));
+    };
+    setLocation(0, 300, QLatin1Char('a'));
+    setLocation(1, 280, QLatin1Char('b'));
+    rig.start();
+    const auto warnings = [&](int index) {
+        return int(c.log->lines()
+                       .filter(QStringLiteral("Inventory Warning"))
+                       .filter(rig.fleet.address(index) + QLatin1String(" : "))
+                       .size());
+    };
+
+    const struct Round {
+        const char *name;
+        int index; // the printer whose answer changes first; -1: none
+        int length;
+        char fill;
+        QList<int> warnings; // lines per printer so far
+        bool offered; // the end offers the log
+    } rounds[] = {
+        {"first locate", -1, 0, 0, {1, 1, 0}, true},
+        {"the same answers", -1, 0, 0, {1, 1, 0}, false},
+        {"a location as long but other", 0, 300, 'c', {2, 1, 0}, true},
+        {"the same again", -1, 0, 0, {2, 1, 0}, false},
+        {"a location that fits", 1, 255, 'd', {2, 1, 0}, false},
+        {"the first cut answer back", 1, 280, 'b', {2, 2, 0}, true},
+    };
+    for (const Round &round : rounds) {
+        SCOPED_TRACE(round.name);
+        if (round.index >= 0)
+            setLocation(round.index, round.length, QLatin1Char(round.fill));
+        c.prompter.clear();
+        ASSERT_TRUE(rig.run());
+        EXPECT_EQ((QList<int>{warnings(0), warnings(1), warnings(2)}), round.warnings)
+            << c.log->lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(c.prompter.texts(), round.offered ? QStringList{Locate::EndPromptText} : QStringList());
+        EXPECT_EQ(c.column(rig.serial(0), QStringLiteral("PrinterLocation")).toString().size(), 255);
+    }
+}

@@ -1,6 +1,7 @@
 #include "ClosedPort.h"
 #include "ErrorLog.h"
 #include "FakeMainWindow.h"
+#include "LogStamp.h"
 #include "MailThread.h"
 #include "ScriptedPrompter.h"
 #include "SmtpServer.h"
@@ -33,7 +34,8 @@ TEST(MailThread, DeliversToEveryRecipientOverRealSmtp)
     ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window, prompter);
+    BackgroundErrors errors(window, prompter);
+    SMTPThread sender(errors);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
     sender.SendMail(
@@ -63,7 +65,8 @@ TEST(MailThread, SendsQueuedMailsOneAfterAnotherInOrder)
     ASSERT_TRUE(smtp.start()) << smtp.errorText().toStdString();
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window, prompter);
+    BackgroundErrors errors(window, prompter);
+    SMTPThread sender(errors);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
     const QStringList names = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
@@ -85,7 +88,8 @@ TEST(MailThread, RefusedConnectionShowsTheFailureBoxOnce)
 {
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window, prompter);
+    BackgroundErrors errors(window, prompter);
+    SMTPThread sender(errors);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     const quint16 port = closedPort();
 
@@ -116,7 +120,8 @@ TEST(MailThread, EmptyOrOddServerNameFailsWithTheBox)
     for (const auto &c : cases) {
         ScriptedPrompter prompter;
         FakeMainWindow window;
-        SMTPThread sender(window, prompter);
+        BackgroundErrors errors(window, prompter);
+        SMTPThread sender(errors);
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), c.server, 2525);
         ASSERT_TRUE(finished.wait(10000));
@@ -135,7 +140,8 @@ TEST(MailThread, SilentServerEndsWithTimeoutWhileGuiStaysResponsive)
 
     ScriptedPrompter prompter;
     FakeMainWindow window;
-    SMTPThread sender(window, prompter);
+    BackgroundErrors errors(window, prompter);
+    SMTPThread sender(errors);
     sender.setTimeouts(1000, 1500);
     QSignalSpy finished(&sender, &SMTPThread::mailFinished);
     sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}), QStringLiteral("127.0.0.1"),
@@ -161,7 +167,8 @@ TEST(MailThread, DestroyingTheSenderAbortsAHangingSend)
     QElapsedTimer clock;
     {
         FakeMainWindow window;
-        SMTPThread sender(window, prompter); // default 60 s total time-out
+        BackgroundErrors errors(window, prompter);
+        SMTPThread sender(errors); // default 60 s total time-out
         sender.SendMail(notification(QStringLiteral("P1"), {QStringLiteral("a@example.org")}),
                         QStringLiteral("127.0.0.1"), silent.serverPort());
         sender.SendMail(notification(QStringLiteral("P2"), {QStringLiteral("a@example.org")}),
@@ -194,7 +201,7 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
          {FailurePrefix + malformed,
           FailurePrefix
               + QStringLiteral("1 more notification mail failed while the previous message was open. "
-                               "The error log lists each one; the last error: ")
+                               "Each was added to the error log, which keeps its 150 newest lines; the last error: ")
               + malformed}},
         // The second mail of the first batch fails while the first box is open.
         {"a burst while open",
@@ -202,18 +209,18 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
          {FailurePrefix + refused,
           FailurePrefix
               + QStringLiteral("41 more notification mails failed while the previous message was open. "
-                               "The error log lists each one; the last error: ")
+                               "Each was added to the error log, which keeps its 150 newest lines; the last error: ")
               + malformed}},
         {"more while the second box is open",
          {1, 3, 2},
          {FailurePrefix + malformed,
           FailurePrefix
               + QStringLiteral("3 more notification mails failed while the previous message was open. "
-                               "The error log lists each one; the last error: ")
+                               "Each was added to the error log, which keeps its 150 newest lines; the last error: ")
               + malformed,
           FailurePrefix
               + QStringLiteral("2 more notification mails failed while the previous message was open. "
-                               "The error log lists each one; the last error: ")
+                               "Each was added to the error log, which keeps its 150 newest lines; the last error: ")
               + malformed}},
     };
     for (const auto &c : cases) {
@@ -223,7 +230,8 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
         window.log = &log;
         QSignalSpy logged(&log, &ErrorLog::lineAdded);
         ScriptedPrompter prompter;
-        SMTPThread sender(window, prompter);
+        BackgroundErrors errors(window, prompter);
+        SMTPThread sender(errors);
         QSignalSpy finished(&sender, &SMTPThread::mailFinished);
 
         int sent = 0;
@@ -244,6 +252,7 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
             prompter.onOpen << [&sendBatch, batch] { sendBatch(batch); };
             prompter.holds << [&logged, untilLines] { return logged.count() >= untilLines; };
         }
+        const QDateTime start = QDateTime::currentDateTime();
         sendBatch(c.batches[0]);
 
         ASSERT_TRUE(waitUntil(
@@ -261,7 +270,9 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
             EXPECT_EQ(box.buttons, int(Prompter::Ok));
         }
 
-        // Every failure is a line of the log, in the order the mails were sent.
+        // Every failure is a line of the log with its time, in the order the
+        // mails were sent.
+        const QDateTime end = QDateTime::currentDateTime();
         ASSERT_EQ(logged.count(), sent);
         ASSERT_EQ(log.lines().size(), sent);
         int first = 1;
@@ -269,9 +280,11 @@ TEST(MailThread, FailuresWhileTheBoxIsOpenAreLoggedAndCountedInTheNextBox)
             for (int i = 0; i < batch; ++i) {
                 const int n = first + i;
                 const QString error = i + 1 == batch ? malformed : refused;
-                EXPECT_EQ(log.lines().at(sent - n),
-                          QStringLiteral("Printer EMail Notification Failed - 127.0.1.%1 (Head Is Up) : ").arg(n)
-                              + error);
+                EXPECT_TRUE(stampedBetween(
+                    log.lines().at(sent - n),
+                    QStringLiteral("Printer EMail Notification Failed - 127.0.1.%1 (Head Is Up) : ").arg(n) + error,
+                    start, end))
+                    << log.lines().at(sent - n).toStdString();
             }
             first += batch;
         }

@@ -1,6 +1,7 @@
 #include "PrinterDialogFixture.h"
 
 #include "MemoryExchange.h"
+#include "SnmpAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ protected:
     struct Read {
         QList<QPair<int, QString>> settings;
         bool taken = false;
+        QList<QList<int>> incomplete;
         QStringList refused;
     };
 
@@ -29,6 +31,8 @@ protected:
             read.settings.append({setting, value});
         });
         QObject::connect(&exchange, &MemoryExchange::readTaken, [&read] { read.taken = true; });
+        QObject::connect(&exchange, &MemoryExchange::readIncomplete,
+                         [&read](const QList<int> &missing) { read.incomplete << missing; });
         QObject::connect(&exchange, &MemoryExchange::refused, [&read](const QString &text) { read.refused << text; });
     }
 };
@@ -58,6 +62,41 @@ TEST_F(MemoryExchangeTest, AReadGivesEveryObjectOfTheAnswerInItsOrder)
     // The read went to the printer named, not the current one.
     EXPECT_TRUE(m_fleet->requests(0).isEmpty());
     EXPECT_EQ(onlyRequest(1).oids(), (QStringList{memory(7), memory(28), memory(25), memory(38), memory(26)}));
+}
+
+TEST_F(MemoryExchangeTest, AReadAnswerThatLeavesObjectsOutIsNotTaken)
+{
+    const QList<int> all = {7, 28, 25, 38, 26};
+    const struct {
+        const char *name;
+        QList<int> given;
+        QList<int> missing;
+    } cases[] = {
+        {"NoObjectSpace", {28, 25, 38, 26}, {7}},   {"NoImageBuffer", {7, 28, 25, 38}, {26}},
+        {"OnlyTheOverflow", {25}, {7, 28, 38, 26}}, {"Nothing", {}, all},
+        {"EveryObjectTwice", all + all, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryExchange exchange(*m_snmp);
+        Read read;
+        listen(exchange, read);
+        SnmpAnswer answer;
+        answer.requestId = int(DialogRequestKind::Read);
+        answer.objects.setCount(int(c.given.size()) + 1);
+        // An object the read did not ask for fills nothing.
+        answer.objects.setOid(1, QStringLiteral("1.3.6.1.4.1.5927.2.3.1.27.0"));
+        answer.objects.setValue(1, QStringLiteral("5"));
+        for (int i = 0; i < c.given.size(); ++i) {
+            answer.objects.setOid(i + 2, memory(c.given[i]));
+            answer.objects.setType(i + 2, 2);
+            answer.objects.setValue(i + 2, QStringLiteral("4096"));
+        }
+        exchange.handleAnswer(answer);
+        EXPECT_EQ(read.settings.size(), c.given.size()) << "what came is still given";
+        EXPECT_EQ(read.taken, c.missing.isEmpty());
+        EXPECT_EQ(read.incomplete, c.missing.isEmpty() ? QList<QList<int>>() : QList<QList<int>>{c.missing});
+    }
 }
 
 TEST_F(MemoryExchangeTest, AWriteSendsTheFourSizesThenTheRestart)

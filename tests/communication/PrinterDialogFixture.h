@@ -25,7 +25,6 @@ protected:
         FleetSimulator::Options options;
         options.count = 2;
         options.calibrationStepMs = 20;
-        options.calibrateWithReadCommunity = false;
         QString error;
         m_fleet = m_stack.startFleet(options, &error);
         ASSERT_TRUE(m_fleet) << error.toStdString();

@@ -143,7 +143,8 @@ TEST_F(PrinterDialogSnmpTest, AnswersReachOnlyTheDialogThatAsked)
     auto second = makeSnmp();
     // The main window's manager, on the same printers.
     FakeMainWindow window;
-    SnmpConversation main(*m_dmod, window, m_prompter, m_fleet->port());
+    BackgroundErrors errors(window, m_prompter);
+    SnmpConversation main(*m_dmod, window, errors, m_fleet->port());
     QSignalSpy firstAnswers(first.get(), &PrinterDialogSnmp::answered);
     QSignalSpy secondAnswers(second.get(), &PrinterDialogSnmp::answered);
     QSignalSpy mainAnswers(&main.manager(), &SnmpManager::answered);

@@ -1,6 +1,8 @@
 #include "RoadFixture.h"
 
 #include "Database.h"
+#include "FleetSimulator.h"
+#include "PrinterStatus.h"
 #include "PrinterWriteBatch.h"
 #include "TempDatabase.h"
 #include "WaitUntil.h"
@@ -209,4 +211,43 @@ TEST(PrinterWriteBatch, AFullDiskIsReportedOnceInTheEnginesWordsAndKeepsWhatWasC
         EXPECT_TRUE(storedKeys(c).contains(QStringLiteral("K400")));
         EXPECT_EQ(c.prompter.texts().size(), 1);
     }
+}
+
+// A status write that makes the engine roll its whole batch back (a full
+// disk does so; a trigger stands in for it), in an update of a fleet: every
+// answer is stored or counted in the log, none is lost without a trace.
+TEST(PrinterWriteBatch, AStatusWriteThatLosesItsBatchCountsEveryAnswerOfIt)
+{
+    constexpr int Printers = 60;
+    Conversation c;
+    FleetSimulator::Options options;
+    options.count = Printers;
+    QString error;
+    FleetSimulator *fleet = c.startFleet(options, &error);
+    ASSERT_NE(fleet, nullptr) << error.toStdString();
+    c.sendTo(fleet->port());
+    c.storeFleet(QString());
+    for (int i = 0; i < Printers; ++i)
+        fleet->printer(i)->setStatus(QByteArray::fromHex("000004"));
+    c.start();
+    PrinterStatus status(*c.conversation);
+    c.db.execute(QStringLiteral("CREATE TRIGGER LoseBatch BEFORE UPDATE OF PrinterStatus ON tblPrinterInfo "
+                                "WHEN NEW.PrinterID = '%1' AND NEW.PrinterStatus = 'Out of Paper' "
+                                "BEGIN SELECT RAISE(ROLLBACK, 'status refused'); END")
+                     .arg(fleet->printer(Printers / 2)->identity().serial));
+    status.UpdateStatus1Click();
+
+    const auto changed = [&] {
+        c.flush();
+        return c.db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo WHERE PrinterStatus = 'Out of Paper'"))
+            .first()
+            .value(0)
+            .toInt();
+    };
+    EXPECT_TRUE(waitUntil([&] { return changed() + c.answersNotStored() == Printers; }, 10000))
+        << changed() << " stored\n"
+        << c.log->lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(changed(), Printers);
+    EXPECT_EQ(c.prompter.texts(), QStringList{QStringLiteral("status refused")});
+    EXPECT_FALSE(DMod->PrintersDB->inTransaction());
 }

@@ -207,7 +207,7 @@ protected:
         m_listener->setLocalHost(QStringLiteral("127.0.0.1"));
         m_listener->setLocalPort(0);
         m_listener->activate();
-        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_errors, m_network);
         QObject::connect(m_listener.get(), &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
         QObject::connect(m_handler.get(), &TrapHandler::identityRequested, m_conversation,
                          [this](const QString &agent) { m_conversation->SendIdentityRequest(agent); });

@@ -14,6 +14,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUdpSocket>
 
@@ -169,6 +170,23 @@ struct Conversation : ConsoleStack {
     {
         flush();
         return db.select(QStringLiteral("SELECT COUNT(*) FROM tblPrinterInfo")).first().value(0).toInt();
+    }
+
+    // The answers the log counts as not stored: each "Database Error" line
+    // stands for the answers its batch lost when it names them, else for
+    // the one answer whose address it names.
+    int answersNotStored() const
+    {
+        static const QRegularExpression lostBatch(QStringLiteral(" : (\\d+) answers of its batch not stored"));
+        int lost = 0;
+        for (const QString &line : log->lines().filter(QStringLiteral("Database Error - "))) {
+            const QRegularExpressionMatch match = lostBatch.match(line);
+            if (match.hasMatch())
+                lost += match.captured(1).toInt();
+            else if (line.startsWith(QStringLiteral("Database Error - 127.")))
+                ++lost;
+        }
+        return lost;
     }
 
     // What start() opened, under the names the tests use.

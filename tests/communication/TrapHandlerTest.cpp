@@ -1,6 +1,8 @@
 #include "CalibrationMonitor.h"
 #include "ClosedPort.h"
+#include "Database.h"
 #include "ErrorLog.h"
+#include "LogStamp.h"
 #include "MailThread.h"
 #include "NetSnmpTrap.h"
 #include "ScriptedPrompter.h"
@@ -14,7 +16,11 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <functional>
+#include <memory>
 
 #include "SnmpTrapListener.h"
 #include "WaitUntil.h"
@@ -94,7 +100,7 @@ protected:
         addRecipient(m_opt2, QStringLiteral("office@example.org"));
         m_dmod = &m_stack.openDataModule();
         m_window.senderName = QStringLiteral("Vantrel Console");
-        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
+        m_handler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_errors, m_network);
     }
 
     void TearDown() override
@@ -648,6 +654,7 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
             sendTrap(n);
     };
     prompter.holds << [&] { return logged.count() >= Traps; };
+    const QDateTime start = QDateTime::currentDateTime();
     sendTrap(1);
 
     ASSERT_TRUE(waitUntil(
@@ -660,18 +667,139 @@ TEST_F(TrapHandlerTest, ADeadMailServerDuringATrapBurstOpensOneBoxAtATimeAndLogs
     EXPECT_EQ(prompter.texts(),
               (QStringList{QStringLiteral("Printer EMail Notification Failed.\n\r") + error,
                            QStringLiteral("Printer EMail Notification Failed.\n\r%1 more notification mails failed "
-                                          "while the previous message was open. The error log lists each one; "
-                                          "the last error: ")
+                                          "while the previous message was open. Each was added to the error log, "
+                                          "which keeps its 150 newest lines; the last error: ")
                                    .arg(Traps - 1)
                                + error}));
 
-    // Each failure made its own line, naming the printer and its event.
+    // Each failure made its own line, naming the printer and its event, with its time.
+    const QDateTime end = QDateTime::currentDateTime();
     ASSERT_EQ(logged.count(), Traps);
     for (int n = 1; n <= Traps; ++n) {
         const QString expected = QStringLiteral("Printer EMail Notification Failed - %1 : ")
                                      .arg(n % 2 ? QStringLiteral("127.0.1.1 (Head Is Up)")
                                                 : QStringLiteral("127.0.1.2 (Out of Media)"))
                                  + error;
-        EXPECT_EQ(logged.at(n - 1).at(0).toString(), expected) << n;
+        EXPECT_TRUE(stampedBetween(logged.at(n - 1).at(0).toString(), expected, start, end))
+            << logged.at(n - 1).at(0).toString().toStdString();
+    }
+}
+
+// A database that fails every mail lookup, under a stream of traps through
+// the listener: the boxes come one at a time and only a few over the run
+// (the operator closes one now and then), every failure is a line of the
+// log, and once the fault is gone the next trap is mailed.
+TEST_F(TrapHandlerTest, ALastingDatabaseErrorUnderATrapStreamOpensAFewBoxesOneAtATime)
+{
+    Database holder(QStringLiteral("LockHolder"));
+    struct Case {
+        const char *name;
+        int traps;
+        QString error; // a part of the engine's text
+        std::function<void()> fault;
+        std::function<void()> clear;
+    };
+    const Case cases[] = {
+        {"the options table replaced by a view that fails", 5000, QStringLiteral("integer overflow"),
+         [&] {
+             m_db.execute(QStringLiteral("ALTER TABLE tblEMailOptions RENAME TO keptEMailOptions"));
+             m_db.execute(QStringLiteral("CREATE VIEW tblEMailOptions AS SELECT * FROM keptEMailOptions "
+                                         "WHERE abs(-9223372036854775807 - 1) >= 0"));
+         },
+         [&] {
+             m_db.execute(QStringLiteral("DROP VIEW tblEMailOptions"));
+             m_db.execute(QStringLiteral("ALTER TABLE keptEMailOptions RENAME TO tblEMailOptions"));
+         }},
+        {"the file locked by another program", 100, QStringLiteral("locked"),
+         [&] {
+             // Waits for the lock as long as a few traps take, not five seconds.
+             m_dmod->PrintersDB->execute(QStringLiteral("PRAGMA busy_timeout = 20"));
+             holder.open(m_db.printersFile());
+             holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+         },
+         [&] {
+             holder.execute(QStringLiteral("ROLLBACK"));
+             holder.close();
+         }},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        ErrorLog log;
+        m_window.log = &log;
+        int failures = 0;
+        QObject::connect(&log, &ErrorLog::lineAdded, &log, [&] { ++failures; });
+        m_prompter.clear();
+        SnmpTrapListener listener;
+        listener.setLocalHost(QStringLiteral("127.0.0.1"));
+        listener.setLocalPort(0);
+        listener.activate();
+        QObject::connect(&listener, &SnmpTrapListener::trap, m_handler.get(), &TrapHandler::TrapsSnmpTrap);
+        const quint64 handledBefore = m_handler->acceptedCount();
+        const auto handled = [&] { return int(m_handler->acceptedCount() - handledBefore); };
+        QUdpSocket printer;
+        ASSERT_TRUE(printer.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        const auto sendTrap = [&](int specific) {
+            ber::Message m;
+            m.community = "public";
+            m.pdu = ber::TagTrap;
+            ber::oidFromText("1.3.6.1.4.1.5927", m.enterprise);
+            m.agentAddress = {127, 0, 1, 1};
+            m.genericTrap = 6;
+            m.specificTrap = specific;
+            std::string datagram;
+            ASSERT_EQ(ber::encodeMessage(m, datagram), ber::Error::None);
+            printer.writeDatagram(datagram.data(), qint64(datagram.size()), QHostAddress::LocalHost,
+                                  listener.localPort());
+        };
+        // The printer sends as fast as the console takes them in, inside a
+        // box's loop as outside; a few hundred on their way at most, so the
+        // socket's buffer drops none.
+        int sent = 0;
+        QTimer stream;
+        stream.setInterval(1);
+        QObject::connect(&stream, &QTimer::timeout, [&] {
+            for (int i = 0; i < 50 && sent < test.traps && sent - handled() < 200; ++i, ++sent)
+                sendTrap(HeadUp);
+        });
+        // Each box stays open while a quarter of the traps fail.
+        for (int box = 0; box < 20; ++box) {
+            auto openedAt = std::make_shared<int>(0);
+            m_prompter.onOpen << [&failures, openedAt] { *openedAt = failures; };
+            m_prompter.holds <<
+                [&failures, &test, openedAt] { return failures >= qMin(test.traps, *openedAt + test.traps / 4); };
+        }
+        test.fault();
+        stream.start();
+
+        ASSERT_TRUE(waitUntil([&] { return handled() == test.traps && m_prompter.openNow() == 0; }, 120000))
+            << handled() << " traps handled, " << m_prompter.shown().size() << " boxes";
+        stream.stop();
+        EXPECT_EQ(failures, test.traps);
+        EXPECT_EQ(m_prompter.mostOpenAtOnce(), 1);
+        const QStringList boxes = m_prompter.texts();
+        ASSERT_GE(boxes.size(), 2);
+        EXPECT_LE(boxes.size(), 6);
+        EXPECT_TRUE(boxes.first().contains(test.error)) << boxes.first().toStdString();
+        for (const QString &box : boxes.mid(1)) {
+            EXPECT_TRUE(box.contains(QStringLiteral(" more errors occurred in the background while the previous "
+                                                    "message was open. ")))
+                << box.toStdString();
+            EXPECT_TRUE(box.endsWith(boxes.first())) << box.toStdString();
+        }
+        ASSERT_FALSE(log.lines().isEmpty());
+        EXPECT_TRUE(log.lines().first().startsWith(QStringLiteral("Database Error - 127.0.1.1 : ")))
+            << log.lines().first().toStdString();
+
+        // The fault gone, the console handles the next trap as ever.
+        test.clear();
+        const int mailsBefore = int(m_smtp.messages().size());
+        sendTrap(NoPaper);
+        ASSERT_TRUE(m_smtp.waitForMessages(mailsBefore + 1));
+        EXPECT_TRUE(m_smtp.messages().last().body().endsWith("Message: Out of Media\r\n"));
+        EXPECT_EQ(failures, test.traps);
+        EXPECT_EQ(m_prompter.shown().size(), boxes.size());
+        m_prompter.holds.clear();
+        m_prompter.onOpen.clear();
+        m_window.log = nullptr;
     }
 }

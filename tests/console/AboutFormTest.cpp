@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibrary>
+#include <QLibraryInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -177,6 +180,35 @@ TEST(AboutForm, APreReleaseBuildMarksOnlyTheProgramVersion)
         const QString version = QStringLiteral(VANTREL_VERSION);
         EXPECT_EQ(form.VersionLabel->text(), preRelease ? version + QStringLiteral(" Beta") : version);
         EXPECT_EQ(form.RVersionLabel->text(), libraryOwnVersion());
+    }
+}
+
+TEST(AboutForm, AReportLibraryThatDoesNotTellItsVersionReadsAsUnknown)
+{
+    const QString qtCore = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6");
+    ASSERT_TRUE(QFile::exists(qtCore));
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> place;
+    } cases[] = {
+        {"no library", [](const QString &) { return true; }},
+        {"a library without the version entry", [&](const QString &file) { return QFile::link(qtCore, file); }},
+        {"a file that is no library",
+         [](const QString &file) {
+             QFile fake(file);
+             return fake.open(QIODevice::WriteOnly) && fake.write("not a shared object") > 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        AboutRig rig;
+        // The box reads the library beside the program when none is bound.
+        ReportsLibrary::unbind();
+        ASSERT_TRUE(c.place(rig.dir.filePath(ReportsLibrary::fileName())));
+        TAboutForm form(rig.appDir());
+        form.show();
+        EXPECT_EQ(form.RVersionLabel->text(), QStringLiteral("unknown"));
+        EXPECT_EQ(form.VersionLabel->text(), QStringLiteral(VANTREL_VERSION));
     }
 }
 

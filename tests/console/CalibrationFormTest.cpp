@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
@@ -34,6 +36,21 @@ QString setting(int number)
 
 const QStringList ReadOids = {setting(8),  setting(34), setting(16), setting(17), setting(18), setting(20),
                               setting(22), setting(24), setting(23), setting(21), setting(33)};
+
+// A read answer as a printer sends it, every value as text.
+SnmpAnswer readAnswer(const QStringList &oids, const QStringList &values)
+{
+    SnmpAnswer read;
+    read.requestId = int(DialogRequestKind::Read);
+    read.community = QStringLiteral("public");
+    read.objects.setCount(int(oids.size()));
+    for (int i = 0; i < oids.size(); ++i) {
+        read.objects.setOid(i + 1, oids[i]);
+        read.objects.setType(i + 1, 4);
+        read.objects.setValue(i + 1, values[i]);
+    }
+    return read;
+}
 
 class CalibrationFormTest : public DialogFixture
 {
@@ -157,20 +174,10 @@ TEST_F(CalibrationFormTest, ValueThatIsNoNumberEndsTheAnswerThereAndLeavesTheHan
 {
     m_fleet->printer(0)->silent = true;
     auto form = openForm();
-    SnmpAnswer read;
-    read.requestId = int(DialogRequestKind::Read);
-    read.community = QStringLiteral("public");
     // The sensor edit takes its text as it is; the check box's "on" ends the
     // answer: what came before it is shown, what came after is not.
     const QStringList oids = {setting(34), setting(24), setting(17), setting(33), setting(21), setting(8)};
-    const QStringList values = {"1", "1", "bright", "on", "3", "1"};
-    read.objects.setCount(int(oids.size()));
-    for (int i = 0; i < oids.size(); ++i) {
-        read.objects.setOid(i + 1, oids[i]);
-        read.objects.setType(i + 1, 4);
-        read.objects.setValue(i + 1, values[i]);
-    }
-    form->CalSnmpGetResponse(read);
+    form->CalSnmpGetResponse(readAnswer(oids, {"1", "1", "bright", "on", "3", "1"}));
 
     EXPECT_TRUE(form->AutoCalCheck->isChecked());
     EXPECT_EQ(form->IndexTypeGroup->itemIndex(), 1);
@@ -247,8 +254,6 @@ TEST_F(CalibrationFormTest, AValueOutsideItsControlsRangeIsRefusedAndNamed)
         const char *value;
         const char *text;
     } cases[] = {
-        {16, 2, "7", "Reciever Gain: \"7\" is not a number from 0 to 3."},
-        {20, 2, "300", "Filter Treshold: \"300\" is not a number from 0 to 255."},
         {24, 2, "-1", "Index Type: no item is chosen."},
         {23, 2, "-4", "Gap Index Mode: no item is chosen."},
     };
@@ -280,6 +285,79 @@ TEST_F(CalibrationFormTest, AValueOutsideItsControlsRangeIsRefusedAndNamed)
         QTest::qWait(50);
         EXPECT_TRUE(m_fleet->requests(0).isEmpty());
     }
+}
+
+TEST_F(CalibrationFormTest, WhatTheOperatorCannotChangeGoesBackAsRead)
+{
+    // The sensor values sit on a page never shown; with indexing off the
+    // index type and gap index mode cannot be clicked either. None of them
+    // may stop a write: each goes back as the printer gave it.
+    const QList<QPair<int, QString>> sound = {{8, "0"},    {34, "1"}, {16, "1"}, {17, "20"}, {18, "30"},
+                                              {20, "100"}, {24, "1"}, {23, "1"}, {33, "1"}};
+    const struct {
+        const char *name;
+        QList<QPair<int, QString>> read;
+        QStringList written; // 8, 34, 16, 17, 18, 20, 24, 23, 21, 33, 31
+    } cases[] = {
+        {"ReceiverGainNine", {{16, "9"}}, {"0", "1", "9", "20", "30", "100", "1", "1", "0", "1", "1"}},
+        {"FilterThreshold300", {{20, "300"}}, {"0", "1", "1", "20", "30", "300", "1", "1", "0", "1", "1"}},
+        {"EverySensorOutside",
+         {{16, "-2"}, {17, "81"}, {18, "2147483647"}, {20, "256"}},
+         {"0", "1", "-2", "81", "2147483647", "256", "1", "1", "0", "1", "1"}},
+        {"NoIndexTypeWhileIndexingIsOff",
+         {{33, "0"}, {24, "-1"}, {23, "-4"}},
+         {"0", "1", "1", "20", "30", "100", "-1", "-1", "0", "0", "1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[number, value] : sound + c.read)
+            ASSERT_TRUE(m_fleet->setValue(0, setting(number), 2, value)) << number;
+        m_prompter.clear();
+        auto form = openForm();
+        ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }));
+        const bool indexing = form->IdxOnCheck->isChecked();
+        // A change that leaves every value as read: indexing on and off again.
+        form->IdxOnCheck->click();
+        form->IdxOnCheck->click();
+        ASSERT_EQ(form->IdxOnCheck->isChecked(), indexing);
+        ASSERT_TRUE(form->btnApply->isEnabled());
+        m_fleet->clearRecords();
+        form->btnApply->click();
+        ASSERT_TRUE(waitUntil([&] { return !m_fleet->requests(0).isEmpty(); }));
+        EXPECT_EQ(m_fleet->requests(0)[0].pdu, 0xA3);
+        EXPECT_EQ(m_fleet->requests(0)[0].values(), c.written);
+
+        if (indexing) {
+            ASSERT_TRUE(form->btnCalibrate->isEnabled());
+            m_fleet->clearRecords();
+            form->btnCalibrate->click();
+            EXPECT_TRUE(form->isWaiting());
+            ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() >= 2; }));
+            EXPECT_EQ(m_fleet->requests(0)[0].values(), c.written);
+            EXPECT_EQ(m_fleet->requests(0)[1].oids(), QStringList{TCalibrationForm::CalibrateOID});
+        }
+        QTest::qWait(50);
+        EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+    }
+}
+
+TEST_F(CalibrationFormTest, AHiddenValueThatIsNoNumberCannotGoBackAndIsNamed)
+{
+    // An INTEGER cannot carry it: the write is refused, naming the field.
+    m_fleet->printer(0)->silent = true;
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+    form->CalSnmpGetResponse(readAnswer(ReadOids, {"0", "1", "1", "bright", "30", "100", "7", "1", "1", "0", "1"}));
+    ASSERT_TRUE(form->isFilled());
+    form->AutoCalCheck->click();
+    form->btnApply->click();
+    form->btnCalibrate->click();
+    EXPECT_FALSE(form->isWaiting());
+    EXPECT_EQ(m_prompter.texts(),
+              QStringList(2, QStringLiteral("Transmitter Bright: \"bright\" is not a whole number.\n\n"
+                                            "Nothing was sent to the printer.")));
+    QTest::qWait(50);
+    EXPECT_EQ(m_fleet->requests(0).size(), 1);
 }
 
 TEST_F(CalibrationFormTest, EnablingFollowsTheOperatorsClicks)
@@ -423,7 +501,7 @@ TEST_P(CalibrateNowTest, EndsOnTheResultTrapOrAfterFortyTicks)
     EXPECT_EQ(requests[0].varBinds.size(), 11);
     EXPECT_EQ(requests[0].varBinds[8].value, QStringLiteral("2"));
     EXPECT_EQ(requests[1].pdu, 0xA3);
-    EXPECT_EQ(requests[1].community, QStringLiteral("private")) << "a set-request goes with the write community";
+    EXPECT_EQ(requests[1].community, QStringLiteral("public")) << "the calibrate command goes with the read community";
     EXPECT_EQ(requests[1].oids(), QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.2.5.0")});
     EXPECT_EQ(requests[1].values(), QStringList{QStringLiteral("1")});
     if (c.readsAgain) {
@@ -443,29 +521,64 @@ INSTANTIATE_TEST_SUITE_P(Results, CalibrateNowTest,
                              return std::string(caseInfo.param.name);
                          });
 
-TEST_F(CalibrationFormTest, ARefusedCalibrationEndsTheWaitAtOnceWithItsMessage)
+TEST_F(CalibrationFormTest, ARefusedCalibrateCommandIsShownAndTheWaitRunsOnToItsEnd)
 {
     auto form = openForm();
     waitForRead(*form);
-    // Ticks at their real pace: a refusal must not wait for them.
-    form->StatusCheckEvent->setInterval(TCalibrationForm::TickIntervalMs);
-    m_fleet->printer(0)->refuse = true;
+    // Ticks long enough that the refusal surely comes while the wait runs.
+    form->StatusCheckEvent->setInterval(50);
+    // Someone gave the printer another read community: it still takes the
+    // settings (write community) but refuses the command (read community).
+    const QString readCommunityOid =
+        m_dmod->OIDTable->lookup(QStringLiteral("OIDID"), 45, QStringLiteral("OID")).toString();
+    ASSERT_TRUE(m_fleet->setValue(0, readCommunityOid, 4, QStringLiteral("elsewhere")));
+    std::vector<int> ticks;
+    QObject::connect(form->StatusCheckEvent, &RepeatTimerEvent::timer,
+                     [&] { ticks.push_back(form->StatusCheckEvent->count()); });
+    const QString refusal = QStringLiteral("ErrorIndex: 0 - ErrorStatus 5");
+
+    // Refused again and again, without a result: each wait runs its 40 ticks.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ticks.clear();
+        m_fleet->clearRecords();
+        form->btnCalibrate->click();
+        ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == round; }));
+        EXPECT_EQ(m_prompter.shown().last().kind, Prompter::Kind::Plain);
+        EXPECT_EQ(m_prompter.lastText(), refusal);
+        EXPECT_TRUE(form->isWaiting());
+        EXPECT_FALSE(form->isEnabled());
+        EXPECT_TRUE(form->CalStatusBar->isMoving(1));
+        EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Calibrating"));
+        ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+        EXPECT_EQ(ticks.front(), 1);
+        EXPECT_EQ(ticks.back(), 40);
+        EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Operation Timed Out: Printer Not Responding"));
+        EXPECT_TRUE(form->isEnabled());
+        const QList<RequestRecord> requests = m_fleet->requests(0);
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests[0].community, QStringLiteral("private"));
+        EXPECT_EQ(requests[1].community, QStringLiteral("public"));
+        EXPECT_EQ(requests[1].oids(), QStringList{TCalibrationForm::CalibrateOID});
+    }
+
+    // Refused, and yet the printer reports a result: it ends the wait at the
+    // next tick, and the dialog reads again.
+    ticks.clear();
     m_fleet->clearRecords();
-    QElapsedTimer clock;
-    clock.start();
     form->btnCalibrate->click();
+    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 3; }));
     ASSERT_TRUE(form->isWaiting());
-    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 900);
-    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"));
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_FALSE(form->CalStatusBar->isMoving(1));
-    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 2; }));
-    EXPECT_EQ(m_prompter.texts(), (QStringList{QStringLiteral("ErrorIndex: 0 - ErrorStatus 5"),
-                                               QStringLiteral("ErrorIndex: 0 - ErrorStatus 5")}));
-    const QList<RequestRecord> requests = m_fleet->requests(0);
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[1].community, QStringLiteral("private"));
+    ASSERT_TRUE(m_fleet->sendTrap(0, 6, 6, QStringLiteral("Recalibration Successful")));
+    ASSERT_TRUE(waitUntil([&] { return !form->isWaiting(); }, 8000));
+    EXPECT_LT(ticks.back(), 40);
+    EXPECT_EQ(form->CalStatusBar->panelText(0), QStringLiteral("Recalibration Successful"));
+    ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 3; }));
+    EXPECT_EQ(m_fleet->requests(0)[2].pdu, 0xA0);
+    EXPECT_EQ(m_fleet->requests(0)[2].oids(), ReadOids);
+    // That read goes with the read community too, and is refused in its turn.
+    ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 4; }));
+    EXPECT_EQ(m_prompter.texts(), QStringList(4, refusal));
 }
 
 TEST_F(CalibrationFormTest, TheStatusPanelShowsTheTimeOutTextWhole)
@@ -573,6 +686,109 @@ TEST_F(CalibrationFormTest, EscapeClosesOnlyWhileCancelIsOn)
     QTest::qWait(30);
     EXPECT_EQ(m_fleet->requests(0).size(), 1) << "closing sends nothing";
 }
+
+TEST_F(CalibrationFormTest, TheKeyboardReachesOnlyThePagesThatAreShown)
+{
+    auto form = openForm();
+    waitForRead(*form);
+    ASSERT_TRUE(form->IdxOnCheck->isChecked());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTabWidget *pages = form->CalibPageControl;
+    QTabBar *bar = pages->tabBar();
+    const struct {
+        const char *name;
+        bool onTheTabBar;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool backwards; // starts on the last page shown
+    } paths[] = {
+        {"CtrlTab", false, Qt::Key_Tab, Qt::ControlModifier, false},
+        {"CtrlShiftTab", false, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {"RightOnTheTabs", true, Qt::Key_Right, Qt::NoModifier, false},
+        {"LeftOnTheTabs", true, Qt::Key_Left, Qt::NoModifier, true},
+    };
+    // With indexing on two pages are shown, with it off only the first.
+    for (bool indexing : {true, false}) {
+        if (form->IdxOnCheck->isChecked() != indexing)
+            form->IdxOnCheck->click();
+        const QList<QWidget *> shown = indexing ? QList<QWidget *>{form->IndCabSheet, form->TOFSheet}
+                                                : QList<QWidget *>{form->IndCabSheet};
+        for (const auto &path : paths) {
+            SCOPED_TRACE(std::string(path.name) + (indexing ? " indexing on" : " indexing off"));
+            QWidget *start = path.backwards ? shown.last() : shown.first();
+            pages->setCurrentWidget(start);
+            QList<QWidget *> reached;
+            for (int press = 0; press < 5; ++press) {
+                QWidget *target = path.onTheTabBar ? static_cast<QWidget *>(bar) : pages->currentWidget();
+                QTest::keyClick(target, path.key, path.modifiers);
+                reached << pages->currentWidget();
+                EXPECT_TRUE(shown.contains(pages->currentWidget()))
+                    << "reached " << pages->currentWidget()->objectName().toStdString();
+                EXPECT_TRUE(pages->isTabVisible(bar->currentIndex()));
+                EXPECT_TRUE(pages->currentWidget()->isEnabled());
+            }
+            for (QWidget *page : shown)
+                EXPECT_TRUE(reached.contains(page) || page == start) << page->objectName().toStdString();
+            EXPECT_TRUE(bar->tabRect(pages->indexOf(form->TabSheet3)).isEmpty());
+            if (!indexing) {
+                EXPECT_TRUE(bar->tabRect(pages->indexOf(form->TOFSheet)).isEmpty());
+            }
+        }
+    }
+}
+
+namespace {
+struct IndexTypeCase {
+    const char *name;
+    const char *read;
+    int focused; // the item Tab reaches
+};
+} // namespace
+
+class IndexTypeFocusTest : public CalibrationFormTest, public ::testing::WithParamInterface<IndexTypeCase>
+{ };
+
+TEST_P(IndexTypeFocusTest, TabEntersTheGroupAtTheChosenItem)
+{
+    const IndexTypeCase &c = GetParam();
+    ASSERT_TRUE(m_fleet->setValue(0, setting(24), 2, QLatin1String(c.read)));
+    ASSERT_TRUE(m_fleet->setValue(0, setting(23), 2, QStringLiteral("2")));
+    ASSERT_TRUE(m_fleet->setValue(0, setting(33), 2, QStringLiteral("1")));
+    auto form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return form->isFilled(); }));
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    form->IdxOnCheck->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), form->IdxOnCheck);
+    QTest::keyClick(form->IdxOnCheck, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexTypeGroup->button(c.focused));
+    // On to the next group's chosen item, and back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexModeGroup->button(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexTypeGroup->button(c.focused));
+    // Moving through the dialog by Tab changes nothing.
+    EXPECT_FALSE(form->btnApply->isEnabled());
+    EXPECT_EQ(form->IndexTypeGroup->itemIndex(), QByteArray(c.read).toInt() < 0 ? -1 : QByteArray(c.read).toInt());
+
+    // The operator's choice moves the stop with it.
+    const int other = c.focused == 0 ? 1 : 0;
+    form->IndexTypeGroup->button(other)->click();
+    form->IdxOnCheck->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(form->IdxOnCheck, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->IndexTypeGroup->button(other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chosen, IndexTypeFocusTest,
+                         ::testing::Values(IndexTypeCase{"Bar", "0", 0}, IndexTypeCase{"Gap", "1", 1},
+                                           IndexTypeCase{"None", "-1", 0}),
+                         [](const ::testing::TestParamInfo<IndexTypeCase> &caseInfo) {
+                             return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(CalibrationFormTest, HelpShowsTheActivePagesTopic)
 {

@@ -110,7 +110,7 @@ TEST_F(CmtyNamesFormTest, MenuCommandShowsTheOneInstanceModally)
 
 TEST_F(CmtyNamesFormTest, ChangedTrapCommunityDecidesTheNextTrap)
 {
-    TrapHandler handler(*m_dmod, m_window, m_prompter, m_network);
+    TrapHandler handler(*m_dmod, m_window, m_errors, m_network);
     QSignalSpy identity(&handler, &TrapHandler::identityRequested);
     SnmpTrap trap;
     trap.enterprise = QStringLiteral("1.3.6.1.4.1.5927");

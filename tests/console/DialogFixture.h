@@ -36,8 +36,6 @@ protected:
         options.tcpServices = true;
         options.trapPort = m_traps.localPort();
         options.calibrationStepMs = 20;
-        // As the printers in the field: every set-request needs the write community.
-        options.calibrateWithReadCommunity = false;
         QString error;
         m_fleet = m_stack.startFleet(options, &error);
         ASSERT_TRUE(m_fleet) << error.toStdString();
@@ -49,7 +47,7 @@ protected:
         // As the main window does: the open calibration dialog is the one
         // the traps reach.
         m_window.calibration = []() -> CalibrationMonitor * { return CalibrationForm; };
-        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_prompter, m_network);
+        m_trapHandler = std::make_unique<TrapHandler>(*m_dmod, m_window, m_errors, m_network);
         QObject::connect(&m_traps, &SnmpTrapListener::trap, m_trapHandler.get(), &TrapHandler::TrapsSnmpTrap);
     }
 

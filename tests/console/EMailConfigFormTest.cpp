@@ -61,7 +61,7 @@ TEST_F(EMailConfigFormTest, ClosingStoresTheTypedServerAndTheNextMailUsesIt)
     }
     EXPECT_EQ(storedServer(), QStringLiteral("127.0.0.1"));
 
-    TrapHandler handler(*m_dmod, m_window, m_prompter, m_network);
+    TrapHandler handler(*m_dmod, m_window, m_errors, m_network);
     SnmpTrap trap;
     trap.community = m_dmod->CmtyNamesTable->value(QStringLiteral("TrapName")).toString();
     trap.enterprise = QStringLiteral("1.3.6.1.4.1.5927");

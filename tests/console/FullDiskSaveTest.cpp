@@ -1,8 +1,11 @@
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "frmLog.h"
+#include "frmTqxEditor.h"
 #include "ScriptedPrompter.h"
 #include "Settings.h"
+#include "StatusPanels.h"
+#include "TempDatabase.h"
 #include "TempSettings.h"
 #include "UploadScheduler.h"
 
@@ -10,9 +13,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -36,17 +43,25 @@ QByteArray logLines(const TLogForm &log)
 
 } // namespace
 
-// On a full disk every writer that saves a file says that the save failed,
-// keeps the file it would have replaced, and keeps its own data.
+// On a disk that fills part-way through the save, every writer that saves a
+// file says that writing it failed (it was created: not "Cannot create") and
+// why, in the system's words; keeps the file it would have replaced, and
+// keeps its own data.
 TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
 {
     QTemporaryDir dir;
     TempSettings settings;
+    // Built here, saving in the child.
+    TempDatabase db;
+    db.addPrinter(QStringLiteral("R1"), QStringLiteral("127.0.0.1"), QStringLiteral("Dock 4"));
+    const std::unique_ptr<TDMod> dmod = db.createDMod();
+    ScriptedPrompter editorBoxes;
+    TTqxEditorForm editor(*dmod->PrinterInfo, editorBoxes);
+    editor.EditMemo->setPlainText(QStringLiteral("^XA\n^FO50,50^FDa label longer than what fits^FS\n^XZ"));
     const QString target = dir.filePath(QStringLiteral("target.txt"));
     const QByteArray old = "the file as it was before, long enough to be over the limit\r\n";
     const QByteArray oldSettings = "; site notes\n[Schedule]\nEnabled=0\nFileName=/srv/fw/a.bin\n[Network]\nTrapPort="
                                    + QByteArray::number(settings.trapPort()) + "\n";
-    const QString native = QDir::toNativeSeparators(target);
 
     const struct {
         const char *name;
@@ -56,7 +71,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
         QString file;
         QByteArray before;
     } cases[] = {
-        {"log: Save...", "Cannot create file \"", "third,second,first",
+        {"log: Save...", "Cannot write file \"", "third,second,first",
          [&] {
              ScriptedPrompter prompter;
              TLogForm log(prompter);
@@ -70,7 +85,7 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
                     + logLines(log);
          },
          target, old},
-        {"log: Clear, save first: Yes", "Cannot create file \"", "third,second,first",
+        {"log: Clear, save first: Yes", "Cannot write file \"", "third,second,first",
          [&] {
              ScriptedPrompter prompter;
              TLogForm log(prompter);
@@ -94,7 +109,16 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
              });
          },
          target, old},
-        {"settings", "Failed to set data for 'Enabled'. ", "",
+        {"TQX editor: Save", "Cannot write file \"", "Untitled",
+         [&] {
+             editorBoxes.answerFile(target);
+             editor.btnSaveClick();
+             const QString shown = editorBoxes.texts().join(QLatin1Char('|'));
+             return (shown.isEmpty() ? QByteArray("saved|") : "error:" + shown.toUtf8() + "|")
+                    + editor.TqxStatusBar->panelText(1).toUtf8();
+         },
+         target, old},
+        {"settings", "Cannot save the settings file \"", "",
          [&] {
              return report([&] {
                  Settings schedule(QStringLiteral("Schedule"));
@@ -111,14 +135,12 @@ TEST(FullDiskSave, EveryWriterReportsTheFailureAndKeepsTheOldFileAndItsData)
         writeFileBytes(c.file, c.before);
         const std::optional<QByteArray> result = runWithFileSizeLimit(16, c.work);
         ASSERT_TRUE(result.has_value());
-        const QByteArray expectedStart = QByteArray("error:") + c.errorStart;
-        EXPECT_TRUE(result->startsWith(expectedStart)) << result->constData();
-        if (QByteArray(c.errorStart).startsWith("Cannot")) {
-            EXPECT_TRUE(result->contains(native.toUtf8())) << result->constData();
-        }
-        // The reason follows the text: the system's own words, never empty.
+        // The file by its path, then the system's reason ("File too large" for
+        // the size limit that stands in for the full disk).
+        const QByteArray expectedError = QByteArray("error:") + c.errorStart + QDir::toNativeSeparators(c.file).toUtf8()
+                                         + "\". " + strerror(EFBIG);
         const qsizetype bar = result->lastIndexOf('|');
-        EXPECT_GT(bar, expectedStart.size() + 3) << result->constData();
+        EXPECT_EQ(result->left(bar), expectedError);
         EXPECT_EQ(result->mid(bar + 1), QByteArray(c.left));
         EXPECT_EQ(readFileBytes(c.file), c.before);
     }

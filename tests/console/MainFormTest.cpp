@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "PrinterGridModel.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -12,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -166,6 +170,37 @@ TEST_F(MainFormTest, EveryCommandHasItsNameAndCaption)
     EXPECT_EQ(form.command(QStringLiteral("NoSuchCommand")), nullptr);
 }
 
+TEST_F(MainFormTest, SpeedBarItemsShowTheirCaptionOrHintAsTheirTip)
+{
+    TMainForm form;
+    const struct {
+        const char *name;
+        const char *buttonText;
+        const char *caption; // what the item is called
+        const char *tip; // its hint, else its caption
+    } items[] = {
+        {"btnLocatePrinter", "Locate", "Locate Printer", "Locate Printer"},
+        {"btnSetup", "Setup", "Setup Printer", "Setup Printer"},
+        {"btnProfile", "Profile", "Profile", "Apply Profile"},
+        {"btnDiagnostics", "Diagnostics", "Diagnostics", "Diagnostics"},
+        {"btnFilter", "Filter", "Filter", "Filter"},
+        {"SpeedItem1", "Status", "Printer Status", "Request Printer Status"},
+    };
+    for (const auto &item : items) {
+        SCOPED_TRACE(item.name);
+        auto *button = form.MainSpeedBar->findChild<QToolButton *>(QString::fromLatin1(item.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromLatin1(item.buttonText));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(item.tip));
+        const QString caption = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        EXPECT_EQ(caption, QString::fromLatin1(item.caption));
+    }
+    // The filter's tip reads what its button reads.
+    form.btnFilter->setChecked(true);
+    auto *filter = form.MainSpeedBar->findChild<QToolButton *>(QStringLiteral("btnFilter"));
+    EXPECT_EQ(filter->toolTip(), QStringLiteral("Show All"));
+}
+
 TEST_F(MainFormTest, CommandsAreFoundByNameForLaterWiring)
 {
     TMainForm form;
@@ -291,40 +326,241 @@ TEST_F(MainFormTest, ScheduleTimerIsArmedAtShowOnlyWithADateAndTheCheckMark)
     }
 }
 
-TEST_F(MainFormTest, WrongTypedValueStopsTheReadingWithTheErrorBox)
+// Every value that cannot be read is named in one box, with its group, what
+// the file holds and the value used instead; the values around it are read
+// all the same.
+TEST_F(MainFormTest, EveryUnreadableValueIsNamedInOneBoxAndTheOthersRead)
 {
+    const QByteArray main = "[Main]\nAppCaption=Fleet\nFromPrinter=Watch\n";
+    const QByteArray variant5 = "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)";
     const struct {
         const char *name;
-        QByteArray schedule;
-        const char *error;
+        QByteArray text;
+        QStringList box;
+        const char *caption;
         bool checked;
         double date;
         const char *fileName;
     } cases[] = {
-        {"Enabled not an integer", "Enabled=yes\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=f.bin\n",
-         "Invalid data type for 'Enabled'", false, 0, ""},
-        {"Date not binary", "Enabled=1\nDate=45000.5\nFileName=f.bin\n", "Invalid data type for 'Date'", true, 0, ""},
-        {"Date of 4 bytes", "Enabled=1\nDate=@ByteArray(abcd)\nFileName=f.bin\n", "Invalid data type for 'Date'", true,
-         0, ""},
-        {"FileName not text", "Enabled=1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=@ByteArray(f.bin)\n",
-         "Invalid data type for 'FileName'", true, 1.0, ""},
+        {"Enabled not an integer",
+         main + "[Schedule]\nEnabled=yes\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=f.bin\n",
+         {QStringLiteral("Invalid data type for 'Enabled' in [Schedule]: \"yes\". Using 0 (not enabled) instead.")},
+         "Fleet",
+         false,
+         1.0,
+         "f.bin"},
+        {"Date not binary",
+         main + "[Schedule]\nEnabled=1\nDate=45000.5\nFileName=f.bin\n",
+         {QStringLiteral("Invalid data type for 'Date' in [Schedule]: \"45000.5\". Using 0 (nothing scheduled) "
+                         "instead.")},
+         "Fleet",
+         true,
+         0,
+         "f.bin"},
+        {"Date of 4 bytes",
+         main + "[Schedule]\nEnabled=1\nDate=@ByteArray(abcd)\nFileName=f.bin\n",
+         {QStringLiteral("Invalid data type for 'Date' in [Schedule]: \"@ByteArray(abcd)\". Using 0 (nothing "
+                         "scheduled) instead.")},
+         "Fleet",
+         true,
+         0,
+         "f.bin"},
+        {"FileName not text",
+         main + "[Schedule]\nEnabled=1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=@ByteArray(f.bin)\n",
+         {QStringLiteral("Invalid data type for 'FileName' in [Schedule]: \"@ByteArray(f.bin)\". Using an empty file "
+                         "name instead.")},
+         "Fleet",
+         true,
+         1.0,
+         ""},
+        {"a number where text or a check mark is expected, a quote left open",
+         "[Main]\nAppCaption=" + variant5 + "\nFromPrinter=Watch\n[Schedule]\nEnabled=" + variant5
+             + "\nDate=\"@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=" + variant5 + "\n",
+         {QStringLiteral("Invalid data type for 'AppCaption' in [Main]: \"%1\". Using an empty caption instead.")
+              .arg(QString::fromLatin1(variant5)),
+          QStringLiteral("Invalid data type for 'Enabled' in [Schedule]: \"%1\". Using 0 (not enabled) instead.")
+              .arg(QString::fromLatin1(variant5)),
+          QStringLiteral("Unclosed quote in 'Date' in [Schedule]: \"\"@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\". Using 0 "
+                         "(nothing scheduled) instead."),
+          QStringLiteral("Invalid data type for 'FileName' in [Schedule]: \"%1\". Using an empty file name instead.")
+              .arg(QString::fromLatin1(variant5))},
+         "",
+         false,
+         0,
+         ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempSettings local;
-        local.writeRaw("[Main]\nAppCaption=Fleet\n[Schedule]\n" + c.schedule);
+        local.writeRaw(c.text);
         ScriptedPrompter boxes;
         TMainForm form;
-        ASSERT_EQ(boxes.shown().size(), 1);
-        EXPECT_EQ(boxes.shown()[0].kind, Prompter::Kind::Error);
-        EXPECT_EQ(boxes.shown()[0].text, QString::fromLatin1(c.error));
-        // Values read before the bad one keep what they read, the rest their defaults.
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("Fleet"));
+        ASSERT_EQ(boxes.shown().size(), 1) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+        EXPECT_EQ(boxes.shown()[0].kind, Prompter::Kind::Warning);
+        EXPECT_EQ(boxes.shown()[0].text, c.box.join(QLatin1Char('\n')));
+        EXPECT_EQ(form.windowTitle(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(form.FromName, QStringLiteral("Watch"));
         EXPECT_EQ(form.mmSchEnabled->isChecked(), c.checked);
         EXPECT_EQ(form.ScheduleDate, c.date);
         EXPECT_EQ(form.ScheduleFileName, QString::fromLatin1(c.fileName));
         EXPECT_TRUE(form.TrapsSnmp->isActive());
     }
+}
+
+// Files as an administrator writes them by hand: each line is read on its
+// own, whatever an earlier line holds; names match whatever their case; a
+// caption or a file name is read whole. A run that changes nothing leaves the
+// file byte for byte; a run that switches the schedule changes just that line,
+// in the group that is there, and the next start reads what it wrote.
+TEST_F(MainFormTest, HandWrittenFilesAreReadLineByLineAndKeptAsWritten)
+{
+    const QByteArray schedule =
+        "[Schedule]\nEnabled=1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=/srv/a.bin\n";
+    const struct {
+        const char *name;
+        QByteArray text; // %TRAP% stands for the test's trap port
+        const char *caption;
+        const char *fromName;
+        quint16 agentPort;
+        bool checked;
+        const char *fileName;
+        QStringList box;
+        QByteArray switched; // the line that switching the schedule writes, in place of
+        QByteArray was; // this one
+        QByteArray written = {}; // the file after a run that changed nothing, when not as it was
+    } cases[] = {
+        {"an open quote in the caption before the network and the schedule",
+         "[Main]\nAppCaption=North \"wing fleet\nFromPrinter=Watch\n[Network]\nSnmpPort=16161\nTrapPort=%TRAP%\n"
+             + schedule,
+         "North \"wing fleet",
+         "Watch",
+         16161,
+         true,
+         "/srv/a.bin",
+         {},
+         "Enabled=0",
+         "Enabled=1"},
+        {"an open quote in the sender",
+         "[Main]\nFromPrinter=Printer \"Bot\n[Network]\nTrapPort=%TRAP%\nSnmpPort=16161\n" + schedule,
+         "",
+         "Printer \"Bot",
+         16161,
+         true,
+         "/srv/a.bin",
+         {},
+         "Enabled=0",
+         "Enabled=1"},
+        {"an open quote in another tool's group",
+         "[Other]\nKey=\"open\n[Network]\r\nTrapPort=%TRAP%\r\n" + schedule,
+         "",
+         "",
+         161,
+         true,
+         "/srv/a.bin",
+         {},
+         "Enabled=0",
+         "Enabled=1"},
+        {"names in lower case; the values missing go into the group that is there",
+         "[main]\nappcaption=Fleet\n[network]\nsnmpport=16161\ntrapport=%TRAP%\n[schedule]\nenabled=1\n; end\n",
+         "Fleet",
+         "",
+         16161,
+         true,
+         "",
+         {},
+         "enabled=0",
+         "enabled=1",
+         "[main]\nappcaption=Fleet\n[network]\nsnmpport=16161\ntrapport=%TRAP%\n[schedule]\nenabled=1\n"
+         "Date=@ByteArray(\\0\\0\\0\\0\\0\\0\\0\\0)\nFileName=\n; end\n"},
+        {"file name and caption with commas, semicolons, quotes and blanks",
+         "[Main]\nAppCaption=Fleet \"North\" wing\n[Network]\nTrapPort=%TRAP%\n[Schedule]\nEnabled=0\n"
+         "Date=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=/x/fw,  v2;beta.bin\n",
+         "Fleet \"North\" wing",
+         "",
+         161,
+         false,
+         "/x/fw,  v2;beta.bin",
+         {},
+         "Enabled=1",
+         "Enabled=0"},
+        {"an open quote in a value the console reads",
+         "[Network]\nTrapPort=%TRAP%\n[Schedule]\nEnabled=\"1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n"
+         "FileName=/x/a, b.bin\n",
+         "",
+         "",
+         161,
+         false,
+         "/x/a, b.bin",
+         {QStringLiteral("Unclosed quote in 'Enabled' in [Schedule]: \"\"1\". Using 0 (not enabled) instead.")},
+         "Enabled=1",
+         "Enabled=\"1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings local;
+        const QByteArray trapPort = QByteArray::number(local.trapPort());
+        const QByteArray original = QByteArray(c.text).replace("%TRAP%", trapPort);
+        const QByteArray written = c.written.isEmpty() ? original : QByteArray(c.written).replace("%TRAP%", trapPort);
+        for (const bool switchSchedule : {false, true}) {
+            SCOPED_TRACE(switchSchedule ? "schedule switched" : "nothing changed");
+            writeFileBytes(local.filePath(), original);
+            ScriptedPrompter boxes;
+            {
+                TMainForm form;
+                EXPECT_EQ(boxes.texts(), c.box.isEmpty() ? QStringList() : QStringList{c.box.join(u'\n')});
+                EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.caption));
+                EXPECT_EQ(form.FromName, QString::fromUtf8(c.fromName));
+                EXPECT_EQ(form.MainSnmp->agentPort(), c.agentPort);
+                EXPECT_EQ(form.TrapsSnmp->localPort(), local.trapPort());
+                EXPECT_TRUE(form.TrapsSnmp->isActive());
+                EXPECT_EQ(form.mmSchEnabled->isChecked(), c.checked);
+                EXPECT_EQ(form.ScheduleFileName, QString::fromUtf8(c.fileName));
+                if (switchSchedule)
+                    form.mmSchEnabled->setChecked(!form.mmSchEnabled->isChecked());
+            }
+            EXPECT_EQ(boxes.shown().size(), c.box.isEmpty() ? 0 : 1);
+            EXPECT_EQ(readFileBytes(local.filePath()),
+                      switchSchedule ? QByteArray(written).replace(c.was, c.switched) : written);
+            ScriptedPrompter nextBoxes;
+            TMainForm next;
+            EXPECT_EQ(next.mmSchEnabled->isChecked(), c.checked != switchSchedule);
+            EXPECT_EQ(next.ScheduleFileName, QString::fromUtf8(c.fileName));
+        }
+    }
+}
+
+// A settings path that is a folder is named at start; at the end a changed
+// schedule that cannot be saved names the settings file and why.
+TEST_F(MainFormTest, ASettingsFolderIsNamedAtStartAndTheFailedSaveAtTheEnd)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Vantrel.ini"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray previous = qgetenv("VANTREL_SETTINGS");
+    qputenv("VANTREL_SETTINGS", folder.toLocal8Bit());
+    // The trap port is then the default, which only a privileged process binds: hold it, if we may.
+    QUdpSocket privileged;
+    privileged.bind(QHostAddress::AnyIPv4, 162, QUdpSocket::DontShareAddress);
+    const QString native = QDir::toNativeSeparators(folder);
+    ScriptedPrompter boxes;
+    {
+        TMainForm form;
+        ASSERT_EQ(boxes.shown().size(), 2) << qPrintable(boxes.texts().join(QLatin1Char('|')));
+        EXPECT_EQ(boxes.shown()[0].kind, Prompter::Kind::Warning);
+        EXPECT_EQ(
+            boxes.shown()[0].text,
+            QStringLiteral("The settings file \"%1\" is a folder. The defaults are used, and no setting can be saved.")
+                .arg(native));
+        EXPECT_TRUE(boxes.shown()[1].text.endsWith(QStringLiteral("UDP port 162."))) << qPrintable(boxes.texts()[1]);
+        form.mmSchEnabled->setChecked(!form.mmSchEnabled->isChecked());
+    }
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[2].kind, Prompter::Kind::Error);
+    const QString start = QStringLiteral("Cannot save the settings file \"%1\". ").arg(native);
+    EXPECT_TRUE(boxes.shown()[2].text.startsWith(start)) << qPrintable(boxes.shown()[2].text);
+    EXPECT_GT(boxes.shown()[2].text.size(), start.size());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    qputenv("VANTREL_SETTINGS", previous);
 }
 
 TEST_F(MainFormTest, BusyTrapPortShowsTheListenersErrorAndTheWindowComesUpAnyway)
@@ -362,7 +598,8 @@ TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
                                 "; armed by Ann\n"
                                 "Enabled=0\n"
                                 "Date=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n"
-                                "FileName=/srv/fw/tx2.bin ; the March build\n"
+                                "; the March build\n"
+                                "FileName=/srv/fw/tx2.bin\n"
                                 "[Custom]\n"
                                 "Key=kept, as it is\n"
                                 + network;
@@ -381,7 +618,7 @@ TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
          },
          QByteArray(original)
              .replace("\\0\\0\\0\\0\\0\\0\\xf0?", "\\0\\0\\0\\0\\x4v\\xe6@")
-             .replace("/srv/fw/tx2.bin ;", "/tmp/next.bin ;")},
+             .replace("/srv/fw/tx2.bin", "/tmp/next.bin")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,7 +630,8 @@ TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
         {
             TMainForm form;
             ASSERT_EQ(boxes.shown().size(), 1);
-            EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid data type for 'AppCaption'"));
+            EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Invalid data type for 'AppCaption' in [Main]: "
+                                                            "\"@ByteArray(Fleet)\". Using an empty caption instead."));
             c.change(form);
         }
         EXPECT_EQ(boxes.shown().size(), 1) << qPrintable(boxes.texts().join(QLatin1Char('|')));
@@ -445,14 +683,19 @@ TEST_F(MainFormTest, BadPortsAreNamedAtStartAndTheDefaultsUsed)
          {QStringLiteral("Invalid port \"0\" for 'TrapPort' in [Network]") + range
               + QStringLiteral("Using port 162 instead."),
           QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port 162.")}},
-        {"two bad ports",
+        {"two bad ports, in one box",
          "SnmpPort=-1\nSmtpPort=25x\n",
          161,
          0,
          {QStringLiteral("Invalid port \"-1\" for 'SnmpPort' in [Network]") + range
-              + QStringLiteral("Using port 161 instead."),
-          QStringLiteral("Invalid port \"25x\" for 'SmtpPort' in [Network]") + range
-              + QStringLiteral("Using port 25 instead.")}},
+          + QStringLiteral("Using port 161 instead.\n")
+          + QStringLiteral("Invalid port \"25x\" for 'SmtpPort' in [Network]") + range
+          + QStringLiteral("Using port 25 instead.")}},
+        {"a port with an open quote",
+         "SnmpPort=\"16161\n",
+         161,
+         0,
+         {QStringLiteral("Unclosed quote in 'SnmpPort' in [Network]: \"\"16161\". Using port 161 instead.")}},
         {"trap port busy",
          "TrapPort=" + busyPort + "\n",
          161,

@@ -249,6 +249,67 @@ TEST_F(MemoryFormTest, ALateAnswerIsStillShownAndEnablesOk)
     EXPECT_TRUE(form->btnOk->isEnabled());
 }
 
+TEST_F(MemoryFormTest, OkWaitsUntilEveryObjectOfTheReadHasFilledItsField)
+{
+    const QList<QPair<int, QString>> whole = {{7, "64"}, {28, "8192"}, {25, "1024"}, {38, "8192"}, {26, "4"}};
+    const auto without = [&whole](const QList<int> &left) {
+        QList<QPair<int, QString>> objects;
+        for (const auto &object : whole) {
+            if (!left.contains(object.first))
+                objects << object;
+        }
+        return objects;
+    };
+    const struct {
+        const char *name;
+        QList<QPair<int, QString>> objects;
+        const char *status;
+    } cases[] = {
+        {"NoObjectSpace", without({7}), "No answer from 127.0.1.1 for Object Space"},
+        {"NoImageBuffer", without({26}), "No answer from 127.0.1.1 for Image Buffer"},
+        {"NoTextBuffers", without({28, 38}), "No answer from 127.0.1.1 for Text Buffer, Ethernet Text Buffer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The printer hears the read; the answer is the one of the case.
+        m_fleet->printer(0)->silent = true;
+        auto form = openForm();
+        ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 1; }));
+        const auto answer = [&form](const QList<QPair<int, QString>> &objects) {
+            SnmpAnswer read;
+            read.requestId = int(DialogRequestKind::Read);
+            read.objects.setCount(int(objects.size()));
+            for (int i = 0; i < objects.size(); ++i) {
+                read.objects.setOid(i + 1, memory(objects[i].first));
+                read.objects.setType(i + 1, 2);
+                read.objects.setValue(i + 1, objects[i].second);
+            }
+            form->MemorySnmpGetResponse(read);
+        };
+        answer(c.objects);
+        EXPECT_FALSE(form->isFilled());
+        EXPECT_FALSE(form->btnOk->isEnabled());
+        EXPECT_EQ(form->StatusLabel->text(), QLatin1String(c.status));
+        form->btnOk->click();
+        form->btnOkClick();
+        EXPECT_NE(form->result(), int(QDialog::Accepted));
+        QTest::qWait(50);
+        EXPECT_EQ(m_fleet->requests(0).size(), 1) << "nothing written";
+
+        // A whole answer fills every field: now OK writes what it shows.
+        answer(whole);
+        EXPECT_TRUE(form->isFilled());
+        EXPECT_TRUE(form->StatusLabel->text().isEmpty());
+        ASSERT_TRUE(form->btnOk->isEnabled());
+        form->btnOk->click();
+        EXPECT_EQ(form->result(), int(QDialog::Accepted));
+        ASSERT_TRUE(waitUntil([&] { return m_fleet->requests(0).size() == 2; }));
+        EXPECT_EQ(m_fleet->requests(0)[1].values(), (QStringList{"64", "8192", "1024", "8192", "1"}));
+        EXPECT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+        m_fleet->clearRecords();
+    }
+}
+
 TEST_F(MemoryFormTest, ASizeOutsideItsFieldsRangeIsRefusedAndNamed)
 {
     const struct {

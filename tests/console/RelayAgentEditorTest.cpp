@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Dataset.h"
 #include "HelpRecorder.h"
+#include "RelayAgentGridModel.h"
 #include "ScriptedPrompter.h"
 #include "TempDatabase.h"
 #include "TempSettings.h"
@@ -270,6 +271,33 @@ TEST_F(RelayAgentEditor, ChoosingAnotherRowStoresThePendingEdit)
     EXPECT_EQ(agents().state(), Dataset::State::Edit);
     EXPECT_EQ(agents().recNo(), 1);
     EXPECT_EQ(m_form->DBGrid1->currentIndex().row(), 1);
+}
+
+TEST_F(RelayAgentEditor, AgentsAddedOneAfterAnotherReadInAddressOrderWhenReopened)
+{
+    // Each Add stores the row before and starts the next at the cursor.
+    for (const char *last : {"100", "101", "102", "103", "104", "105"}) {
+        QTest::mouseClick(m_form->btnAdd, Qt::LeftButton);
+        QTest::keyClicks(m_form->Byte1Edit, "10");
+        QTest::keyClicks(m_form->Byte2Edit, "0");
+        QTest::keyClicks(m_form->Byte3Edit, "0");
+        QTest::keyClicks(m_form->Byte4Edit, last);
+        QTest::keyClicks(m_form->PortEdit, "4100");
+    }
+    QTest::mouseClick(m_form->btnDone, Qt::LeftButton);
+    ASSERT_TRUE(m_prompter.shown().isEmpty()) << m_prompter.lastText().toStdString();
+    ASSERT_EQ(storedRows().size(), 8);
+
+    m_form = std::make_unique<TRelayAgentForm>(*m_dmod);
+    m_form->show();
+    const QAbstractItemModel *grid = m_form->DBGrid1->model();
+    const int column = static_cast<const RelayAgentGridModel *>(grid)->sectionOf(QStringLiteral("IpAddr"));
+    QStringList shown;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        shown << grid->index(row, column).data().toString();
+    EXPECT_EQ(shown, QStringList({"10.0.0.1", "10.0.0.2", "10.0.0.100", "10.0.0.101", "10.0.0.102", "10.0.0.103",
+                                  "10.0.0.104", "10.0.0.105"}));
+    EXPECT_EQ(m_form->Byte4Edit->text(), QStringLiteral("1"));
 }
 
 // Twins: rows that agree in every value the grid shows.

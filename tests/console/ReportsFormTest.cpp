@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLayout>
@@ -29,6 +30,7 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +47,24 @@ void recordRun(int reportNumber, const QStringList &params)
     g_runs.append({reportNumber, params});
 }
 
+// Stands in for a run whose preview stays open while the scenario runs in
+// the preview's event loop; the scenario learns how deep the runs nest.
+std::function<void(int depth)> g_whilePreviewOpen;
+int g_depth = 0;
+void previewRun(int reportNumber, const QStringList &params)
+{
+    g_runs.append({reportNumber, params});
+    ++g_depth;
+    QEventLoop preview;
+    QTimer::singleShot(0, &preview, [&preview] {
+        if (g_whilePreviewOpen)
+            g_whilePreviewOpen(g_depth);
+        preview.quit();
+    });
+    preview.exec();
+    --g_depth;
+}
+
 // Stands in for a run whose database cannot be opened.
 void failingRun(int, const QStringList &)
 {
@@ -59,7 +79,11 @@ protected:
         g_runs.clear();
         m_dmod = m_db.createDMod();
     }
-    void TearDown() override { m_dmod.reset(); }
+    void TearDown() override
+    {
+        g_whilePreviewOpen = nullptr;
+        m_dmod.reset();
+    }
 
     void addParam(int id, int report, int seq, const QString &name, const QString &value, bool required = false,
                   const QString &hint = QString())
@@ -131,6 +155,26 @@ TEST_F(ReportsFormTest, ListsTheCatalogueByNameAndShowsTheChosenReportsNotesAndP
     choose(form, QStringLiteral("Upload Errors"));
     EXPECT_TRUE(form.ParamCtrlGrid->isHidden());
     EXPECT_TRUE(form.paramEdits().isEmpty());
+}
+
+TEST_F(ReportsFormTest, HintFollowsTheChosenReport)
+{
+    TReportsForm form(*m_dmod, recordRun);
+    EXPECT_EQ(form.hintText(), QStringLiteral("Hint:"));
+    // A report without parameters leaves no hint of the one chosen before.
+    const struct {
+        const char *report;
+        const char *hint;
+    } steps[] = {
+        {"Detailed Profile List", "Hint: Leave empty to list every profile"},
+        {"Upload Errors", "Hint:"},
+        {"Detailed Profile List", "Hint: Leave empty to list every profile"},
+        {"Basic Printer List", "Hint:"},
+    };
+    for (const auto &step : steps) {
+        choose(form, QLatin1String(step.report));
+        EXPECT_EQ(form.hintText(), QLatin1String(step.hint)) << step.report;
+    }
 }
 
 TEST_F(ReportsFormTest, RunHandsTheValuesOnInParamSeqOrder)
@@ -402,5 +446,78 @@ TEST_F(ReportsFormTest, DialogHasAFixedBorder)
             QCoreApplication::processEvents();
             EXPECT_EQ(form.size(), shown) << qPrintable(report);
         }
+    }
+}
+
+// Closing the dialog while a preview is open takes effect once the run has
+// returned: until then the dialog, its tables and its hold on the main
+// window stay, so no second dialog or Compact can start over them.
+TEST_F(ReportsFormTest, ClosingWhileAPreviewIsOpenWaitsForTheRun)
+{
+    const struct {
+        const char *way;
+        std::function<void(TReportsForm &)> close;
+        bool nested;
+    } cases[] = {
+        {"Close button", [](TReportsForm &f) { f.BitBtn1->click(); }, false},
+        {"Escape", [](TReportsForm &f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
+        {"close box", [](TReportsForm &f) { f.close(); }, false},
+        {"Close button in a nested run", [](TReportsForm &f) { f.BitBtn1->click(); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.way);
+        g_runs.clear();
+        TReportsForm form(*m_dmod, previewRun);
+        QStringList seen;
+        const auto state = [&] {
+            return QStringLiteral("%1 %2 %3")
+                .arg(form.isVisible() ? "shown" : "hidden",
+                     QApplication::activeModalWidget() == &form ? "modal" : "not modal",
+                     ReportsForm == &form && m_dmod->ReportsTable->isOpen() ? "open" : "closed");
+        };
+        g_whilePreviewOpen = [&](int depth) {
+            if (c.nested && depth == 1) {
+                form.btnRunReport->click();
+                seen << QStringLiteral("outer: ") + state();
+                return;
+            }
+            c.close(form);
+            seen << QStringLiteral("closed: ") + state();
+        };
+        QTimer::singleShot(0, &form, [&] {
+            if (!waitUntil([&] { return form.isVisible(); }))
+                return;
+            form.btnRunReport->click();
+            seen << QStringLiteral("returned: ") + state();
+        });
+        const int result = form.exec();
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(g_runs.size(), c.nested ? 2 : 1);
+        QStringList expected{QStringLiteral("closed: shown modal open")};
+        if (c.nested)
+            expected << QStringLiteral("outer: shown modal open");
+        expected << QStringLiteral("returned: hidden not modal open");
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+TEST_F(ReportsFormTest, FitsOnA1024By768Screen)
+{
+    // The screen less a 40-pixel panel, and the window's title bar.
+    const QSize available(1024, 768 - 40);
+    constexpr int TitleBar = 32;
+    TReportsForm form(*m_dmod, recordRun);
+    form.show();
+    ASSERT_TRUE(waitUntil([&] { return form.isVisible(); }));
+    for (const QString &report : {QStringLiteral("Basic Printer List"), QStringLiteral("Detailed Profile List")}) {
+        choose(form, report);
+        form.layout()->activate();
+        const QSize framed = form.size() + QSize(0, TitleBar);
+        EXPECT_LE(framed.width(), available.width()) << qPrintable(report);
+        EXPECT_LE(framed.height(), available.height()) << qPrintable(report);
+        // Still room for the three parameter panels and the description.
+        EXPECT_GE(form.ParamCtrlGrid->height(), 3 * form.fontMetrics().height() * 2) << qPrintable(report);
+        EXPECT_GE(form.DescMemo->height(), 3 * form.fontMetrics().height()) << qPrintable(report);
     }
 }

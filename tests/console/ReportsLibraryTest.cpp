@@ -21,12 +21,26 @@ protected:
 
 TEST_F(ReportsLibraryTest, MissingLibraryIsRefusedWithAMessageNamingTheFile)
 {
-    QString error;
-    EXPECT_FALSE(ReportsLibrary::bind(dir.path(), &error));
-    EXPECT_FALSE(ReportsLibrary::isBound());
-    EXPECT_EQ(ReportsLibrary::runReport(), nullptr);
-    EXPECT_TRUE(error.contains(QDir(dir.path()).absoluteFilePath(QStringLiteral("libReports.so"))))
-        << qPrintable(error);
+    // The box names the file and the folder it was looked for in, not a name
+    // the loader tried on its own search path.
+    const struct {
+        const char *what;
+        bool danglingLink;
+    } cases[] = {{"no file", false}, {"a link that leads nowhere", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        if (c.danglingLink) {
+            ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.so")),
+                                    folder.filePath(QStringLiteral("libReports.so"))));
+        }
+        QString error;
+        EXPECT_FALSE(ReportsLibrary::bind(folder.path(), &error));
+        EXPECT_FALSE(ReportsLibrary::isBound());
+        EXPECT_EQ(ReportsLibrary::runReport(), nullptr);
+        EXPECT_EQ(error, QStringLiteral("The program can't start because libReports.so is missing from %1.")
+                             .arg(QDir::toNativeSeparators(QDir(folder.path()).absolutePath())));
+    }
 }
 
 TEST_F(ReportsLibraryTest, FileThatIsNoLibraryIsRefused)

@@ -350,9 +350,13 @@ TEST_F(SelectionPanelTest, OkInUploadModeChecksTheFileFirst)
         QString foundPath;
     };
     const QString missing = files.filePath(QStringLiteral("missing.bin"));
+    // Looked up by its first blank-separated item, but named whole in the box.
+    const QString missingWithBlanks = files.filePath(QStringLiteral("new fw 2.bin"));
+    const QString quotedMissing = QStringLiteral("\"") + missing + QStringLiteral("\" -x");
     const QList<Case> cases = {
         {missing, missing, QString()},
-        {QStringLiteral("\"") + missing + QStringLiteral("\" -x"), missing, QString()},
+        {missingWithBlanks, missingWithBlanks, QString()},
+        {quotedMissing, quotedMissing, QString()},
         {firmware, QString(), firmware},
         {QStringLiteral("\"") + firmware + QStringLiteral("\" later"), QString(), firmware},
         {files.path(), QString(), files.path()}, // a directory passes the check

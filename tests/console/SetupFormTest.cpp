@@ -460,6 +460,77 @@ TEST_F(SetupFormTest, AnUnansweredWriteGivesTheDialogBackAndALateAnswerStillCoun
     EXPECT_TRUE(m_form->StatusLabel->text().isEmpty());
     EXPECT_EQ(requests(0, SetTag).size(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The box was wrong after all, and the dialog says so.
+    ASSERT_EQ(m_prompter.shown().size(), 2);
+    EXPECT_EQ(m_prompter.shown()[1].kind, Prompter::Kind::Information);
+    EXPECT_EQ(m_prompter.lastText(), QStringLiteral("Late answer from 127.0.1.1: the printer confirmed the changes "
+                                                    "after all; they are written."));
+}
+
+TEST_F(SetupFormTest, WhatTheUnconfirmedBoxSaidStaysTrueWhenTheAnswerComesLate)
+{
+    const QString notConfirmed = QStringLiteral("No answer from 127.0.1.1: the changes were not confirmed by the "
+                                                "printer.\n\nThey stay listed; OK sends them again.");
+    const QString confirmedLate = QStringLiteral(
+        "Late answer from 127.0.1.1: the printer confirmed the changes after all; they are written.");
+    const struct {
+        const char *name;
+        bool whileTheBoxIsOpen;
+        // Typed after the box, before the late answer: (tag, text); 0 for none.
+        int editedTag;
+        const char *edited;
+        QStringList listedAfter;
+    } cases[] = {
+        {"WhileTheBoxIsOpen", true, 0, "", {}},
+        {"AfterTheBox", false, 0, "", {}},
+        {"AfterTheBoxAndTheSameFieldAgain", false, 4, "Fast Lane", {QStringLiteral("4")}},
+        {"AfterTheBoxAndAnotherField", false, 2, "Night Shift", {QStringLiteral("2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompter.clear();
+        m_prompter.holds.clear();
+        m_fleet->printer(0)->slowMs = 0;
+        ASSERT_TRUE(m_fleet->setValue(0, oidOf(4), 4, QStringLiteral("Front Desk")));
+        openDialog(0);
+        m_fleet->clearRecords();
+        m_form->setWriteWait(200);
+        m_fleet->printer(0)->slowMs = 1500;
+        // Held open until the late answer has been taken, as a box the
+        // operator has not read yet.
+        if (c.whileTheBoxIsOpen)
+            m_prompter.holds << [this] { return m_form->ChangedTags.isEmpty(); };
+        m_form->LocationEdit->setText(QStringLiteral("Slow Lane"));
+        m_form->btnOK->click();
+        ASSERT_TRUE(waitUntil([&] { return !m_prompter.shown().isEmpty(); }, 3000));
+        EXPECT_EQ(m_prompter.shown()[0].text, notConfirmed);
+        if (c.editedTag == 4)
+            m_form->LocationEdit->setText(QLatin1String(c.edited));
+        else if (c.editedTag == 2)
+            m_form->ContactEdit->setText(QLatin1String(c.edited));
+        // The late confirmation is said, after the first box has closed.
+        ASSERT_TRUE(waitUntil([&] { return m_prompter.shown().size() == 2; }, 5000));
+        EXPECT_EQ(m_prompter.shown()[1].kind, Prompter::Kind::Information);
+        EXPECT_EQ(m_prompter.shown()[1].text, confirmedLate);
+        EXPECT_EQ(m_prompter.mostOpenAtOnce(), 1);
+        EXPECT_EQ(m_form->ChangedTags, c.listedAfter);
+        EXPECT_EQ(m_fleet->valueText(0, oidOf(4)), QStringLiteral("Slow Lane"));
+
+        // OK sends only what the printer has not confirmed.
+        QSignalSpy finished(m_form.get(), &QDialog::finished);
+        m_form->btnOK->click();
+        if (c.listedAfter.isEmpty()) {
+            EXPECT_EQ(finished.count(), 1);
+            QTest::qWait(50);
+            EXPECT_EQ(requests(0, SetTag).size(), 1);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return requests(0, SetTag).size() == 2; }, 5000));
+            const RequestRecord again = requests(0, SetTag)[1];
+            EXPECT_EQ(again.oids(), QStringList{oidOf(c.editedTag)});
+            EXPECT_EQ(again.values(), QStringList{QLatin1String(c.edited)});
+        }
+        closeDialog();
+    }
 }
 
 TEST_F(SetupFormTest, ANetworkChangeRestartsThePrinterWhenTheDialogGoes)

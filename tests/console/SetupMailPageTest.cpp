@@ -6,6 +6,7 @@
 #include "SmtpServer.h"
 #include "SnmpTrapListener.h"
 #include "TrapHandler.h"
+#include "WhenModal.h"
 #include "frmRecipSelect.h"
 
 #include <QCheckBox>
@@ -262,6 +263,48 @@ TEST_F(SetupMailPageTest, RecipientsAreAddedThroughTheSelectionAndDeletedAtOnce)
     EXPECT_EQ(m_prompter.shown().first().kind, Prompter::Kind::Error);
 }
 
+TEST_F(SetupMailPageTest, TheSameEntryTwiceIsRefusedOnceAndThePagesTicksAreStillSaved)
+{
+    addBookEntry(QStringLiteral("Alpha"), QStringLiteral("alpha@example.org"));
+    reread();
+    openDialog(0);
+    m_form->show();
+    m_form->SetupPageControl->setCurrentIndex(TSetupForm::EMailPage);
+    for (QCheckBox *box : {m_form->EMailEnabledCheck, m_form->ColdStartCheck, m_form->NoMeadiaCheck})
+        box->click();
+    ASSERT_EQ(m_dmod->EMailOptions->state(), Dataset::State::Edit);
+
+    // The recipient grid is open on the printer while the same entry is
+    // double-clicked twice in the selection "&Add" opens.
+    int listed = -1;
+    whenModal([](QWidget *modal) { return qobject_cast<TRecipSelectForm *>(modal) != nullptr; },
+              [&](QWidget *modal) {
+                  auto *select = static_cast<TRecipSelectForm *>(modal);
+                  const QPoint at = select->RecipList->visualItemRect(select->RecipList->item(0)).center();
+                  for (int twice = 0; twice < 2; ++twice) {
+                      QTest::mouseClick(select->RecipList->viewport(), Qt::LeftButton, {}, at);
+                      QTest::mouseDClick(select->RecipList->viewport(), Qt::LeftButton, {}, at);
+                  }
+                  listed = m_form->RecipGrid->model()->rowCount();
+                  select->btnClose->click();
+              });
+    m_form->BitBtn1->click();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(m_prompter.texts(), QStringList{QStringLiteral("Recipient Already Added!")});
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM tblBookEOpts WHERE EMailOptID = ?"), {optionsId(0)}).toInt(),
+              1);
+    EXPECT_EQ(recipientNames(), QStringList{QStringLiteral("Alpha")});
+    EXPECT_EQ(m_dmod->BookEOpts->state(), Dataset::State::Browse);
+
+    m_form->btnOK->click();
+    EXPECT_FALSE(m_form->isVisible());
+    closeDialog();
+    for (const char *field : {"EMailEnabled", "ColdStart", "NoPaper"})
+        EXPECT_TRUE(option(0, QString::fromLatin1(field))) << field;
+    EXPECT_FALSE(option(0, QStringLiteral("HeadUp")));
+    EXPECT_EQ(m_prompter.shown().size(), 1);
+}
+
 TEST_F(SetupMailPageTest, ThePagesChoicesDecideWhichTrapsAreMailed)
 {
     SmtpServer smtp;
@@ -288,7 +331,8 @@ TEST_F(SetupMailPageTest, ThePagesChoicesDecideWhichTrapsAreMailed)
     listener.setLocalPort(0);
     listener.activate();
     FakeMainWindow window;
-    TrapHandler handler(*m_dmod, window, m_prompter, m_network);
+    BackgroundErrors errors(window, m_prompter);
+    TrapHandler handler(*m_dmod, window, errors, m_network);
     QObject::connect(&listener, &SnmpTrapListener::trap, &handler, &TrapHandler::TrapsSnmpTrap);
     QSignalSpy finished(handler.mailThread(), &SMTPThread::mailFinished);
     QSignalSpy traps(&listener, &SnmpTrapListener::trap);

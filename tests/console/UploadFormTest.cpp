@@ -1,5 +1,7 @@
 #include "DateTime.h"
+#include "FileBytes.h"
 #include "FtpServer.h"
+#include "PlainText.h"
 #include "ScriptedPrompter.h"
 #include "StatusPanels.h"
 #include "TempDatabase.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -346,6 +349,121 @@ TEST_F(UploadFormTest, CancelAnswersAtOnceAndTheServerSeesTheAbort)
         for (int i = 2; i <= c.printers; ++i)
             EXPECT_FALSE(m_ftp.contacted(address(i))) << i;
     }
+}
+
+// A server like vsftpd reads the control connection only once an upload's
+// data has ended: Cancel has to end the data connection itself, with a reset,
+// and the run has to wait for the server's answer to the removal.
+TEST_F(UploadFormTest, CancelAgainstAServerThatReadsTheDataFirstLeavesNoCutFileUntold)
+{
+    struct Case {
+        const char *name;
+        bool keeps; // the server refuses the removal
+        QString message;
+    };
+    const Case cases[] = {
+        {"removed", false, CanceledMessage},
+        {"removal refused", true, ErrorsMessage},
+    };
+    const int size = 4 * 1024 * 1024;
+    const QString name = QStringLiteral("fw.bin");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ftp.stop();
+        m_prompter.clear();
+        FtpServer::Options options;
+        options.serial = true;
+        options.rate = 512 * 1024;
+        if (c.keeps)
+            options.keep = {address(1)};
+        startServers(2, options);
+        const QFileInfo file = firmware(FtpServer::randomContent(size), name);
+        auto form = makeForm({address(1), address(2)}, file);
+        QSignalSpy finished(form.get(), &QDialog::finished);
+        qint64 heldAtMessage = -2;
+        m_prompter.onOpen = {[&] { heldAtMessage = m_ftp.storedSize(address(1), name); }};
+        qint64 heldAtCancel = -1;
+        int gaugeAtCancel = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const qint64 held = m_ftp.storedSize(address(1), name);
+            if (held < size / 4)
+                return;
+            watch.stop();
+            heldAtCancel = held;
+            gaugeAtCancel = form->UploadStatusBar->gauge(TUploadForm::GaugePanel);
+            form->BitBtn1->click();
+        });
+        watch.start(5);
+        form->show();
+        ASSERT_TRUE(finished.wait(30000));
+        m_prompter.onOpen.clear();
+        ASSERT_GE(heldAtCancel, 0);
+
+        // The gauge shows what reached the server, not what still waited in
+        // our own socket; the server's receive buffer is all it may lead by.
+        const int heldPercent = int(heldAtCancel * 100 / size);
+        EXPECT_LE(gaugeAtCancel, heldPercent + 5) << heldPercent;
+        EXPECT_GE(gaugeAtCancel, heldPercent - 5) << heldPercent;
+
+        // The server saw an aborted upload, never a complete one.
+        EXPECT_TRUE(m_ftp.waitForEvent(QStringLiteral("reset %1 %2").arg(address(1), name)));
+        EXPECT_FALSE(m_ftp.events().contains(QStringLiteral("received %1 %2").arg(address(1), name)));
+        EXPECT_TRUE(waitUntil([&] { return m_ftp.commands(address(1)).endsWith(QStringLiteral("QUIT")); }, 10000));
+        const QStringList commands = m_ftp.commands(address(1));
+        EXPECT_EQ(commands.mid(commands.indexOf(QStringLiteral("STOR ") + name)),
+                  (QStringList{QStringLiteral("STOR ") + name, QStringLiteral("ABOR"), QStringLiteral("DELE ") + name,
+                               QStringLiteral("QUIT")}))
+            << commands.join(QLatin1Char('|')).toStdString();
+
+        EXPECT_EQ(m_prompter.texts(), QStringList{c.message});
+        EXPECT_FALSE(m_ftp.contacted(address(2)));
+        const QList<QSqlRecord> rows = errorRows();
+        if (c.keeps) {
+            // What the server kept of the file stays on the printer: its row says so.
+            EXPECT_GT(heldAtMessage, 0);
+            EXPECT_LT(heldAtMessage, size);
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows[0].value(0).toString(), address(1));
+            EXPECT_EQ(rows[0].value(1).toString(), file.absoluteFilePath());
+            EXPECT_EQ(rows[0].value(2).toString(), QStringLiteral("Canceled: a partial file may remain"));
+        } else {
+            // The run ends only after the server has removed the cut file.
+            EXPECT_EQ(heldAtMessage, -1);
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_EQ(m_ftp.storedSize(address(1), name), -1);
+        }
+    }
+}
+
+// The path is cut to the panel, but the file's name stays whole and is shown
+// as it is, markup and all.
+TEST_F(UploadFormTest, TheFilePanelShowsTheNameAsItIs)
+{
+    startServers(1);
+    const QString name = QStringLiteral("<b>fw-release-2.10.bin");
+    const QString folder = m_files.filePath(QStringLiteral("a folder with a rather long name for firmware"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + name;
+    writeFileBytes(path, "firmware");
+    auto form = makeForm({address(1)}, QFileInfo(path));
+    runToEnd(*form);
+    EXPECT_EQ(m_prompter.texts(), QStringList{CompleteMessage});
+    EXPECT_EQ(m_ftp.storedFile(address(1), name), QByteArray("firmware"));
+
+    const QString shown = form->UploadStatusBar->panelText(TUploadForm::FilePanel);
+    EXPECT_TRUE(shown.endsWith(QLatin1Char('/') + name)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(m_files.path().left(4))) << shown.toStdString();
+    EXPECT_LE(form->UploadStatusBar->fontMetrics().horizontalAdvance(shown),
+              form->UploadStatusBar->panelWidth(TUploadForm::FilePanel));
+    QLabel *panel = nullptr;
+    for (QLabel *label : form->UploadStatusBar->findChildren<QLabel *>()) {
+        if (label->text() == shown)
+            panel = label;
+    }
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(showsPlainText(*panel));
 }
 
 TEST_F(UploadFormTest, CancelBeforeTheStartClosesWithoutTraffic)

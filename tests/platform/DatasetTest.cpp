@@ -6,6 +6,7 @@
 #include <QDataWidgetMapper>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -318,6 +319,88 @@ TEST_F(DatasetTest, AbortedStoreErrorIsSwallowedAndAFailedOneThrows)
     people.setValue(QStringLiteral("name"), QStringLiteral("Alice"));
     EXPECT_THROW(people.post(), DbError);
     EXPECT_EQ(people.state(), Dataset::State::Insert);
+}
+
+// A grid follows the cursor and moves it when the row it shows goes away:
+// the new row a failed store leaves behind, cancelled by the error handler,
+// goes while the grid moves the cursor, and nothing else changes.
+TEST_F(DatasetTest, ANewRowWhoseStoreFailedIsCancelledWhileAGridFollowsTheCursor)
+{
+    const struct Case {
+        const char *name;
+        const char *owner; // the master row, when the rows are a detail
+        int current; // the row current before the new one
+        bool append; // else inserted at the cursor
+        const char *pet; // the new row's value; "cat" is stored already
+        bool duplicate; // the handler aborts a duplicate; any other error goes on
+    } cases[] = {
+        {"appended after the current last row", nullptr, 2, true, "cat", true},
+        {"inserted before the current row", nullptr, 1, false, "cat", true},
+        {"inserted at the first row", nullptr, 0, false, "cat", true},
+        {"the only row of its master", "carol", -1, true, "cat", true},
+        {"a detail row after its master's last", "bob", 1, true, "cat", true},
+        {"another error goes on to the caller", nullptr, 2, true, "x", false},
+    };
+    m_db.execute(QStringLiteral("CREATE UNIQUE INDEX pet_once ON pets (pet)"));
+    m_db.execute(QStringLiteral("CREATE TRIGGER no_x BEFORE INSERT ON pets WHEN NEW.pet = 'x' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dataset people(&m_db, QStringLiteral("people"));
+        people.setTable(QStringLiteral("people"), QStringLiteral("id"));
+        Dataset pets(&m_db, QStringLiteral("pets"));
+        pets.setTable(QStringLiteral("pets"), QStringLiteral("petid"));
+        if (c.owner)
+            pets.setMaster(&people, QStringLiteral("id"), QStringLiteral("owner"));
+        people.open();
+        pets.open();
+        if (c.owner) {
+            ASSERT_TRUE(people.locate(QStringLiteral("name"), QString::fromLatin1(c.owner)));
+        }
+        pets.moveTo(c.current);
+        ASSERT_EQ(pets.recNo(), c.current);
+
+        // The grid: its current row follows the cursor, and its own moves
+        // (the row it showed removed) move the cursor.
+        QItemSelectionModel grid(pets.model());
+        const auto followCursor = [&] {
+            if (pets.recNo() >= 0 && pets.recNo() < pets.model()->rowCount())
+                grid.setCurrentIndex(pets.model()->index(pets.recNo(), 0), QItemSelectionModel::NoUpdate);
+        };
+        QObject::connect(&pets, &Dataset::currentChanged, followCursor);
+        QObject::connect(&grid, &QItemSelectionModel::currentRowChanged, [&](const QModelIndex &now) {
+            if (now.isValid() && now.row() != pets.recNo())
+                pets.moveTo(now.row());
+        });
+        followCursor();
+
+        const QStringList before = column(pets, QStringLiteral("pet"));
+        int calls = 0;
+        pets.onPostError = [&](Dataset &ds, const DbError &e) {
+            ++calls;
+            ds.cancel();
+            return e.isDuplicateKey() ? Dataset::ErrorAction::Abort : Dataset::ErrorAction::Fail;
+        };
+        if (c.append)
+            pets.append();
+        else
+            pets.insert();
+        pets.setValue(QStringLiteral("pet"), QString::fromLatin1(c.pet));
+        ASSERT_EQ(grid.currentIndex().row(), pets.recNo());
+        if (c.duplicate) {
+            EXPECT_NO_THROW(pets.post());
+        } else {
+            EXPECT_THROW(pets.post(), DbError);
+        }
+
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(pets.state(), Dataset::State::Browse);
+        EXPECT_EQ(column(pets, QStringLiteral("pet")), before);
+        EXPECT_EQ(pets.model()->rowCount(), before.size());
+        EXPECT_EQ(pets.recNo(), c.current);
+        EXPECT_EQ(grid.currentIndex().row(), c.current);
+        EXPECT_EQ(m_db.select(QStringLiteral("SELECT COUNT(*) FROM pets")).first().value(0).toInt(), 3);
+    }
 }
 
 TEST_F(DatasetTest, RemoveDeletesTheCurrentRowAfterBeforeDelete)

@@ -9,22 +9,37 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 namespace {
+
+// What the system says when a file may grow no further (the stand-in for a full disk).
+QByteArray fileTooLarge()
+{
+    return QByteArray(strerror(EFBIG));
+}
 
 } // namespace
 
-// On a full disk neither way of saving reports success: the old file stays
-// whole, the reason comes back, and no temporary file is left behind.
-TEST(SaveFile, FullDiskIsRefusedAndTheOldFileKept)
+// On a full disk no way of saving reports success: the old file stays whole,
+// the system's reason comes back (never "Unknown error", also when the disk
+// fills part-way through the save), and no temporary file is left behind.
+TEST(SaveFile, FullDiskIsRefusedWithTheSystemsReasonAndTheOldFileKept)
 {
     const struct {
         const char *name;
         bool byHand; // opened and written by the caller, committed through commit()
+        long long limit; // bytes the file may hold
         qsizetype size;
     } cases[] = {
-        {"write, short", false, 105},
-        {"write, larger than a buffer", false, 70000},
-        {"commit, short", true, 105},
+        {"write, short, no room at all", false, 0, 105},
+        {"write, short, fills part-way", false, 16, 105},
+        {"write, larger than a buffer, fills part-way", false, 16, 70000},
+        {"write, much larger, fills after several buffers", false, 40000, 200000},
+        {"commit, short, fills part-way", true, 16, 105},
+        {"commit, no room at all", true, 0, 105},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,7 +48,7 @@ TEST(SaveFile, FullDiskIsRefusedAndTheOldFileKept)
         const QByteArray old("the old content\r\n");
         writeFileBytes(path, old);
         const QByteArray bytes(c.size, 'x');
-        const std::optional<QByteArray> report = runWithFileSizeLimit(16, [&] {
+        const std::optional<QByteArray> report = runWithFileSizeLimit(c.limit, [&] {
             QString error;
             bool ok = false;
             if (c.byHand) {
@@ -47,8 +62,7 @@ TEST(SaveFile, FullDiskIsRefusedAndTheOldFileKept)
             return (ok ? QByteArray("saved|") : QByteArray("failed|")) + error.toUtf8();
         });
         ASSERT_TRUE(report.has_value());
-        EXPECT_TRUE(report->startsWith("failed|")) << report->constData();
-        EXPECT_GT(report->size(), qsizetype(strlen("failed|"))) << "no reason given";
+        EXPECT_EQ(*report, "failed|" + fileTooLarge());
         EXPECT_EQ(readFileBytes(path), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("saved.txt")});
     }
@@ -72,4 +86,54 @@ TEST(SaveFile, ReplacesTheWholeFileAndKeepsItsMode)
     EXPECT_FALSE(SaveFile::write(nowhere, "x", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The text of a failed save says which step failed: "Cannot create" only
+// when the file could not be created, "Cannot write" when it was and the
+// writing failed; both with the path and the system's reason.
+TEST(SaveFile, TheFailureTextNamesTheStepThatFailed)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("a folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString inFolder = QDir(folder).filePath(QStringLiteral("out.txt"));
+    const QString missing = dir.filePath(QStringLiteral("missing/out.txt"));
+    const struct {
+        const char *name;
+        QString path;
+        long long limit; // -1: none
+        QByteArray expected; // before the system's reason
+        QByteArray reason; // empty: any, but not "Unknown error"
+    } cases[] = {
+        {"folder missing", missing, -1, "Cannot create file \"" + QDir::toNativeSeparators(missing).toUtf8() + "\". ",
+         QByteArray(strerror(ENOENT))},
+        {"path is a folder", folder, -1, "Cannot create file \"" + QDir::toNativeSeparators(folder).toUtf8() + "\". ",
+         ""},
+        {"disk fills part-way", inFolder, 16,
+         "Cannot write file \"" + QDir::toNativeSeparators(inFolder).toUtf8() + "\". ", fileTooLarge()},
+        {"no room at all", inFolder, 0, "Cannot write file \"" + QDir::toNativeSeparators(inFolder).toUtf8() + "\". ",
+         fileTooLarge()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto work = [&] {
+            try {
+                SaveFile::writeOrThrow(c.path, QByteArray(5000, 'y'));
+                return QByteArray("saved");
+            } catch (const std::runtime_error &error) {
+                return QByteArray(error.what());
+            }
+        };
+        const std::optional<QByteArray> report = c.limit < 0 ? work() : runWithFileSizeLimit(c.limit, work);
+        ASSERT_TRUE(report.has_value());
+        ASSERT_TRUE(report->startsWith(c.expected)) << report->constData();
+        const QByteArray reason = report->mid(c.expected.size());
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(reason.isEmpty());
+            EXPECT_NE(reason, "Unknown error");
+        } else {
+            EXPECT_EQ(reason, c.reason);
+        }
+        EXPECT_FALSE(QFile::exists(inFolder));
+    }
 }

@@ -61,7 +61,9 @@ std::string shown(const QVariant &value)
 } // namespace
 
 // Files that earlier versions and administrators wrote read exactly as Qt's
-// INI reader reads them: every value of every group, same type, same content.
+// INI reader reads them: every value of every group, same type, same content
+// (where every value ends with its line, as Qt's reader does not always have it:
+// see AValueNeverRunsPastItsLine).
 TEST(SettingsFile, ReadsEveryValueAsQtsIniReaderDoes)
 {
     const char *const files[] = {
@@ -70,7 +72,6 @@ TEST(SettingsFile, ReadsEveryValueAsQtsIniReaderDoes)
         "[Main]\nQuoted=\"  keep blanks \"\nHalf=ab\"cd;ef\"gh\nEmpty=\nBlank=   \n",
         "[Main]\nEsc=a\\tb\\nc\\\\d\\\"e\\?\\'\\q\nHex=\\x41\\x4a2z\nOct=\\101\\0x\nTail=abc\\\n",
         "[Main]\nComment=value ; note\nSemi=\"a;b\"\n; a comment line\n  ; indented comment\nnot a pair\n",
-        "[Main]\nCont=first\\\nsecond\nMulti=\"line one\nline two\"\nAfter=1\n",
         "[Schedule]\nEnabled=5\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\nFileName=/srv/fw/tx2.bin\n",
         "[Schedule]\nDate=@ByteArray(abcd)\nOther=@Invalid()\nAt=@@home\nRect=@Rect(1 2 3 4)\nOdd=@Nothing(1)\n",
         "[Main]\nMixed=@ByteArray(x), plain\nAts=@@a, b\nUtf=Gr\xc3\xb6\xc3\x9f"
@@ -78,7 +79,6 @@ TEST(SettingsFile, ReadsEveryValueAsQtsIniReaderDoes)
         "\xef\xbb\xbf[Main]\r\nCrLf=yes\r\nSpaced Key = v \r\n[Main]\r\nCrLf=again\r\n",
         "[General]\nTop=1\n[My%20Group]\nKey%3D=1\nSub\\Key=2\n[general]\nTop=2\n[%General]\nOwn=3\n",
         "Before=1\n[Network]\nTrapPort=0\n [ Network ] \nSnmpPort = 16161 \n[Broken\nX=1\n",
-        "[Main]\nA=\"unterminated\nB=2\n[Next]\nC=3\n",
     };
     QtIni qt;
     for (const char *text : files) {
@@ -165,20 +165,24 @@ TEST(SettingsFile, WrittenValuesReadBackTheSameHereAndInQt)
         QByteArray("\x00\x31\xff\x7f\x80\n\r=;,\"\\ ", 14),
     };
     QtIni qt;
-    for (const QVariant &value : values) {
-        SCOPED_TRACE(shown(value));
-        SettingsFile ours(QByteArray("; kept\n[Group]\nOther=1\n"));
-        EXPECT_TRUE(ours.setValue(QStringLiteral("Group"), QStringLiteral("Name"), value));
-        EXPECT_EQ(shown(ours.value(QStringLiteral("Group"), QStringLiteral("Name"))), shown(value));
-        const SettingsFile reread(ours.text());
-        EXPECT_EQ(shown(reread.value(QStringLiteral("Group"), QStringLiteral("Name"))), shown(value));
-        QSettings theirs(qt.writeFile(ours.text()), QSettings::IniFormat);
-        EXPECT_EQ(shown(theirs.value(QStringLiteral("Group/Name"))), shown(value));
-        EXPECT_EQ(theirs.value(QStringLiteral("Group/Other")).toString(), QStringLiteral("1"));
-        // Storing the same value again changes nothing.
-        SettingsFile again(ours.text());
-        EXPECT_FALSE(again.setValue(QStringLiteral("Group"), QStringLiteral("Name"), value));
-        EXPECT_EQ(again.text(), ours.text());
+    // As an INI value and as text to the end of the line (file names, captions).
+    for (const SettingsFile::Kind kind : {SettingsFile::Kind::Ini, SettingsFile::Kind::Text}) {
+        const SettingsFile::Kinds kinds{{QStringLiteral("Group/Name"), kind}};
+        for (const QVariant &value : values) {
+            SCOPED_TRACE(shown(value) + (kind == SettingsFile::Kind::Text ? " (text)" : ""));
+            SettingsFile ours(QByteArray("; kept\n[Group]\nOther=1\n"), kinds);
+            EXPECT_TRUE(ours.setValue(QStringLiteral("Group"), QStringLiteral("Name"), value));
+            EXPECT_EQ(shown(ours.value(QStringLiteral("Group"), QStringLiteral("Name"))), shown(value));
+            const SettingsFile reread(ours.text(), kinds);
+            EXPECT_EQ(shown(reread.value(QStringLiteral("Group"), QStringLiteral("Name"))), shown(value));
+            QSettings theirs(qt.writeFile(ours.text()), QSettings::IniFormat);
+            EXPECT_EQ(shown(theirs.value(QStringLiteral("Group/Name"))), shown(value));
+            EXPECT_EQ(theirs.value(QStringLiteral("Group/Other")).toString(), QStringLiteral("1"));
+            // Storing the same value again changes nothing.
+            SettingsFile again(ours.text(), kinds);
+            EXPECT_FALSE(again.setValue(QStringLiteral("Group"), QStringLiteral("Name"), value));
+            EXPECT_EQ(again.text(), ours.text());
+        }
     }
 }
 
@@ -234,8 +238,8 @@ TEST(SettingsFile, ChangesOnlyTheTextOfTheValuesWritten)
 }
 
 // A password is read whole, as typed: no list at commas, no comment at
-// semicolons, backslashes kept; quotes only around the whole value, for
-// outer blanks or quote characters, with \" and \\ inside.
+// semicolons, backslashes and "@" kept; quotes only around the whole value,
+// for outer blanks or quote characters, with \" and \\ inside.
 TEST(SettingsFile, LiteralKeysReadTheValueAsTyped)
 {
     const struct {
@@ -260,7 +264,7 @@ TEST(SettingsFile, LiteralKeysReadTheValueAsTyped)
          "e"},
         {"FtpPassword=", ""},
     };
-    const QStringList literal{QStringLiteral("Upload/FtpPassword")};
+    const SettingsFile::Kinds literal{{QStringLiteral("Upload/FtpPassword"), SettingsFile::Kind::AsTyped}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         // The line after it is still read, even after an unbalanced quote.
@@ -276,5 +280,155 @@ TEST(SettingsFile, LiteralKeysReadTheValueAsTyped)
         EXPECT_EQ(reread.value(QStringLiteral("Upload"), QStringLiteral("FtpPassword")),
                   QVariant(QString::fromUtf8(c.password)))
             << written.text().constData();
+    }
+}
+
+// A value ends with its line, whatever it holds: a quote left open makes that
+// one value unreadable, a backslash at the end continues nothing, and every
+// line after it is read as usual.
+TEST(SettingsFile, AValueNeverRunsPastItsLine)
+{
+    struct Read {
+        const char *group;
+        const char *name;
+        const char *value; // nullptr: there, but unreadable for its open quote
+    };
+    const struct {
+        const char *text;
+        QList<Read> reads;
+        QStringList absent; // "group/name"
+    } cases[] = {
+        {"[Main]\nA=\"unterminated\nB=2\n[Next]\nC=3\n",
+         {{"Main", "A", nullptr}, {"Main", "B", "2"}, {"Next", "C", "3"}},
+         {}},
+        {"[Main]\nCont=first\\\nsecond=2\nMulti=\"line one\nline two\"\nAfter=1\n",
+         {{"Main", "Cont", "first"}, {"Main", "second", "2"}, {"Main", "Multi", nullptr}, {"Main", "After", "1"}},
+         {}},
+        {"[Main]\r\nAppCaption=North \"wing fleet\r\n[Network]\r\nSnmpPort=16161\r\n[Schedule]\r\nEnabled=1\r\n",
+         {{"Main", "AppCaption", nullptr}, {"Network", "SnmpPort", "16161"}, {"Schedule", "Enabled", "1"}},
+         {}},
+        {"[Main]\nA=\"open ; no comment ends it\nB=\"closed\" ; a comment\n",
+         {{"Main", "A", nullptr}, {"Main", "B", "closed"}},
+         {}},
+        {"[Main]\nA=\"an escaped \\\" closes nothing\nB=1\n", {{"Main", "A", nullptr}, {"Main", "B", "1"}}, {}},
+        {"[Main]\n\"Odd=1\nB=2\n", {{"Main", "B", "2"}}, {QStringLiteral("Main/\"Odd")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const SettingsFile file(QByteArray(c.text));
+        for (const Read &read : c.reads) {
+            SCOPED_TRACE(read.name);
+            const QString group = QString::fromLatin1(read.group);
+            const QString name = QString::fromLatin1(read.name);
+            ASSERT_TRUE(file.contains(group, name));
+            EXPECT_EQ(file.hasUnclosedQuote(group, name), read.value == nullptr);
+            if (read.value)
+                EXPECT_EQ(file.value(group, name), QVariant(QString::fromLatin1(read.value)));
+            else
+                EXPECT_FALSE(file.value(group, name).isValid());
+        }
+        for (const QString &key : c.absent)
+            EXPECT_FALSE(file.contains(key.section(u'/', 0, 0), key.section(u'/', 1))) << qPrintable(key);
+    }
+    // The value as it stands, for naming it in a message.
+    const SettingsFile named(QByteArray("[Main]\nA =  \"open ; x  \nB= 1 ; note\n"));
+    EXPECT_EQ(named.writtenValue(QStringLiteral("Main"), QStringLiteral("A")), QStringLiteral("\"open ; x"));
+    EXPECT_EQ(named.writtenValue(QStringLiteral("Main"), QStringLiteral("B")), QStringLiteral("1"));
+}
+
+// Group and value names match whatever their case, and a value goes into
+// the group that is there: never into a second group of the same name, also
+// after a value that cannot be read.
+TEST(SettingsFile, NamesMatchWithoutRegardToCaseAndValuesGoIntoTheGroupThatIsThere)
+{
+    const QByteArray one = dateBytes(1);
+    const struct {
+        const char *name;
+        QByteArray original;
+        const char *group;
+        const char *key;
+        QVariant value;
+        QByteArray expected;
+    } cases[] = {
+        {"value of another case replaced", "[schedule]\nenabled=1\n", "Schedule", "Enabled", 0,
+         "[schedule]\nenabled=0\n"},
+        {"new value into the group of another case", "[schedule]\nenabled=1\n; end\n", "Schedule", "Date", one,
+         "[schedule]\nenabled=1\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n; end\n"},
+        {"CR LF, all capitals", "[NETWORK]\r\nSNMPPORT=161\r\n", "Network", "SnmpPort", 16161,
+         "[NETWORK]\r\nSNMPPORT=16161\r\n"},
+        {"after an open quote in the group before", "[Main]\nAppCaption=North \"wing fleet\n[Schedule]\nEnabled=0\n",
+         "Schedule", "Enabled", 1, "[Main]\nAppCaption=North \"wing fleet\n[Schedule]\nEnabled=1\n"},
+        {"new value after an open quote", "[Main]\nFromPrinter=Printer \"Bot\n[Schedule]\n", "Schedule", "FileName",
+         QStringLiteral("/x/a.bin"), "[Main]\nFromPrinter=Printer \"Bot\n[Schedule]\nFileName=/x/a.bin\n"},
+        {"the unreadable value itself replaced", "[Schedule]\nEnabled=\"1 ; by Ann\nDate=x\n", "schedule", "enabled", 0,
+         "[Schedule]\nEnabled=0\nDate=x\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsFile file(c.original);
+        const QString group = QString::fromLatin1(c.group);
+        const QString key = QString::fromLatin1(c.key);
+        EXPECT_TRUE(file.setValue(group, key, c.value));
+        EXPECT_EQ(file.text(), c.expected);
+        EXPECT_EQ(SettingsFile(file.text()).value(group.toUpper(), key.toLower()).toString(),
+                  SettingsFile::decodeValue(SettingsFile::encodeValue(c.value)).toString());
+    }
+    const SettingsFile lower("[network]\nsnmpport=16161\n[General]\nTOP=1\n");
+    EXPECT_EQ(lower.value(QStringLiteral("Network"), QStringLiteral("SnmpPort")).toString(), QStringLiteral("16161"));
+    EXPECT_EQ(lower.value(QString(), QStringLiteral("Top")).toString(), QStringLiteral("1"));
+    EXPECT_FALSE(lower.contains(QStringLiteral("Networks"), QStringLiteral("SnmpPort")));
+}
+
+// File names and captions are text to the end of their line: commas,
+// semicolons, quotes, backslashes and runs of blanks are part of them. Only
+// a value that is one quoted string as a whole is unquoted, and "@" at the
+// start is read as the console has always written it. A value read and
+// stored again unchanged keeps its line byte for byte.
+TEST(SettingsFile, TextValuesAreReadWholeAndKeptAsWritten)
+{
+    const SettingsFile::Kinds kinds{{QStringLiteral("Main/AppCaption"), SettingsFile::Kind::Text},
+                                    {QStringLiteral("Schedule/FileName"), SettingsFile::Kind::Text}};
+    const struct {
+        const char *group;
+        const char *line;
+        QVariant value;
+    } cases[] = {
+        {"Schedule", "FileName=/x/a, b.bin", QStringLiteral("/x/a, b.bin")},
+        {"Schedule", "FileName=/x/fw,  v2;beta.bin", QStringLiteral("/x/fw,  v2;beta.bin")},
+        {"Schedule", "filename=/x/lower case key.bin", QStringLiteral("/x/lower case key.bin")},
+        {"Schedule", "FileName=/x/a.bin ; not a comment", QStringLiteral("/x/a.bin ; not a comment")},
+        {"Schedule", "FileName=/srv/a\\b.bin", QStringLiteral("/srv/a\\b.bin")},
+        {"Schedule", "FileName=\"C:\\\\fw\\\\a, b.bin\"", QStringLiteral("C:\\fw\\a, b.bin")},
+        {"Schedule", "FileName=", QString()},
+        {"Schedule", "FileName=@@home.bin", QStringLiteral("@home.bin")},
+        {"Schedule", "FileName=@String(x, y)", QStringLiteral("x, y")},
+        {"Schedule", "FileName=@ByteArray(f.bin)", QByteArray("f.bin")},
+        {"Schedule", "FileName=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", QVariant(5)},
+        {"Main", "AppCaption=Fleet \"North\" wing", QStringLiteral("Fleet \"North\" wing")},
+        {"Main", "AppCaption=North \"wing fleet", QStringLiteral("North \"wing fleet")},
+        {"Main", "AppCaption=  padded  ", QStringLiteral("padded")},
+        {"Main", "AppCaption=\"  kept  \"", QStringLiteral("  kept  ")},
+        {"Main", "AppCaption=\"North\" and \"South\"", QStringLiteral("\"North\" and \"South\"")},
+        {"Main", "AppCaption=\"say \\\"hi\\\", then go\"", QStringLiteral("say \"hi\", then go")},
+        {"Main",
+         "AppCaption=Gr\xc3\xb6\xc3\x9f"
+         "e \xe2\x82\xac  Fleet",
+         QStringLiteral("Gr\u00f6\u00dfe \u20ac  Fleet")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString group = QString::fromLatin1(c.group);
+        const QByteArray text = "[" + QByteArray(c.group) + "]\n" + c.line + "\nNext=1\n";
+        SettingsFile file(text, kinds);
+        const QString name = QString::fromLatin1(c.line).section(u'=', 0, 0);
+        EXPECT_FALSE(file.hasUnclosedQuote(group, name));
+        const QVariant value = file.value(group, name);
+        EXPECT_EQ(shown(value), shown(c.value));
+        EXPECT_EQ(value.metaType(), c.value.metaType());
+        EXPECT_EQ(file.value(group, QStringLiteral("Next")).toString(), QStringLiteral("1"));
+        if (value.metaType().id() == QMetaType::QString) {
+            EXPECT_FALSE(file.setValue(group, name, value));
+            EXPECT_EQ(file.text(), text);
+        }
     }
 }

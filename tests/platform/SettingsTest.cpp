@@ -1,49 +1,87 @@
+#include "FileBytes.h"
+#include "FileSizeLimit.h"
 #include "Settings.h"
 #include "TempSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
 struct BadValue {
-    const char *raw; // the [Schedule] line as a hand-edited file holds it
+    const char *group;
+    const char *raw; // the group's lines as a hand-edited file holds them
     const char *name;
-    enum Reader { Integer, Binary, String } reader;
+    enum Reader { Integer, Binary, Date, String } reader;
+    const char *error;
 };
 
 } // namespace
 
+// A value that cannot be read as the type its reader expects raises the
+// registry's error, naming the value, its group and what the file holds.
+// A number stored as "@Variant(...)" is no registry number or text, and a
+// quote left open makes a value unreadable whatever its type.
 TEST(Settings, ValueOfAnotherTypeRaisesTheRegistryText)
 {
     const BadValue cases[] = {
-        {"Enabled=abc", "Enabled", BadValue::Integer}, {"Enabled=@ByteArray(\\x1)", "Enabled", BadValue::Integer},
-        {"Enabled=1.5", "Enabled", BadValue::Integer}, {"Date=12345678", "Date", BadValue::Binary},
-        {"Date=some text", "Date", BadValue::Binary},  {"FileName=@ByteArray(abc)", "FileName", BadValue::String},
+        {"Schedule", "Enabled=abc", "Enabled", BadValue::Integer,
+         "Invalid data type for 'Enabled' in [Schedule]: \"abc\""},
+        {"Schedule", "Enabled=@ByteArray(\\x1)", "Enabled", BadValue::Integer,
+         "Invalid data type for 'Enabled' in [Schedule]: \"@ByteArray(\\x1)\""},
+        {"Schedule", "Enabled=1.5", "Enabled", BadValue::Integer,
+         "Invalid data type for 'Enabled' in [Schedule]: \"1.5\""},
+        {"Schedule", "Enabled=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "Enabled", BadValue::Integer,
+         "Invalid data type for 'Enabled' in [Schedule]: \"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\""},
+        {"Schedule", "Enabled=\"1 ; armed", "Enabled", BadValue::Integer,
+         "Unclosed quote in 'Enabled' in [Schedule]: \"\"1 ; armed\""},
+        {"Schedule", "[schedule]\nenabled = \"1", "Enabled", BadValue::Integer,
+         "Unclosed quote in 'Enabled' in [Schedule]: \"\"1\""},
+        {"Schedule", "Date=12345678", "Date", BadValue::Binary,
+         "Invalid data type for 'Date' in [Schedule]: \"12345678\""},
+        {"Schedule", "Date=some text", "Date", BadValue::Binary,
+         "Invalid data type for 'Date' in [Schedule]: \"some text\""},
+        {"Schedule", "Date=@ByteArray(abcd)", "Date", BadValue::Date,
+         "Invalid data type for 'Date' in [Schedule]: \"@ByteArray(abcd)\""},
+        {"Schedule", "Date=\"@ByteArray(abcdefgh)", "Date", BadValue::Binary,
+         "Unclosed quote in 'Date' in [Schedule]: \"\"@ByteArray(abcdefgh)\""},
+        {"Schedule", "FileName=@ByteArray(abc)", "FileName", BadValue::String,
+         "Invalid data type for 'FileName' in [Schedule]: \"@ByteArray(abc)\""},
+        {"Schedule", "FileName=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "FileName", BadValue::String,
+         "Invalid data type for 'FileName' in [Schedule]: \"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\""},
+        {"Main", "AppCaption=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "AppCaption", BadValue::String,
+         "Invalid data type for 'AppCaption' in [Main]: \"@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\""},
     };
     for (const BadValue &c : cases) {
         SCOPED_TRACE(c.raw);
         TempSettings temp;
-        temp.writeRaw(QByteArray("[Schedule]\n") + c.raw + "\n");
-        Settings schedule(QStringLiteral("Schedule"));
+        const QByteArray raw(c.raw);
+        temp.writeRaw(raw.startsWith('[') ? raw + "\n" : QByteArray("[") + c.group + "]\n" + raw + "\n");
+        Settings group(QString::fromLatin1(c.group));
         const QString name = QString::fromLatin1(c.name);
-        ASSERT_TRUE(schedule.contains(name));
+        ASSERT_TRUE(group.contains(name));
         try {
             switch (c.reader) {
             case BadValue::Integer:
-                schedule.readInteger(name);
+                group.readInteger(name);
                 break;
             case BadValue::Binary:
-                schedule.readBinary(name);
+                group.readBinary(name);
+                break;
+            case BadValue::Date:
+                group.readBinary(name, 8);
                 break;
             case BadValue::String:
-                schedule.readString(name);
+                group.readString(name);
                 break;
             }
             FAIL() << "no error raised";
         } catch (const Settings::TypeError &error) {
-            EXPECT_STREQ(error.what(), qPrintable(QStringLiteral("Invalid data type for '%1'").arg(name)));
+            EXPECT_EQ(QString::fromUtf8(error.what()), QString::fromLatin1(c.error));
         }
     }
 }
@@ -145,6 +183,21 @@ TEST(Settings, InvalidPortsGiveTheDefaultAndAreNamed)
     }
 }
 
+// A value whose quote does not close on its line cannot be read: the default
+// stands in for it, and the lines after it are read as usual.
+TEST(Settings, AnUnreadableValueGivesTheDefault)
+{
+    TempSettings temp;
+    temp.writeRaw("[Upload]\nFtpUser=\"ann\nFtpPassword=\"secret\n[Network]\nBroadcastAddress=\"127.0.0.1\n"
+                  "TrapPort=16200\nSnmpPort=16161\n[Database]\nUser=\"dba\n");
+    EXPECT_EQ(Settings::ftpUser(), QStringLiteral("Tarveth"));
+    EXPECT_EQ(Settings::ftpPassword(), QStringLiteral("\"secret")); // as typed
+    EXPECT_EQ(Settings::broadcastAddress(), QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(Settings::databaseUser(), QStringLiteral("Tarveth"));
+    EXPECT_EQ(Settings::trapPort(), 16200);
+    EXPECT_EQ(Settings::snmpPort(), 16161);
+}
+
 // Passwords hold any character and are read whole, as the administrator typed them.
 TEST(Settings, FtpPasswordIsReadAsTyped)
 {
@@ -167,4 +220,68 @@ TEST(Settings, FtpPasswordIsReadAsTyped)
         EXPECT_EQ(Settings::ftpPassword(), QString::fromUtf8(c.password));
         EXPECT_EQ(Settings::ftpUser(), QStringLiteral("ann"));
     }
+}
+
+// A settings path that is a folder is named at start; a save to it fails
+// naming the settings file and the reason.
+TEST(Settings, AFolderForAFileIsNamedAndASaveToItSaysWhyItFailed)
+{
+    TempSettings temp;
+    EXPECT_EQ(Settings::fileProblem(), QString());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Vantrel.ini"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv("VANTREL_SETTINGS", folder.toLocal8Bit());
+    const QString native = QDir::toNativeSeparators(folder);
+    EXPECT_EQ(
+        Settings::fileProblem(),
+        QStringLiteral("The settings file \"%1\" is a folder. The defaults are used, and no setting can be saved.")
+            .arg(native));
+
+    Settings schedule(QStringLiteral("Schedule"));
+    EXPECT_FALSE(schedule.contains(QStringLiteral("Enabled")));
+    schedule.writeInteger(QStringLiteral("Enabled"), 1);
+    try {
+        schedule.sync();
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error &error) {
+        const QString text = QString::fromUtf8(error.what());
+        const QString start = QStringLiteral("Cannot save the settings file \"%1\". ").arg(native);
+        EXPECT_TRUE(text.startsWith(start)) << error.what();
+        EXPECT_GT(text.size(), start.size()) << "no reason given";
+        EXPECT_FALSE(text.contains(QStringLiteral("Unknown error"))) << error.what();
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// Values stored as the file holds them already are no change: nothing is
+// saved (a full disk costs nothing then) and their lines stay as written.
+TEST(Settings, AValueStoredUnchangedIsNotSaved)
+{
+    TempSettings temp;
+    const QByteArray text = "[schedule]\nEnabled = 1 ; by Ann\nDate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xf0?)\n"
+                            "FileName=/x/fw,  v2;beta.bin\n[Main]\nAppCaption=Fleet \"North\" wing\n[Network]\n"
+                            "TrapPort=16200\n";
+    temp.writeRaw(text);
+    const QByteArray one("\0\0\0\0\0\0\xf0?", 8);
+    const std::optional<QByteArray> result = runWithFileSizeLimit(0, [&] {
+        try {
+            Settings schedule(QStringLiteral("Schedule"));
+            schedule.writeInteger(QStringLiteral("Enabled"), schedule.readInteger(QStringLiteral("Enabled")));
+            schedule.writeBinary(QStringLiteral("Date"), schedule.readBinary(QStringLiteral("Date"), 8));
+            schedule.writeString(QStringLiteral("FileName"), schedule.readString(QStringLiteral("FileName")));
+            schedule.sync();
+            Settings main(QStringLiteral("Main"));
+            main.writeString(QStringLiteral("AppCaption"), main.readString(QStringLiteral("AppCaption")));
+            main.sync();
+            return QByteArray("saved|") + schedule.readString(QStringLiteral("FileName")).toUtf8() + '|'
+                   + main.readString(QStringLiteral("AppCaption")).toUtf8() + '|'
+                   + schedule.readBinary(QStringLiteral("Date")).toHex();
+        } catch (const std::exception &error) {
+            return QByteArray("error:") + error.what();
+        }
+    });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, "saved|/x/fw,  v2;beta.bin|Fleet \"North\" wing|" + one.toHex());
+    EXPECT_EQ(readFileBytes(temp.filePath()), text);
 }

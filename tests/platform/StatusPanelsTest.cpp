@@ -1,8 +1,11 @@
 #include "StatusPanels.h"
+#include "PlainText.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -66,4 +69,24 @@ TEST(StatusPanels, MovingGaugeRunsOnlyWhileEnabled)
     bar.setPanelEnabled(0, false);
     EXPECT_FALSE(bar.isPanelEnabled(0));
     EXPECT_FALSE(bar.isMoving(0));
+}
+
+// Panels show names and server replies, which may hold anything: a tag in
+// them is shown, never obeyed.
+TEST(StatusPanels, TextPanelsShowTheirTextAsItIs)
+{
+    StatusPanels bar;
+    bar.addTextPanel(225, QStringLiteral("<i>Idle"));
+    bar.addTextPanel(225);
+    bar.resize(500, 30);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    for (const QString &text : {QStringLiteral("/tmp/<b>fw.bin"), QStringLiteral("550 <font color=red>x</font>")}) {
+        bar.setPanelText(1, text);
+        const QList<QLabel *> labels = bar.findChildren<QLabel *>();
+        ASSERT_EQ(labels.size(), 2);
+        for (QLabel *label : labels)
+            EXPECT_TRUE(showsPlainText(*label)) << label->text().toStdString();
+        EXPECT_EQ(bar.panelText(1), text);
+    }
 }

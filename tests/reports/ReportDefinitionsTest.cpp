@@ -220,7 +220,7 @@ TEST_F(DetailedProfileListTest, LongDescriptionGrowsTheHeaderWhichRepeatsWhileTh
     // Page 2 opens with the continuing profile's header again, description and all.
     const QStringList second = lines(pages.at(1));
     ASSERT_FALSE(second.isEmpty());
-    EXPECT_TRUE(second.first().startsWith(QStringLiteral("Zeta Long Sentence 0 of a long")))
+    EXPECT_TRUE(second.first().startsWith(QStringLiteral("Zeta Long (continued) Sentence 0 of a long")))
         << qPrintable(second.first());
     EXPECT_EQ(document->page(1).bands.first().kind, BandKind::GroupHeader);
     // Each profile's header appears where it starts, and the long one again per further page.
@@ -231,6 +231,107 @@ TEST_F(DetailedProfileListTest, LongDescriptionGrowsTheHeaderWhichRepeatsWhileTh
         longHeaders += h.startsWith(QStringLiteral("Zeta Long|")) ? 1 : 0;
     EXPECT_GE(longHeaders, 2);
     EXPECT_LE(longHeaders, document->pageCount());
+}
+
+TEST_F(DetailedProfileListTest, APageWhereAProfileGoesOnNamesItAndMarksAShortenedDescription)
+{
+    // A description of 4,855 characters that prints over two pages, and more
+    // settings than fit after it.
+    QStringList words;
+    QString description;
+    for (int i = 1; description.size() < 4855; ++i) {
+        words << QStringLiteral("d%1").arg(i, 4, 10, QLatin1Char('0'));
+        description += words.last() + QStringLiteral(" of a long text, ");
+    }
+    description.truncate(4855);
+    QList<QPair<int, QString>> details;
+    for (int i = 1; i <= 60; ++i)
+        details.append({1 + i % 5, QStringLiteral("value%1").arg(i)});
+
+    static const QRegularExpression word(QStringLiteral("\\bd\\d{4}\\b"));
+    const QString ellipsis(QChar(0x2026));
+    // Per page: the description's words printed, and whether the last line
+    // that holds one ends with the mark.
+    struct Shown {
+        QStringList words;
+        bool marked = false;
+    };
+    auto shown = [&](const QString &page) {
+        Shown result;
+        for (const QString &line : lines(page)) {
+            bool any = false;
+            for (auto it = word.globalMatch(line); it.hasNext(); any = true)
+                result.words << it.next().captured(0);
+            if (any)
+                result.marked = line.endsWith(ellipsis);
+        }
+        return result;
+    };
+
+    const struct {
+        QString prefix;
+        QString name;
+        QRegularExpression heading; // a further page's first line
+    } cases[] = {
+        {QStringLiteral("Zeta"), QStringLiteral("Zeta Long"),
+         QRegularExpression(QStringLiteral("^Zeta Long \\(continued\\) "))},
+        // A name longer than its column is shortened, the mark kept whole.
+        {QStringLiteral("Yeti"), QStringLiteral("Yeti ") + QString(40, QLatin1Char('N')),
+         QRegularExpression(QStringLiteral("^Yeti N+\u2026 \\(continued\\) "))},
+    };
+    int id = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.name));
+        addProfile(++id, c.name, description, details);
+        addProfile(++id, c.prefix + QStringLiteral(" Short"), QStringLiteral("Short one"),
+                   {{1, QStringLiteral("last")}});
+        const auto document = layOut(2, {c.prefix});
+        ASSERT_TRUE(document);
+        const QStringList pages = pdfText(*document, true).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), document->pageCount());
+        ASSERT_GE(pages.size(), 4);
+
+        // Pages 1 and 2 print the description whole; page 1 marks that it goes on.
+        const Shown first = shown(pages.at(0));
+        const Shown second = shown(pages.at(1));
+        ASSERT_FALSE(first.words.isEmpty());
+        ASSERT_FALSE(second.words.isEmpty());
+        EXPECT_EQ(first.words + second.words, words);
+        EXPECT_TRUE(first.marked);
+        EXPECT_FALSE(second.marked);
+
+        int shortened = 0;
+        for (int p = 1; p < pages.size(); ++p) {
+            const QStringList printed = lines(pages.at(p));
+            ASSERT_FALSE(printed.isEmpty());
+            if (!pages.at(p).contains(QStringLiteral("value")) && shown(pages.at(p)).words.isEmpty())
+                continue;
+            // Each further page with the profile's rows says whose they are.
+            EXPECT_TRUE(c.heading.match(printed.first()).hasMatch())
+                << "page " << p + 1 << ": " << qPrintable(printed.first());
+            if (p < 2)
+                continue;
+            // The repeated description is its beginning, and marked as shortened.
+            const Shown repeat = shown(pages.at(p));
+            ASSERT_FALSE(repeat.words.isEmpty()) << "page " << p + 1;
+            EXPECT_LT(repeat.words.size(), words.size());
+            EXPECT_EQ(repeat.words, words.mid(0, repeat.words.size())) << "page " << p + 1;
+            EXPECT_TRUE(repeat.marked) << "page " << p + 1;
+            ++shortened;
+        }
+        EXPECT_GE(shortened, 1);
+
+        // Every setting prints once, and the next profile starts unmarked.
+        const QString all = pages.join(QLatin1Char('\n'));
+        for (const auto &[oid, value] : details)
+            EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(value))), 1) << qPrintable(value);
+        const QStringList printed = lines(all);
+        const QString next = c.prefix + QStringLiteral(" Short");
+        const auto start = std::find_if(printed.cbegin(), printed.cend(),
+                                        [&next](const QString &line) { return line.startsWith(next); });
+        ASSERT_NE(start, printed.cend());
+        EXPECT_EQ(*start, next + QStringLiteral(" Short one"));
+    }
 }
 
 class UploadErrorsTest : public ReportFixture

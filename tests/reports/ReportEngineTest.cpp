@@ -62,6 +62,15 @@ Definition groupedDefinition(bool repeatGroupHeader)
     return d;
 }
 
+// A line of the text export: each text from its column on.
+QString spaced(std::initializer_list<std::pair<int, const char *>> texts)
+{
+    QString line;
+    for (const auto &[column, text] : texts)
+        line = line.leftJustified(column, QLatin1Char(' ')) + QString::fromUtf8(text);
+    return line;
+}
+
 QList<BandKind> kindsOf(const Page &page)
 {
     QList<BandKind> kinds;
@@ -210,13 +219,51 @@ TEST(ReportEngine, TextPlacesEachTextAtItsColumn)
     const Document document(groupedDefinition(false),
                             makeRows({{QStringLiteral("X"), QStringLiteral("Anna"), QStringLiteral("n")}}), Printed);
     const QStringList text = QString::fromUtf8(document.toText()).split(QLatin1Char('\n'));
-    // Title centred on 75 columns, then texts at ten columns an inch.
+    // Title centred on 113 columns (7.5 inches), then texts at fifteen columns an inch.
     const QString title = QStringLiteral("Sample <List>");
-    EXPECT_EQ(text.at(0), QString((75 - title.size()) / 2, QLatin1Char(' ')) + title);
-    EXPECT_EQ(text.at(1), QStringLiteral("  Group         Name"));
-    EXPECT_EQ(text.at(2), QStringLiteral("  X"));
-    EXPECT_EQ(text.at(3), QStringLiteral("                Anna                    n"));
-    EXPECT_EQ(text.at(4), QStringLiteral("                    X: 1"));
-    EXPECT_EQ(text.at(5), QStringLiteral("                              All: 1"));
-    EXPECT_EQ(text.at(6), QStringLiteral("                                                            Page 1"));
+    EXPECT_EQ(text.at(0), QString((113 - title.size()) / 2, QLatin1Char(' ')) + title);
+    EXPECT_EQ(text.at(1), spaced({{3, "Group"}, {24, "Name"}}));
+    EXPECT_EQ(text.at(2), spaced({{3, "X"}}));
+    // A text at a header column's place (within a tenth of an inch) stands
+    // under its heading; one away from every heading at its own left edge.
+    EXPECT_EQ(text.at(3), spaced({{24, "Anna"}, {60, "n"}}));
+    EXPECT_EQ(text.at(4), spaced({{30, "X: 1"}}));
+    EXPECT_EQ(text.at(5), spaced({{45, "All: 1"}}));
+    EXPECT_EQ(text.at(6), spaced({{90, "Page 1"}}));
+}
+
+TEST(ReportEngine, TextCutsALineToItsColumnAndWrapsAWrappingTextInIt)
+{
+    Definition d;
+    Element note = Element::field(2.0, QStringLiteral("Note"), TextStyle{});
+    note.wrapWidth = 1.0;
+    d.bands = {
+        {BandKind::ColumnHeader,
+         0.33,
+         {Element::label(0.2, QStringLiteral("Headings longer than columns"), TextStyle{11, true}),
+          Element::label(1.0, QStringLiteral("Name"), TextStyle{11, true}),
+          Element::label(2.0, QStringLiteral("Note"), TextStyle{11, true}),
+          Element::label(3.5, QStringLiteral("End"), TextStyle{11, true})}},
+        {BandKind::Detail,
+         0.33,
+         {Element::field(1.04, QStringLiteral("Name"), TextStyle{}), note,
+          Element::field(3.5, QStringLiteral("Grp"), TextStyle{})}},
+    };
+    const Document document(d,
+                            makeRows({{QStringLiteral("g"), QStringLiteral("Bartholomew-Featherstonehaugh"),
+                                       QStringLiteral("first words wrap inside\nAnd_an_unbroken_word_breaks_anywhere")},
+                                      {QStringLiteral("h"), QStringLiteral("Ann"), QStringLiteral("short")}}),
+                            Printed);
+    const QStringList text = QString::fromUtf8(document.toText()).split(QLatin1Char('\n'));
+    const QList<QString> expected = {
+        spaced({{3, "Headings l\u2026"}, {15, "Name"}, {30, "Note"}, {53, "End"}}),
+        spaced({{15, "Bartholomew-F\u2026"}, {30, "first words"}, {53, "g"}}),
+        spaced({{30, "wrap inside"}}),
+        spaced({{30, "And_an_unbroken"}}),
+        spaced({{30, "_word_breaks_an"}}),
+        spaced({{30, "ywhere"}}),
+        spaced({{15, "Ann"}, {30, "short"}, {53, "h"}}),
+        QString(),
+    };
+    EXPECT_EQ(text, expected);
 }

@@ -13,7 +13,9 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using Report::BandKind;
 
@@ -21,43 +23,6 @@ namespace {
 
 // Paper in points, as pdftotext gives word boxes.
 constexpr double PointsPerInch = 72;
-
-struct Word {
-    int page;
-    double xMin, yMin, xMax, yMax;
-    QString text;
-};
-
-// Every word of a PDF with its box, through pdftotext -bbox.
-QList<Word> pdfWords(const QString &pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "pdftotext -bbox failed";
-        return {};
-    }
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    static const QRegularExpression word(QString::fromLatin1(
-        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<Word> words;
-    int page = 0;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(QLatin1String("<page"))) {
-            ++page;
-            continue;
-        }
-        QString text = m.captured(5);
-        text.replace(QLatin1String("&lt;"), QLatin1String("<"))
-            .replace(QLatin1String("&gt;"), QLatin1String(">"))
-            .replace(QLatin1String("&quot;"), QLatin1String("\""))
-            .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                      m.captured(4).toDouble(), text});
-    }
-    return words;
-}
 
 // RFC 4180 records of a CSV export.
 QList<QStringList> csvRecords(const QByteArray &csv)
@@ -94,6 +59,67 @@ QList<QStringList> csvRecords(const QByteArray &csv)
         }
     }
     return records;
+}
+
+// The text export read back through its column header: where each heading
+// stands, and what stands under it on a line.
+class TextTable
+{
+public:
+    TextTable(const QByteArray &text, const QStringList &headings)
+        : m_lines(QString::fromUtf8(text).split(QLatin1Char('\n')))
+    {
+        for (const QString &line : m_lines) {
+            QList<int> at;
+            for (const QString &heading : headings)
+                at.append(int(line.indexOf(heading)));
+            if (!at.contains(-1)) {
+                m_columns = at;
+                return;
+            }
+        }
+    }
+
+    const QList<int> &columns() const { return m_columns; }
+    int lineCount() const { return int(m_lines.size()); }
+    // The text on line from heading c up to the next heading (all: to the
+    // end of the line), trailing blanks dropped. A text that starts before
+    // or after its heading shows as a blank or a letter out of place.
+    QString cell(int line, int c, bool all = false) const
+    {
+        const QString &text = m_lines.at(line);
+        const int from = m_columns.at(c);
+        const int to = all || c + 1 == m_columns.size() ? int(text.size()) : m_columns.at(c + 1);
+        QString cell = text.mid(from, to - from);
+        while (!cell.isEmpty() && cell.back() == QLatin1Char(' '))
+            cell.chop(1);
+        return cell;
+    }
+    QStringList cells(int line) const
+    {
+        QStringList result;
+        for (int c = 0; c < m_columns.size(); ++c)
+            result.append(cell(line, c));
+        return result;
+    }
+    // The first line from `from` on whose text under heading c is value; -1 when none.
+    int find(int c, const QString &value, int from = 0) const
+    {
+        for (int line = from; line < lineCount(); ++line)
+            if (line >= 0 && m_columns.size() > c && cell(line, c) == value)
+                return line;
+        return -1;
+    }
+
+private:
+    QStringList m_lines;
+    QList<int> m_columns;
+};
+
+// A text cut to its room on a line of the text export: shortened with an ellipsis.
+QString cut(const QString &text, int room)
+{
+    return text.size() <= room ? text : text.left(room - 1) + QChar(0x2026);
 }
 
 } // namespace
@@ -155,11 +181,11 @@ TEST_F(ReportOutputTest, ADescriptionTallerThanAPageGoesOnAndEverySettingReaches
     ASSERT_TRUE(document);
     ASSERT_GE(document->pageCount(), 3);
     const QString pdf = savePdf(*document);
-    const QList<Word> printed = pdfWords(pdf);
+    const QList<PdfWord> printed = pdfWords(pdf);
     ASSERT_FALSE(printed.isEmpty());
 
     QStringList seen;
-    for (const Word &w : printed)
+    for (const PdfWord &w : printed)
         seen << w.text;
     for (const QString &w : words)
         EXPECT_TRUE(seen.contains(w)) << qPrintable(w);
@@ -171,7 +197,7 @@ TEST_F(ReportOutputTest, ADescriptionTallerThanAPageGoesOnAndEverySettingReaches
     // Below the footer's top edge only the footer prints, and nothing crosses it.
     const double footerTop = (11 - 0.5 - 0.33) * PointsPerInch;
     const double right = (8.5 - 0.5) * PointsPerInch;
-    for (const Word &w : printed) {
+    for (const PdfWord &w : printed) {
         if (w.yMax > footerTop) {
             EXPECT_GE(w.yMin, footerTop) << "page " << w.page << ": " << qPrintable(w.text);
         }
@@ -196,22 +222,28 @@ TEST_F(ReportOutputTest, ExportRowsHaveOneCellPerHeaderColumn)
         QStringList header; // empty: the report has no column header
         QStringList detail;
         QStringList group;
+        QStringList titleRow; // as the HTML export's first row covers the columns
     } cases[] = {
         {1,
          {QStringLiteral("Printer Location"), QStringLiteral("Printer Name"), QStringLiteral("IP Address"),
           QStringLiteral("Printer Type"), QStringLiteral("Firmware Version")},
          {QString(), QStringLiteral("Alpha"), QStringLiteral("127.0.1.1"), QStringLiteral("TH2"),
           QStringLiteral("1.00")},
-         {QStringLiteral("Lab"), QString(), QString(), QString(), QString()}},
+         {QStringLiteral("Lab"), QString(), QString(), QString(), QString()},
+         {QStringLiteral("Basic Printer List"), QStringLiteral("(spanned)"), QStringLiteral("(spanned)"),
+          QStringLiteral("(spanned)"), QStringLiteral("(spanned)")}},
         {3,
          {QStringLiteral("IP Address"), QStringLiteral("Error"), QStringLiteral("File Name"),
           QStringLiteral("Time of Error")},
          {QString(), QStringLiteral("Timed out"), QStringLiteral("fw.bin"), QStringLiteral("2026-12-14 09:00")},
-         {QStringLiteral("127.0.1.1"), QString(), QString(), QString()}},
+         {QStringLiteral("127.0.1.1"), QString(), QString(), QString()},
+         {QStringLiteral("Upload Errors"), QStringLiteral("(spanned)"), QStringLiteral("(spanned)"),
+          QStringLiteral("(spanned)")}},
         {2,
          {},
          {QString(), oidDesc(1), QString(), QStringLiteral("V1")},
-         {QStringLiteral("P1"), QString(), QStringLiteral("D1"), QString()}},
+         {QStringLiteral("P1"), QString(), QStringLiteral("D1"), QString()},
+         {QString(), QString(), QStringLiteral("Detailed Profile List"), QString()}},
     };
     for (const auto &c : cases) {
         const auto document = layOut(c.report);
@@ -227,13 +259,28 @@ TEST_F(ReportOutputTest, ExportRowsHaveOneCellPerHeaderColumn)
         EXPECT_TRUE(records.contains(c.detail)) << c.report;
         EXPECT_TRUE(records.contains(c.group)) << c.report;
 
-        // The HTML rows have as many cells.
+        // The HTML rows cover as many columns; a centred title is one cell
+        // across the row, a placed one stands in its column.
         const QString html = QString::fromUtf8(document->toHtml());
         static const QRegularExpression row(QStringLiteral("<tr>(.*)</tr>"));
-        int rows = 0;
-        for (auto it = row.globalMatch(html); it.hasNext(); ++rows)
-            EXPECT_EQ(it.next().captured(1).count(QStringLiteral("<td")), columns) << c.report;
-        EXPECT_EQ(rows, records.size()) << c.report;
+        static const QRegularExpression cell(QStringLiteral("<td( colspan=\"(\\d+)\")?[^>]*>([^<]*)</td>"));
+        QList<QStringList> rows;
+        for (auto it = row.globalMatch(html); it.hasNext();) {
+            const QString cells = it.next().captured(1);
+            QStringList texts;
+            for (auto td = cell.globalMatch(cells); td.hasNext();) {
+                const auto m = td.next();
+                const int span = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+                texts.append(m.captured(3));
+                for (int more = 1; more < span; ++more)
+                    texts.append(QStringLiteral("(spanned)"));
+            }
+            EXPECT_EQ(texts.size(), columns) << c.report << ": " << qPrintable(cells);
+            rows.append(texts);
+        }
+        EXPECT_EQ(rows.size(), records.size()) << c.report;
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.first(), c.titleRow) << c.report << ": " << qPrintable(rows.first().join(QLatin1Char('|')));
     }
 }
 
@@ -246,14 +293,14 @@ TEST_F(ReportOutputTest, LongValuesStayInTheirColumnsAndLineBreaksPrintAsBlanks)
                     QStringLiteral("Lab"));
     const auto document = layOut(1);
     ASSERT_TRUE(document);
-    const QList<Word> printed = pdfWords(savePdf(*document));
+    const QList<PdfWord> printed = pdfWords(savePdf(*document));
     ASSERT_FALSE(printed.isEmpty());
 
     const double margin = 0.5 * PointsPerInch;
     const double addressColumn = margin + 2.94 * PointsPerInch;
     const double right = (8.5 - 0.5) * PointsPerInch;
     QStringList seen;
-    for (const Word &w : printed) {
+    for (const PdfWord &w : printed) {
         seen << w.text;
         EXPECT_LE(w.xMax, right + 1) << qPrintable(w.text);
         if (w.text.startsWith(QLatin1String("Averyvery"))) {
@@ -268,6 +315,94 @@ TEST_F(ReportOutputTest, LongValuesStayInTheirColumnsAndLineBreaksPrintAsBlanks)
     const QString text = lines(pdfText(*document)).join(QLatin1Char(' '));
     EXPECT_TRUE(text.contains(QStringLiteral("end is 1"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("Total number of printers in Lab is 1")));
+}
+
+TEST_F(ReportOutputTest, TextExportStandsEveryValueUnderItsHeadingInsideItsColumn)
+{
+    struct Printer {
+        QString name, address, location, type, firmware;
+    };
+    const QList<Printer> printers = {
+        {QStringLiteral("Alpha"), QStringLiteral("127.0.1.1"), QStringLiteral("Lab"), QStringLiteral("TH2"),
+         QStringLiteral("1.00")},
+        {QStringLiteral("\u00c9tiquettes Z\u00fcrich"), QStringLiteral("127.255.255.254"),
+         QStringLiteral("Z\u00fcrich S\u00fcd, Halle 3"), QStringLiteral("TH2-\u00dcbergro\u00df"),
+         QStringLiteral("10.20.30")},
+        {QStringLiteral("Averyveryverylongprintername") + QString(40, QLatin1Char('x')), QStringLiteral("127.0.1.3"),
+         QStringLiteral("Lab"), QStringLiteral("TH2"), QStringLiteral("1.00")},
+        {QStringLiteral("Charlie\nsecond line"), QStringLiteral("127.0.1.4"), QString(), QStringLiteral("TH2"),
+         QStringLiteral("1.00")},
+    };
+    int id = 0;
+    for (const Printer &p : printers)
+        m_db.addPrinter(QStringLiteral("SN%1").arg(++id), p.address, p.name, p.location, QStringLiteral("Ready"),
+                        p.type, p.firmware);
+    const auto document = layOut(1);
+    ASSERT_TRUE(document);
+    const TextTable text(document->toText(), {QStringLiteral("Printer Location"), QStringLiteral("Printer Name"),
+                                              QStringLiteral("IP Address"), QStringLiteral("Printer Type"),
+                                              QStringLiteral("Firmware Version")});
+    ASSERT_EQ(text.columns().size(), 5) << document->toText().constData();
+    const QList<int> &at = text.columns();
+    for (int c = 1; c < at.size(); ++c)
+        EXPECT_GT(at.at(c), at.at(c - 1)) << c;
+
+    const int nameRoom = at.at(2) - at.at(1) - 1;
+    for (const Printer &p : printers) {
+        SCOPED_TRACE(p.name.toStdString());
+        const QString name = cut(QString(p.name).replace(QLatin1Char('\n'), QLatin1Char(' ')), nameRoom);
+        const int line = text.find(1, name);
+        ASSERT_GE(line, 0) << document->toText().constData();
+        EXPECT_EQ(text.cells(line), (QStringList{QString(), name, p.address, p.type, p.firmware}));
+        // The location heads its group, on a line of its own.
+        if (!p.location.isEmpty()) {
+            bool headed = false;
+            for (int l = 0; l < line; ++l)
+                headed = headed || text.cell(l, 0, true) == p.location;
+            EXPECT_TRUE(headed);
+        }
+    }
+    // The long name was cut; the one with a line break fits its column whole.
+    EXPECT_TRUE(cut(printers.at(2).name, nameRoom).endsWith(QChar(0x2026)));
+    EXPECT_GE(text.find(1, QStringLiteral("Charlie second line")), 0);
+}
+
+TEST_F(ReportOutputTest, TextExportWrapsAWrappingValueInsideItsColumn)
+{
+    const QString file = QStringLiteral("/TarvethFirmware/") + QString(150, QLatin1Char('f')) + QStringLiteral(".bin");
+    const QString error = QStringLiteral("Timed out waiting for the printer to answer");
+    addUploadError(QStringLiteral("127.0.1.1"), file, error, QStringLiteral("2026-12-14 09:00:00"));
+    addUploadError(QStringLiteral("127.0.1.2"), QStringLiteral("fw.bin"), QStringLiteral("Refused"),
+                   QStringLiteral("2026-12-14 09:00:05"));
+    const auto document = layOut(3);
+    ASSERT_TRUE(document);
+    const TextTable text(document->toText(), {QStringLiteral("IP Address"), QStringLiteral("Error"),
+                                              QStringLiteral("File Name"), QStringLiteral("Time of Error")});
+    ASSERT_EQ(text.columns().size(), 4) << document->toText().constData();
+
+    const int first = text.find(1, error);
+    ASSERT_GE(first, 1) << document->toText().constData();
+    EXPECT_EQ(text.cell(first - 1, 0, true), QStringLiteral("127.0.1.1"));
+    EXPECT_EQ(text.cell(first, 3), QStringLiteral("2026-12-14 09:00:00"));
+    // The file name goes on over the lines below, in its own column only.
+    const int room = text.columns().at(3) - text.columns().at(2) - 1;
+    QString joined;
+    int line = first;
+    for (; line < text.lineCount() && !text.cell(line, 2).isEmpty() && joined.size() < file.size(); ++line) {
+        const QStringList cells = text.cells(line);
+        EXPECT_LE(cells.at(2).size(), room) << line;
+        if (line > first) {
+            EXPECT_EQ(cells, (QStringList{QString(), QString(), cells.at(2), QString()})) << line;
+        }
+        joined += cells.at(2);
+    }
+    EXPECT_GT(line - first, 2);
+    EXPECT_EQ(joined, file);
+    // The next group follows with its own values under their headings.
+    const int next = text.find(0, QStringLiteral("127.0.1.2"), line);
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(text.cells(next + 1), (QStringList{QString(), QStringLiteral("Refused"), QStringLiteral("fw.bin"),
+                                                 QStringLiteral("2026-12-14 09:00:05")}));
 }
 
 TEST_F(ReportOutputTest, PageFooterShowsTheShortDateABlankAndTheLongTime)
@@ -316,6 +451,8 @@ TEST(ReportSaveAs, TheNamesExtensionChoosesTheFormatAndAMissingOneIsAdded)
         {QStringLiteral("x"), Format::Html, QStringLiteral("x.htm"), Format::Html},
         {QStringLiteral("dir.v2/report"), Format::Pdf, QStringLiteral("dir.v2/report.pdf"), Format::Pdf},
         {QStringLiteral("x.2026"), Format::Text, QStringLiteral("x.2026.txt"), Format::Text},
+        {QStringLiteral("x.VRP"), Format::Pdf, QStringLiteral("x.VRP"), Format::ReportFile},
+        {QStringLiteral("x"), Format::ReportFile, QStringLiteral("x.vrp"), Format::ReportFile},
     };
     for (const auto &c : cases) {
         QString name = c.name;
@@ -378,17 +515,20 @@ TEST_F(ReportOutputTest, ASaveThatCannotBeWrittenWholeFailsAndKeepsTheOldFile)
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("old");
         }
-        bool failed = false;
+        QString failure;
         {
             FileSizeLimit full(4096);
             ASSERT_TRUE(full.isSet());
             try {
                 preview.saveAs(path, format);
             } catch (const std::runtime_error &error) {
-                failed = QString::fromUtf8(error.what()).startsWith(QStringLiteral("Cannot write ") + path);
+                failure = QString::fromUtf8(error.what());
             }
         }
-        EXPECT_TRUE(failed) << int(format);
+        // The file was created and filled part-way: the system's reason, not "Unknown error".
+        EXPECT_EQ(failure, QStringLiteral("Cannot write file \"%1\". %2")
+                               .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(strerror(EFBIG))))
+            << int(format);
         QFile kept(path);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("old")) << int(format);
@@ -411,7 +551,8 @@ TEST_F(ReportOutputTest, SaveFromThePreviewWritesTheFormatTheNameAsksFor)
     } cases[] = {
         {QStringLiteral("a.pdf"), QStringLiteral("a.pdf"), QByteArray("%PDF-")},
         {QStringLiteral("b.csv"), QStringLiteral("b.csv"), QByteArray("Basic Printer List,,,,\r\n")},
-        {QStringLiteral("c"), QStringLiteral("c.txt"), QByteArray("                            Basic Printer List\n")},
+        // The title centred on the 113 columns of the 7.5-inch band.
+        {QStringLiteral("c"), QStringLiteral("c.txt"), QByteArray(47, ' ') + QByteArray("Basic Printer List\n")},
     };
     for (const auto &c : cases) {
         bool answered = false;

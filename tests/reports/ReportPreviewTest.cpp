@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 class ReportPreviewTest : public ReportFixture
@@ -94,7 +95,8 @@ TEST_F(ReportPreviewTest, SavesThroughEachFilter)
     ReportPreview preview(*m_document);
     EXPECT_EQ(ReportPreview::saveFilters(),
               (QStringList{QStringLiteral("Text file (*.txt)"), QStringLiteral("Comma separated text file (*.csv)"),
-                           QStringLiteral("HTML document (*.htm *.html)"), QStringLiteral("PDF document (*.pdf)")}));
+                           QStringLiteral("HTML document (*.htm *.html)"), QStringLiteral("PDF document (*.pdf)"),
+                           QStringLiteral("Report file (*.vrp)")}));
     const struct {
         ReportPreview::Format format;
         const char *name;
@@ -120,4 +122,56 @@ TEST_F(ReportPreviewTest, SavesThroughEachFilter)
 
     EXPECT_THROW(preview.saveAs(m_out.filePath(QStringLiteral("no/such/dir/r.csv")), ReportPreview::Format::Csv),
                  std::runtime_error);
+}
+
+// What Print puts on paper, read back from a PDF printed through the
+// preview's own Printer Setup and Print commands.
+class ReportPrintTest : public ReportFixture
+{ };
+
+TEST_F(ReportPrintTest, PrintsOnTheReportsOwnPageWhateverPrinterSetupChose)
+{
+    m_db.addPrinters(240);
+    for (int i = 1; i <= 90; ++i)
+        addUploadError(QStringLiteral("127.0.3.%1").arg(i), QStringLiteral("fw%1.bin").arg(i),
+                       QStringLiteral("Timed out"),
+                       QStringLiteral("12/14/2026 10:%1").arg(i % 60, 2, 10, QLatin1Char('0')));
+    const struct {
+        int report;
+        QString chosen;
+        QString pageSize;
+        QString row; // %1: 1 to rows
+        int rows;
+    } cases[] = {
+        {1, QStringLiteral("landscape"), QStringLiteral("612 x 792 pts"), QStringLiteral("10.0.0.%1"), 240},
+        {3, QStringLiteral("portrait"), QStringLiteral("792 x 612 pts"), QStringLiteral("fw%1.bin"), 90},
+    };
+    for (const auto &c : cases) {
+        const auto document = layOut(c.report);
+        ASSERT_TRUE(document);
+        ASSERT_GE(document->pageCount(), 2) << c.report;
+        ReportPreview preview(*document);
+        preview.show();
+        const QString pdf = printWithOrientation(preview, c.chosen);
+
+        const QString info = pdfInfo(pdf);
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + c.pageSize)))
+            << c.report << ": " << qPrintable(info);
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(document->pageCount()))))
+            << c.report << ": " << qPrintable(info);
+
+        // Every row and every page's footer reached the paper, on the page the preview shows them.
+        const QStringList pages = pdftotext(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        ASSERT_EQ(pages.size(), document->pageCount()) << c.report;
+        const QString all = pages.join(QLatin1Char('\n'));
+        for (int row = 1; row <= c.rows; ++row) {
+            const QRegularExpression word(
+                QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(c.row.arg(row))));
+            EXPECT_TRUE(all.contains(word)) << c.report << ": " << qPrintable(c.row.arg(row));
+        }
+        for (int p = 0; p < pages.size(); ++p)
+            EXPECT_TRUE(lines(pages.at(p)).last().endsWith(QStringLiteral("Page %1").arg(p + 1)))
+                << c.report << ": " << qPrintable(lines(pages.at(p)).last());
+        EXPECT_EQ(lines(pdftotext(pdf)), lines(pdfText(*document))) << c.report;
+    }
 }

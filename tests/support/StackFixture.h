@@ -18,6 +18,7 @@ protected:
     NetworkSettings &m_network = m_stack.network;
     TempDatabase &m_db = m_stack.db;
     FakeMainWindow &m_window = m_stack.window;
+    BackgroundErrors &m_errors = m_stack.errors;
     FleetSimulator *m_fleet = nullptr;
     TDMod *m_dmod = nullptr;
 };

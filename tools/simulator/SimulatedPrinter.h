@@ -22,7 +22,7 @@ public:
         QString type = QStringLiteral("TX200");
         QString field = QStringLiteral("DT");
         QString firmware = QStringLiteral("1.07");
-        QString serial; // the console's key: unique, at most 10 characters
+        QString serial; // the console's key: unique; the fleet gives at most 10 characters
         QString name;
         QString location;
         QString contact;
@@ -43,6 +43,8 @@ public:
     const Identity &identity() const { return m_identity; }
     // A new sysName, as a printer renamed at its panel while it was off.
     void setName(const QString &name) { m_identity.name = name; }
+    // Another serial number, as a printer of another series reports.
+    void setSerial(const QString &serial) { m_identity.serial = serial; }
     // "<type>, <field>, <firmware>, <serial>"
     QString description() const;
 

@@ -76,8 +76,8 @@ SnmpManager &ConsoleStack::openManager(quint16 agentPort)
 
 SnmpConversation &ConsoleStack::openConversation()
 {
-    m_conversation = m_manager ? std::make_unique<SnmpConversation>(*m_dmod, window, prompter, *m_manager)
-                               : std::make_unique<SnmpConversation>(*m_dmod, window, prompter, Settings::snmpPort());
+    m_conversation = m_manager ? std::make_unique<SnmpConversation>(*m_dmod, window, errors, *m_manager)
+                               : std::make_unique<SnmpConversation>(*m_dmod, window, errors, Settings::snmpPort());
     return *m_conversation;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundErrors.h"
 #include "FakeMainWindow.h"
 #include "FleetSimulator.h"
 #include "NetworkSettings.h"
@@ -22,7 +23,8 @@ class TMainForm;
 
 // The console as tests and benchmarks build it, one part after the other,
 // each only when asked for: a scripted prompter, private settings, a fresh
-// database and a recording main-window context always; then, in the order a
+// database, a recording main-window context and the one way of the
+// background work's error boxes always; then, in the order a
 // user needs them, a simulated fleet on loopback, the data module, the log
 // window, an SNMP manager, a conversation, the profile service and the main
 // window. The parts go in reverse of that order, the fleet last.
@@ -97,6 +99,7 @@ public:
     NetworkSettings network;
     TempDatabase db;
     FakeMainWindow window;
+    BackgroundErrors errors{window, prompter};
 
 private:
     std::unique_ptr<FleetSimulator> m_fleet;

@@ -4,6 +4,7 @@
 #include "WaitUntil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
@@ -35,15 +36,36 @@ bool FtpServer::start(const Options &options)
     m_port = 0;
     m_pending.clear();
     m_events.clear();
-    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tools/support/ftp_server.py"), QStringLiteral("--root"),
+    using Lists = QList<std::pair<QString, const QStringList *>>;
+    const Lists pyftpdlibLists = {{QStringLiteral("--refuse"), &options.refuse},
+                                  {QStringLiteral("--no-dir"), &options.noDir},
+                                  {QStringLiteral("--stall"), &options.stall},
+                                  {QStringLiteral("--slow"), &options.slow},
+                                  {QStringLiteral("--quit-stall"), &options.quitStall}};
+    const Lists serialLists = {{QStringLiteral("--keep"), &options.keep}, {QStringLiteral("--mute"), &options.mute}};
+    const Lists &ownLists = options.serial ? serialLists : pyftpdlibLists;
+    const Lists &otherLists = options.serial ? pyftpdlibLists : serialLists;
+    for (const auto &[flag, list] : otherLists) {
+        if (!list->isEmpty()) {
+            m_error = flag + QStringLiteral(" is not served by this server");
+            return false;
+        }
+    }
+    if (!options.serial && options.rate != 0) {
+        m_error = QStringLiteral("a rate is the serial server's");
+        return false;
+    }
+
+    const QString script = options.serial ? QStringLiteral("serial_ftp_server.py") : QStringLiteral("ftp_server.py");
+    QStringList args{QStringLiteral(VANTREL_SOURCE_DIR "/tools/support/") + script, QStringLiteral("--root"),
                      m_dir.path(), QStringLiteral("--user"), options.user};
     if (options.port != 0)
         args << QStringLiteral("--port") << QString::number(options.port);
-    const std::pair<QString, const QStringList *> lists[] = {
-        {QStringLiteral("--address"), &options.addresses}, {QStringLiteral("--refuse"), &options.refuse},
-        {QStringLiteral("--no-dir"), &options.noDir},      {QStringLiteral("--stall"), &options.stall},
-        {QStringLiteral("--slow"), &options.slow},         {QStringLiteral("--quit-stall"), &options.quitStall}};
-    for (const auto &[flag, list] : lists) {
+    if (options.rate != 0)
+        args << QStringLiteral("--rate") << QString::number(options.rate);
+    for (const QString &address : options.addresses)
+        args << QStringLiteral("--address") << address;
+    for (const auto &[flag, list] : ownLists) {
         for (const QString &address : *list)
             args << flag << address;
     }
@@ -112,4 +134,10 @@ QByteArray FtpServer::storedFile(const QString &address, const QString &name) co
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+qint64 FtpServer::storedSize(const QString &address, const QString &name) const
+{
+    const QFileInfo file(firmwareDir(address) + QLatin1Char('/') + name);
+    return file.exists() ? file.size() : -1;
 }

@@ -11,6 +11,12 @@
 // folder; chosen addresses refuse the logon, lack the firmware directory or
 // stall a transfer. Every event the server reports is kept, in order.
 //
+// With `serial` set, tools/support/serial_ftp_server.py serves instead: it
+// works like vsftpd, one command at a time, reading the data of an upload
+// slowly and the control connection only once that data has ended, so an
+// abort reaches it only through the data connection (pyftpdlib reads ABOR
+// during a transfer, and takes a reset data connection for a complete file).
+//
 //   FtpServer ftp;
 //   FtpServer::Options options;
 //   options.addresses = {"127.0.4.1", "127.0.4.2"};
@@ -31,6 +37,10 @@ public:
         QStringList stall; // stop reading after the first chunk of an upload
         QStringList slow; // read uploads at 256 KB/s
         QStringList quitStall; // never answer QUIT
+        bool serial = false; // the serial server; the lists above are pyftpdlib's, the ones below its own
+        int rate = 0; // bytes per second the serial server reads an upload at; 0: as fast as they come
+        QStringList keep; // refuse every DELE
+        QStringList mute; // say nothing more once an upload's data has ended
         QString user = QStringLiteral("Tarveth");
         QString password = QStringLiteral("FirmwareAccount");
         quint16 port = 0; // 0: any free port
@@ -47,7 +57,9 @@ public:
     QString errorText() const { return m_error; }
 
     // Event lines so far: "connect A", "login A", "stall A", "received A NAME", "incomplete A NAME",
-    // "quit-stall A" and "command A LINE" for each command received ("PASS ******" for the password).
+    // "quit-stall A" and "command A LINE" for each command received ("PASS ******" for the password);
+    // the serial server's "received A NAME" (the data ended normally), "reset A NAME" (it ended with
+    // a reset or an error), "deleted A NAME" and "mute A".
     QStringList events();
     // Whether a line equal to `event` has come, waiting (event loop running) up to timeoutMs.
     bool waitForEvent(const QString &event, int timeoutMs = 15000);
@@ -57,6 +69,8 @@ public:
     QStringList commands(const QString &address);
     // The file stored for the printer at this address, or a null array.
     QByteArray storedFile(const QString &address, const QString &name) const;
+    // Its size as written so far, -1 when there is none.
+    qint64 storedSize(const QString &address, const QString &name) const;
     QString firmwareDir(const QString &address) const;
 
 private:

@@ -22,24 +22,15 @@ received (a password shows as "PASS ******").
 Ends on SIGTERM, or when stdin is a pipe and closes.
 """
 
-import argparse
 import logging
 import os
-import signal
-import stat
-import sys
-import threading
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import FTPServer
 
-FIRMWARE_DIR = os.path.join("TarvethFirmware", "NewFirmware")
-
-
-def say(text):
-    print(text, flush=True)
+from ftp_peer import FIRMWARE_DIR, arguments, end_with_runner, say
 
 
 class RefusingAuthorizer(DummyAuthorizer):
@@ -103,25 +94,14 @@ def handler_for(address, home, user, password, refuse, stall, slow, quit_stall):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--root", required=True)
-    parser.add_argument("--user", required=True)
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--address", action="append", default=[])
-    parser.add_argument("--refuse", action="append", default=[])
-    parser.add_argument("--no-dir", action="append", default=[], dest="no_dir")
-    parser.add_argument("--stall", action="append", default=[])
-    parser.add_argument("--slow", action="append", default=[])
-    parser.add_argument("--quit-stall", action="append", default=[], dest="quit_stall")
-    args = parser.parse_args()
-    if not args.address:
-        parser.error("at least one --address")
-    for address in args.address:
-        if not address.startswith("127."):
-            parser.error("loopback addresses only: %s" % address)
-    if args.port and args.port <= 1024:
-        parser.error("ports above 1024 only")
-    password = os.environ.get("FTP_PASSWORD", "")
+    def add_own(parser):
+        parser.add_argument("--refuse", action="append", default=[])
+        parser.add_argument("--no-dir", action="append", default=[], dest="no_dir")
+        parser.add_argument("--stall", action="append", default=[])
+        parser.add_argument("--slow", action="append", default=[])
+        parser.add_argument("--quit-stall", action="append", default=[], dest="quit_stall")
+
+    args, password = arguments(add_own)
 
     logging.basicConfig(level=logging.CRITICAL)
     ioloop = IOLoop()
@@ -140,23 +120,11 @@ def main():
         servers.append(server)
     say("ready %d" % port)
 
-    def stop(*_):
+    def stop():
         ioloop.close()
         os._exit(0)
 
-    signal.signal(signal.SIGTERM, stop)
-
-    # A runner that dies closes our stdin; do not outlive it.
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except Exception:
-            pass
-        os._exit(0)
-
-    if stat.S_ISFIFO(os.fstat(0).st_mode):
-        threading.Thread(target=watch_stdin, daemon=True).start()
+    end_with_runner(stop)
     ioloop.loop()
 
 
