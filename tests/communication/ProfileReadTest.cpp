@@ -210,6 +210,43 @@ TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
     EXPECT_EQ(finished.count(), 1);
 }
 
+TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestAndLinksThePrinterItCameFrom)
+{
+    // The answer belongs to the read by its request alone: the list's current
+    // row moves to another printer before it comes, and the printer at the
+    // answering address is still the one linked, with the values it sent.
+    const QList<Setable> objects = setables();
+    ASSERT_FALSE(objects.isEmpty());
+    QStringList sent;
+    QStringList otherHas;
+    for (int i = 0; i < objects.size(); ++i) {
+        ASSERT_TRUE(m_fleet->setValue(1, objects[i].oid, 2, QString::number(2 + i))) << objects[i].oid.toStdString();
+        sent.append(m_fleet->valueText(1, objects[i].oid));
+        otherHas.append(m_fleet->valueText(0, objects[i].oid));
+    }
+    ASSERT_NE(sent, otherHas);
+    const int id = storeNewProfile(QStringLiteral("Answered after a move"));
+    makeCurrent(1);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
+    m_service->SendProfileReadRequest();
+    makeCurrent(0);
+
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    const QList<QSqlRecord> stored = m_db.select(
+        QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ? ORDER BY OidID"), {id});
+    ASSERT_EQ(stored.size(), objects.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(stored[i].value(0).toInt(), objects[i].oidId);
+        EXPECT_EQ(stored[i].value(1).toString(), sent[i]);
+    }
+    EXPECT_EQ(profileOf(1).toInt(), id);
+    EXPECT_TRUE(profileOf(0).isNull());
+    EXPECT_TRUE(received(0, GetTag).isEmpty());
+    EXPECT_FALSE(m_service->readPending());
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
 TEST_F(ProfileReadTest, AnAnswerFromAnotherAddressThanTheOneAskedIsNotTaken)
 {
     // Another printer sends an answer with the read's wire identifier before
