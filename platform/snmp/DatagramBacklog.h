@@ -52,7 +52,8 @@ public:
 
     // Datagrams read but not handed on yet.
     int size() const { return m_datagrams.size(); }
-    // Memory held for them: it shrinks back to one block as they are handed on.
+    // Memory held for them: as they are handed on it shrinks back to the
+    // block written last and a few spare ones (DatagramQueue).
     qsizetype heldBytes() const { return m_datagrams.heldBytes(); }
     // Datagrams admitted but dropped because the backlog was full.
     quint64 dropped() const { return m_dropped; }

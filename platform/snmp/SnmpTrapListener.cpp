@@ -127,10 +127,7 @@ bool SnmpTrapListener::decode(const char *data, qsizetype size)
         ++m_droppedMalformed;
         return false;
     }
-    if (m_message->pdu != ber::TagTrap) {
-        ++m_droppedNotTrap;
-        return false;
-    }
+    // Its frame, read as it was admitted, named a trap.
     return true;
 }
 

@@ -72,7 +72,7 @@ signals:
 private:
     // Refuses at read time what is not framed as a v1 trap.
     bool admit(const char *data, qsizetype size);
-    // Decodes into m_message; false (counted) for anything but a v1 trap.
+    // Decodes an admitted trap into m_message; false (counted) when malformed past its frame.
     bool decode(const char *data, qsizetype size);
     void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
 
