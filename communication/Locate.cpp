@@ -51,7 +51,7 @@ void Locate::btnLocatePrinterClick()
     m_controlsDisabled = true;
     try {
         PrinterStore::markAllNew(m_dataModule, false);
-        m_conversation.SendIdentityRequest(m_settings.broadcastAddress());
+        m_conversation.SendIdentityRequest(m_settings.broadcastAddress(), SnmpConversation::Broadcast);
     } catch (...) {
         // Nothing of a locate that did not start stays in force.
         printers->enableControls();

@@ -101,8 +101,8 @@ void ProfileService::SendProfileReadRequest()
 void ProfileService::ProfileReadAnswer(const SnmpAnswer &answer)
 {
     // Only one answer is taken, none after the time-out gave up. The manager
-    // has already matched it to the read by its wire identifier; a printer
-    // may answer from another of its addresses.
+    // has already matched it to the read by its wire identifier and taken it
+    // only from the printer asked.
     if (!m_timeOutTimer.isActive())
         return;
     m_timeOutTimer.stop();

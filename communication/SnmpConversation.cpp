@@ -144,10 +144,11 @@ PrinterWriteBatch &SnmpConversation::writeBatch()
     return *m_writeBatch;
 }
 
-void SnmpConversation::SendIdentityRequest(const QString &address)
+void SnmpConversation::SendIdentityRequest(const QString &address, Reach reach)
 {
     m_identityRequest->community = readCommunity();
     m_identityRequest->target = address;
+    m_identityRequest->broadcast = reach == Broadcast;
     m_manager->send(*m_identityRequest);
 }
 

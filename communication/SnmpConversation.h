@@ -80,8 +80,10 @@ public:
     bool locateWindow() const { return m_locateWindow; }
 
     // Get request for sysObjectID, sysName, sysLocation and sysDescr to
-    // address (a broadcast address is fine: each printer answers separately).
-    void SendIdentityRequest(const QString &address);
+    // address. Only the printer asked may answer, once, unless the request
+    // is a Broadcast: each printer that hears it answers separately.
+    enum Reach { OnePrinter, Broadcast };
+    void SendIdentityRequest(const QString &address, Reach reach = OnePrinter);
 
     // The manager's answer handler.
     void MainSnmpGetResponse(const SnmpAnswer &answer);

@@ -20,7 +20,9 @@ QString fromStd(const std::string &s)
 SnmpTrapListener::SnmpTrapListener(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    , m_backlog(new DatagramBacklog(m_socket, this))
+    , m_backlog(new DatagramBacklog(
+          m_socket, [this](const char *data, qsizetype size, const SnmpSocket::Sender &) { return admit(data, size); },
+          this))
     , m_message(std::make_unique<ber::Message>())
 {
     connect(m_backlog, &DatagramBacklog::datagram, this, &SnmpTrapListener::handleDatagram);
@@ -98,19 +100,42 @@ QByteArray SnmpTrapListener::objValueBytes(int index) const
     return m_objects.valueBytes(index);
 }
 
-void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
+bool SnmpTrapListener::admit(const char *data, qsizetype size)
 {
-    ber::Message &message = *m_message;
-    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size()), message)
+    // Only what is framed as a v1 trap is held: a flood of anything else
+    // takes neither memory nor the traps' place. Reading the frame costs a
+    // fraction of a decode; the whole trap is decoded when handled.
+    std::uint8_t pdu = 0;
+    std::int32_t requestId = 0;
+    if (ber::decodeRequestId(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), pdu,
+                             requestId)
         != ber::Error::None) {
         ++m_droppedMalformed;
-        return;
+        return false;
     }
-    if (message.pdu != ber::TagTrap) {
+    if (pdu != ber::TagTrap) {
         ++m_droppedNotTrap;
-        return;
+        return false;
     }
+    return true;
+}
+
+bool SnmpTrapListener::decode(const char *data, qsizetype size)
+{
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), *m_message)
+        != ber::Error::None) {
+        ++m_droppedMalformed;
+        return false;
+    }
+    // Its frame, read as it was admitted, named a trap.
+    return true;
+}
+
+void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
+{
+    if (!decode(bytes.constData(), bytes.size()))
+        return;
+    const ber::Message &message = *m_message;
 
     SnmpTrap event;
     event.community = fromStd(message.community);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -179,6 +180,62 @@ TEST(PrinterStatusUpdate, EveryPrinterIsAskedAndSilentOnesStayUnknown)
     EXPECT_EQ(shown(fleet.printer(1)->identity().serial), QStringLiteral("Unknown"));
     EXPECT_EQ(shown(third), QStringLiteral("Head Up"));
     EXPECT_TRUE(c.prompter.shown().isEmpty());
+}
+
+TEST(PrinterStatusUpdate, ABoxRaisedByOneRefusedRowLeavesEveryOtherAnswerStoredAndShownWhileItIsOpen)
+{
+    // The first printer asked answers first and its row is refused, so its
+    // answer's handling opens a box while the other answers are already
+    // read and waiting behind it.
+    const int count = 150;
+    FleetSimulator::Options options;
+    options.count = count;
+    FleetSimulator fleet(options);
+    QString error;
+    ASSERT_TRUE(fleet.start(&error)) << error.toStdString();
+    road::Conversation c(fleet.port());
+    for (int i = 0; i < count; ++i) {
+        fleet.printer(i)->setStatus(QByteArray::fromHex("001000"));
+        c.db.addPrinter(fleet.printer(i)->identity().serial, fleet.address(i));
+    }
+    const QString refused = fleet.printer(0)->identity().serial;
+    c.db.execute(QStringLiteral("CREATE TRIGGER RefuseOne BEFORE UPDATE OF PrinterStatus ON tblPrinterInfo "
+                                "WHEN NEW.PrinterID = '%1' AND NEW.PrinterStatus <> 'Unknown' "
+                                "BEGIN SELECT RAISE(ABORT, 'row refused'); END")
+                     .arg(refused));
+    c.start();
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
+    Dataset *printers = c.dmod->PrinterInfo;
+    ASSERT_EQ(printers->recordCount(), count);
+
+    // What the list shows for every printer but the refused one.
+    const auto othersShown = [&] {
+        int shown = 0;
+        for (int row = 0; row < printers->recordCount(); ++row) {
+            if (printers->value(row, QStringLiteral("PrinterID")).toString() != refused
+                && printers->value(row, QStringLiteral("PrinterStatus")).toString() == QLatin1String("Head Up"))
+                ++shown;
+        }
+        return shown;
+    };
+    int shownWhileOpen = -1;
+    const QDeadlineTimer giveUp(5000);
+    c.prompter.holds << [&] {
+        shownWhileOpen = othersShown();
+        return shownWhileOpen == count - 1 || giveUp.hasExpired();
+    };
+
+    status.UpdateStatus1Click();
+
+    ASSERT_TRUE(waitUntil([&] { return !c.prompter.shown().isEmpty() && c.prompter.openNow() == 0; }, 8000));
+    EXPECT_TRUE(c.prompter.shown().first().text.contains(QStringLiteral("row refused")))
+        << c.prompter.shown().first().text.toStdString();
+    EXPECT_EQ(shownWhileOpen, count - 1);
+    // The refused printer keeps the "Unknown" of the update.
+    c.flush();
+    EXPECT_EQ(c.column(refused, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+    EXPECT_EQ(c.column(fleet.printer(count - 1)->identity().serial, QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Head Up"));
 }
 
 TEST(PrinterStatusUpdate, EmptyGridShowsTheGuardAndSendsNothing)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTimer>
 
 using namespace snmptest;
@@ -140,6 +141,54 @@ TEST_F(SnmpTrapListenerTest, EveryTrapOfABurstArrivesInOrder)
     for (int i = 0; i < burst; ++i)
         ASSERT_EQ(seen[static_cast<std::size_t>(i)].trap.specificType, i);
     EXPECT_EQ(listener.droppedMalformed(), 0u);
+}
+
+TEST_F(SnmpTrapListenerTest, AFloodOfJunkCostsNoMemoryAndEveryTrapAmongItIsHandled)
+{
+    // Random bytes, datagrams over the largest taken, and
+    // well-formed datagrams that are no traps, between the traps; all of it
+    // waits in the socket before the event loop reads it at once.
+    const std::string trap = capture("(c)").bytes;
+    std::string trailing;
+    ASSERT_EQ(ber::encodeMessage(makeTrap(1, "x"), trailing), ber::Error::None);
+    trailing.push_back('\0');
+    const std::vector<std::string> nearMisses = {
+        trap.substr(0, trap.size() - 1), capture("(b)").bytes, capture("(b2)").bytes, trailing,
+        std::string(9000, '\x30'),
+    };
+    QRandomGenerator random(11);
+    const int traps = 150;
+    const int junkBetween = 10;
+    std::string bytes;
+    for (int i = 0; i < traps; ++i) {
+        ASSERT_EQ(ber::encodeMessage(makeTrap(i, std::to_string(i)), bytes), ber::Error::None);
+        send(bytes);
+        for (int j = 0; j < junkBetween; ++j) {
+            if (j % 5 == 0) {
+                send(nearMisses[std::size_t(random.bounded(int(nearMisses.size())))]);
+                continue;
+            }
+            std::string noise(std::size_t(1 + random.bounded(4000)), '\0');
+            for (char &c : noise)
+                c = char(random.bounded(256));
+            send(noise);
+        }
+    }
+    qsizetype mostHeld = 0;
+    QObject::connect(&listener, &SnmpTrapListener::trap, &listener,
+                     [&] { mostHeld = std::max(mostHeld, listener.backlogBytes()); });
+
+    const auto dropped = [&] { return listener.droppedMalformed() + listener.droppedNotTrap(); };
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(traps) && listener.backlog() == 0; }, 20000))
+        << seen.size();
+    ASSERT_EQ(seen.size(), std::size_t(traps));
+    for (int i = 0; i < traps; ++i)
+        ASSERT_EQ(seen[std::size_t(i)].values, QStringList{QString::number(i)});
+    EXPECT_EQ(dropped(), quint64(traps * junkBetween));
+    EXPECT_EQ(listener.droppedBacklog(), 0u);
+    // Only the traps were held: far less than one block of the backlog.
+    EXPECT_LE(mostHeld, DatagramQueue::BlockBytes);
+    EXPECT_EQ(listener.backlogBytes(), DatagramQueue::BlockBytes);
 }
 
 TEST_F(SnmpTrapListenerTest, TheBoundPortIsFixedWhileActive)
