@@ -75,31 +75,6 @@ bool SnmpTrapListener::isActive() const
     return m_socket->state() == QAbstractSocket::BoundState;
 }
 
-int SnmpTrapListener::objCount() const
-{
-    return m_objects.count();
-}
-
-QString SnmpTrapListener::objId(int index) const
-{
-    return m_objects.oid(index);
-}
-
-int SnmpTrapListener::objType(int index) const
-{
-    return m_objects.type(index);
-}
-
-QString SnmpTrapListener::objValue(int index) const
-{
-    return m_objects.value(index);
-}
-
-QByteArray SnmpTrapListener::objValueBytes(int index) const
-{
-    return m_objects.valueBytes(index);
-}
-
 bool SnmpTrapListener::admit(const char *data, qsizetype size)
 {
     // Only what is framed as a v1 trap is held: a flood of anything else
@@ -158,7 +133,6 @@ void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket:
         event.objects.append(std::move(object));
     }
 
-    m_objects.replace(event.objects);
     ++m_received;
     emit trap(event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DatagramBacklog.h"
-#include "SnmpObjectList.h"
 #include "SnmpTrap.h"
 
 #include <QByteArray>
@@ -15,10 +14,9 @@ namespace ber {
 struct Message;
 }
 
-// Receives SNMP v1 traps on a UDP port and raises trap() for each. While
-// the signal runs, the 1-based object accessors hold the trap's variable
-// bindings. Anything that is not a well-formed v1 trap is dropped and counted
-// as it is read. Every wake-up empties the socket into a backlog at once, so
+// Receives SNMP v1 traps on a UDP port and raises trap() for each, with the
+// trap's fields and variable bindings in the value it carries. Anything that
+// is not a well-formed v1 trap is dropped and counted as it is read. Every wake-up empties the socket into a backlog at once, so
 // that a fleet's burst does not overflow the socket, and the backlog is
 // handled in slices of a few milliseconds, so that the event loop keeps
 // running (DatagramBacklog).
@@ -44,12 +42,6 @@ public:
     void activate();
     void deactivate();
     bool isActive() const;
-
-    int objCount() const;
-    QString objId(int index) const;
-    int objType(int index) const;
-    QString objValue(int index) const;
-    QByteArray objValueBytes(int index) const;
 
     quint64 droppedMalformed() const { return m_droppedMalformed; }
     quint64 droppedNotTrap() const { return m_droppedNotTrap; }
@@ -80,7 +72,6 @@ private:
     DatagramBacklog *m_backlog;
     quint16 m_localPort = 162;
     QString m_localHost;
-    SnmpObjectList m_objects;
     std::unique_ptr<ber::Message> m_message;
     quint64 m_droppedMalformed = 0;
     quint64 m_droppedNotTrap = 0;

@@ -16,12 +16,9 @@ using namespace snmptest;
 
 namespace {
 
-// One trap as the signal gave it, with the listener's slots read inside it.
+// One trap as the signal gave it, with the texts of its values.
 struct SeenTrap {
     SnmpTrap trap;
-    int count = 0;
-    QStringList ids;
-    QList<int> types;
     QStringList values;
 };
 
@@ -38,12 +35,8 @@ protected:
         QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [this](const SnmpTrap &trap) {
             SeenTrap s;
             s.trap = trap;
-            s.count = listener.objCount();
-            for (int i = 1; i <= listener.objCount(); ++i) {
-                s.ids << listener.objId(i);
-                s.types << listener.objType(i);
-                s.values << listener.objValue(i);
-            }
+            for (const SnmpObject &object : trap.objects)
+                s.values << object.text();
             seen.push_back(s);
         });
     }
@@ -78,7 +71,7 @@ ber::Message makeTrap(int specific, const std::string &firstValue)
 
 } // namespace
 
-TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
+TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventCarryingItsBindings)
 {
     send(capture("(c)").bytes);
     ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
@@ -95,18 +88,7 @@ TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
     EXPECT_EQ(s.trap.objects[0].oid, QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"));
     EXPECT_EQ(s.trap.objects[0].type, 4);
     EXPECT_EQ(s.trap.objects[0].text(), QStringLiteral("hello"));
-    EXPECT_EQ(s.count, 1);
-    EXPECT_EQ(s.ids, QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
-    EXPECT_EQ(s.types, QList<int>{4});
-    EXPECT_EQ(s.values, QStringList{QStringLiteral("hello")});
     EXPECT_EQ(listener.received(), 1u);
-    try {
-        listener.objValue(2);
-        ADD_FAILURE() << "slot 2 of a one-object trap";
-    } catch (const SnmpError &e) {
-        EXPECT_EQ(e.code(), 301);
-        EXPECT_EQ(e.text(), QStringLiteral("Bad Object Index."));
-    }
 }
 
 TEST_F(SnmpTrapListenerTest, MalformedAndOtherDatagramsAreDroppedAndCounted)
