@@ -11,18 +11,20 @@
 
 #include <QScopeGuard>
 
-Locate::Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
-               RepeatTimerEvent &timerEvent, Prompter &prompter, const NetworkSettings &settings, QObject *parent)
+Locate::Locate(SnmpConversation &conversation, TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors,
+               RelayAgents *relayAgents, RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, Prompter &prompter,
+               const NetworkSettings &settings, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
-    , m_dataModule(conversation.dataModule())
-    , m_window(conversation.window())
+    , m_dataModule(dataModule)
+    , m_window(window)
     , m_relayAgents(relayAgents)
     , m_timerList(timerList)
     , m_timerEvent(timerEvent)
     , m_prompter(prompter)
     , m_settings(settings)
-    , m_errors(conversation.backgroundErrors(), BackgroundErrors::PrinterWork)
+    , m_backgroundErrors(errors)
+    , m_errors(errors, BackgroundErrors::PrinterWork)
 {
     m_timerEvent.setCycled(false);
     m_timerEvent.setRepeatCount(WindowTicks);
@@ -49,7 +51,7 @@ void Locate::btnLocatePrinterClick()
     m_controlsDisabled = true;
     try {
         PrinterStore::markAllNew(m_dataModule, false);
-        m_conversation.SendIdentityRequest(m_settings.broadcastAddress());
+        m_conversation.SendIdentityRequest(m_settings.broadcastAddress(), SnmpConversation::Broadcast);
     } catch (...) {
         // Nothing of a locate that did not start stays in force.
         printers->enableControls();
@@ -96,10 +98,9 @@ void Locate::endWhenNoBoxIsOpen()
     // ask about errors the operator has not yet read; the tick may even run
     // inside that box's loop. It waits, and asks once the boxes are closed
     // and their handlers are done.
-    BackgroundErrors &errors = m_conversation.backgroundErrors();
-    if (errors.boxOpen()) {
+    if (m_backgroundErrors.boxOpen()) {
         connect(
-            &errors, &BackgroundErrors::boxesClosed, this,
+            &m_backgroundErrors, &BackgroundErrors::boxesClosed, this,
             [this] { m_errors.guarded(QString(), [this] { endWhenNoBoxIsOpen(); }); },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
         return;

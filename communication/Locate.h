@@ -29,15 +29,16 @@ public:
 
     static inline const QString EndPromptText = QStringLiteral("Errors occured during Locate.\n\n\rView errors Now?");
 
-    // The timer list and its event belong to the main window; relayAgents may
+    // Marks the printers of the data module and reports to the window. The
+    // timer list and its event belong to the main window; relayAgents may
     // be null (no agents are asked then). Sets the event up as a window of
     // WindowTicks ticks of TickIntervalMs, not cycled. The end's question
-    // is a box of the prompter, asked once no box of the background work is
-    // open; the errors of the steps go the conversation's way. Each locate
-    // asks the settings for the broadcast address.
-    Locate(SnmpConversation &conversation, RelayAgents *relayAgents, RepeatTimerList &timerList,
-           RepeatTimerEvent &timerEvent, Prompter &prompter, const NetworkSettings &settings,
-           QObject *parent = nullptr);
+    // is a box of the prompter, asked once no box of `errors` is open; the
+    // errors of the steps go that way too. Each locate asks the settings
+    // for the broadcast address.
+    Locate(SnmpConversation &conversation, TDMod &dataModule, MainWindowContext &window, BackgroundErrors &errors,
+           RelayAgents *relayAgents, RepeatTimerList &timerList, RepeatTimerEvent &timerEvent, Prompter &prompter,
+           const NetworkSettings &settings, QObject *parent = nullptr);
     ~Locate() override;
 
     // Starts a locate. A database error of the opening update, or a refused
@@ -69,6 +70,8 @@ private:
     RepeatTimerEvent &m_timerEvent;
     Prompter &m_prompter;
     const NetworkSettings &m_settings;
+    // The boxes the end's question waits for.
+    BackgroundErrors &m_backgroundErrors;
     BackgroundWork m_errors;
     bool m_locating = false;
     bool m_controlsDisabled = false;

@@ -8,33 +8,19 @@
 #include "SnmpConversation.h"
 #include "frmDMod.h"
 
-#include <QCursor>
-#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QStringTokenizer>
 #include <QTimer>
 
 #include <bit>
 
-namespace {
-
-// The hourglass for as long as one answer is being stored, however it ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
-
-PrinterStatus::PrinterStatus(SnmpConversation &conversation, QObject *parent)
+PrinterStatus::PrinterStatus(SnmpConversation &conversation, TDMod &dataModule, BackgroundErrors &errors,
+                             QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
-    , m_dataModule(conversation.dataModule())
+    , m_dataModule(dataModule)
     , m_store(std::make_unique<PrinterStatusStore>(m_dataModule))
-    , m_errors(conversation.backgroundErrors(), BackgroundErrors::PrinterWork)
+    , m_errors(errors, BackgroundErrors::PrinterWork)
 {
     m_request.requestId = SnmpRequestKind::Status;
     m_request.setOids({QString::fromLatin1(SnmpObjects::StatusOID), QString::fromLatin1(SnmpObjects::SysDescr)});
@@ -99,7 +85,8 @@ void PrinterStatus::SendStatusRequest(const QString &address)
 
 void PrinterStatus::StoreStatus(const QString &descr, const QByteArray &statusOctets)
 {
-    WaitCursor wait;
+    emit storingChanged(true);
+    auto stored = qScopeGuard([this] { emit storingChanged(false); });
     // The description's comma-separated pieces, empty ones left out: exactly
     // four, the last of them the key.
     constexpr int Pieces = 4;

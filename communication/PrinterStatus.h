@@ -27,8 +27,11 @@ public:
     // turn to take in answers, so no socket buffer on the way overflows.
     static constexpr int RequestBurst = 200;
 
-    // Takes over the conversation's status answers.
-    explicit PrinterStatus(SnmpConversation &conversation, QObject *parent = nullptr);
+    // Takes over the conversation's status answers and stores them through
+    // the data module; a refused send of a full update's later requests goes
+    // the background work's way.
+    PrinterStatus(SnmpConversation &conversation, TDMod &dataModule, BackgroundErrors &errors,
+                  QObject *parent = nullptr);
     ~PrinterStatus() override;
 
     void SendStatusRequest(const QString &address);
@@ -54,6 +57,9 @@ signals:
     void updateRequestsSent();
     // A status answer was stored for this printer.
     void statusStored(const QString &printerId, const QString &status);
+    // An answer's store began (true) and ended (false), also when it ended
+    // early or with an error: the window shows its hourglass meanwhile.
+    void storingChanged(bool storing);
 
 private:
     void sendQueued();

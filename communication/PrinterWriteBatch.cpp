@@ -5,6 +5,7 @@
 #include "DbError.h"
 #include "frmDMod.h"
 
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <utility>
@@ -21,8 +22,8 @@ PrinterWriteBatch::PrinterWriteBatch(TDMod &dataModule, QObject *parent)
 
 PrinterWriteBatch::~PrinterWriteBatch()
 {
-    // The reporter may belong to an owner that is half gone by now.
-    m_report = nullptr;
+    // The receivers may belong to an owner that is half gone by now.
+    disconnect(this, &PrinterWriteBatch::commitFailed, nullptr, nullptr);
     commitGuarded();
 }
 
@@ -117,9 +118,9 @@ void PrinterWriteBatch::commitGuarded()
         try {
             commit();
         } catch (const DbError &error) {
-            if (!m_report)
+            if (!isSignalConnected(QMetaMethod::fromSignal(&PrinterWriteBatch::commitFailed)))
                 throw;
-            m_report(error);
+            emit commitFailed(error);
         }
     });
 }

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "DbError.h"
+
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 class Database;
-class DbError;
 class QTimer;
 class TDMod;
 
@@ -46,13 +45,13 @@ public:
 
     // The writes that joined batches the engine rolled back since the last call.
     int takeLostWrites();
-    // Where a failed commit of the timer or of the connection's close goes;
-    // unset, it ends in the standard error box.
-    void setFailureReport(std::function<void(const DbError &)> report) { m_report = std::move(report); }
 
 signals:
     // A batch holding writes was stored.
     void stored();
+    // A commit of the timer or of the connection's close failed; with no
+    // receiver connected, the error ends in the standard error box instead.
+    void commitFailed(const DbError &error);
 
 private:
     void commitGuarded();
@@ -66,5 +65,4 @@ private:
     QMetaObject::Connection m_closing;
     int m_writes = 0; // joined the open batch
     int m_lostWrites = 0;
-    std::function<void(const DbError &)> m_report;
 };

@@ -32,13 +32,14 @@ int percentOf(qint64 done, qint64 total)
 
 } // namespace
 
-ProfileService::ProfileService(SnmpConversation &conversation, RepeatTimerList &profileTimerList,
+ProfileService::ProfileService(SnmpConversation &conversation, TDMod &dataModule, MainWindowContext &window,
+                               BackgroundErrors &errors, RepeatTimerList &profileTimerList,
                                RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer, QObject *parent)
     : QObject(parent)
     , m_conversation(conversation)
-    , m_dataModule(conversation.dataModule())
-    , m_window(conversation.window())
-    , m_errors(conversation.backgroundErrors(), BackgroundErrors::PrinterWork)
+    , m_dataModule(dataModule)
+    , m_window(window)
+    , m_errors(errors, BackgroundErrors::PrinterWork)
     , m_timerList(profileTimerList)
     , m_timerEvent(profileTimerEvent)
     , m_timeOutTimer(profileTimeOutTimer)
@@ -100,8 +101,8 @@ void ProfileService::SendProfileReadRequest()
 void ProfileService::ProfileReadAnswer(const SnmpAnswer &answer)
 {
     // Only one answer is taken, none after the time-out gave up. The manager
-    // has already matched it to the read by its wire identifier; a printer
-    // may answer from another of its addresses.
+    // has already matched it to the read by its wire identifier and taken it
+    // only from the printer asked.
     if (!m_timeOutTimer.isActive())
         return;
     m_timeOutTimer.stop();

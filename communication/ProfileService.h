@@ -39,8 +39,12 @@ public:
     static constexpr int ReadTimeOutMs = 4000;
     static constexpr int ApplyIntervalMs = 250;
 
-    ProfileService(SnmpConversation &conversation, RepeatTimerList &profileTimerList,
-                   RepeatTimerEvent &profileTimerEvent, QTimer &profileTimeOutTimer, QObject *parent = nullptr);
+    // Sends and takes its answers through the conversation, keeps profiles
+    // in the data module and reports to the window; a read without answer
+    // and refused set requests go the background work's way.
+    ProfileService(SnmpConversation &conversation, TDMod &dataModule, MainWindowContext &window,
+                   BackgroundErrors &errors, RepeatTimerList &profileTimerList, RepeatTimerEvent &profileTimerEvent,
+                   QTimer &profileTimeOutTimer, QObject *parent = nullptr);
     ~ProfileService() override;
 
     // Asks the current printer of the grid for every profile-settable object.

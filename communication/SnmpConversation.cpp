@@ -50,7 +50,6 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_errors(errors)
     , m_answerErrors(errors, BackgroundErrors::PrinterWork)
     , m_storeErrors(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
     , m_ownManager(std::make_unique<SnmpManager>())
@@ -69,7 +68,6 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
     : QObject(parent)
     , m_dataModule(dataModule)
     , m_window(window)
-    , m_errors(errors)
     , m_answerErrors(errors, BackgroundErrors::PrinterWork)
     , m_storeErrors(errors, BackgroundErrors::PrinterWork, BackgroundWork::Repeats::LogOnly)
     , m_manager(&manager)
@@ -83,7 +81,8 @@ SnmpConversation::SnmpConversation(TDMod &dataModule, MainWindowContext &window,
 
 void SnmpConversation::connectManager()
 {
-    m_writeBatch->setFailureReport([this](const DbError &error) { reportStoreError(error, QString()); });
+    connect(m_writeBatch, &PrinterWriteBatch::commitFailed, this,
+            [this](const DbError &error) { reportStoreError(error, QString()); });
     // Stored again: the next store error is news.
     connect(m_writeBatch, &PrinterWriteBatch::stored, this, [this] { m_storeErrors.succeeded(); });
     m_identityRequest = std::make_unique<SnmpRequest>();
@@ -145,10 +144,11 @@ PrinterWriteBatch &SnmpConversation::writeBatch()
     return *m_writeBatch;
 }
 
-void SnmpConversation::SendIdentityRequest(const QString &address)
+void SnmpConversation::SendIdentityRequest(const QString &address, Reach reach)
 {
     m_identityRequest->community = readCommunity();
     m_identityRequest->target = address;
+    m_identityRequest->broadcast = reach == Broadcast;
     m_manager->send(*m_identityRequest);
 }
 

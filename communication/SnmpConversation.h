@@ -64,13 +64,6 @@ public:
                      QObject *parent = nullptr);
     ~SnmpConversation() override;
 
-    // The data module the answers are stored in, and the window they report to;
-    // what is built on the conversation shares both.
-    TDMod &dataModule() const { return m_dataModule; }
-    MainWindowContext &window() const { return m_window; }
-    // Where the errors of the answers' handling go; shared the same way.
-    BackgroundErrors &backgroundErrors() const { return m_errors; }
-
     // The manager known as MainSnmp.
     SnmpManager &manager();
     // Sends through it; raises SnmpError as SnmpManager::send().
@@ -87,8 +80,10 @@ public:
     bool locateWindow() const { return m_locateWindow; }
 
     // Get request for sysObjectID, sysName, sysLocation and sysDescr to
-    // address (a broadcast address is fine: each printer answers separately).
-    void SendIdentityRequest(const QString &address);
+    // address. Only the printer asked may answer, once, unless the request
+    // is a Broadcast: each printer that hears it answers separately.
+    enum Reach { OnePrinter, Broadcast };
+    void SendIdentityRequest(const QString &address, Reach reach = OnePrinter);
 
     // The manager's answer handler.
     void MainSnmpGetResponse(const SnmpAnswer &answer);
@@ -150,7 +145,6 @@ private:
 
     TDMod &m_dataModule;
     MainWindowContext &m_window;
-    BackgroundErrors &m_errors;
     // The answers' handling and the inventory writes it makes.
     BackgroundWork m_answerErrors;
     // A full disk fails every answer that follows: one box says so.

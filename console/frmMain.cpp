@@ -50,6 +50,7 @@
 #include "frmViewSch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -438,10 +439,17 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     // One box at a time for the errors of all that works in the background.
     m_backgroundErrors = new BackgroundErrors(*this, dataModule.prompter(), this);
     m_conversation = new SnmpConversation(dataModule, *this, *m_backgroundErrors, *MainSnmp, this);
-    m_printerStatus = new PrinterStatus(*m_conversation, this);
+    m_printerStatus = new PrinterStatus(*m_conversation, dataModule, *m_backgroundErrors, this);
+    // The hourglass while a status answer is stored, however its store ends.
+    connect(m_printerStatus, &PrinterStatus::storingChanged, this, [](bool storing) {
+        if (storing)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     m_relayAgents = new RelayAgents(dataModule, *this, m_networkSettings.relayConnectTimeout(), this);
-    m_locate = new Locate(*m_conversation, m_relayAgents, *LocateTimerList, *LocateTimerEvent, dataModule.prompter(),
-                          m_networkSettings, this);
+    m_locate = new Locate(*m_conversation, dataModule, *this, *m_backgroundErrors, m_relayAgents, *LocateTimerList,
+                          *LocateTimerEvent, dataModule.prompter(), m_networkSettings, this);
     connect(m_locate, &Locate::gridEnabledChanged, PrinterInfoGrid, &QWidget::setEnabled);
     connect(m_locate, &Locate::filterButtonDownRequested, this, [this] {
         btnFilter->setChecked(true);
@@ -463,8 +471,8 @@ void TMainForm::buildPrinterWork(TDMod &dataModule)
     m_selectionPanel->setPrinterInfo(dataModule.PrinterInfo);
     m_selectionPanel->setProfiles(dataModule.Profiles);
     // Profiles: read into a new profile, applied from the selection panel.
-    m_profileService = new ProfileService(*m_conversation, *ProfileTimerList, *ProfileTimerEvent, *ProfileTimeOutTimer,
-                                          this);
+    m_profileService = new ProfileService(*m_conversation, dataModule, *this, *m_backgroundErrors, *ProfileTimerList,
+                                          *ProfileTimerEvent, *ProfileTimeOutTimer, this);
     m_selectionPanel->setCommands({btnLocatePrinter, btnSetup, btnProfile, btnDiagnostics,
                                    MainMenuPrinter->menuAction(), MainMenuAdvanced->menuAction(),
                                    MainMenuProfile->menuAction(), MainMenuDatabase->menuAction()});

@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     RepeatTimerEvent *timerEvent = timerList.addEvent();
     timerEvent->setEnabled(false);
     QTimer timeOut;
-    ProfileService service(conversation, timerList, *timerEvent, timeOut);
+    ProfileService service(conversation, *dmod, window, errors, timerList, *timerEvent, timeOut);
 
     // The console's own beat, as its ticks see it.
     QElapsedTimer beat;

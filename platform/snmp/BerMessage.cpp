@@ -76,9 +76,10 @@ std::size_t messageContentSize(const Message &m, std::size_t pduContent)
            + BerWriter::elementSize(pduContent);
 }
 
-} // namespace
-
-Error decodeMessage(const std::uint8_t *data, std::size_t size, Message &out)
+// The message around the PDU: its version (v1 only), community and the
+// PDU's tag and content octets.
+Error decodeEnvelope(const std::uint8_t *data, std::size_t size, std::int32_t &version, std::string_view &community,
+                     std::uint8_t &pduTag, std::string_view &pduBytes)
 {
     if (size > MaxDatagram)
         return Error::DatagramTooLarge;
@@ -90,23 +91,46 @@ Error decodeMessage(const std::uint8_t *data, std::size_t size, Message &out)
     if (!datagram.atEnd())
         return Error::TrailingGarbage;
 
-    if (const Error e = message.readInteger(out.version); e != Error::None)
+    if (const Error e = message.readInteger(version); e != Error::None)
         return e;
-    if (out.version != Version1)
+    if (version != Version1)
         return Error::BadVersion;
-    std::string_view community;
     if (const Error e = message.readOctetString(community); e != Error::None)
         return e;
-    out.community.assign(community);
 
-    std::uint8_t pduTag = 0;
-    std::string_view pduBytes;
     if (const Error e = message.next(pduTag, pduBytes); e != Error::None)
         return e;
     if (!isPduType(pduTag))
         return Error::UnknownPduType;
     if (!message.atEnd())
         return Error::TrailingGarbage;
+    return Error::None;
+}
+
+} // namespace
+
+Error decodeRequestId(const std::uint8_t *data, std::size_t size, std::uint8_t &pdu, std::int32_t &requestId)
+{
+    std::int32_t version = 0;
+    std::string_view community;
+    std::string_view pduBytes;
+    if (const Error e = decodeEnvelope(data, size, version, community, pdu, pduBytes); e != Error::None)
+        return e;
+    requestId = 0;
+    if (pdu == TagTrap)
+        return Error::None;
+    BerReader fields(pduBytes);
+    return fields.readInteger(requestId);
+}
+
+Error decodeMessage(const std::uint8_t *data, std::size_t size, Message &out)
+{
+    std::string_view community;
+    std::uint8_t pduTag = 0;
+    std::string_view pduBytes;
+    if (const Error e = decodeEnvelope(data, size, out.version, community, pduTag, pduBytes); e != Error::None)
+        return e;
+    out.community.assign(community);
     out.pdu = pduTag;
 
     BerReader pdu(pduBytes);

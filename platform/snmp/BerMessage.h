@@ -50,6 +50,12 @@ struct Message {
 Error decodeMessage(const std::uint8_t *data, std::size_t size, Message &out);
 Error decodeMessage(std::string_view datagram, Message &out);
 
+// Reads a datagram no further than its PDU's type and, for any PDU but a
+// trap (whose `requestId` is then 0), its request id: enough to tell whether
+// it may answer a request without decoding it all. Refuses what
+// decodeMessage refuses up to there; the rest is not looked at.
+Error decodeRequestId(const std::uint8_t *data, std::size_t size, std::uint8_t &pdu, std::int32_t &requestId);
+
 // Encodes `message` into `out` (replacing what it held) with minimal
 // lengths and integers. Variable-binding contents are written as they are:
 // build them with BerValue.h so they are valid. DatagramTooLarge when the

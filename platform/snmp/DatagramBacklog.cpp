@@ -22,10 +22,12 @@ constexpr std::size_t SlotBytes = ber::MaxDatagram + 1;
 
 } // namespace
 
-DatagramBacklog::DatagramBacklog(QUdpSocket *socket, QObject *parent)
+DatagramBacklog::DatagramBacklog(QUdpSocket *socket, Admission admit, QObject *parent, int limit, qsizetype byteLimit)
     : QObject(parent)
     , m_socket(socket)
+    , m_admit(std::move(admit))
     , m_sliceTimer(new QTimer(this))
+    , m_datagrams(limit, byteLimit)
 {
     m_first.resize(SnmpSocket::ReceiveBufferBytes);
     m_sliceTimer->setSingleShot(true);
@@ -123,11 +125,10 @@ void DatagramBacklog::readBatches()
 
 void DatagramBacklog::keep(const char *data, qsizetype size, const SnmpSocket::Sender &sender)
 {
-    if (m_datagrams.size() >= std::size_t(Limit)) {
-        ++m_dropped;
+    if (!m_admit(data, size, sender))
         return;
-    }
-    m_datagrams.push_back({QByteArray(data, size), sender});
+    if (!m_datagrams.push(data, size, sender))
+        ++m_dropped;
 }
 
 void DatagramBacklog::handleSlice()
@@ -135,15 +136,24 @@ void DatagramBacklog::handleSlice()
     QPointer<DatagramBacklog> alive(this);
     QElapsedTimer slice;
     slice.start();
-    do {
-        if (m_datagrams.empty())
-            return;
-        const Datagram next = std::move(m_datagrams.front());
-        m_datagrams.pop_front();
-        emit datagram(next.bytes, next.sender);
+    // Reused from datagram to datagram; a slice nested in a handler has its own.
+    QByteArray bytes;
+    SnmpSocket::Sender sender;
+    while (!m_datagrams.empty()) {
+        m_datagrams.pop(bytes, sender);
+        // Armed before the handler runs: should it open a box, the datagrams
+        // behind this one are handled in the box's event loop, not after it.
+        if (!m_datagrams.empty() && !m_sliceTimer->isActive())
+            m_sliceTimer->start();
+        emit datagram(bytes, sender);
         if (!alive)
             return;
-    } while (slice.elapsed() < SliceMs);
-    if (!m_datagrams.empty())
+        if (slice.elapsed() >= SliceMs)
+            break;
+    }
+    // Drained here or inside the handler: nothing is left for the timer.
+    if (m_datagrams.empty())
+        m_sliceTimer->stop();
+    else if (!m_sliceTimer->isActive())
         m_sliceTimer->start();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "DatagramQueue.h"
 #include "SnmpSocket.h"
 
 #include <QByteArray>
 #include <QObject>
 
-#include <deque>
+#include <functional>
 #include <vector>
 
 #include <sys/socket.h>
@@ -18,9 +19,13 @@ class QUdpSocket;
 // socket, and handed on in arrival order in slices of at most SliceMs (at
 // least one datagram each), so that the event loop keeps running between
 // them. Slices run from a timer, never inside the socket's readyRead, so a
-// handler may open a box (a nested event loop: later datagrams are read and
-// handled inside it), clear the backlog, close the socket or delete the
-// backlog's owner.
+// handler may open a box (a nested event loop: the datagrams already held
+// behind it and those arriving meanwhile are handled inside it), clear the
+// backlog, close the socket or delete the backlog's owner.
+//
+// The owner's admission decides at read time what is held at all, so that a
+// flood of what the owner would drop anyway costs neither memory nor the
+// place of what it handles. What is held is bounded in datagrams and bytes.
 class DatagramBacklog : public QObject
 {
     Q_OBJECT
@@ -33,14 +38,24 @@ public:
     static constexpr int SliceMs = 10;
     // Datagrams held at most: several fleets' worth of answers or traps.
     static constexpr int Limit = 200000;
+    // Bytes held at most: about Limit answers or traps of the usual size.
+    static constexpr qsizetype ByteLimit = 32 * 1024 * 1024;
     // Datagrams taken off the socket by one system call.
     static constexpr int ReadBatch = 32;
 
-    DatagramBacklog(QUdpSocket *socket, QObject *parent);
+    // Whether a datagram just read is worth holding; what it refuses is
+    // dropped there, counted by the owner.
+    using Admission = std::function<bool(const char *data, qsizetype size, const SnmpSocket::Sender &sender)>;
+
+    DatagramBacklog(QUdpSocket *socket, Admission admit, QObject *parent, int limit = Limit,
+                    qsizetype byteLimit = ByteLimit);
 
     // Datagrams read but not handed on yet.
-    int size() const { return int(m_datagrams.size()); }
-    // Datagrams dropped because the backlog was full.
+    int size() const { return m_datagrams.size(); }
+    // Memory held for them: as they are handed on it shrinks back to the
+    // block written last and a few spare ones (DatagramQueue).
+    qsizetype heldBytes() const { return m_datagrams.heldBytes(); }
+    // Datagrams admitted but dropped because the backlog was full.
     quint64 dropped() const { return m_dropped; }
     // Forgets what was read and not handed on.
     void clear();
@@ -49,11 +64,6 @@ signals:
     void datagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
 
 private:
-    struct Datagram {
-        QByteArray bytes;
-        SnmpSocket::Sender sender;
-    };
-
     void readSocket();
     bool readFirst();
     void readBatches();
@@ -61,6 +71,7 @@ private:
     void handleSlice();
 
     QUdpSocket *m_socket;
+    Admission m_admit;
     QTimer *m_sliceTimer;
     QByteArray m_first;
     // recvmmsg's buffers, set up by the first batch read.
@@ -68,6 +79,6 @@ private:
     std::vector<iovec> m_vectors;
     std::vector<mmsghdr> m_headers;
     std::vector<SnmpSocket::Sender> m_senders;
-    std::deque<Datagram> m_datagrams;
+    DatagramQueue m_datagrams;
     quint64 m_dropped = 0;
 };

@@ -56,8 +56,15 @@ bool parseDottedIpv4(QStringView text, quint32 &address)
 SnmpManager::SnmpManager(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    , m_backlog(new DatagramBacklog(m_socket, this))
-    , m_nextWireId(static_cast<qint32>(QRandomGenerator::global()->bounded(1u, 0x40000000u)))
+    // What answers no request is dropped as it is read: a flood of it takes
+    // neither memory nor the answers' place.
+    , m_backlog(new DatagramBacklog(
+          m_socket,
+          [this](const char *data, qsizetype size, const SnmpSocket::Sender &sender) {
+              return admit(data, size, sender);
+          },
+          this))
+    , m_idBitsUsed(m_idBits.size())
     , m_message(std::make_unique<ber::Message>())
 {
     // Queued connections and signal spies carry the answer as a value.
@@ -138,7 +145,7 @@ void SnmpManager::send(const SnmpRequest &request)
 
     activate();
     sendDatagram(m_datagram);
-    remember(wireId, request.requestId);
+    remember(wireId, request.requestId, request.broadcast);
 }
 
 void SnmpManager::sendDatagram(const std::string &datagram)
@@ -221,33 +228,78 @@ qint64 SnmpManager::now() const
 
 qint32 SnmpManager::nextWireId()
 {
-    const qint32 id = m_nextWireId;
-    m_nextWireId = m_nextWireId == 0x7FFFFFFF ? 1 : m_nextWireId + 1;
-    return id;
+    // Positive and not in use: an answer names one request only.
+    for (;;) {
+        if (m_idBitsUsed == m_idBits.size()) {
+            QRandomGenerator::system()->fillRange(m_idBits.data(), qsizetype(m_idBits.size()));
+            m_idBitsUsed = 0;
+        }
+        const auto id = qint32(m_idBits[m_idBitsUsed++] & 0x7FFFFFFFu);
+        if (id != 0 && !m_pending.contains(id))
+            return id;
+    }
 }
 
-void SnmpManager::remember(qint32 wireId, int kind)
+void SnmpManager::remember(qint32 wireId, int kind, bool broadcast)
 {
     const qint64 t = now();
     forgetExpired(t);
     while (m_order.size() >= RequestTableSize) {
-        m_pending.remove(m_order.front());
+        forget(m_order.front().first, m_order.front().second);
         m_order.pop_front();
     }
-    m_pending.insert(wireId, Pending{kind, t});
-    m_order.push_back(wireId);
+    // The limited broadcast is answered by many whatever the sender said.
+    broadcast = broadcast || m_remoteIpv4 == 0xFFFFFFFFu;
+    m_pending.insert(wireId, Pending{kind, t, ++m_serial, m_remoteIpv4, m_agentPort, broadcast, {}});
+    m_order.emplace_back(wireId, m_serial);
+}
+
+void SnmpManager::forget(qint32 wireId, quint64 serial)
+{
+    const auto it = m_pending.constFind(wireId);
+    if (it != m_pending.constEnd() && it->serial == serial)
+        m_pending.erase(it);
 }
 
 void SnmpManager::forgetExpired(qint64 t)
 {
     while (!m_order.empty()) {
-        const auto it = m_pending.constFind(m_order.front());
-        if (it != m_pending.constEnd() && t - it->sentAt <= m_lifetimeMs)
+        const auto [wireId, serial] = m_order.front();
+        const auto it = m_pending.constFind(wireId);
+        if (it != m_pending.constEnd() && it->serial == serial && t - it->sentAt <= m_lifetimeMs)
             break;
-        if (it != m_pending.constEnd())
-            m_pending.erase(it);
+        forget(wireId, serial);
         m_order.pop_front();
     }
+}
+
+SnmpManager::Pending *SnmpManager::expecting(qint32 wireId, const SnmpSocket::Sender &sender)
+{
+    const auto it = m_pending.find(wireId);
+    if (it == m_pending.end() || now() - it->sentAt > m_lifetimeMs || sender.address.any.sa_family != AF_INET)
+        return nullptr;
+    const quint32 from = ntohl(sender.address.v4.sin_addr.s_addr);
+    if (it->broadcast)
+        return it->answeredBy.contains(from) ? nullptr : &*it;
+    return from == it->address && sender.port() == it->port ? &*it : nullptr;
+}
+
+bool SnmpManager::admit(const char *data, qsizetype size, const SnmpSocket::Sender &sender)
+{
+    // Only the header is read here; the whole answer is decoded when handled.
+    std::uint8_t pdu = 0;
+    qint32 wireId = 0;
+    if (ber::decodeRequestId(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), pdu, wireId)
+            != ber::Error::None
+        || pdu != ber::TagGetResponse) {
+        ++m_droppedMalformed;
+        return false;
+    }
+    if (!expecting(wireId, sender)) {
+        ++m_droppedUnknown;
+        return false;
+    }
+    return true;
 }
 
 void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
@@ -260,12 +312,18 @@ void SnmpManager::handleDatagram(const QByteArray &bytes, const SnmpSocket::Send
         ++m_droppedMalformed;
         return;
     }
-    const auto it = m_pending.constFind(answer.requestId);
-    if (it == m_pending.constEnd() || now() - it->sentAt > m_lifetimeMs) {
+    // Admitted as it was read, but its request may be forgotten or
+    // answered (by a copy read with it) since.
+    Pending *pending = expecting(answer.requestId, sender);
+    if (!pending) {
         ++m_droppedUnknown;
         return;
     }
-    const int kind = it->kind;
+    const int kind = pending->kind;
+    if (pending->broadcast)
+        pending->answeredBy.insert(ntohl(sender.address.v4.sin_addr.s_addr));
+    else
+        forget(answer.requestId, pending->serial);
     ++m_delivered;
 
     SnmpAnswer nested;

@@ -6,12 +6,14 @@
 #include "SnmpRequest.h"
 
 #include <QByteArray>
-#include <deque>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
+#include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,10 +24,12 @@ class QUdpSocket;
 // each answer arrives as a value by answered().
 //
 // The request kind a request carries (requestId) is not what goes on the
-// wire: each request gets a wire id of its own (random start, counting up)
-// remembered with its kind for requestLifetime(). An answer is delivered
-// only when its wire id was sent and is still remembered; it may come from
-// any address (a broadcast is answered by many agents with the same id).
+// wire: each request gets a wire id of its own, drawn at random so that it
+// cannot be guessed, remembered with its kind and target for
+// requestLifetime(). An answer is delivered only when its wire id is
+// remembered and it comes from where the request went: from the target's
+// address and the agent port, once; a broadcast's (SnmpRequest::broadcast)
+// from any address, once each. Anything else is dropped as it is read.
 class SnmpManager : public QObject
 {
     Q_OBJECT
@@ -55,15 +59,18 @@ public:
     bool isActive() const;
     quint16 localPort() const;
 
-    // Datagrams dropped: answers to wire ids never sent or forgotten, and
-    // datagrams that are not well-formed SNMP v1 answers.
+    // Datagrams dropped: answers to wire ids never sent or forgotten, from
+    // where the request did not go or already answered, and datagrams that
+    // are not well-formed SNMP v1 answers.
     quint64 droppedUnknown() const { return m_droppedUnknown; }
     quint64 droppedMalformed() const { return m_droppedMalformed; }
     quint64 delivered() const { return m_delivered; }
-    // Answers read off the socket and not handled yet, and those dropped
-    // because that backlog was full. Answers are handled in arrival order in
-    // slices of at most SliceMs, the event loop running between them.
+    // Answers read off the socket and not handled yet, the memory they hold,
+    // and those dropped because that backlog was full. Answers are handled in
+    // arrival order in slices of at most SliceMs, the event loop running
+    // between them. What answers no request is dropped as it is read.
     int backlog() const { return m_backlog->size(); }
+    qsizetype backlogBytes() const { return m_backlog->heldBytes(); }
     quint64 droppedBacklog() const { return m_backlog->dropped(); }
     static constexpr int SliceMs = DatagramBacklog::SliceMs;
 
@@ -82,13 +89,27 @@ private:
     struct Pending {
         int kind;
         qint64 sentAt;
+        // Tells this request from an earlier one that had the same wire id.
+        quint64 serial;
+        // Where the answer must come from, unless the request was a broadcast.
+        quint32 address;
+        quint16 port;
+        bool broadcast;
+        // A broadcast's: the addresses whose answer was taken.
+        QSet<quint32> answeredBy;
     };
 
+    // The request an answer with this wire id from `sender` answers; nullptr
+    // when none, or when it was answered from there already.
+    Pending *expecting(qint32 wireId, const SnmpSocket::Sender &sender);
+    // Refuses at read time what answers no request.
+    bool admit(const char *data, qsizetype size, const SnmpSocket::Sender &sender);
     void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
     void sendDatagram(const std::string &datagram);
     void resolve(const QString &target);
     qint32 nextWireId();
-    void remember(qint32 wireId, int kind);
+    void remember(qint32 wireId, int kind, bool broadcast);
+    void forget(qint32 wireId, quint64 serial);
     void forgetExpired(qint64 now);
     qint64 now() const;
 
@@ -105,9 +126,13 @@ private:
     ber::Message m_request;
     std::string m_datagram;
 
-    qint32 m_nextWireId;
+    // Random bits for the wire ids, drawn from the system many at a time.
+    std::array<quint32, 256> m_idBits{};
+    std::size_t m_idBitsUsed;
+    quint64 m_serial = 0;
     QHash<qint32, Pending> m_pending;
-    std::deque<qint32> m_order; // wire ids in sending order
+    // Wire ids and serials in sending order; answered ones are skipped.
+    std::deque<std::pair<qint32, quint64>> m_order;
     int m_lifetimeMs = DefaultRequestLifetimeMs;
     std::function<qint64()> m_clock;
 

@@ -17,6 +17,10 @@ struct SnmpRequest {
     // The kind of the request, not its wire id: every answer carries it back.
     int requestId = 0;
     int action = Get;
+    // Answered by every agent that hears it (the target is a broadcast
+    // address, or stands in for one): answers are taken from any address,
+    // once each, instead of only once from the target.
+    bool broadcast = false;
     // The objects, 1-based like a trap's; values and types count for Set only.
     SnmpObjectList objects;
 

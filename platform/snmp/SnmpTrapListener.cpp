@@ -20,7 +20,9 @@ QString fromStd(const std::string &s)
 SnmpTrapListener::SnmpTrapListener(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
-    , m_backlog(new DatagramBacklog(m_socket, this))
+    , m_backlog(new DatagramBacklog(
+          m_socket, [this](const char *data, qsizetype size, const SnmpSocket::Sender &) { return admit(data, size); },
+          this))
     , m_message(std::make_unique<ber::Message>())
 {
     connect(m_backlog, &DatagramBacklog::datagram, this, &SnmpTrapListener::handleDatagram);
@@ -73,44 +75,42 @@ bool SnmpTrapListener::isActive() const
     return m_socket->state() == QAbstractSocket::BoundState;
 }
 
-int SnmpTrapListener::objCount() const
+bool SnmpTrapListener::admit(const char *data, qsizetype size)
 {
-    return m_objects.count();
+    // Only what is framed as a v1 trap is held: a flood of anything else
+    // takes neither memory nor the traps' place. Reading the frame costs a
+    // fraction of a decode; the whole trap is decoded when handled.
+    std::uint8_t pdu = 0;
+    std::int32_t requestId = 0;
+    if (ber::decodeRequestId(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), pdu,
+                             requestId)
+        != ber::Error::None) {
+        ++m_droppedMalformed;
+        return false;
+    }
+    if (pdu != ber::TagTrap) {
+        ++m_droppedNotTrap;
+        return false;
+    }
+    return true;
 }
 
-QString SnmpTrapListener::objId(int index) const
+bool SnmpTrapListener::decode(const char *data, qsizetype size)
 {
-    return m_objects.oid(index);
-}
-
-int SnmpTrapListener::objType(int index) const
-{
-    return m_objects.type(index);
-}
-
-QString SnmpTrapListener::objValue(int index) const
-{
-    return m_objects.value(index);
-}
-
-QByteArray SnmpTrapListener::objValueBytes(int index) const
-{
-    return m_objects.valueBytes(index);
+    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(data), static_cast<std::size_t>(size), *m_message)
+        != ber::Error::None) {
+        ++m_droppedMalformed;
+        return false;
+    }
+    // Its frame, read as it was admitted, named a trap.
+    return true;
 }
 
 void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender)
 {
-    ber::Message &message = *m_message;
-    if (ber::decodeMessage(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                           static_cast<std::size_t>(bytes.size()), message)
-        != ber::Error::None) {
-        ++m_droppedMalformed;
+    if (!decode(bytes.constData(), bytes.size()))
         return;
-    }
-    if (message.pdu != ber::TagTrap) {
-        ++m_droppedNotTrap;
-        return;
-    }
+    const ber::Message &message = *m_message;
 
     SnmpTrap event;
     event.community = fromStd(message.community);
@@ -133,7 +133,6 @@ void SnmpTrapListener::handleDatagram(const QByteArray &bytes, const SnmpSocket:
         event.objects.append(std::move(object));
     }
 
-    m_objects.replace(event.objects);
     ++m_received;
     emit trap(event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DatagramBacklog.h"
-#include "SnmpObjectList.h"
 #include "SnmpTrap.h"
 
 #include <QByteArray>
@@ -15,13 +14,12 @@ namespace ber {
 struct Message;
 }
 
-// Receives SNMP v1 traps on a UDP port and raises trap() for each. While
-// the signal runs, the 1-based object accessors hold the trap's variable
-// bindings. Anything that is not a well-formed v1 trap is dropped and counted.
-// Every wake-up empties the socket into a backlog at once, so that a
-// fleet's burst does not overflow the socket, and the backlog is handled in
-// slices of a few milliseconds, so that the event loop keeps running
-// (DatagramBacklog).
+// Receives SNMP v1 traps on a UDP port and raises trap() for each, with the
+// trap's fields and variable bindings in the value it carries. Anything that
+// is not a well-formed v1 trap is dropped and counted as it is read. Every wake-up empties the socket into a backlog at once, so
+// that a fleet's burst does not overflow the socket, and the backlog is
+// handled in slices of a few milliseconds, so that the event loop keeps
+// running (DatagramBacklog).
 class SnmpTrapListener : public QObject
 {
     Q_OBJECT
@@ -45,19 +43,14 @@ public:
     void deactivate();
     bool isActive() const;
 
-    int objCount() const;
-    QString objId(int index) const;
-    int objType(int index) const;
-    QString objValue(int index) const;
-    QByteArray objValueBytes(int index) const;
-
     quint64 droppedMalformed() const { return m_droppedMalformed; }
     quint64 droppedNotTrap() const { return m_droppedNotTrap; }
     quint64 received() const { return m_received; }
     // Datagrams dropped because the backlog was full.
     quint64 droppedBacklog() const { return m_backlog->dropped(); }
-    // Datagrams read but not handled yet.
+    // Datagrams read but not handled yet, and the memory they hold.
     int backlog() const { return m_backlog->size(); }
+    qsizetype backlogBytes() const { return m_backlog->heldBytes(); }
 
     // The longest a slice of the backlog runs before the event loop gets a turn.
     static constexpr int SliceMs = DatagramBacklog::SliceMs;
@@ -69,13 +62,16 @@ signals:
     void error(int code, const QString &description);
 
 private:
+    // Refuses at read time what is not framed as a v1 trap.
+    bool admit(const char *data, qsizetype size);
+    // Decodes an admitted trap into m_message; false (counted) when malformed past its frame.
+    bool decode(const char *data, qsizetype size);
     void handleDatagram(const QByteArray &bytes, const SnmpSocket::Sender &sender);
 
     QUdpSocket *m_socket;
     DatagramBacklog *m_backlog;
     quint16 m_localPort = 162;
     QString m_localHost;
-    SnmpObjectList m_objects;
     std::unique_ptr<ber::Message> m_message;
     quint64 m_droppedMalformed = 0;
     quint64 m_droppedNotTrap = 0;

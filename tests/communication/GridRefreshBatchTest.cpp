@@ -106,7 +106,7 @@ TEST(PrinterGridRefresh, AMixedTurnOfStoredStatusesShowsAsAFullReReadWould)
         c.start();
         c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Unknown' WHERE PrinterID <> 'K1'"));
         RefreshPrinterGrid(*c.dmod);
-        PrinterStatus status(*c.conversation);
+        PrinterStatus status(*c.conversation, *c.dmod, c.errors);
         Dataset *printers = c.dmod->PrinterInfo;
         if (test.view == View::SortedByStatus)
             printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
@@ -185,7 +185,7 @@ TEST(PrinterGridRefresh, AViewFollowingTheModelSeesEveryStatusOfALargeTurn)
         road::Conversation c;
         c.db.addPrinters(test.printers);
         c.start();
-        PrinterStatus status(*c.conversation);
+        PrinterStatus status(*c.conversation, *c.dmod, c.errors);
         Dataset *printers = c.dmod->PrinterInfo;
         ASSERT_TRUE(printers->locate(QStringLiteral("PrinterID"), keyOf(2)));
         ModelMirror view(*printers->model());

@@ -44,7 +44,8 @@ struct LocateRig {
         relays = std::make_unique<RelayAgents>(*c->dmod, c->window, c->network.relayConnectTimeout());
         timerList = std::make_unique<RepeatTimerList>();
         RepeatTimerEvent *event = timerList->addEvent();
-        locate = std::make_unique<Locate>(*c->conversation, relays.get(), *timerList, *event, c->prompter, c->network);
+        locate = std::make_unique<Locate>(*c->conversation, *c->dmod, c->window, c->errors, relays.get(), *timerList,
+                                          *event, c->prompter, c->network);
         event->setInterval(TestTickMs);
         QObject::connect(locate.get(), &Locate::gridEnabledChanged, [this](bool enabled) { gridEnabled << enabled; });
         QObject::connect(locate.get(), &Locate::filterButtonDownRequested, [this] { ++filterButtonDowns; });
@@ -301,7 +302,7 @@ TEST(Locate, ABoxRaisedByAnAnswerLeavesTheConsoleListeningForEveryLaterAnswer)
         rig.fleet.printer(i)->slowMs = 0;
         rig.fleet.printer(i)->setStatus(QByteArray::fromHex("001004"));
     }
-    PrinterStatus status(*rig.c->conversation);
+    PrinterStatus status(*rig.c->conversation, *rig.c->dmod, rig.c->errors);
     QSignalSpy stored(&status, &PrinterStatus::statusStored);
     status.UpdateStatus1Click();
     ASSERT_TRUE(waitUntil([&] { return stored.size() >= printers - 1; }, 5000)) << stored.size();

@@ -60,6 +60,12 @@ TEST(PrinterWriteBatch, AFailedCommitIsRolledBackReportedOnceAndTheNextBatchStar
     EXPECT_EQ(c.prompter.shown().first().kind, Prompter::Kind::Error);
     EXPECT_TRUE(c.prompter.shown().first().text.contains(QLatin1String("locked")))
         << c.prompter.lastText().toStdString();
+    // It is the conversation's failure: logged with the answer it cost, and
+    // offered at the end of a locate.
+    EXPECT_EQ(c.log->lines().filter(QStringLiteral("Database Error - ")).filter(QStringLiteral("locked")).size(), 1)
+        << c.log->lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(c.answersNotStored(), 1);
+    EXPECT_TRUE(c.window.errorsLogged());
     reader.release();
 
     // The next answer opens a batch of its own, and it is stored.
@@ -230,7 +236,7 @@ TEST(PrinterWriteBatch, AStatusWriteThatLosesItsBatchCountsEveryAnswerOfIt)
     for (int i = 0; i < Printers; ++i)
         fleet->printer(i)->setStatus(QByteArray::fromHex("000004"));
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     c.db.execute(QStringLiteral("CREATE TRIGGER LoseBatch BEFORE UPDATE OF PrinterStatus ON tblPrinterInfo "
                                 "WHEN NEW.PrinterID = '%1' AND NEW.PrinterStatus = 'Out of Paper' "
                                 "BEGIN SELECT RAISE(ROLLBACK, 'status refused'); END")

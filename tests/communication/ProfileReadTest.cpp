@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
@@ -209,11 +210,48 @@ TEST_F(ProfileReadTest, OnlyTheFirstAnswerIsTaken)
     EXPECT_EQ(finished.count(), 1);
 }
 
-TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestWhateverAddressItComesFrom)
+TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestAndLinksThePrinterItCameFrom)
 {
-    // The asked printer answers from another of its addresses: the answer
-    // belongs to the read by its wire identifier alone.
-    m_fleet->printer(1)->silent = true;
+    // The answer belongs to the read by its request alone: the list's current
+    // row moves to another printer before it comes, and the printer at the
+    // answering address is still the one linked, with the values it sent.
+    const QList<Setable> objects = setables();
+    ASSERT_FALSE(objects.isEmpty());
+    QStringList sent;
+    QStringList otherHas;
+    for (int i = 0; i < objects.size(); ++i) {
+        ASSERT_TRUE(m_fleet->setValue(1, objects[i].oid, 2, QString::number(2 + i))) << objects[i].oid.toStdString();
+        sent.append(m_fleet->valueText(1, objects[i].oid));
+        otherHas.append(m_fleet->valueText(0, objects[i].oid));
+    }
+    ASSERT_NE(sent, otherHas);
+    const int id = storeNewProfile(QStringLiteral("Answered after a move"));
+    makeCurrent(1);
+    QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
+    m_service->SendProfileReadRequest();
+    makeCurrent(0);
+
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.first().first().toBool());
+    const QList<QSqlRecord> stored = m_db.select(
+        QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ? ORDER BY OidID"), {id});
+    ASSERT_EQ(stored.size(), objects.size());
+    for (int i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(stored[i].value(0).toInt(), objects[i].oidId);
+        EXPECT_EQ(stored[i].value(1).toString(), sent[i]);
+    }
+    EXPECT_EQ(profileOf(1).toInt(), id);
+    EXPECT_TRUE(profileOf(0).isNull());
+    EXPECT_TRUE(received(0, GetTag).isEmpty());
+    EXPECT_FALSE(m_service->readPending());
+    EXPECT_TRUE(m_prompter.shown().isEmpty());
+}
+
+TEST_F(ProfileReadTest, AnAnswerFromAnotherAddressThanTheOneAskedIsNotTaken)
+{
+    // Another printer sends an answer with the read's wire identifier before
+    // the printer asked answers: only the asked printer's answer is taken.
+    m_fleet->printer(1)->slowMs = 300;
     const QList<Setable> objects = setables();
     ASSERT_FALSE(objects.isEmpty());
     const int id = storeNewProfile(QStringLiteral("Answered elsewhere"));
@@ -248,12 +286,15 @@ TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestWhateverAddressItComesFrom)
     ASSERT_EQ(stored.size(), objects.size());
     for (int i = 0; i < objects.size(); ++i) {
         EXPECT_EQ(stored[i].value(0).toInt(), objects[i].oidId);
-        EXPECT_EQ(stored[i].value(1).toString(), QString::number(70 + i));
+        EXPECT_EQ(stored[i].value(1).toString(), m_fleet->valueText(1, objects[i].oid));
+        EXPECT_NE(stored[i].value(1).toString(), QString::number(70 + i));
     }
-    // The printer at the answering address is the one linked.
-    EXPECT_EQ(profileOf(0).toInt(), id);
+    // The printer asked is the one linked; the other keeps what it had.
+    EXPECT_EQ(profileOf(1).toInt(), id);
+    EXPECT_TRUE(profileOf(0).isNull());
     EXPECT_FALSE(m_service->readPending());
     EXPECT_TRUE(m_prompter.shown().isEmpty());
+    EXPECT_EQ(m_manager->droppedUnknown(), 1u);
 }
 
 // An answer that cannot be stored whole leaves no profile behind: not the
@@ -279,9 +320,19 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
     const int kept = addProfile(QStringLiteral("Kept"), {{17, QStringLiteral("5")}});
     m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET ProfileID = ? WHERE PrinterID = ?"), {kept, printerId(0)});
     m_dmod->PrinterInfo->requery();
-    m_fleet->printer(1)->silent = true;
+    // The printer asked is an agent of the test's own at an address of its
+    // own and the agent port, answering with what each case needs.
+    const QString printerAddress = QStringLiteral("127.0.9.1");
+    const auto storeAddress = [&](const QString &address) {
+        const QStringList bytes = address.split(QLatin1Char('.'));
+        m_db.execute(QStringLiteral("UPDATE tblPrinterInfo SET IPByte1 = ?, IPByte2 = ?, IPByte3 = ?, IPByte4 = ? "
+                                    "WHERE PrinterID = ?"),
+                     {bytes[0].toInt(), bytes[1].toInt(), bytes[2].toInt(), bytes[3].toInt(), printerId(1)});
+        m_dmod->PrinterInfo->requery();
+    };
+    storeAddress(printerAddress);
     QUdpSocket printerSocket;
-    ASSERT_TRUE(printerSocket.bind(QHostAddress(address(1)), 0));
+    ASSERT_TRUE(printerSocket.bind(QHostAddress(printerAddress), m_fleet->port()));
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,14 +350,19 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
         m_window.setMainEnabled(false); // as the Create command leaves it
         QSignalSpy finished(m_service, &ProfileService::profileReadFinished);
         m_service->SendProfileReadRequest();
-        ASSERT_TRUE(waitUntil([&] { return !received(1, GetTag).isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return printerSocket.hasPendingDatagrams(); }));
+        const QNetworkDatagram request = printerSocket.receiveDatagram();
+        ber::Message asked;
+        ASSERT_EQ(
+            ber::decodeMessage(std::string_view(request.data().constData(), std::size_t(request.data().size())), asked),
+            ber::Error::None);
 
         // The printer's answer: eleven values, one of them perhaps too long for its column.
         const int overLong = c.overLong == -2 ? int(objects.size()) - 1 : c.overLong;
         ber::Message answer;
         answer.community = "public";
         answer.pdu = ber::TagGetResponse;
-        answer.requestId = received(1, GetTag).first().requestId;
+        answer.requestId = asked.requestId;
         for (int i = 0; i < objects.size(); ++i) {
             ber::VarBind bind;
             ASSERT_EQ(ber::oidFromText(objects[i].oid.toStdString(), bind.oid), ber::Error::None);
@@ -316,8 +372,8 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
         }
         std::string datagram;
         ASSERT_EQ(ber::encodeMessage(answer, datagram), ber::Error::None);
-        printerSocket.writeDatagram(QByteArray(datagram.data(), qsizetype(datagram.size())), QHostAddress::LocalHost,
-                                    m_manager->localPort());
+        printerSocket.writeDatagram(QByteArray(datagram.data(), qsizetype(datagram.size())), request.senderAddress(),
+                                    quint16(request.senderPort()));
 
         ASSERT_TRUE(finished.wait(3000));
         EXPECT_FALSE(finished.first().first().toBool());
@@ -344,9 +400,9 @@ TEST_F(ProfileReadTest, AnAnswerThatCannotBeStoredWholeLeavesNoProfile)
             m_db.execute(QStringLiteral("DROP TRIGGER RefuseLink"));
     }
 
-    // The next read of the same printer is stored whole.
+    // The next read of the same printer, back at its simulated address, is stored whole.
     m_prompter.clear();
-    m_fleet->printer(1)->silent = false;
+    storeAddress(address(1));
     const int id = storeNewProfile(QStringLiteral("Whole"));
     makeCurrent(1);
     QSignalSpy finished(m_service, &ProfileService::profileReadFinished);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,8 +51,9 @@ TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
     road::Conversation c;
     c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.1"));
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     QSignalSpy stored(&status, &PrinterStatus::statusStored);
+    QSignalSpy storing(&status, &PrinterStatus::storingChanged);
     const QString octets = QString::fromLatin1(QByteArray::fromHex("001004"));
     const QString statusOid = QString::fromLatin1(SnmpObjects::StatusOID);
     const QString descrOid = QString::fromLatin1(SnmpObjects::SysDescr);
@@ -83,7 +85,11 @@ TEST(PrinterStatusStore, AnswersStoreOnlyWithFourFieldsAndAKnownKey)
     // The grid shows the stored text once the turn is over.
     QTRY_COMPARE(c.dmod->PrinterInfo->value(QStringLiteral("PrinterStatus")).toString(),
                  QStringLiteral("Out of Paper"));
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // Each of the four error-free answers began a store and ended it, the
+    // one that ended early too: the window's hourglass goes again each time.
+    ASSERT_EQ(storing.size(), 8);
+    for (int i = 0; i < storing.size(); ++i)
+        EXPECT_EQ(storing.at(i).at(0).toBool(), i % 2 == 0) << i;
 }
 
 // The key is the fourth of exactly four comma-separated pieces, empty
@@ -93,7 +99,7 @@ TEST(PrinterStatusStore, TheKeyIsTheLastOfFourPiecesEmptyOnesLeftOut)
     road::Conversation c;
     c.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.1"));
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     const QString statusOid = QString::fromLatin1(SnmpObjects::StatusOID);
     const QString descrOid = QString::fromLatin1(SnmpObjects::SysDescr);
     struct Case {
@@ -138,7 +144,7 @@ TEST(PrinterStatusUpdate, EveryPrinterIsAskedAndSilentOnesStayUnknown)
         c.db.addPrinter(fleet.printer(i)->identity().serial, fleet.address(i));
     c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready'"));
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     QSignalSpy stored(&status, &PrinterStatus::statusStored);
     Dataset *printers = c.dmod->PrinterInfo;
     const QString third = fleet.printer(2)->identity().serial;
@@ -176,6 +182,62 @@ TEST(PrinterStatusUpdate, EveryPrinterIsAskedAndSilentOnesStayUnknown)
     EXPECT_TRUE(c.prompter.shown().isEmpty());
 }
 
+TEST(PrinterStatusUpdate, ABoxRaisedByOneRefusedRowLeavesEveryOtherAnswerStoredAndShownWhileItIsOpen)
+{
+    // The first printer asked answers first and its row is refused, so its
+    // answer's handling opens a box while the other answers are already
+    // read and waiting behind it.
+    const int count = 150;
+    FleetSimulator::Options options;
+    options.count = count;
+    FleetSimulator fleet(options);
+    QString error;
+    ASSERT_TRUE(fleet.start(&error)) << error.toStdString();
+    road::Conversation c(fleet.port());
+    for (int i = 0; i < count; ++i) {
+        fleet.printer(i)->setStatus(QByteArray::fromHex("001000"));
+        c.db.addPrinter(fleet.printer(i)->identity().serial, fleet.address(i));
+    }
+    const QString refused = fleet.printer(0)->identity().serial;
+    c.db.execute(QStringLiteral("CREATE TRIGGER RefuseOne BEFORE UPDATE OF PrinterStatus ON tblPrinterInfo "
+                                "WHEN NEW.PrinterID = '%1' AND NEW.PrinterStatus <> 'Unknown' "
+                                "BEGIN SELECT RAISE(ABORT, 'row refused'); END")
+                     .arg(refused));
+    c.start();
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
+    Dataset *printers = c.dmod->PrinterInfo;
+    ASSERT_EQ(printers->recordCount(), count);
+
+    // What the list shows for every printer but the refused one.
+    const auto othersShown = [&] {
+        int shown = 0;
+        for (int row = 0; row < printers->recordCount(); ++row) {
+            if (printers->value(row, QStringLiteral("PrinterID")).toString() != refused
+                && printers->value(row, QStringLiteral("PrinterStatus")).toString() == QLatin1String("Head Up"))
+                ++shown;
+        }
+        return shown;
+    };
+    int shownWhileOpen = -1;
+    const QDeadlineTimer giveUp(5000);
+    c.prompter.holds << [&] {
+        shownWhileOpen = othersShown();
+        return shownWhileOpen == count - 1 || giveUp.hasExpired();
+    };
+
+    status.UpdateStatus1Click();
+
+    ASSERT_TRUE(waitUntil([&] { return !c.prompter.shown().isEmpty() && c.prompter.openNow() == 0; }, 8000));
+    EXPECT_TRUE(c.prompter.shown().first().text.contains(QStringLiteral("row refused")))
+        << c.prompter.shown().first().text.toStdString();
+    EXPECT_EQ(shownWhileOpen, count - 1);
+    // The refused printer keeps the "Unknown" of the update.
+    c.flush();
+    EXPECT_EQ(c.column(refused, QStringLiteral("PrinterStatus")).toString(), QStringLiteral("Unknown"));
+    EXPECT_EQ(c.column(fleet.printer(count - 1)->identity().serial, QStringLiteral("PrinterStatus")).toString(),
+              QStringLiteral("Head Up"));
+}
+
 TEST(PrinterStatusUpdate, EmptyGridShowsTheGuardAndSendsNothing)
 {
     FleetSimulator::Options options;
@@ -185,7 +247,7 @@ TEST(PrinterStatusUpdate, EmptyGridShowsTheGuardAndSendsNothing)
     road::Conversation c(fleet.port());
     c.db.addPrinter(fleet.printer(0)->identity().serial, fleet.address(0));
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up'"));
     // A filter that hides every printer counts as an empty grid.
     c.dmod->PrinterInfo->setFilter([](const Dataset::Record &) { return false; });
@@ -209,7 +271,7 @@ TEST(PrinterStatusUpdate, StatusRequestNamesTheStatusAndDescriptionAndComesBackA
     ASSERT_TRUE(agent.bind());
     road::Conversation c(agent.port());
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     status.SendStatusRequest(QStringLiteral("127.0.0.1"));
 
     ber::Message request;
@@ -238,7 +300,7 @@ TEST(PrinterGridRefresh, AGridSortedByStatusTakesItsNewOrderWithTheAnswers)
     for (int i = 1; i <= 3; ++i)
         c.db.addPrinter(QStringLiteral("K%1").arg(i), QStringLiteral("127.0.9.%1").arg(i));
     c.start();
-    PrinterStatus status(*c.conversation);
+    PrinterStatus status(*c.conversation, *c.dmod, c.errors);
     Dataset *printers = c.dmod->PrinterInfo;
     printers->setSortFields({QStringLiteral("PrinterStatus"), QStringLiteral("PrinterID")});
     ASSERT_EQ(shownKeys(printers), (QStringList{"K1", "K2", "K3"}));
@@ -353,7 +415,7 @@ TEST(PrinterGridRefresh, ABurstOfStatusAnswersShowsEveryStatusWithoutResettingTh
         road::Conversation c;
         c.db.addPrinters(test.printers);
         c.start();
-        PrinterStatus status(*c.conversation);
+        PrinterStatus status(*c.conversation, *c.dmod, c.errors);
         QSignalSpy stored(&status, &PrinterStatus::statusStored);
         Dataset *printers = c.dmod->PrinterInfo;
         ASSERT_EQ(printers->recordCount(), test.printers);
@@ -470,7 +532,7 @@ TEST(PrinterGridRefresh, StatusAnswersLeaveTheGridAsAFullReReadWould)
         c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready' WHERE PrinterID = 'K1'"));
         c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up' WHERE PrinterID = 'K3'"));
         RefreshPrinterGrid(*c.dmod);
-        PrinterStatus status(*c.conversation);
+        PrinterStatus status(*c.conversation, *c.dmod, c.errors);
         Dataset *printers = c.dmod->PrinterInfo;
         showList(*printers, test.view, [](const Dataset::Record &record) {
             return record.value(QStringLiteral("PrinterStatus")).toString() == QLatin1String("Ready");
@@ -569,7 +631,7 @@ TEST(PrinterStatusUpdate, EveryUnknownShowsAsAFullReReadWouldWhateverElseChanged
         c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Ready' WHERE PrinterID <> 'K3'"));
         c.db.execute(QStringLiteral("UPDATE tblPrinterInfo SET PrinterStatus = 'Head Up' WHERE PrinterID = 'K3'"));
         RefreshPrinterGrid(*c.dmod);
-        PrinterStatus status(*c.conversation);
+        PrinterStatus status(*c.conversation, *c.dmod, c.errors);
         Dataset *printers = c.dmod->PrinterInfo;
         showList(*printers, test.view, [](const Dataset::Record &record) {
             return record.value(QStringLiteral("PrinterStatus")).toString() != QLatin1String("Head Up");

@@ -141,23 +141,25 @@ TEST(PrinterGridCommands, RefreshAndFindPrinterSendIdentityRequests)
 
 TEST(PrinterGridCommands, FindPrinterLooksANameUpWithoutHoldingTheWindow)
 {
+    // The printer is at the address "localhost" stands for; only it may answer.
     FleetSimulator::Options options;
     options.count = 1;
+    options.firstAddress = QStringLiteral("127.0.0.1");
+    options.locateAddress = QStringLiteral("127.0.0.2");
     FleetSimulator fleet(options);
     ASSERT_TRUE(fleet.start());
     MainWindowRig rig(fleet.port());
     rig.start(true);
 
-    // "localhost" is the fleet's locate endpoint, where the printer answers too.
     rig.prompter.answerInput(QStringLiteral("localhost"));
     rig.form->FindPrinter1->trigger();
     // The command has returned before any look-up result: nothing is sent yet.
     EXPECT_TRUE(fleet.requests(0).isEmpty());
 
     QTRY_COMPARE(rig.stored(), 1);
-    // The request went to the address the name stands for, the locate endpoint.
+    // The request went to the address the name stands for, the printer's own.
     ASSERT_FALSE(fleet.requests(0).isEmpty());
-    EXPECT_TRUE(fleet.requests(0).last().viaLocate);
+    EXPECT_FALSE(fleet.requests(0).last().viaLocate);
     EXPECT_EQ(rig.db.select(QStringLiteral("SELECT PrinterID FROM tblPrinterInfo")).first().value(0).toString(),
               fleet.printer(0)->identity().serial);
     EXPECT_TRUE(boxes(rig.prompter).isEmpty());

@@ -1,12 +1,16 @@
 #include "GridFixture.h"
 
 #include "Dataset.h"
+#include "DbError.h"
 #include "FleetSimulator.h"
 #include "PrinterGrid.h"
 #include "PrinterGridModel.h"
 #include "PrinterStatus.h"
+#include "PrinterWriteBatch.h"
 #include "RequestRecord.h"
+#include "SnmpConversation.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMap>
@@ -257,4 +261,59 @@ TEST(PrinterGridDoubleClick, AsksTheCurrentPrinterForItsStatus)
     QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, title);
     QTRY_COMPARE(fleet.requests(0).size(), 1);
     EXPECT_TRUE(rig.prompter.shown().isEmpty());
+}
+
+// The window shows the hourglass while each status answer is stored, and
+// takes it away however the store ends: stored, ended early, or refused by
+// the database, again and again.
+TEST(PrinterStatusCursor, TheWindowShowsTheHourglassWhileEachAnswerIsStored)
+{
+    MainWindowRig rig;
+    rig.db.addPrinter(QStringLiteral("K1"), QStringLiteral("127.0.9.1"));
+    rig.start(false);
+    PrinterStatus *status = rig.form->printerStatus();
+    ASSERT_TRUE(status);
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The cursor as the window left it at each step; connected after the
+    // window, so its slot has run by then.
+    const auto shape = [] {
+        return QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
+    };
+    QList<int> seen;
+    QObject::connect(status, &PrinterStatus::storingChanged, [&](bool) { seen << shape(); });
+    QObject::connect(status, &PrinterStatus::statusStored, [&] { seen << shape(); });
+
+    struct Case {
+        const char *name;
+        const char *descr;
+        QByteArray octets;
+        bool refused; // the database refuses the write
+        QList<int> seen; // at the store's start, at its stored text, at its end
+    };
+    const int wait = int(Qt::WaitCursor);
+    const Case cases[] = {
+        {"stored", "T, D, 1, K1", QByteArray::fromHex("04"), false, {wait, wait, -1}},
+        {"three pieces", "T, D, K1", QByteArray::fromHex("04"), false, {wait, -1}},
+        {"no bit set", "T, D, 1, K1", QByteArray::fromHex("00"), false, {wait, -1}},
+        {"refused", "T, D, 1, K1", QByteArray::fromHex("01"), true, {wait, -1}},
+        {"refused again", "T, D, 1, K1", QByteArray::fromHex("08"), true, {wait, -1}},
+        {"stored after", "T, D, 1, K1", QByteArray::fromHex("01"), false, {wait, wait, -1}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        // The answers' writes are stored, so the fixture's connection may change the schema.
+        rig.form->conversation()->writeBatch().commit();
+        rig.db.execute(test.refused
+                           ? QStringLiteral("CREATE TRIGGER IF NOT EXISTS Refuse BEFORE UPDATE ON tblPrinterInfo "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                           : QStringLiteral("DROP TRIGGER IF EXISTS Refuse"));
+        seen.clear();
+        if (test.refused)
+            EXPECT_THROW(status->StoreStatus(QString::fromLatin1(test.descr), test.octets), DbError);
+        else
+            status->StoreStatus(QString::fromLatin1(test.descr), test.octets);
+        EXPECT_EQ(seen, test.seen);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }

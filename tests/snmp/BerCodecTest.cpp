@@ -306,6 +306,52 @@ TEST(BerCodec, ChangedBytesNeverGiveAMessageThatDoesNotEncodeBack)
     EXPECT_GT(accepted, 0);
 }
 
+TEST(BerCodec, TheRequestIdReadAloneAgreesWithTheWholeDecode)
+{
+    // What decodes whole gives the same PDU and id read alone, so that no
+    // answer is refused for its header; what is wrong in the header is
+    // refused for the same reason either way.
+    ber::Message m;
+    std::uint8_t pdu = 0;
+    std::int32_t requestId = 0;
+    int accepted = 0;
+    for (const Capture &c : loadCaptures()) {
+        for (std::size_t i = 0; i <= c.bytes.size(); ++i) {
+            for (const unsigned char v : {0x00, 0x02, 0x7f, 0x80, 0xa4, 0xff}) {
+                std::string bytes = c.bytes;
+                if (i < bytes.size())
+                    bytes[i] = static_cast<char>(v);
+                if (ber::decodeMessage(bytes, m) != Error::None)
+                    continue;
+                ++accepted;
+                const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+                ASSERT_EQ(ber::decodeRequestId(data, bytes.size(), pdu, requestId), Error::None)
+                    << c.label << " byte " << i;
+                EXPECT_EQ(pdu, m.pdu);
+                EXPECT_EQ(requestId, m.requestId);
+            }
+        }
+    }
+    EXPECT_GT(accepted, 0);
+
+    const std::vector<MalformedCase> header = {
+        {"message not a SEQUENCE", hex("02 01 00"), Error::UnexpectedTag},
+        {"version 3", message(response(list("")), integer("03")), Error::BadVersion},
+        {"GetBulk PDU", message(tlv(0xA5, integer("01") + integer("00") + integer("00") + list(""))),
+         Error::UnknownPduType},
+        {"request id of 0 octets", message(tlv(0xA2, tlv(0x02, "") + integer("00") + integer("00") + list(""))),
+         Error::IntegerEmpty},
+        {"byte after the message", withValue(tlv(0x05, "")) + std::string(1, '\0'), Error::TrailingGarbage},
+        {"datagram of 8193 bytes", messageOfSize(8193), Error::DatagramTooLarge},
+    };
+    for (const MalformedCase &c : header) {
+        SCOPED_TRACE(c.name);
+        const auto *data = reinterpret_cast<const std::uint8_t *>(c.bytes.data());
+        EXPECT_EQ(ber::errorName(ber::decodeRequestId(data, c.bytes.size(), pdu, requestId)),
+                  std::string(ber::errorName(c.expected)));
+    }
+}
+
 TEST(BerCodec, MessagesOfEveryValueTypeRoundTrip)
 {
     struct Value {

@@ -7,12 +7,14 @@
 #include "WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -73,11 +75,42 @@ protected:
         manager.send(req);
     }
 
+    // A printer of its own on another loopback address, at the agent's port,
+    // where requests to that address arrive.
+    std::unique_ptr<SnmpTestAgent> printerAt(const QString &address)
+    {
+        auto printer = std::make_unique<SnmpTestAgent>(QHostAddress(address), agent.port());
+        EXPECT_TRUE(printer->isBound()) << address.toStdString();
+        return printer;
+    }
+
+    // Asks `printer` for its sysName (a get of `kind`) and returns the request as it arrived.
+    ber::Message ask(SnmpTestAgent &printer, int kind = 1)
+    {
+        req.target = printer.address().toString();
+        sendGet(kind, {QString::fromLatin1(SysName)});
+        return printer.request();
+    }
+
+    // The answer to `request`: its sysName is `name`.
+    static ber::Message named(const ber::Message &request, const std::string &name)
+    {
+        return SnmpTestAgent::answerTo(request, {{SysName, ber::TagOctetString, name}});
+    }
+
+    static constexpr const char SysName[] = "1.3.6.1.2.1.1.5.0";
+
     SnmpTestAgent agent;
     SnmpManager manager;
     SnmpRequest req;
     std::vector<Seen> seen;
 };
+
+// A wire id `change` away from `id`, wrapping round as the wire would.
+qint32 nearby(qint32 id, qint32 change)
+{
+    return qint32(quint32(id) + quint32(change));
+}
 
 void expectError(const std::function<void()> &call, int code, const QString &textStart)
 {
@@ -269,14 +302,17 @@ TEST_F(SnmpManagerTest, RequestsGoOutAsTheSlotsSay)
         EXPECT_EQ(set.varBinds[i].type, types[static_cast<int>(i)]);
         EXPECT_EQ(toHex(set.varBinds[i].value), toHex(expected[i]));
     }
-    // The wire id is the manager's own, one up per request; not the kind.
-    EXPECT_EQ(set.requestId, get.requestId + 1);
+    // The wire id is the manager's own, one per request; not the kind.
+    EXPECT_NE(get.requestId, 1);
+    EXPECT_NE(set.requestId, 3);
+    EXPECT_NE(set.requestId, get.requestId);
 
     req.objects.setCount(1);
     act(SnmpRequest::GetNext);
     const ber::Message next = agent.request();
     EXPECT_EQ(next.pdu, ber::TagGetNextRequest);
-    EXPECT_EQ(next.requestId, get.requestId + 2);
+    EXPECT_NE(next.requestId, get.requestId);
+    EXPECT_NE(next.requestId, set.requestId);
 }
 
 TEST_F(SnmpManagerTest, AnAnswerReplacesTheSlotsBeforeTheSignal)
@@ -328,32 +364,115 @@ TEST_F(SnmpManagerTest, ErrorAnswersCarryStatusAndIndex)
     EXPECT_EQ(seen[0].ids, QStringList{QStringLiteral("1.3.6.1.4.1.5927.9.9.0")});
 }
 
-TEST_F(SnmpManagerTest, EveryAgentAnsweringTheSameIdIsDelivered)
+TEST_F(SnmpManagerTest, EveryAgentAnsweringABroadcastIsDeliveredOnce)
 {
-    // Like a broadcast: several agents answer one request with its id.
+    // The request's target stands in for a broadcast address: every agent
+    // that hears it answers with its id, from whatever port it uses.
     SnmpTestAgent second(QHostAddress(QStringLiteral("127.0.0.2")));
     SnmpTestAgent third(QHostAddress(QStringLiteral("127.0.0.3")));
     ASSERT_TRUE(second.isBound());
     ASSERT_TRUE(third.isBound());
+    req.broadcast = true;
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message request = agent.request();
-    const ber::Message answer = SnmpTestAgent::answerTo(
-        request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
+    const auto answer = [&](const std::string &name) {
+        return SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
+                                                 {SysName, ber::TagOctetString, name}});
+    };
     const QHostAddress manager4(QStringLiteral("127.0.0.1"));
-    agent.reply(answer);
-    second.sendTo(answer, manager4, manager.localPort());
-    third.sendTo(answer, manager4, manager.localPort());
-    agent.reply(answer);
+    agent.reply(answer("first"));
+    second.sendTo(answer("second"), manager4, manager.localPort());
+    third.sendTo(answer("third"), manager4, manager.localPort());
+    // One agent's answer again, and another's sent from the first one's address.
+    agent.reply(answer("again"));
+    agent.reply(answer("second"));
+    // A later request's answer marks the end.
+    req.broadcast = false;
+    agent.reply(named(ask(agent, 4), "end"));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(4); })) << seen.size();
-    EXPECT_EQ(seen.size(), std::size_t(4));
-    QStringList sources;
-    for (const Seen &s : seen) {
-        EXPECT_EQ(s.kind, 1);
-        sources << s.source;
+    ASSERT_EQ(seen.size(), std::size_t(4));
+    const QStringList sources = {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3"),
+                                 QStringLiteral("127.0.0.1")};
+    const QStringList names = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+                               QStringLiteral("end")};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].kind, i < 3 ? 1 : 4);
+        EXPECT_EQ(seen[i].source, sources[qsizetype(i)]);
+        EXPECT_EQ(seen[i].values.value(seen[i].values.size() - 1), names[qsizetype(i)]);
     }
-    sources.sort();
-    EXPECT_EQ(sources, (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
-                                    QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}));
+    EXPECT_EQ(manager.droppedUnknown(), 2u);
+}
+
+TEST_F(SnmpManagerTest, AnAnswerIsTakenOnlyFromWhereItsRequestWentAndOnlyOnce)
+{
+    // Two printers at the agent port, and a stranger on the first one's
+    // address at a port of its own.
+    std::unique_ptr<SnmpTestAgent> printerB = printerAt(QStringLiteral("127.0.0.2"));
+    SnmpTestAgent stranger(QHostAddress(QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(stranger.isBound());
+    const ber::Message toA = ask(agent, 4);
+    const ber::Message toB = ask(*printerB, 4);
+    struct Datagram {
+        const char *name;
+        SnmpTestAgent *from;
+        const ber::Message *answering;
+        qint32 idChange; // added to the request's wire id
+        bool taken;
+    };
+    const std::vector<Datagram> datagrams = {
+        {"A's id from B's address", printerB.get(), &toA, 0, false},
+        {"A's id from A's address but another port", &stranger, &toA, 0, false},
+        {"the id after A's, from A", &agent, &toA, 1, false},
+        {"the id before A's, from A", &agent, &toA, -1, false},
+        {"B's id from A's address", &agent, &toB, 0, false},
+        {"A's answer", &agent, &toA, 0, true},
+        {"A's answer again", &agent, &toA, 0, false},
+        {"A's answer replayed from B's address", printerB.get(), &toA, 0, false},
+        {"B's answer", printerB.get(), &toB, 0, true},
+        {"B's answer replayed from the stranger", &stranger, &toB, 0, false},
+    };
+    const QHostAddress to(QStringLiteral("127.0.0.1"));
+    for (const Datagram &d : datagrams) {
+        ber::Message answer = named(*d.answering, d.name);
+        answer.requestId = nearby(answer.requestId, d.idChange);
+        d.from->sendTo(answer, to, manager.localPort());
+    }
+    // A later request's answer marks the end.
+    agent.reply(named(ask(agent, 2), "end"));
+    ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back().values == QStringList{"end"}; })) << seen.size();
+
+    QStringList taken;
+    for (const Seen &s : seen)
+        taken << s.values.value(0) + QLatin1Char('@') + s.source + QLatin1Char(':') + QString::number(s.kind);
+    EXPECT_EQ(taken, (QStringList{QStringLiteral("A's answer@127.0.0.1:4"), QStringLiteral("B's answer@127.0.0.2:4"),
+                                  QStringLiteral("end@127.0.0.1:2")}));
+    EXPECT_EQ(manager.droppedUnknown(), quint64(datagrams.size() - 2));
+}
+
+TEST_F(SnmpManagerTest, WireIdsCannotBeGuessedFromTheOnesSeen)
+{
+    // Ids seen on the wire say nothing of the next: no run, no narrow range,
+    // none twice, none the same in two managers.
+    const int count = 2000;
+    std::vector<qint32> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(ask(agent, 4).requestId);
+    SnmpManager other;
+    other.setAgentPort(agent.port());
+    req.target = QStringLiteral("127.0.0.1");
+    for (int i = 0; i < count; ++i) {
+        other.send(req);
+        ids.push_back(agent.request().requestId);
+    }
+    int steps = 0;
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        steps += std::abs(qint64(ids[i]) - qint64(ids[i - 1])) < 1000 ? 1 : 0;
+    EXPECT_LE(steps, 2);
+    const auto [lowest, highest] = std::minmax_element(ids.begin(), ids.end());
+    EXPECT_GT(*lowest, 0);
+    EXPECT_GT(*highest - *lowest, 0x40000000);
+    EXPECT_EQ(std::set<qint32>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
@@ -362,7 +481,7 @@ TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
     const ber::Message request = agent.request();
 
     ber::Message forged = SnmpTestAgent::answerTo(request, {{"1.3.6.1.4.1.5927.2.1.1.0", ber::TagOctetString, "x"}});
-    forged.requestId = request.requestId + 1000;
+    forged.requestId = nearby(request.requestId, 1000);
     agent.reply(forged);
     forged.requestId = 4; // the kind itself is no wire id
     agent.reply(forged);
@@ -380,6 +499,53 @@ TEST_F(SnmpManagerTest, ForgedAndMalformedDatagramsAreDroppedAndCounted)
     EXPECT_EQ(manager.droppedMalformed(), 4u);
 }
 
+TEST_F(SnmpManagerTest, AFloodOfAnswersToNoRequestCostsNoMemoryAndEveryRealAnswerIsDelivered)
+{
+    // Answers under ids never sent, padded to a few kilobytes, between the
+    // real ones; all of it waits in the socket before the event loop reads
+    // it at once.
+    const int requests = 100;
+    const int forgedBetween = 10;
+    std::vector<ber::Message> asked;
+    for (int i = 0; i < requests; ++i) {
+        sendGet(4, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
+        asked.push_back(agent.request());
+    }
+    std::set<qint32> ids;
+    for (const ber::Message &request : asked)
+        ids.insert(request.requestId);
+    QRandomGenerator random(5);
+    qint32 forgedId = 0;
+    for (int i = 0; i < requests; ++i) {
+        agent.reply(SnmpTestAgent::answerTo(asked[std::size_t(i)],
+                                            {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
+        for (int j = 0; j < forgedBetween; ++j) {
+            do
+                forgedId = qint32(random.bounded(1, 0x7FFFFFFF));
+            while (ids.count(forgedId));
+            ber::Message forged = SnmpTestAgent::answerTo(
+                asked[std::size_t(i)], {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString,
+                                         std::string(std::size_t(1000 + random.bounded(3000)), 'f')}});
+            forged.requestId = forgedId;
+            agent.reply(forged);
+        }
+    }
+    qsizetype mostHeld = 0;
+    QObject::connect(&manager, &SnmpManager::answered, &manager,
+                     [&] { mostHeld = std::max(mostHeld, manager.backlogBytes()); });
+
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(requests) && manager.backlog() == 0; }, 20000))
+        << seen.size();
+    ASSERT_EQ(seen.size(), std::size_t(requests));
+    for (int i = 0; i < requests; ++i)
+        ASSERT_EQ(seen[std::size_t(i)].values, QStringList{QString::number(i)});
+    EXPECT_EQ(manager.droppedUnknown(), quint64(requests * forgedBetween));
+    EXPECT_EQ(manager.droppedBacklog(), 0u);
+    // Only the real answers were held: far less than one block of the backlog.
+    EXPECT_LE(mostHeld, DatagramQueue::BlockBytes);
+    EXPECT_EQ(manager.backlogBytes(), DatagramQueue::BlockBytes);
+}
+
 TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
 {
     qint64 clock = 1000000;
@@ -387,21 +553,18 @@ TEST_F(SnmpManagerTest, LateAnswersCountUntilTheRequestIsForgotten)
     const qint64 fifteenMinutes = 15 * 60 * 1000;
     ASSERT_EQ(manager.requestLifetime(), fifteenMinutes);
 
-    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
-    const ber::Message first = agent.request();
-    const ber::Message answer = SnmpTestAgent::answerTo(
-        first, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"}});
+    const ber::Message first = ask(agent, 1);
+    const ber::Message unanswered = ask(agent, 2);
 
     clock += fifteenMinutes - 1000; // still remembered a second before the end
-    agent.reply(answer);
+    agent.reply(named(first, "late"));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(1); })) << seen.size();
     EXPECT_EQ(seen.size(), std::size_t(1));
 
-    sendGet(4, {QStringLiteral("1.3.6.1.2.1.1.1.0")});
-    const ber::Message second = agent.request();
-    clock += 2000; // the first request is past its lifetime now, the second 2 s old
-    agent.reply(answer);
-    agent.reply(SnmpTestAgent::answerTo(second, {{"1.3.6.1.2.1.1.1.0", ber::TagOctetString, "d"}}));
+    const ber::Message second = ask(agent, 4);
+    clock += 2000; // the unanswered request is past its lifetime now, the second 2 s old
+    agent.reply(named(unanswered, "too late"));
+    agent.reply(named(second, "d"));
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(2); })) << seen.size();
     EXPECT_EQ(seen.size(), std::size_t(2));
     EXPECT_EQ(seen[1].kind, 4);
@@ -430,20 +593,19 @@ TEST_F(SnmpManagerTest, TheRequestTableForgetsTheOldestBeyondItsSize)
 
 TEST_F(SnmpManagerTest, ABurstOfFiveThousandAnswersIsDeliveredWhole)
 {
-    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
-    const ber::Message request = agent.request();
     const int burst = 5000;
     std::vector<std::unique_ptr<SnmpTestAgent>> senders;
-    for (int i = 0; i < 10; ++i) {
-        senders.push_back(std::make_unique<SnmpTestAgent>(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
-        ASSERT_TRUE(senders.back()->isBound());
-    }
-    // Everything is sent before the manager's event loop runs once.
+    for (int i = 0; i < 10; ++i)
+        senders.push_back(printerAt(QStringLiteral("127.0.2.%1").arg(i + 1)));
+    std::vector<ber::Message> requests;
+    for (int i = 0; i < burst; ++i)
+        requests.push_back(ask(*senders[std::size_t(i % 10)]));
+    // Every answer is sent before the manager's event loop runs once.
     const QHostAddress to(QStringLiteral("127.0.0.1"));
     for (int i = 0; i < burst; ++i) {
         const ber::Message answer = SnmpTestAgent::answerTo(
-            request, {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
-                      {"1.3.6.1.2.1.1.5.0", ber::TagOctetString, "printer-" + std::to_string(i)}});
+            requests[std::size_t(i)], {{"1.3.6.1.2.1.1.2.0", ber::TagObjectId, "1.3.6.1.4.1.5927.1.1"},
+                                       {SysName, ber::TagOctetString, "printer-" + std::to_string(i)}});
         senders[static_cast<std::size_t>(i % 10)]->sendTo(answer, to, manager.localPort());
     }
     ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(burst); }, 20000)) << seen.size();
@@ -463,6 +625,7 @@ TEST_F(SnmpManagerTest, BroadcastsLeaveTheSocket)
     ASSERT_TRUE(listener.isBound());
     manager.setAgentPort(listener.port());
     req.target = QStringLiteral("127.255.255.255");
+    req.broadcast = true;
     sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.2.0")});
     const ber::Message request = listener.request();
     EXPECT_EQ(request.pdu, ber::TagGetRequest);
@@ -554,12 +717,12 @@ TEST_F(SnmpManagerTest, ABurstIsHandledInOrderInSlicesWithTheEventLoopRunningBet
                 manager.deactivate();
         });
 
-        sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
-        const ber::Message request = agent.request();
+        std::vector<ber::Message> requests;
+        for (int i = 0; i < test.burst; ++i)
+            requests.push_back(ask(agent));
         // The whole burst waits in the socket before the event loop runs once.
         for (int i = 0; i < test.burst; ++i)
-            agent.reply(
-                SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
+            agent.reply(named(requests[std::size_t(i)], std::to_string(i)));
         ticker.start();
 
         const int expected = test.stopAfter > 0 ? test.stopAfter : test.burst;
@@ -768,10 +931,8 @@ TEST_F(SnmpManagerTest, EachAnswerCarriesItsOwnIdentifiersCommunityAndSender)
     const std::vector<QString> addresses = {QStringLiteral("127.0.4.1"), QStringLiteral("127.0.4.22"),
                                             QStringLiteral("127.0.4.103")};
     std::vector<std::unique_ptr<SnmpTestAgent>> senders;
-    for (const QString &address : addresses) {
-        senders.push_back(std::make_unique<SnmpTestAgent>(QHostAddress(address)));
-        ASSERT_TRUE(senders.back()->isBound());
-    }
+    for (const QString &address : addresses)
+        senders.push_back(printerAt(address));
     const std::vector<Answer> answers = {
         {0, "public", {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"}},
         {1, "public", {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0"}},
@@ -780,14 +941,16 @@ TEST_F(SnmpManagerTest, EachAnswerCarriesItsOwnIdentifiersCommunityAndSender)
         {1, "", {"1.3.6.1.2.1.1.6.0", "1.3.6.1.4.1.5927.2.1.1.0", "2.999.1"}},
         {2, "public", {"1.3.6.1.2.1.1.5.0", "1.3.6.1.4.1.5927.2.1.1.0", "2.999.1"}},
     };
-    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
-    const ber::Message request = agent.request();
+    std::vector<ber::Message> requests;
+    for (const Answer &a : answers)
+        requests.push_back(ask(*senders[std::size_t(a.from)]));
     const QHostAddress to(QStringLiteral("127.0.0.1"));
-    for (const Answer &a : answers) {
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        const Answer &a = answers[i];
         std::vector<std::tuple<std::string, std::uint8_t, std::string>> objects;
         for (const std::string &oid : a.oids)
             objects.emplace_back(oid, ber::TagOctetString, "v");
-        ber::Message answer = SnmpTestAgent::answerTo(request, objects);
+        ber::Message answer = SnmpTestAgent::answerTo(requests[i], objects);
         answer.community = a.community;
         senders[std::size_t(a.from)]->sendTo(answer, to, manager.localPort());
     }
@@ -815,15 +978,13 @@ TEST_F(SnmpManagerTest, ABurstOfManyReadsKeepsOrderSendersAndSizes)
     const std::set<int> oversized = {1, DatagramBacklog::ReadBatch, 2 * DatagramBacklog::ReadBatch + 3};
     const std::set<int> largest = {2, DatagramBacklog::ReadBatch + 1, burst - 1};
     std::vector<std::unique_ptr<SnmpTestAgent>> senders;
-    for (int i = 0; i < 5; ++i) {
-        senders.push_back(std::make_unique<SnmpTestAgent>(QHostAddress(QStringLiteral("127.0.5.%1").arg(10 * i + 1))));
-        ASSERT_TRUE(senders.back()->isBound());
-    }
-    sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
-    const ber::Message request = agent.request();
+    for (int i = 0; i < 5; ++i)
+        senders.push_back(printerAt(QStringLiteral("127.0.5.%1").arg(10 * i + 1)));
+    std::vector<ber::Message> requests;
+    for (int i = 0; i < burst; ++i)
+        requests.push_back(ask(*senders[std::size_t(i % 5)]));
     const auto answer = [&](int i, std::size_t size) {
-        ber::Message m = SnmpTestAgent::answerTo(request,
-                                                 {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}});
+        ber::Message m = named(requests[std::size_t(i)], std::to_string(i));
         if (size > 0) {
             // Pads the name out to exactly `size` octets on the wire.
             m.varBinds.push_back({std::string(), ber::TagOctetString, std::string()});
@@ -869,12 +1030,10 @@ TEST_F(SnmpManagerTest, AnswersAreReadAndHandledWhileAHandlerRunsANestedEventLoo
         SCOPED_TRACE(test.name);
         seen.clear();
         manager.deactivate();
-        sendGet(1, {QStringLiteral("1.3.6.1.2.1.1.5.0")});
-        const ber::Message request = agent.request();
-        const auto answer = [&](int i) {
-            agent.reply(
-                SnmpTestAgent::answerTo(request, {{"1.3.6.1.2.1.1.5.0", ber::TagOctetString, std::to_string(i)}}));
-        };
+        std::vector<ber::Message> requests;
+        for (int i = 0; i < 1 + test.queued + test.whileOpen + test.afterwards; ++i)
+            requests.push_back(ask(agent));
+        const auto answer = [&](int i) { agent.reply(named(requests[std::size_t(i)], std::to_string(i))); };
         NestedLoopRun run(test, answer, [&] { return seen.size(); });
 
         // What the answer that opened the box holds once the box closed.

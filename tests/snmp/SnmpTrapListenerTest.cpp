@@ -9,18 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTimer>
 
 using namespace snmptest;
 
 namespace {
 
-// One trap as the signal gave it, with the listener's slots read inside it.
+// One trap as the signal gave it, with the texts of its values.
 struct SeenTrap {
     SnmpTrap trap;
-    int count = 0;
-    QStringList ids;
-    QList<int> types;
     QStringList values;
 };
 
@@ -37,12 +35,8 @@ protected:
         QObject::connect(&listener, &SnmpTrapListener::trap, &listener, [this](const SnmpTrap &trap) {
             SeenTrap s;
             s.trap = trap;
-            s.count = listener.objCount();
-            for (int i = 1; i <= listener.objCount(); ++i) {
-                s.ids << listener.objId(i);
-                s.types << listener.objType(i);
-                s.values << listener.objValue(i);
-            }
+            for (const SnmpObject &object : trap.objects)
+                s.values << object.text();
             seen.push_back(s);
         });
     }
@@ -77,7 +71,7 @@ ber::Message makeTrap(int specific, const std::string &firstValue)
 
 } // namespace
 
-TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
+TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventCarryingItsBindings)
 {
     send(capture("(c)").bytes);
     ASSERT_TRUE(waitUntil([&] { return !seen.empty(); }));
@@ -94,18 +88,7 @@ TEST_F(SnmpTrapListenerTest, ATrapBecomesOneEventWithItsBindingsInTheSlots)
     EXPECT_EQ(s.trap.objects[0].oid, QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0"));
     EXPECT_EQ(s.trap.objects[0].type, 4);
     EXPECT_EQ(s.trap.objects[0].text(), QStringLiteral("hello"));
-    EXPECT_EQ(s.count, 1);
-    EXPECT_EQ(s.ids, QStringList{QStringLiteral("1.3.6.1.4.1.5927.2.1.1.0")});
-    EXPECT_EQ(s.types, QList<int>{4});
-    EXPECT_EQ(s.values, QStringList{QStringLiteral("hello")});
     EXPECT_EQ(listener.received(), 1u);
-    try {
-        listener.objValue(2);
-        ADD_FAILURE() << "slot 2 of a one-object trap";
-    } catch (const SnmpError &e) {
-        EXPECT_EQ(e.code(), 301);
-        EXPECT_EQ(e.text(), QStringLiteral("Bad Object Index."));
-    }
 }
 
 TEST_F(SnmpTrapListenerTest, MalformedAndOtherDatagramsAreDroppedAndCounted)
@@ -140,6 +123,54 @@ TEST_F(SnmpTrapListenerTest, EveryTrapOfABurstArrivesInOrder)
     for (int i = 0; i < burst; ++i)
         ASSERT_EQ(seen[static_cast<std::size_t>(i)].trap.specificType, i);
     EXPECT_EQ(listener.droppedMalformed(), 0u);
+}
+
+TEST_F(SnmpTrapListenerTest, AFloodOfJunkCostsNoMemoryAndEveryTrapAmongItIsHandled)
+{
+    // Random bytes, datagrams over the largest taken, and
+    // well-formed datagrams that are no traps, between the traps; all of it
+    // waits in the socket before the event loop reads it at once.
+    const std::string trap = capture("(c)").bytes;
+    std::string trailing;
+    ASSERT_EQ(ber::encodeMessage(makeTrap(1, "x"), trailing), ber::Error::None);
+    trailing.push_back('\0');
+    const std::vector<std::string> nearMisses = {
+        trap.substr(0, trap.size() - 1), capture("(b)").bytes, capture("(b2)").bytes, trailing,
+        std::string(9000, '\x30'),
+    };
+    QRandomGenerator random(11);
+    const int traps = 150;
+    const int junkBetween = 10;
+    std::string bytes;
+    for (int i = 0; i < traps; ++i) {
+        ASSERT_EQ(ber::encodeMessage(makeTrap(i, std::to_string(i)), bytes), ber::Error::None);
+        send(bytes);
+        for (int j = 0; j < junkBetween; ++j) {
+            if (j % 5 == 0) {
+                send(nearMisses[std::size_t(random.bounded(int(nearMisses.size())))]);
+                continue;
+            }
+            std::string noise(std::size_t(1 + random.bounded(4000)), '\0');
+            for (char &c : noise)
+                c = char(random.bounded(256));
+            send(noise);
+        }
+    }
+    qsizetype mostHeld = 0;
+    QObject::connect(&listener, &SnmpTrapListener::trap, &listener,
+                     [&] { mostHeld = std::max(mostHeld, listener.backlogBytes()); });
+
+    const auto dropped = [&] { return listener.droppedMalformed() + listener.droppedNotTrap(); };
+    ASSERT_TRUE(waitUntil([&] { return seen.size() >= std::size_t(traps) && listener.backlog() == 0; }, 20000))
+        << seen.size();
+    ASSERT_EQ(seen.size(), std::size_t(traps));
+    for (int i = 0; i < traps; ++i)
+        ASSERT_EQ(seen[std::size_t(i)].values, QStringList{QString::number(i)});
+    EXPECT_EQ(dropped(), quint64(traps * junkBetween));
+    EXPECT_EQ(listener.droppedBacklog(), 0u);
+    // Only the traps were held: far less than one block of the backlog.
+    EXPECT_LE(mostHeld, DatagramQueue::BlockBytes);
+    EXPECT_EQ(listener.backlogBytes(), DatagramQueue::BlockBytes);
 }
 
 TEST_F(SnmpTrapListenerTest, TheBoundPortIsFixedWhileActive)

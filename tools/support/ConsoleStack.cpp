@@ -87,7 +87,8 @@ ProfileService &ConsoleStack::openProfileService()
     RepeatTimerEvent *event = m_timers->addEvent();
     event->setEnabled(false);
     m_timeOut = std::make_unique<QTimer>();
-    m_service = std::make_unique<ProfileService>(*m_conversation, *m_timers, *event, *m_timeOut);
+    m_service = std::make_unique<ProfileService>(*m_conversation, *m_dmod, window, errors, *m_timers, *event,
+                                                 *m_timeOut);
     return *m_service;
 }
 
