@@ -45,9 +45,6 @@ CalibrationExchange::CalibrationExchange(PrinterDialogSnmp &snmp, QObject *paren
     : QObject(parent)
     , m_snmp(snmp)
 {
-    // The calibrate command is a set-request that goes with the read
-    // community, not the write community of the settings before it.
-    m_snmp.setCommunityName(DialogRequestKind::Calibrate, PrinterDialogSnmp::CommunityName::Read);
     connect(&m_snmp, &PrinterDialogSnmp::answered, this, &CalibrationExchange::handleAnswer);
     connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, [this](int, const QString &target) { emit noAnswer(target); });
 }

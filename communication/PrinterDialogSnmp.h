@@ -59,8 +59,9 @@ public:
     // The target of the last request sent (empty before the first).
     QString lastTarget() const { return m_request.target; }
 
-    // Read uses the read community; Write and Calibrate, both set-requests,
-    // the write community; unless a dialog chooses otherwise for a kind.
+    // Read uses the read community, Write the write community; the
+    // calibrate command, a set-request all the same, goes with the read
+    // community. A dialog may choose otherwise for a kind.
     void setCommunityName(DialogRequestKind kind, CommunityName name);
     CommunityName communityName(DialogRequestKind kind) const;
     // The community text a request of this kind would carry now.
@@ -115,7 +116,7 @@ private:
     SnmpManager *m_manager;
     CommunityName m_readName = CommunityName::Read;
     CommunityName m_writeName = CommunityName::Write;
-    CommunityName m_calibrateName = CommunityName::Write;
+    CommunityName m_calibrateName = CommunityName::Read;
     SnmpRequest m_request;
     QList<Pending> m_pending;
     QElapsedTimer m_clock;
