@@ -40,14 +40,6 @@ public:
     // How long a request may go unanswered before noAnswer() says so.
     static constexpr int DefaultNoAnswerMs = 5000;
 
-    // One object of a set-request: identifier, value type code (BER tag,
-    // 2 INTEGER) and the value as text.
-    struct SetObject {
-        QString oid;
-        int type = 0;
-        QString value;
-    };
-
     // printers: the printer query (current row = current printer, field
     // IPAddr); communityNames: the console's community-names table;
     // agentPort: the printers' SNMP port.
@@ -75,7 +67,7 @@ public:
     // refuses the request; nothing is sent then.
     QString sendGet(DialogRequestKind kind, const QStringList &oids, const QString &target = QString());
     // A set-request of `objects`, in order; as sendGet otherwise.
-    QString sendSet(DialogRequestKind kind, const QList<SetObject> &objects, const QString &target = QString());
+    QString sendSet(DialogRequestKind kind, const QList<SnmpTextObject> &objects, const QString &target = QString());
 
     // Opens the manager's socket (the first request does so anyway).
     void activate();

@@ -5,7 +5,7 @@
 #include "PrinterDialogSnmp.h"
 #include "PrinterList.h"
 #include "SnmpAnswer.h"
-#include "SnmpConversation.h"
+#include "SnmpObjects.h"
 #include "frmDMod.h"
 
 namespace {
@@ -62,7 +62,7 @@ void SetupExchange::read(const QStringList &oids)
 
 void SetupExchange::write(const QList<Change> &changes)
 {
-    QList<PrinterDialogSnmp::SetObject> objects;
+    QList<SnmpTextObject> objects;
     objects.reserve(changes.size());
     for (const Change &change : changes) {
         objects.append({oidOf(change.key), catalogueValue(OidIdField, change.key, QStringLiteral("ObjectType")).toInt(),
@@ -73,7 +73,7 @@ void SetupExchange::write(const QList<Change> &changes)
 
 void SetupExchange::restart()
 {
-    m_snmp.sendSet(DialogRequestKind::Write, {{QString::fromLatin1(SnmpObjects::RestartOID), 2, QStringLiteral("1")}});
+    m_snmp.sendSet(DialogRequestKind::Write, {SnmpObjects::restartCommand()});
 }
 
 QString SetupExchange::lastTarget() const

@@ -171,7 +171,7 @@ TEST_F(MemoryFormTest, OkWritesTheFourSizesAndTheRestartAndClosesAtOnce)
         EXPECT_EQ(write.community, QStringLiteral("private"));
         EXPECT_EQ(write.oids(), (QStringList{memory(7), memory(28), memory(25), memory(38), RestartOID}));
         EXPECT_EQ(write.values(), (QStringList{"64", "16384", "1024", "8192", "1"}));
-        for (const RecordedVarBind &bind : write.varBinds)
+        for (const SnmpTextObject &bind : write.varBinds)
             EXPECT_EQ(bind.type, 2);
         // The printer's answer, an error or not, is not waited for nor shown.
         QTest::qWait(100);
