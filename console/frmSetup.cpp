@@ -164,13 +164,10 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     layout->addWidget(StatusLabel);
     QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
                                                                  | QDialogButtonBox::Help);
-    btnOK = box->button(QDialogButtonBox::Ok);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK");
     btnOK->setDefault(true);
-    btnCancel = box->button(QDialogButtonBox::Cancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = box->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnCancel = DialogChrome::boxButton(box, QDialogButtonBox::Cancel, "btnCancel");
+    btnHelp = DialogChrome::boxButton(box, QDialogButtonBox::Help, "btnHelp");
     // OK decides itself whether the dialog closes; Help shows the active page's topic.
     disconnect(box, &QDialogButtonBox::accepted, this, nullptr);
     disconnect(box, &QDialogButtonBox::helpRequested, this, nullptr);
