@@ -21,7 +21,7 @@ class RepeatTimerList;
 class SpinEdit;
 class StatusPanels;
 class TDMod;
-class TcpLineClient;
+class LpdPrint;
 
 // The calibration dialog: reads and writes one printer's media sensing
 // settings over a CalibrationExchange, commands a calibration and waits for
@@ -61,8 +61,6 @@ public:
     static QString settingOid(int number) { return CalibrationExchange::settingOid(number); }
     static const QString CalibrateOID;
     static const QString SampleFileName;
-    static const QString SampleDataFileName;
-    static const QString SampleQueue;
 
     // snmp must outlive the dialog; appDir ends with a separator.
     TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const QString &appDir, QWidget *parent = nullptr);
@@ -98,7 +96,7 @@ public:
     QTimer *PostSetTimer = nullptr;
     RepeatTimerList *CalTimeOutList = nullptr;
     RepeatTimerEvent *StatusCheckEvent = nullptr;
-    TcpLineClient *IPPort = nullptr;
+    LpdPrint *IPPort = nullptr;
 
     // Whether a calibration wait runs.
     bool isWaiting() const;
@@ -153,6 +151,7 @@ private:
     bool userCanChange(const QWidget *control, const QWidget *page) const;
     void CalSnmpNoAnswer(const QString &target);
     QString sampleFilePath() const;
+    void sampleFileMissing(const QString &path);
 
     TDMod &m_dmod;
     CalibrationExchange *m_exchange;
