@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class DisabledControls;
 class MainWindowContext;
 class NetworkSettings;
 class Prompter;
@@ -71,5 +74,6 @@ private:
     const NetworkSettings &m_settings;
     BackgroundWork m_errors;
     bool m_locating = false;
-    bool m_controlsDisabled = false;
+    // The printer list's controls stay still while a locate runs.
+    std::unique_ptr<DisabledControls> m_heldControls;
 };
