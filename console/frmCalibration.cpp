@@ -38,6 +38,8 @@ const QString TCalibrationForm::SampleFileName = QStringLiteral("toftest.txt");
 
 namespace {
 
+using enum CalibrationExchange::Setting;
+
 QPushButton *button(const QString &caption, const char *name, QWidget *parent)
 {
     auto *b = new QPushButton(caption, parent);

@@ -44,21 +44,6 @@ public:
     static constexpr int TickIntervalMs = 1000;
     static constexpr int PostSetDelayMs = 3000;
 
-    // The settings objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
-    enum Setting {
-        AlignTof = CalibrationExchange::AlignTof,
-        ReceiverGain = CalibrationExchange::ReceiverGain,
-        TransmitterBright = CalibrationExchange::TransmitterBright,
-        ReflectiveBright = CalibrationExchange::ReflectiveBright,
-        FilterThreshold = CalibrationExchange::FilterThreshold,
-        TofOffset = CalibrationExchange::TofOffset,
-        AdValue = CalibrationExchange::AdValue,
-        GapIndexMode = CalibrationExchange::GapIndexMode,
-        IndexType = CalibrationExchange::IndexType,
-        IndexingOn = CalibrationExchange::IndexingOn,
-        AutoCalibrate = CalibrationExchange::AutoCalibrate,
-    };
-    static QString settingOid(int number) { return CalibrationExchange::settingOid(number); }
     static const QString CalibrateOID;
     static const QString SampleFileName;
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+using enum MemoryExchange::Setting;
+
 const QString KilobytesHint = QStringLiteral("Unit of Measure: Kilobytes");
 const QString BytesHint = QStringLiteral("Unit of Measure: Bytes");
 

@@ -797,11 +797,6 @@ void TSetupForm::setWriting(bool writing)
     }
 }
 
-int TSetupForm::writeWait() const
-{
-    return m_writeWait->interval();
-}
-
 void TSetupForm::setWriteWait(int milliseconds)
 {
     m_writeWait->setInterval(milliseconds);

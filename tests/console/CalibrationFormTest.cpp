@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "SpinEdit.h"
 
+#include "CalibrationExchange.h"
 #include "LpdSink.h"
 #include "PrinterDialogSnmp.h"
 #include "RepeatTimer.h"
@@ -31,7 +32,7 @@ namespace {
 
 QString setting(int number)
 {
-    return TCalibrationForm::settingOid(number);
+    return CalibrationExchange::settingOid(number);
 }
 
 const QStringList ReadOids = {setting(8),  setting(34), setting(16), setting(17), setting(18), setting(20),

@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "SpinEdit.h"
 
+#include "MemoryExchange.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpManager.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 QString memory(int number)
 {
-    return TMemoryForm::settingOid(number);
+    return MemoryExchange::settingOid(number);
 }
 
 const QString RestartOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0");
