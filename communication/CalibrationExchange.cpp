@@ -3,12 +3,12 @@
 #include "Application.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpAnswer.h"
+#include "SnmpObjects.h"
 #include "ipwfix.h"
 
 namespace {
 
 constexpr int IntegerType = 2;
-const QString SaveOID = QStringLiteral("1.3.6.1.4.1.5927.2.3.1.31.0");
 
 // The order of the read and of matching an answer's objects.
 const int ReadOrder[] = {
@@ -45,9 +45,6 @@ CalibrationExchange::CalibrationExchange(PrinterDialogSnmp &snmp, QObject *paren
     : QObject(parent)
     , m_snmp(snmp)
 {
-    // The calibrate command is a set-request that goes with the read
-    // community, not the write community of the settings before it.
-    m_snmp.setCommunityName(DialogRequestKind::Calibrate, PrinterDialogSnmp::CommunityName::Read);
     connect(&m_snmp, &PrinterDialogSnmp::answered, this, &CalibrationExchange::handleAnswer);
     connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, [this](int, const QString &target) { emit noAnswer(target); });
 }
@@ -63,7 +60,7 @@ void CalibrationExchange::read(const QString &target)
 void CalibrationExchange::write(const QString &target, const Settings &settings)
 {
     const auto object = [](int number, const QString &value) {
-        return PrinterDialogSnmp::SetObject{settingOid(number), IntegerType, value};
+        return SnmpTextObject{settingOid(number), IntegerType, value};
     };
     m_snmp.sendSet(DialogRequestKind::Write,
                    {
@@ -77,15 +74,15 @@ void CalibrationExchange::write(const QString &target, const Settings &settings)
                        object(GapIndexMode, QString::number(settings.gapIndexMode)),
                        object(TofOffset, settings.tofOffset),
                        object(IndexingOn, flag(settings.indexingOn)),
-                       PrinterDialogSnmp::SetObject{SaveOID, IntegerType, QStringLiteral("1")},
+                       SnmpObjects::saveCommand(),
                    },
                    target);
 }
 
 void CalibrationExchange::calibrate(const QString &target)
 {
-    m_snmp.sendSet(DialogRequestKind::Calibrate,
-                   {PrinterDialogSnmp::SetObject{calibrateOid(), IntegerType, QStringLiteral("1")}}, target);
+    m_snmp.sendSet(DialogRequestKind::Calibrate, {SnmpTextObject{calibrateOid(), IntegerType, QStringLiteral("1")}},
+                   target);
 }
 
 void CalibrationExchange::stopListening()

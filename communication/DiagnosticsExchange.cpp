@@ -4,12 +4,11 @@
 #include "Dataset.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpAnswer.h"
+#include "SnmpObjects.h"
 #include "ipwfix.h"
 
 namespace {
 
-constexpr int IntegerType = 2;
-const QString SaveOID = QStringLiteral("1.3.6.1.4.1.5927.2.3.1.31.0");
 const QString OidIdField = QStringLiteral("OIDID");
 constexpr int LastLevel = 2;
 
@@ -26,41 +25,39 @@ DiagnosticsExchange::DiagnosticsExchange(PrinterDialogSnmp &snmp, const Dataset 
     connect(&m_snmp, &PrinterDialogSnmp::noAnswer, this, [this](int, const QString &target) { emit noAnswer(target); });
 }
 
-bool DiagnosticsExchange::catalogueRow(int key, CatalogueRow &row) const
+std::optional<SnmpTextObject> DiagnosticsExchange::catalogueObject(int key, const QString &value) const
 {
     const QVariant oid = m_catalogue.lookup(OidIdField, key, QStringLiteral("OID"));
     if (oid.isNull())
-        return false;
-    row.oid = oid.toString();
-    row.type = m_catalogue.lookup(OidIdField, key, QStringLiteral("ObjectType")).toInt();
-    return true;
+        return std::nullopt;
+    return SnmpTextObject{oid.toString(), m_catalogue.lookup(OidIdField, key, QStringLiteral("ObjectType")).toInt(),
+                          value};
 }
 
 bool DiagnosticsExchange::readReportLevel()
 {
-    CatalogueRow row;
-    if (!catalogueRow(ReportLevelKey, row))
+    const std::optional<SnmpTextObject> level = catalogueObject(ReportLevelKey);
+    if (!level)
         return false;
-    m_snmp.sendGet(DialogRequestKind::Read, {row.oid});
+    m_snmp.sendGet(DialogRequestKind::Read, {level->oid});
     return true;
 }
 
 bool DiagnosticsExchange::sendCommand(int key)
 {
-    CatalogueRow row;
-    if (!catalogueRow(key, row))
+    const std::optional<SnmpTextObject> command = catalogueObject(key, QStringLiteral("1"));
+    if (!command)
         return false;
-    m_snmp.sendSet(DialogRequestKind::Write, {PrinterDialogSnmp::SetObject{row.oid, row.type, QStringLiteral("1")}});
+    m_snmp.sendSet(DialogRequestKind::Write, {*command});
     return true;
 }
 
 bool DiagnosticsExchange::writeReportLevel(int level)
 {
-    CatalogueRow row;
-    if (!catalogueRow(ReportLevelKey, row))
+    const std::optional<SnmpTextObject> object = catalogueObject(ReportLevelKey, QString::number(level));
+    if (!object)
         return false;
-    m_snmp.sendSet(DialogRequestKind::Write, {PrinterDialogSnmp::SetObject{row.oid, row.type, QString::number(level)},
-                                              PrinterDialogSnmp::SetObject{SaveOID, IntegerType, QStringLiteral("1")}});
+    m_snmp.sendSet(DialogRequestKind::Write, {*object, SnmpObjects::saveCommand()});
     return true;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "SnmpTextObject.h"
+
 #include <QObject>
 #include <QString>
+
+#include <optional>
 
 class Dataset;
 class PrinterDialogSnmp;
@@ -48,11 +52,9 @@ signals:
     void noAnswer(const QString &target);
 
 private:
-    struct CatalogueRow {
-        QString oid;
-        int type = 0;
-    };
-    bool catalogueRow(int key, CatalogueRow &row) const;
+    // The object of the catalogue row `key`, with its type and `value`;
+    // none without that row.
+    std::optional<SnmpTextObject> catalogueObject(int key, const QString &value = QString()) const;
 
     PrinterDialogSnmp &m_snmp;
     const Dataset &m_catalogue;

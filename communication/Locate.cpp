@@ -1,5 +1,6 @@
 #include "Locate.h"
 
+#include "DisabledControls.h"
 #include "MainWindowContext.h"
 #include "PrinterStore.h"
 #include "Prompter.h"
@@ -46,18 +47,12 @@ void Locate::btnLocatePrinterClick()
 {
     if (!m_dataModule.PrintersDB)
         return;
-    Dataset *printers = m_dataModule.PrinterInfo;
-    printers->disableControls();
-    m_controlsDisabled = true;
-    try {
-        PrinterStore::markAllNew(m_dataModule, false);
-        m_conversation.SendIdentityRequest(m_settings.broadcastAddress(), SnmpConversation::Broadcast);
-    } catch (...) {
-        // Nothing of a locate that did not start stays in force.
-        printers->enableControls();
-        m_controlsDisabled = false;
-        throw;
-    }
+    // Nothing of a locate that does not start stays in force: the hold is
+    // the locate's only once the request is out.
+    auto held = std::make_unique<DisabledControls>(*m_dataModule.PrinterInfo);
+    PrinterStore::markAllNew(m_dataModule, false);
+    m_conversation.SendIdentityRequest(m_settings.broadcastAddress(), SnmpConversation::Broadcast);
+    m_heldControls = std::move(held);
     if (m_relayAgents)
         m_relayAgents->ConnectRelayAgents();
     m_window.setStateText(QStringLiteral("Locating Printers"));
@@ -131,16 +126,7 @@ void Locate::endWhenNoBoxIsOpen()
     auto announce = qScopeGuard([this] { emit locateFinished(); });
     if (printers) {
         // Controls follow the list again even if the re-read fails.
-        struct Enable {
-            Dataset *dataset;
-            bool disabled;
-            ~Enable()
-            {
-                if (disabled)
-                    dataset->enableControls();
-            }
-        } enable{printers, m_controlsDisabled};
-        m_controlsDisabled = false;
+        const std::unique_ptr<DisabledControls> held = std::move(m_heldControls);
         if (printers->isOpen())
             printers->requery();
     }

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class DisabledControls;
 class MainWindowContext;
 class NetworkSettings;
 class Prompter;
@@ -74,5 +77,6 @@ private:
     BackgroundErrors &m_backgroundErrors;
     BackgroundWork m_errors;
     bool m_locating = false;
-    bool m_controlsDisabled = false;
+    // The printer list's controls stay still while a locate runs.
+    std::unique_ptr<DisabledControls> m_heldControls;
 };

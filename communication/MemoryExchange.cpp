@@ -3,13 +3,13 @@
 #include "Application.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpAnswer.h"
+#include "SnmpObjects.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr int IntegerType = 2;
-const QString RestartOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0");
 
 // The order of the read and of matching an answer's objects.
 const int ReadOrder[] = {
@@ -43,13 +43,12 @@ void MemoryExchange::read(const QString &target)
 void MemoryExchange::write(const QString &target, const Sizes &sizes)
 {
     const auto object = [](int number, const QString &value) {
-        return PrinterDialogSnmp::SetObject{settingOid(number), IntegerType, value};
+        return SnmpTextObject{settingOid(number), IntegerType, value};
     };
     m_snmp.sendSet(DialogRequestKind::Write,
                    {object(ObjectSpace, sizes.objectSpace), object(TextBuffer, sizes.textBuffer),
                     object(TextBufferOverflow, sizes.textBufferOverflow),
-                    object(EthernetTextBuffer, sizes.ethernetTextBuffer),
-                    PrinterDialogSnmp::SetObject{RestartOID, IntegerType, QStringLiteral("1")}},
+                    object(EthernetTextBuffer, sizes.ethernetTextBuffer), SnmpObjects::restartCommand()},
                    target);
 }
 

@@ -106,12 +106,12 @@ QString PrinterDialogSnmp::sendGet(DialogRequestKind kind, const QStringList &oi
     return m_request.target;
 }
 
-QString PrinterDialogSnmp::sendSet(DialogRequestKind kind, const QList<SetObject> &objects, const QString &target)
+QString PrinterDialogSnmp::sendSet(DialogRequestKind kind, const QList<SnmpTextObject> &objects, const QString &target)
 {
     prepare(kind, target.isEmpty() ? currentAddress() : target);
     m_request.action = SnmpRequest::Set;
-    for (const SetObject &object : objects)
-        m_request.addObject(object.oid, object.type, object.value);
+    for (const SnmpTextObject &object : objects)
+        m_request.addObject(object);
     send(kind);
     return m_request.target;
 }

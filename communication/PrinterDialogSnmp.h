@@ -40,14 +40,6 @@ public:
     // How long a request may go unanswered before noAnswer() says so.
     static constexpr int DefaultNoAnswerMs = 5000;
 
-    // One object of a set-request: identifier, value type code (BER tag,
-    // 2 INTEGER) and the value as text.
-    struct SetObject {
-        QString oid;
-        int type = 0;
-        QString value;
-    };
-
     // printers: the printer query (current row = current printer, field
     // IPAddr); communityNames: the console's community-names table;
     // agentPort: the printers' SNMP port.
@@ -59,8 +51,9 @@ public:
     // The target of the last request sent (empty before the first).
     QString lastTarget() const { return m_request.target; }
 
-    // Read uses the read community; Write and Calibrate, both set-requests,
-    // the write community; unless a dialog chooses otherwise for a kind.
+    // Read uses the read community, Write the write community; the
+    // calibrate command, a set-request all the same, goes with the read
+    // community. A dialog may choose otherwise for a kind.
     void setCommunityName(DialogRequestKind kind, CommunityName name);
     CommunityName communityName(DialogRequestKind kind) const;
     // The community text a request of this kind would carry now.
@@ -74,7 +67,7 @@ public:
     // refuses the request; nothing is sent then.
     QString sendGet(DialogRequestKind kind, const QStringList &oids, const QString &target = QString());
     // A set-request of `objects`, in order; as sendGet otherwise.
-    QString sendSet(DialogRequestKind kind, const QList<SetObject> &objects, const QString &target = QString());
+    QString sendSet(DialogRequestKind kind, const QList<SnmpTextObject> &objects, const QString &target = QString());
 
     // Opens the manager's socket (the first request does so anyway).
     void activate();
@@ -115,7 +108,7 @@ private:
     SnmpManager *m_manager;
     CommunityName m_readName = CommunityName::Read;
     CommunityName m_writeName = CommunityName::Write;
-    CommunityName m_calibrateName = CommunityName::Write;
+    CommunityName m_calibrateName = CommunityName::Read;
     SnmpRequest m_request;
     QList<Pending> m_pending;
     QElapsedTimer m_clock;

@@ -233,7 +233,7 @@ void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
 
     // The apply keeps its own copy of objects, community and targets: other
     // requests and answers pass through the shared manager between beats.
-    QList<ProfileObject> objects;
+    QList<SnmpTextObject> objects;
     Dataset *setList = m_dataModule.ProfileSetList;
     setList->setParameter(QStringLiteral("ProID"), profileId);
     setList->open();
@@ -245,8 +245,8 @@ void ProfileService::ApplyProfile(int profileId, const QStringList &addresses)
                             setList->value(row, QStringLiteral("ProfileValue")).toString()});
         }
     }
-    objects.append({QString::fromLatin1(SnmpObjects::SaveOID), IntegerType, QStringLiteral("1")});
-    objects.append({QString::fromLatin1(SnmpObjects::RestartOID), IntegerType, QStringLiteral("1")});
+    objects.append(SnmpObjects::saveCommand());
+    objects.append(SnmpObjects::restartCommand());
     m_applyObjects = objects;
     m_applyCommunity = m_dataModule.CmtyNamesTable->value(QStringLiteral("WriteName")).toString();
     m_applyAddresses = addresses;
@@ -275,8 +275,8 @@ void ProfileService::ProfileTimerEventTimer()
     std::optional<SnmpError> refused;
     try {
         SnmpRequest request;
-        for (const ProfileObject &object : std::as_const(m_applyObjects))
-            request.addObject(object.oid, object.type, object.value);
+        for (const SnmpTextObject &object : std::as_const(m_applyObjects))
+            request.addObject(object);
         request.community = m_applyCommunity;
         request.target = address;
         request.requestId = SnmpRequestKind::ProfileWrite;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundErrors.h"
+#include "SnmpTextObject.h"
 
 #include <QHash>
 #include <QList>
@@ -16,14 +17,6 @@ class RepeatTimerList;
 class SnmpConversation;
 struct SnmpAnswer;
 class TDMod;
-
-// One object of a profile set request: identifier, BER type code and value
-// as text.
-struct ProfileObject {
-    QString oid;
-    int type = 0;
-    QString value;
-};
 
 // The printer side of profiles, over the main manager: reading one printer's
 // profile-settable values into a newly stored profile, and writing a profile
@@ -103,7 +96,7 @@ private:
     QString m_readAddress;
 
     int m_applyProfileId = -1;
-    QList<ProfileObject> m_applyObjects;
+    QList<SnmpTextObject> m_applyObjects;
     QString m_applyCommunity;
     QStringList m_applyAddresses;
     // The profile last sent to each address whose answer is still due.

@@ -1,12 +1,16 @@
 #include "SetupExchange.h"
 
 #include "Application.h"
+#include "ConversionError.h"
 #include "Dataset.h"
 #include "PrinterDialogSnmp.h"
 #include "PrinterList.h"
 #include "SnmpAnswer.h"
 #include "SnmpConversation.h"
+#include "SnmpObjects.h"
 #include "frmDMod.h"
+#include "ipwfix.h"
+#include "tokenize.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ void SetupExchange::read(const QStringList &oids)
 
 void SetupExchange::write(const QList<Change> &changes)
 {
-    QList<PrinterDialogSnmp::SetObject> objects;
+    QList<SnmpTextObject> objects;
     objects.reserve(changes.size());
     for (const Change &change : changes) {
         objects.append({oidOf(change.key), catalogueValue(OidIdField, change.key, QStringLiteral("ObjectType")).toInt(),
@@ -73,7 +77,7 @@ void SetupExchange::write(const QList<Change> &changes)
 
 void SetupExchange::restart()
 {
-    m_snmp.sendSet(DialogRequestKind::Write, {{QString::fromLatin1(SnmpObjects::RestartOID), 2, QStringLiteral("1")}});
+    m_snmp.sendSet(DialogRequestKind::Write, {SnmpObjects::restartCommand()});
 }
 
 QString SetupExchange::lastTarget() const
@@ -102,6 +106,58 @@ QString SetupExchange::errorStatusText(int errorStatus)
     default:
         return QStringLiteral("[ERROR: unknown code (%1)]").arg(errorStatus);
     }
+}
+
+SetupExchange::ModelInfo SetupExchange::modelInfo(const QString &description)
+{
+    const QStringList pieces = SplitStringNoEmpty(description, QStringLiteral(","));
+    const auto piece = [&pieces](int n) { return n <= pieces.size() ? pieces.at(n - 1) : QString(); };
+    return {piece(1), SnmpConversation::trimmed(piece(3)), SnmpConversation::trimmed(piece(4))};
+}
+
+QStringList SetupExchange::pitchItems(qint64 resolution)
+{
+    if (resolution == 200)
+        return {QStringLiteral("100 DPI"), QStringLiteral("200 DPI")};
+    return {QStringLiteral("150 DPI"), QStringLiteral("300 DPI")};
+}
+
+bool SetupExchange::modeFixed(const QString &value)
+{
+    return value == QLatin1String("0");
+}
+
+std::optional<bool> SetupExchange::cutterPresent(const QString &value)
+{
+    const std::optional<qint64> present = number(KeyCutterPresent, value);
+    if (present != 0 && present != 1)
+        return std::nullopt;
+    return *present == 1;
+}
+
+std::optional<qint64> SetupExchange::number(int key, const QString &value)
+{
+    QString text = value;
+    if (key == KeyDarkness) {
+        try {
+            text = SignedIntegerText(value);
+        } catch (const ConversionError &) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+qint64 SetupExchange::itemIndex(int key, qint64 number)
+{
+    return key == KeySpeed || key == KeyMode ? number - 1 : number;
+}
+
+QString SetupExchange::itemValue(int key, int index)
+{
+    return QString::number(key == KeySpeed || key == KeyMode ? index + 1 : index);
 }
 
 void SetupExchange::handleAnswer(const SnmpAnswer &answer)

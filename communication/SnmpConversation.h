@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackgroundErrors.h"
+#include "SnmpObjects.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -31,19 +32,6 @@ enum Kind : int {
     Status = 4,
 };
 } // namespace SnmpRequestKind
-
-namespace SnmpObjects {
-inline constexpr const char EnterpriseOID[] = "1.3.6.1.4.1.5927";
-inline constexpr const char PrinterSysObjectID[] = "1.3.6.1.4.1.5927.1.1";
-inline constexpr const char StatusOID[] = "1.3.6.1.4.1.5927.2.1.1.0";
-inline constexpr const char SaveOID[] = "1.3.6.1.4.1.5927.2.3.1.31.0";
-inline constexpr const char RestartOID[] = "1.3.6.1.4.1.5927.2.2.1.0";
-
-inline constexpr const char SysDescr[] = "1.3.6.1.2.1.1.1.0";
-inline constexpr const char SysObjectID[] = "1.3.6.1.2.1.1.2.0";
-inline constexpr const char SysName[] = "1.3.6.1.2.1.1.5.0";
-inline constexpr const char SysLocation[] = "1.3.6.1.2.1.1.6.0";
-}
 
 // Owns the main window's SNMP manager (MainSnmp) and everything that talks
 // through it outside the per-printer dialogs: identity requests, the response

@@ -37,7 +37,7 @@ TcpLineClient::StartError::StartError(int code, const QString &text)
 TcpLineClient::TcpLineClient(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
-    , m_splitter(m_endByte, m_maxLineLength)
+    , m_splitter(m_endByte, MaxLineLength)
 {
     m_socket->setReadBufferSize(ReadBufferSize);
     m_connectTimer.setSingleShot(true);
@@ -58,13 +58,7 @@ TcpLineClient::~TcpLineClient()
 void TcpLineClient::setEndOfLine(char endByte)
 {
     m_endByte = endByte;
-    m_splitter = LineSplitter(m_endByte, m_maxLineLength);
-}
-
-void TcpLineClient::setMaxLineLength(int length)
-{
-    m_maxLineLength = length;
-    m_splitter = LineSplitter(m_endByte, m_maxLineLength);
+    m_splitter = LineSplitter(m_endByte, MaxLineLength);
 }
 
 void TcpLineClient::connectTo(const QString &host, int port)

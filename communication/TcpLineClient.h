@@ -34,7 +34,8 @@ public:
         QString m_text;
     };
 
-    static constexpr int DefaultMaxLineLength = 2048;
+    // A line longer than this arrives in pieces.
+    static constexpr int MaxLineLength = 2048;
     // Winsock code of a connect attempt that got no answer in time.
     static constexpr int TimedOutCode = 10060;
 
@@ -44,8 +45,6 @@ public:
     // Settings for the next connection.
     void setEndOfLine(char endByte);
     char endOfLine() const { return m_endByte; }
-    void setMaxLineLength(int length);
-    int maxLineLength() const { return m_maxLineLength; }
     // Upper bound of a connect attempt in ms; 0 leaves it to the system.
     void setConnectTimeout(int ms) { m_connectTimeout = ms; }
     int connectTimeout() const { return m_connectTimeout; }
@@ -87,7 +86,6 @@ private:
     QTimer m_connectTimer;
     LineSplitter m_splitter;
     char m_endByte = '\n';
-    int m_maxLineLength = DefaultMaxLineLength;
     int m_connectTimeout = 0;
     QString m_remoteHost;
     int m_remotePort = 0;

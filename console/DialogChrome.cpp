@@ -160,7 +160,8 @@ QPushButton *boxButton(QDialogButtonBox *box, QDialogButtonBox::StandardButton w
 {
     QPushButton *button = box->button(which);
     button->setObjectName(QLatin1String(name));
-    button->setText(caption);
+    if (!caption.isEmpty())
+        button->setText(caption);
     return button;
 }
 

@@ -31,9 +31,10 @@ void centre(QWidget *window);
 // A box without a rejecting button leaves Escape without effect, as
 // ignoreEscape does.
 QDialogButtonBox *addButtonBox(QDialog *dialog, QDialogButtonBox::StandardButtons buttons);
-// One of the box's buttons, under the dialog's own name and caption.
+// One of the box's buttons, under the dialog's own name, and its caption
+// unless caption is empty: then it keeps the box's standard one.
 QPushButton *boxButton(QDialogButtonBox *box, QDialogButtonBox::StandardButton which, const char *name,
-                       const QString &caption);
+                       const QString &caption = QString());
 
 // Escape does nothing in a dialog that no Cancel button answers: an edit is
 // not abandoned or stored by it, and the close box stays the way out. A

@@ -15,13 +15,11 @@
 #include "Settings.h"
 #include "SnmpAnswer.h"
 #include "StatusPanels.h"
-#include "TcpLineClient.h"
 #include "frmDMod.h"
 #include "ipwfix.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -37,10 +35,10 @@ TCalibrationForm *CalibrationForm = nullptr;
 
 const QString TCalibrationForm::CalibrateOID = CalibrationExchange::calibrateOid();
 const QString TCalibrationForm::SampleFileName = QStringLiteral("toftest.txt");
-const QString TCalibrationForm::SampleDataFileName = QStringLiteral("dfa001Bogus.txt");
-const QString TCalibrationForm::SampleQueue = QStringLiteral("raw");
 
 namespace {
+
+using enum CalibrationExchange::Setting;
 
 QPushButton *button(const QString &caption, const char *name, QWidget *parent)
 {
@@ -204,7 +202,7 @@ void TCalibrationForm::buildWindow()
     StatusCheckEvent->setInterval(TickIntervalMs);
     StatusCheckEvent->setCycled(false);
     StatusCheckEvent->setRepeatCount(CalibrationTicks);
-    IPPort = new TcpLineClient(this);
+    IPPort = new LpdPrint(this);
     IPPort->setObjectName(QStringLiteral("IPPort"));
 
     // The change handlers.
@@ -224,13 +222,10 @@ void TCalibrationForm::buildWindow()
     connect(PostSetTimer, &QTimer::timeout, this, [this] { Application::guarded([this] { PostSetTimerTimer(); }); });
     connect(StatusCheckEvent, &RepeatTimerEvent::timer, this,
             [this] { Application::guarded([this] { StatusCheckEventTimer(); }); });
-    connect(IPPort, &TcpLineClient::connected, this, &TCalibrationForm::IPPortConnected);
+    connect(IPPort, &LpdPrint::connected, this, &TCalibrationForm::IPPortConnected);
+    connect(IPPort, &LpdPrint::error, this, &TCalibrationForm::IPPortError);
+    connect(IPPort, &LpdPrint::fileMissing, this, &TCalibrationForm::sampleFileMissing);
     connect(m_exchange, &CalibrationExchange::noAnswer, this, &TCalibrationForm::CalSnmpNoAnswer);
-    connect(IPPort, &TcpLineClient::disconnected, this, [this](int code, const QString &description) {
-        // A connection the printer ended cleanly is no error.
-        if (code != 0)
-            IPPortError(code, description);
-    });
     connect(CalibPageControl, &QTabWidget::currentChanged, this, [this] {
         DialogChrome::setHelpContext(this, DialogChrome::helpContext(CalibPageControl->currentWidget()));
     });
@@ -570,39 +565,19 @@ QString TCalibrationForm::sampleFilePath() const
 
 void TCalibrationForm::Button2Click()
 {
-    if (!QFile::exists(sampleFilePath())) {
-        Prompter::current().message(Prompter::Kind::Error, sampleFilePath() + QStringLiteral(" not found"),
-                                    Prompter::Ok);
-        return;
-    }
-    try {
-        IPPort->connectTo(TargetIP, Settings::lpdPort());
-    } catch (const TcpLineClient::StartError &error) {
-        IPPortError(error.code(), error.text());
-    }
+    IPPort->print(TargetIP, Settings::lpdPort(), sampleFilePath());
 }
 
 void TCalibrationForm::IPPortConnected(int statusCode, const QString &description)
 {
-    if (statusCode != 0) {
-        Prompter::current().message(Prompter::Kind::Error,
-                                    QStringLiteral("Error <%1> %2").arg(statusCode).arg(description), Prompter::Ok);
-        return;
-    }
-    IPPort->send(LpdReceiveJob(SampleQueue.toLatin1()));
-    QFile file(sampleFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        // Gone since the press: say so, and leave the printer no open job.
-        IPPort->disconnectFromHost();
-        Prompter::current().message(Prompter::Kind::Error, sampleFilePath() + QStringLiteral(" not found"),
-                                    Prompter::Ok);
-        return;
-    }
-    const QByteArray content = file.readAll();
-    // An empty sample is no data file; the connection is closed all the same.
-    if (!content.isEmpty())
-        IPPort->send(LpdDataFile(SampleDataFileName.toLatin1(), content));
-    IPPort->disconnectFromHost();
+    // Once connected the job has gone out; only a failure is shown.
+    if (statusCode != 0)
+        IPPortError(statusCode, description);
+}
+
+void TCalibrationForm::sampleFileMissing(const QString &path)
+{
+    Prompter::current().message(Prompter::Kind::Error, path + QStringLiteral(" not found"), Prompter::Ok);
 }
 
 void TCalibrationForm::IPPortError(int errorCode, const QString &description)

@@ -21,7 +21,7 @@ class RepeatTimerList;
 class SpinEdit;
 class StatusPanels;
 class TDMod;
-class TcpLineClient;
+class LpdPrint;
 
 // The calibration dialog: reads and writes one printer's media sensing
 // settings over a CalibrationExchange, commands a calibration and waits for
@@ -44,25 +44,8 @@ public:
     static constexpr int TickIntervalMs = 1000;
     static constexpr int PostSetDelayMs = 3000;
 
-    // The settings objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
-    enum Setting {
-        AlignTof = CalibrationExchange::AlignTof,
-        ReceiverGain = CalibrationExchange::ReceiverGain,
-        TransmitterBright = CalibrationExchange::TransmitterBright,
-        ReflectiveBright = CalibrationExchange::ReflectiveBright,
-        FilterThreshold = CalibrationExchange::FilterThreshold,
-        TofOffset = CalibrationExchange::TofOffset,
-        AdValue = CalibrationExchange::AdValue,
-        GapIndexMode = CalibrationExchange::GapIndexMode,
-        IndexType = CalibrationExchange::IndexType,
-        IndexingOn = CalibrationExchange::IndexingOn,
-        AutoCalibrate = CalibrationExchange::AutoCalibrate,
-    };
-    static QString settingOid(int number) { return CalibrationExchange::settingOid(number); }
     static const QString CalibrateOID;
     static const QString SampleFileName;
-    static const QString SampleDataFileName;
-    static const QString SampleQueue;
 
     // snmp must outlive the dialog; appDir ends with a separator.
     TCalibrationForm(TDMod &dmod, PrinterDialogSnmp &snmp, const QString &appDir, QWidget *parent = nullptr);
@@ -98,7 +81,7 @@ public:
     QTimer *PostSetTimer = nullptr;
     RepeatTimerList *CalTimeOutList = nullptr;
     RepeatTimerEvent *StatusCheckEvent = nullptr;
-    TcpLineClient *IPPort = nullptr;
+    LpdPrint *IPPort = nullptr;
 
     // Whether a calibration wait runs.
     bool isWaiting() const;
@@ -153,6 +136,7 @@ private:
     bool userCanChange(const QWidget *control, const QWidget *page) const;
     void CalSnmpNoAnswer(const QString &target);
     QString sampleFilePath() const;
+    void sampleFileMissing(const QString &path);
 
     TDMod &m_dmod;
     CalibrationExchange *m_exchange;

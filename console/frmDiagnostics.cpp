@@ -72,8 +72,7 @@ void TDiagnosticsForm::buildWindow()
     layout->addLayout(grid);
     layout->addWidget(StatusLabel);
     QDialogButtonBox *buttons = DialogChrome::addButtonBox(this, QDialogButtonBox::Close | QDialogButtonBox::Help);
-    btnHelp = buttons->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp = DialogChrome::boxButton(buttons, QDialogButtonBox::Help, "btnHelp");
 
     for (QPushButton *b : {btnPrintTest, btnFormFeed, Button3})
         connect(b, &QPushButton::clicked, this, [this, b] { Application::guarded([&] { btnPrintTestClick(b); }); });

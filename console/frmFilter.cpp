@@ -92,12 +92,6 @@ int TFilterForm::filterIndex() const
     return FilterChoice->checkedId();
 }
 
-void TFilterForm::setFilterIndex(int index)
-{
-    if (QAbstractButton *button = FilterChoice->button(index))
-        button->setChecked(true);
-}
-
 QString TFilterForm::filterColumn(int index)
 {
     return QString::fromLatin1(choice(index).column);

@@ -36,7 +36,6 @@ public:
     QPushButton *btnCancel;
 
     int filterIndex() const;
-    void setFilterIndex(int index);
 
     // The column a choice tests.
     static QString filterColumn(int index);

@@ -20,6 +20,8 @@
 
 namespace {
 
+using enum MemoryExchange::Setting;
+
 const QString KilobytesHint = QStringLiteral("Unit of Measure: Kilobytes");
 const QString BytesHint = QStringLiteral("Unit of Measure: Bytes");
 
@@ -94,15 +96,12 @@ void TMemoryForm::buildWindow()
     layout->addWidget(StatusLabel);
     QDialogButtonBox *buttons = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
                                                                      | QDialogButtonBox::Help);
-    btnOk = buttons->button(QDialogButtonBox::Ok);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk = DialogChrome::boxButton(buttons, QDialogButtonBox::Ok, "btnOk");
     btnOk->setToolTip(QStringLiteral("Save To Printer"));
     // Nothing to save until the printer's values are shown.
     btnOk->setEnabled(false);
-    btnCancel = buttons->button(QDialogButtonBox::Cancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = buttons->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnCancel = DialogChrome::boxButton(buttons, QDialogButtonBox::Cancel, "btnCancel");
+    btnHelp = DialogChrome::boxButton(buttons, QDialogButtonBox::Help, "btnHelp");
     // OK writes before it closes.
     disconnect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Application::guarded([this] { btnOkClick(); }); });

@@ -26,16 +26,6 @@ class TMemoryForm : public QDialog
 public:
     static constexpr int HelpContext = 17;
 
-    // The objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
-    enum Setting {
-        ObjectSpace = MemoryExchange::ObjectSpace,
-        TextBufferOverflow = MemoryExchange::TextBufferOverflow,
-        ImageBuffer = MemoryExchange::ImageBuffer,
-        TextBuffer = MemoryExchange::TextBuffer,
-        EthernetTextBuffer = MemoryExchange::EthernetTextBuffer,
-    };
-    static QString settingOid(int number) { return MemoryExchange::settingOid(number); }
-
     // The overflow buffer leaves this much of the text buffer free.
     static constexpr int OverflowReserve = 1024;
     static constexpr int TextBufferMinimum = 4096;

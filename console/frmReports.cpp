@@ -107,10 +107,8 @@ TReportsForm::TReportsForm(TDMod &dmod, ReportsLibrary::RunReportFunction runRep
     auto *buttons = DialogChrome::addButtonBox(this, QDialogButtonBox::Close | QDialogButtonBox::Help);
     btnRunReport = buttons->addButton(QStringLiteral("&Run Report"), QDialogButtonBox::ActionRole);
     btnRunReport->setObjectName(QStringLiteral("btnRunReport"));
-    BitBtn1 = buttons->button(QDialogButtonBox::Close);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    btnHelp = buttons->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    BitBtn1 = DialogChrome::boxButton(buttons, QDialogButtonBox::Close, "BitBtn1");
+    btnHelp = DialogChrome::boxButton(buttons, QDialogButtonBox::Help, "btnHelp");
     connect(btnRunReport, &QPushButton::clicked, this, &TReportsForm::btnRunReportClick);
 
     connect(&m_dmod, &TDMod::paramHint, m_hintPanel, &QLabel::setText);

@@ -38,13 +38,10 @@ TScheduleForm::TScheduleForm(UploadScheduler &scheduler, const QStringList &prin
     layout->addWidget(DateTimePicker1);
     QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
                                                                  | QDialogButtonBox::Help);
-    btnOK = box->button(QDialogButtonBox::Ok);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK");
     btnOK->setDefault(true);
-    btnCancel = box->button(QDialogButtonBox::Cancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = box->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnCancel = DialogChrome::boxButton(box, QDialogButtonBox::Cancel, "btnCancel");
+    btnHelp = DialogChrome::boxButton(box, QDialogButtonBox::Help, "btnHelp");
     disconnect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::accepted, this, &TScheduleForm::btnOKClick);
 

@@ -1,7 +1,6 @@
 #include "frmSetup.h"
 
 #include "Application.h"
-#include "ConversionError.h"
 #include "DatasetModel.h"
 #include "DialogChrome.h"
 #include "FieldTitleModel.h"
@@ -9,13 +8,10 @@
 #include "Prompter.h"
 #include "RadioGroup.h"
 #include "RepeatTimer.h"
-#include "SnmpConversation.h"
 #include "SnmpError.h"
 #include "SnmpAnswer.h"
 #include "frmDMod.h"
 #include "frmRecipSelect.h"
-#include "ipwfix.h"
-#include "tokenize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,46 +40,9 @@ namespace {
 
 const char TagProperty[] = "tag";
 
-// Catalogue keys the dialog gives a meaning to beyond filling a control.
-enum CatalogueKey {
-    KeyDescription = 1,
-    KeyContact = 2,
-    KeyName = 3,
-    KeyLocation = 4,
-    KeyInchCount = 6,
-    KeyAutoCut = 14,
-    KeyDarkness = 17,
-    KeyNoMedia = 18,
-    KeyPitch = 19,
-    KeyMode = 20,
-    KeySpeed = 21,
-    KeyWidth = 24,
-    KeyReadCommunity = 45,
-    KeyWriteCommunity = 46,
-    KeyTrapCommunity = 47,
-    KeyTrapAddress = 48,
-    KeyPrinterTraps = 50,
-    KeyIpAddress = 51,
-    KeySubnet = 52,
-    KeyGateway = 53,
-    KeyLpd = 54,
-    KeyBootp = 55,
-    KeyRtel = 56,
-    KeyRtelPort = 57,
-    KeyHeadResolution = 60,
-    KeyModeSupport = 61,
-    KeyCutterPresent = 62,
-};
+using enum SetupExchange::Key;
 
 const QString InchCountCaption = QStringLiteral("Current Inch Count is %1");
-
-// A decimal number as the printer sends it; false for anything else.
-bool readNumber(const QString &text, qint64 &number)
-{
-    bool ok = false;
-    number = text.trimmed().toLongLong(&ok, 10);
-    return ok;
-}
 
 int clamped(qint64 value, int low, int high)
 {
@@ -164,13 +123,10 @@ TSetupForm::TSetupForm(TDMod &dmod, PrinterDialogSnmp &snmp, QWidget *parent)
     layout->addWidget(StatusLabel);
     QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok | QDialogButtonBox::Cancel
                                                                  | QDialogButtonBox::Help);
-    btnOK = box->button(QDialogButtonBox::Ok);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK");
     btnOK->setDefault(true);
-    btnCancel = box->button(QDialogButtonBox::Cancel);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = box->button(QDialogButtonBox::Help);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnCancel = DialogChrome::boxButton(box, QDialogButtonBox::Cancel, "btnCancel");
+    btnHelp = DialogChrome::boxButton(box, QDialogButtonBox::Help, "btnHelp");
     // OK decides itself whether the dialog closes; Help shows the active page's topic.
     disconnect(box, &QDialogButtonBox::accepted, this, nullptr);
     disconnect(box, &QDialogButtonBox::helpRequested, this, nullptr);
@@ -541,26 +497,26 @@ void TSetupForm::applyValue(int oidId, const QString &value)
 {
     // A value the control cannot take leaves that control as it is; the
     // other objects of the answer are still applied.
-    qint64 number = 0;
+    const std::optional<qint64> number = SetupExchange::number(oidId, value);
     switch (oidId) {
     case KeyDescription:
         ShowModelInfo(value);
         return;
     case KeyHeadResolution:
-        if (readNumber(value, number))
-            SetPitchLabels(clamped(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        if (number)
+            SetPitchLabels(clamped(*number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         return;
     case KeyModeSupport:
-        if (value == QLatin1String("0"))
+        if (SetupExchange::modeFixed(value))
             ModeGroup->setEnabled(false);
         return;
     case KeyCutterPresent:
-        if (readNumber(value, number) && (number == 0 || number == 1))
-            AutoCutCheck->setVisible(number == 1);
+        if (const std::optional<bool> present = SetupExchange::cutterPresent(value))
+            AutoCutCheck->setVisible(*present);
         return;
     case KeyMode:
-        if (readNumber(value, number))
-            SetModeFromPrinter(clamped(number, -1000, 1000));
+        if (number)
+            SetModeFromPrinter(clamped(*number, -1000, 1000));
         return;
     default:
         break;
@@ -574,49 +530,34 @@ void TSetupForm::applyValue(int oidId, const QString &value)
         // The printer's community names are never shown.
         if (oidId != KeyReadCommunity && oidId != KeyWriteCommunity && oidId != KeyTrapCommunity)
             edit->setText(value);
+    } else if (!number) {
+        return;
     } else if (auto *box = qobject_cast<QCheckBox *>(control)) {
-        if (readNumber(value, number))
-            box->setChecked(number != 0);
+        box->setChecked(*number != 0);
     } else if (auto *spin = qobject_cast<QSpinBox *>(control)) {
-        QString text = value;
-        if (oidId == KeyDarkness) {
-            try {
-                text = SignedIntegerText(value);
-            } catch (const ConversionError &) {
-                return;
-            }
-        }
-        if (readNumber(text, number))
-            spin->setValue(clamped(number, spin->minimum(), spin->maximum()));
+        spin->setValue(clamped(*number, spin->minimum(), spin->maximum()));
     } else if (auto *group = qobject_cast<RadioGroup *>(control)) {
-        if (readNumber(value, number)) {
-            const qint64 index = oidId == KeySpeed ? number - 1 : number;
-            group->setItemIndex(clamped(index, -1, 1000));
-        }
+        group->setItemIndex(clamped(SetupExchange::itemIndex(oidId, *number), -1, 1000));
     }
 }
 
 void TSetupForm::ShowModelInfo(const QString &description)
 {
     // A short description fills what it has; the missing pieces stay empty.
-    const QStringList pieces = SplitStringNoEmpty(description, QStringLiteral(","));
-    const auto piece = [&pieces](int n) { return n <= pieces.size() ? pieces.at(n - 1) : QString(); };
-    TypeEdit->setText(piece(1));
-    FirmwareEdit->setText(SnmpConversation::trimmed(piece(3)));
-    SNEdit->setText(SnmpConversation::trimmed(piece(4)));
+    const SetupExchange::ModelInfo model = SetupExchange::modelInfo(description);
+    TypeEdit->setText(model.type);
+    FirmwareEdit->setText(model.firmware);
+    SNEdit->setText(model.serial);
 }
 
 void TSetupForm::SetPitchLabels(int resolution)
 {
-    if (resolution == 200)
-        PitchGroup->setItems({QStringLiteral("100 DPI"), QStringLiteral("200 DPI")});
-    else
-        PitchGroup->setItems({QStringLiteral("150 DPI"), QStringLiteral("300 DPI")});
+    PitchGroup->setItems(SetupExchange::pitchItems(resolution));
 }
 
 void TSetupForm::SetModeFromPrinter(int value)
 {
-    ModeGroup->setItemIndex(value - 1);
+    ModeGroup->setItemIndex(int(SetupExchange::itemIndex(KeyMode, value)));
 }
 
 void TSetupForm::writeConfirmed()
@@ -726,10 +667,8 @@ QString TSetupForm::valueText(const QWidget *control) const
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (const auto *spin = qobject_cast<const QSpinBox *>(control))
         return spin->text();
-    if (const auto *group = qobject_cast<const RadioGroup *>(control)) {
-        const bool fromOne = group == SpeedGroup || group == ModeGroup;
-        return QString::number(group->itemIndex() + (fromOne ? 1 : 0));
-    }
+    if (const auto *group = qobject_cast<const RadioGroup *>(control))
+        return SetupExchange::itemValue(tag(group), group->itemIndex());
     return QString();
 }
 
@@ -856,11 +795,6 @@ void TSetupForm::setWriting(bool writing)
         m_writeWait->stop();
         QApplication::restoreOverrideCursor();
     }
-}
-
-int TSetupForm::writeWait() const
-{
-    return m_writeWait->interval();
 }
 
 void TSetupForm::setWriteWait(int milliseconds)

@@ -129,7 +129,6 @@ public:
     QList<QWidget *> taggedControls() const { return m_tagged; }
     // Whether OK waits for the answer of a sent write.
     bool isWriting() const { return m_writing; }
-    int writeWait() const;
     void setWriteWait(int milliseconds);
 
     // The caption a control is shown under ("RTEL Port"), without its '&'.

@@ -45,8 +45,7 @@ TViewSchForm::TViewSchForm(UploadScheduler &scheduler, Prompter &prompter, QWidg
     layout->addWidget(Label1);
     layout->addWidget(Memo1);
     QDialogButtonBox *box = DialogChrome::addButtonBox(this, QDialogButtonBox::Ok);
-    btnOK = box->button(QDialogButtonBox::Ok);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = DialogChrome::boxButton(box, QDialogButtonBox::Ok, "btnOK");
     btnOK->setDefault(true);
     btnDelete = box->addButton(QStringLiteral("Delete"), QDialogButtonBox::ActionRole);
     btnDelete->setObjectName(QStringLiteral("btnDelete"));

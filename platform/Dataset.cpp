@@ -204,11 +204,6 @@ QStringList Dataset::fieldNames() const
     return d->fields.names();
 }
 
-bool Dataset::hasField(const QString &field) const
-{
-    return d->fields.find(field) >= 0;
-}
-
 int Dataset::fieldIndex(const QString &field) const
 {
     return d->fields.find(field);
@@ -447,18 +442,6 @@ void Dataset::next()
         setCurrent(m_current + 1);
     } else {
         m_eof = true;
-    }
-}
-
-void Dataset::prior()
-{
-    requireOpen();
-    checkBrowseMode();
-    if (m_current > 0) {
-        m_bof = m_eof = false;
-        setCurrent(m_current - 1);
-    } else {
-        m_bof = true;
     }
 }
 

@@ -112,7 +112,6 @@ public:
     bool takeStoredColumn(const QString &field, const QVariant &value, qint64 rowsStored);
     State state() const { return m_state; }
     QStringList fieldNames() const; // table columns, then calculated and lookup fields
-    bool hasField(const QString &field) const;
     int fieldIndex(const QString &field) const; // position in fieldNames(), -1 when unknown
     // The order in which the fields are declared; the named fields come first
     // in this order, the others follow in read order.
@@ -138,7 +137,6 @@ public:
     void first();
     void last();
     void next();
-    void prior();
     bool eof() const { return m_eof; } // next() moved past the last row
     bool bof() const { return m_bof; }
     void moveTo(int row);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SnmpObjectList.h"
+#include "SnmpTextObject.h"
 
 #include <QString>
 
@@ -41,10 +42,10 @@ struct SnmpRequest {
     }
     // Appends one object of a set-request: its type code and its value as
     // text, converted for the type when sent.
-    void addObject(const QString &oid, int type, const QString &value)
+    void addObject(const SnmpTextObject &object)
     {
-        addObject(oid);
-        objects.setType(objects.count(), type);
-        objects.setValue(objects.count(), value);
+        addObject(object.oid);
+        objects.setType(objects.count(), object.type);
+        objects.setValue(objects.count(), object.value);
     }
 };

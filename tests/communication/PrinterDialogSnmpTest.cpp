@@ -72,8 +72,8 @@ TEST_F(PrinterDialogSnmpTest, EachKindCarriesItsIdAndCommunityToTheCurrentPrinte
     const Case cases[] = {
         {DialogRequestKind::Read, false, NameOid, 0, QString(), "reader"},
         {DialogRequestKind::Write, true, LocationOid, 4, QStringLiteral("Dock 4"), "writer"},
-        // The calibrate command is a set-request: it goes with the write community.
-        {DialogRequestKind::Calibrate, true, calibrateOid, 2, QStringLiteral("1"), "writer"},
+        // The calibrate command is a set-request that goes with the read community.
+        {DialogRequestKind::Calibrate, true, calibrateOid, 2, QStringLiteral("1"), "reader"},
     };
     auto snmp = makeSnmp();
     QSignalSpy answers(snmp.get(), &PrinterDialogSnmp::answered);

@@ -34,8 +34,8 @@ protected:
             EXPECT_EQ(set.varBinds[i].type, 2) << "object " << i;
             EXPECT_EQ(set.varBinds[i].value, details[i].second) << "object " << i;
         }
-        const RecordedVarBind &save = set.varBinds[details.size()];
-        const RecordedVarBind &restart = set.varBinds[details.size() + 1];
+        const SnmpTextObject &save = set.varBinds[details.size()];
+        const SnmpTextObject &restart = set.varBinds[details.size() + 1];
         EXPECT_EQ(save.oid, SaveOID);
         EXPECT_EQ(save.type, 2);
         EXPECT_EQ(save.value, QStringLiteral("1"));

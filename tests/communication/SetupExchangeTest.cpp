@@ -143,3 +143,88 @@ TEST(SetupExchangeText, ErrorStatusesAreNamedAsTheBoxShowsThem)
     for (int status = 1; status <= 6; ++status)
         EXPECT_EQ(SetupExchange::errorStatusText(status), expected.at(status - 1));
 }
+
+TEST(SetupExchangeText, TheDescriptionGivesTypeFirmwareAndSerialNumber)
+{
+    const struct {
+        const char *description;
+        SetupExchange::ModelInfo model;
+    } cases[] = {
+        // Piece 1 as it stands, piece 2 unused, pieces 3 and 4 trimmed.
+        {" Press 4, rev B ,  FW 2.31 \t, SN 0042 ", {" Press 4", "FW 2.31", "SN 0042"}},
+        // Empty pieces do not count.
+        {"Press 4,,rev B,,FW 2.31,SN 0042", {"Press 4", "FW 2.31", "SN 0042"}},
+        // A short description fills what it has.
+        {"Press 4,rev B", {"Press 4", "", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const auto &test : cases) {
+        const SetupExchange::ModelInfo model = SetupExchange::modelInfo(QString::fromLatin1(test.description));
+        EXPECT_EQ(model.type, test.model.type) << test.description;
+        EXPECT_EQ(model.firmware, test.model.firmware) << test.description;
+        EXPECT_EQ(model.serial, test.model.serial) << test.description;
+    }
+}
+
+TEST(SetupExchangeText, AnswerValuesAreReadAsTheirObjectsMeanThem)
+{
+    const std::optional<qint64> none;
+    const struct {
+        int key;
+        const char *value;
+        std::optional<qint64> number;
+    } cases[] = {
+        // The darkness comes as an unsigned 32-bit number and has a sign.
+        {SetupExchange::KeyDarkness, "4294967096", -200},
+        {SetupExchange::KeyDarkness, "900", 900},
+        {SetupExchange::KeyDarkness, "dark", none},
+        // Other numbers are taken as they are.
+        {SetupExchange::KeyWidth, "4294967096", 4294967096},
+        {SetupExchange::KeyNoMedia, " 12 ", 12},
+        {SetupExchange::KeyAutoCut, "", none},
+        {SetupExchange::KeySpeed, "1.5", none},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(SetupExchange::number(test.key, QString::fromLatin1(test.value)), test.number)
+            << test.key << " " << test.value;
+}
+
+TEST(SetupExchangeText, SpeedAndModeCountTheirItemsFromOneAndPitchFromZero)
+{
+    const struct {
+        int key;
+        qint64 answered;
+        qint64 item;
+    } cases[] = {
+        {SetupExchange::KeySpeed, 1, 0}, {SetupExchange::KeySpeed, 3, 2}, {SetupExchange::KeyMode, 2, 1},
+        {SetupExchange::KeyMode, 0, -1}, {SetupExchange::KeyPitch, 0, 0}, {SetupExchange::KeyPitch, 1, 1},
+    };
+    for (const auto &test : cases) {
+        EXPECT_EQ(SetupExchange::itemIndex(test.key, test.answered), test.item) << test.key << " " << test.answered;
+        EXPECT_EQ(SetupExchange::itemValue(test.key, int(test.item)), QString::number(test.answered)) << test.key;
+    }
+    // No item chosen.
+    EXPECT_EQ(SetupExchange::itemValue(SetupExchange::KeyPitch, -1), QStringLiteral("-1"));
+}
+
+TEST(SetupExchangeText, TheModelObjectsSayPitchItemsModeSupportAndCutter)
+{
+    const QStringList low = {QStringLiteral("100 DPI"), QStringLiteral("200 DPI")};
+    const QStringList high = {QStringLiteral("150 DPI"), QStringLiteral("300 DPI")};
+    EXPECT_EQ(SetupExchange::pitchItems(200), low);
+    for (const qint64 resolution : {300, 0, 199, -200})
+        EXPECT_EQ(SetupExchange::pitchItems(resolution), high) << resolution;
+
+    const struct {
+        const char *value;
+        bool modeFixed;
+        std::optional<bool> cutter;
+    } cases[] = {
+        {"0", true, false},   {"1", false, true},   {"2", false, std::nullopt},
+        {" 0", false, false}, {"00", false, false}, {"none", false, std::nullopt},
+    };
+    for (const auto &test : cases) {
+        EXPECT_EQ(SetupExchange::modeFixed(QLatin1String(test.value)), test.modeFixed) << test.value;
+        EXPECT_EQ(SetupExchange::cutterPresent(QLatin1String(test.value)), test.cutter) << test.value;
+    }
+}

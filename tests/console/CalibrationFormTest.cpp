@@ -5,6 +5,7 @@
 #include "RadioGroup.h"
 #include "SpinEdit.h"
 
+#include "CalibrationExchange.h"
 #include "LpdSink.h"
 #include "PrinterDialogSnmp.h"
 #include "RepeatTimer.h"
@@ -31,7 +32,7 @@ namespace {
 
 QString setting(int number)
 {
-    return TCalibrationForm::settingOid(number);
+    return CalibrationExchange::settingOid(number);
 }
 
 const QStringList ReadOids = {setting(8),  setting(34), setting(16), setting(17), setting(18), setting(20),
@@ -420,7 +421,7 @@ TEST_F(CalibrationFormTest, ApplyWritesTheSettingsAndReadsAgainThreeSecondsLater
     EXPECT_EQ(write.oids(), (QStringList{setting(8), setting(34), setting(16), setting(17), setting(18), setting(20),
                                          setting(24), setting(23), setting(21), setting(33), setting(31)}));
     EXPECT_EQ(write.values(), (QStringList{"1", "1", "1", "33", "44", "200", "1", "3", "3", "1", "1"}));
-    for (const RecordedVarBind &bind : write.varBinds)
+    for (const SnmpTextObject &bind : write.varBinds)
         EXPECT_EQ(bind.type, 2) << bind.oid.toStdString();
     EXPECT_EQ(requests[1].pdu, 0xA0);
     EXPECT_EQ(requests[1].oids(), ReadOids);

@@ -90,6 +90,31 @@ TEST_F(DialogChromeTest, OkAcceptsAndCancelRejects)
     }
 }
 
+TEST_F(DialogChromeTest, ABoxButtonTakesTheDialogsNameAndKeepsItsStandardCaptionUnlessGivenOne)
+{
+    Dialog dialog(0);
+    const QString standardOk = dialog.box->button(QDialogButtonBox::Ok)->text();
+    const QString standardCancel = dialog.box->button(QDialogButtonBox::Cancel)->text();
+    ASSERT_FALSE(standardOk.isEmpty());
+    const struct {
+        QDialogButtonBox::StandardButton which;
+        const char *name;
+        QString caption;
+        QString shown;
+    } cases[] = {
+        {QDialogButtonBox::Ok, "btnOK", QString(), standardOk},
+        {QDialogButtonBox::Cancel, "btnCancel", QString(), standardCancel},
+        {QDialogButtonBox::Help, "btnHelp", QStringLiteral("&Help"), QStringLiteral("&Help")},
+    };
+    for (const auto &test : cases) {
+        QPushButton *button = DialogChrome::boxButton(dialog.box, test.which, test.name, test.caption);
+        EXPECT_EQ(button, dialog.box->button(test.which)) << test.name;
+        EXPECT_EQ(button->objectName(), QLatin1String(test.name));
+        EXPECT_EQ(button->text(), test.shown) << test.name;
+        EXPECT_EQ(dialog.findChild<QPushButton *>(QLatin1String(test.name)), button);
+    }
+}
+
 TEST_F(DialogChromeTest, EscapeClosesOnlyADialogWithACancelButton)
 {
     const struct {

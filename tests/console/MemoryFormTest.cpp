@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "SpinEdit.h"
 
+#include "MemoryExchange.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpManager.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 QString memory(int number)
 {
-    return TMemoryForm::settingOid(number);
+    return MemoryExchange::settingOid(number);
 }
 
 const QString RestartOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0");
@@ -171,7 +172,7 @@ TEST_F(MemoryFormTest, OkWritesTheFourSizesAndTheRestartAndClosesAtOnce)
         EXPECT_EQ(write.community, QStringLiteral("private"));
         EXPECT_EQ(write.oids(), (QStringList{memory(7), memory(28), memory(25), memory(38), RestartOID}));
         EXPECT_EQ(write.values(), (QStringList{"64", "16384", "1024", "8192", "1"}));
-        for (const RecordedVarBind &bind : write.varBinds)
+        for (const SnmpTextObject &bind : write.varBinds)
             EXPECT_EQ(bind.type, 2);
         // The printer's answer, an error or not, is not waited for nor shown.
         QTest::qWait(100);

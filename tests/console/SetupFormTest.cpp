@@ -802,6 +802,6 @@ TEST_F(SetupFormTest, NameAndLocationHoldNoMoreThanThePrinterListDoes)
     m_form->btnOK->click();
     const RequestRecord write = onlyWrite(0);
     ASSERT_EQ(write.varBinds.size(), 2);
-    for (const RecordedVarBind &bind : write.varBinds)
+    for (const SnmpTextObject &bind : write.varBinds)
         EXPECT_EQ(bind.value, longText.left(255)) << bind.oid.toStdString();
 }

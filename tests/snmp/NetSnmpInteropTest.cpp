@@ -120,7 +120,7 @@ protected:
         request.community = community;
         request.requestId = kind;
         request.action = SnmpRequest::Set;
-        request.addObject(id, type, value);
+        request.addObject({id, type, value});
         manager.send(request);
     }
 

@@ -255,7 +255,7 @@ void ControlServer::execute(const QString &line, const std::function<void(const 
                   << QStringLiteral("from=%1:%2").arg(r.peerAddress).arg(r.peerPort);
             if (r.viaLocate)
                 parts << QStringLiteral("locate");
-            for (const RecordedVarBind &vb : r.varBinds)
+            for (const SnmpTextObject &vb : r.varBinds)
                 parts << QStringLiteral("%1=%2:%3").arg(vb.oid).arg(vb.type).arg(escape(vb.value));
             out << parts.join(QLatin1Char(' '));
         }

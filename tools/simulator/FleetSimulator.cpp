@@ -509,7 +509,7 @@ void FleetSimulator::handle(int index, const ber::Message &request, quint32 peer
     entry.viaLocate = viaLocate;
     entry.varBinds.reserve(qsizetype(request.varBinds.size()));
     for (const ber::VarBind &vb : request.varBinds) {
-        RecordedVarBind recorded;
+        SnmpTextObject recorded;
         recorded.oid = QString::fromStdString(ber::oidToText(vb.oid));
         recorded.type = vb.type;
         recorded.value = recordText(vb.type, vb.value);

@@ -21,7 +21,7 @@ QString RequestRecord::pduName(int pdu)
 QStringList RequestRecord::oids() const
 {
     QStringList oids;
-    for (const RecordedVarBind &bind : varBinds)
+    for (const SnmpTextObject &bind : varBinds)
         oids << bind.oid;
     return oids;
 }
@@ -29,7 +29,7 @@ QStringList RequestRecord::oids() const
 QStringList RequestRecord::values() const
 {
     QStringList values;
-    for (const RecordedVarBind &bind : varBinds)
+    for (const SnmpTextObject &bind : varBinds)
         values << bind.value;
     return values;
 }

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "snmp/SnmpTextObject.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-// One variable binding as a printer received it, in text form.
-struct RecordedVarBind {
-    QString oid;
-    int type = 0; // BER tag
-    QString value; // text form (OCTET STRING bytes as Latin-1)
-};
 
 // One request as a printer received it.
 struct RequestRecord {
@@ -18,7 +13,8 @@ struct RequestRecord {
     int pdu = 0; // BER tag: 0xA0 get, 0xA1 get-next, 0xA3 set
     QString community;
     qint32 requestId = 0;
-    QList<RecordedVarBind> varBinds;
+    // The bindings as received, OCTET STRING values as Latin-1 text.
+    QList<SnmpTextObject> varBinds;
     QString peerAddress;
     quint16 peerPort = 0;
     bool viaLocate = false; // arrived through the locate endpoint
