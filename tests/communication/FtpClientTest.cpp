@@ -177,12 +177,12 @@ TEST_F(FtpClientTest, AbortEndsAStalledTransferAtOnce)
     QTest::qWait(200);
     EXPECT_TRUE(finished.isEmpty());
 
-    QElapsedTimer clock;
-    clock.start();
     client.abort();
-    ASSERT_TRUE(finished.wait(5000));
-    EXPECT_LT(clock.elapsed(), 500);
+    // The server's answers to the abort and the removal end the session, not
+    // the drain time-out of one stuck in the stall.
+    ASSERT_TRUE(finished.wait(FtpClient::DefaultDrainTimeoutMs / 2));
     EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
+    EXPECT_EQ(finished.at(0).at(1).toString(), QString());
     EXPECT_FALSE(client.isBusy());
     // Nothing of the dropped session follows, and the server never got the whole file.
     QSignalSpy later(&client, &FtpClient::finished);
@@ -210,11 +210,30 @@ TEST_F(FtpClientTest, DestroyingTheClientMidTransferDoesNotWaitForTheServer)
         prepare(client, Stalling, path, QStringLiteral("fw.bin"));
         client.upload();
         ASSERT_TRUE(m_ftp.waitForEvent(QStringLiteral("stall ") + Stalling));
+        // Held still, the server answers nothing: a destructor that waited
+        // for the worker would sit out its drain time-out.
+        m_ftp.pause();
         clock.start();
     }
-    EXPECT_LT(clock.elapsed(), 100);
+    const qint64 destroying = clock.elapsed();
+    m_ftp.resume();
+    EXPECT_LT(destroying, FtpClient::DefaultDrainTimeoutMs / 4);
     QTest::qWait(1200); // the worker winds down meanwhile, touching nothing of the client
     EXPECT_TRUE(m_ftp.events().filter(QStringLiteral("received")).isEmpty());
+}
+
+// Aborts the session with the server held still and says whether abort()
+// came back without its answer: the session, whose end waits for the
+// server's verdict on the removal, must not be over yet.
+static bool abortsBeforeTheServerAnswers(FtpClient &client, FtpServer &server, const QSignalSpy &finished)
+{
+    server.pause();
+    const FtpClient::Outcome outcome = client.abort();
+    QCoreApplication::processEvents();
+    const bool waiting = finished.isEmpty();
+    server.resume();
+    EXPECT_EQ(outcome, FtpClient::Outcome::Aborted);
+    return waiting;
 }
 
 // The commands a server received, from the first ABOR on.
@@ -254,12 +273,10 @@ TEST_F(FtpClientTest, AbortMidTransferAbortsRemovesTheFileAndLogsOff)
             15000));
         ASSERT_TRUE(finished.isEmpty());
 
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(client.abort(), FtpClient::Outcome::Aborted);
-        EXPECT_LT(clock.elapsed(), 100);
-        ASSERT_TRUE(finished.wait(1000));
+        EXPECT_TRUE(abortsBeforeTheServerAnswers(client, m_ftp, finished));
+        ASSERT_TRUE(finished.wait(FtpClient::DefaultDrainTimeoutMs));
         EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
+        EXPECT_EQ(finished.at(0).at(1).toString(), QString());
 
         // The worker goes on without the client: abort on the control
         // connection, remove the partial file, log off.
@@ -321,10 +338,7 @@ TEST_F(FtpClientTest, AbortAgainstAServerThatReadsTheDataFirstResetsTheDataAndWa
         ASSERT_TRUE(waitUntil([&] { return serial.storedSize(c.host, name) >= 256 * 1024; }, 15000));
         ASSERT_TRUE(finished.isEmpty());
 
-        QElapsedTimer clock;
-        clock.start();
-        EXPECT_EQ(client.abort(), FtpClient::Outcome::Aborted);
-        EXPECT_LT(clock.elapsed(), 100);
+        EXPECT_TRUE(abortsBeforeTheServerAnswers(client, serial, finished));
         ASSERT_TRUE(finished.wait(drainMs + 5000));
         EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Aborted);
         EXPECT_EQ(finished.at(0).at(1).toString(),
@@ -353,7 +367,12 @@ TEST_F(FtpClientTest, AServerThatNeverAnswersQuitHoldsNeitherTheCallerNorTheSess
         QSignalSpy finished(&client, &FtpClient::finished);
         QSignalSpy ended(&client, &FtpClient::endTransfer);
         const int stallsBefore = int(m_ftp.events().count(QStringLiteral("quit-stall ") + QuitStalling));
+        const QString closed = QStringLiteral("disconnect ") + QuitStalling;
+        const qsizetype closedBefore = m_ftp.events().count(closed);
+        const auto closedNow = [&] { return m_ftp.events().count(closed) > closedBefore; };
         QElapsedTimer clock;
+        qint64 finishedAt = -1;
+        QObject::connect(&client, &FtpClient::finished, &client, [&] { finishedAt = clock.elapsed(); });
         clock.start();
         client.upload();
         // The stored file is told before logging off.
@@ -362,17 +381,20 @@ TEST_F(FtpClientTest, AServerThatNeverAnswersQuitHoldsNeitherTheCallerNorTheSess
         ASSERT_TRUE(waitUntil(
             [&] { return m_ftp.events().count(QStringLiteral("quit-stall ") + QuitStalling) > stallsBefore; }));
         if (cancel) {
-            QElapsedTimer aborting;
-            aborting.start();
             // Already stored: Cancel leaves it, and does not wait for the server.
             EXPECT_EQ(client.abort(), FtpClient::Outcome::Stored);
-            EXPECT_LT(aborting.elapsed(), 100);
-            ASSERT_TRUE(finished.wait(1000));
-            EXPECT_LT(aborting.elapsed(), 500);
+            ASSERT_TRUE(finished.wait(5000));
         } else {
             // The worker's own time-out ends the logoff, long before curl's two minutes.
             ASSERT_TRUE(finished.wait(15000));
             EXPECT_LT(clock.elapsed(), 15000);
+        }
+        ASSERT_TRUE(waitUntil(closedNow, 10000));
+        if (cancel) {
+            // The worker gives up on QUIT, closing the session's connection,
+            // seconds after it was sent; a Cancel or a finished() that waited
+            // for it would come within moments of the close.
+            EXPECT_GT(clock.elapsed() - finishedAt, 1000);
         }
         EXPECT_EQ(finished.at(0).at(0).value<FtpClient::Outcome>(), FtpClient::Outcome::Stored);
         EXPECT_EQ(ended.count(), 1);

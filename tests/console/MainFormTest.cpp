@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "LowPortsRefused.h"
 #include "PrinterGridModel.h"
 #include "RepeatTimer.h"
 #include "ScriptedPrompter.h"
@@ -538,9 +539,10 @@ TEST_F(MainFormTest, ASettingsFolderIsNamedAtStartAndTheFailedSaveAtTheEnd)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray previous = qgetenv("VANTREL_SETTINGS");
     qputenv("VANTREL_SETTINGS", folder.toLocal8Bit());
-    // The trap port is then the default, which only a privileged process binds: hold it, if we may.
-    QUdpSocket privileged;
-    privileged.bind(QHostAddress::AnyIPv4, 162, QUdpSocket::DontShareAddress);
+    // The trap port is then the default, which only a privileged process binds.
+    const LowPortsRefused lowPorts;
+    if (!lowPorts.refuses(162))
+        GTEST_SKIP() << "every user may bind port 162 here: the console would take it";
     const QString native = QDir::toNativeSeparators(folder);
     ScriptedPrompter boxes;
     {
@@ -566,7 +568,7 @@ TEST_F(MainFormTest, ASettingsFolderIsNamedAtStartAndTheFailedSaveAtTheEnd)
 TEST_F(MainFormTest, BusyTrapPortShowsTheListenersErrorAndTheWindowComesUpAnyway)
 {
     QUdpSocket holder;
-    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
     settings.setValue(QStringLiteral("Network"), QStringLiteral("TrapPort"), holder.localPort());
     settings.setValue(QStringLiteral("Main"), QStringLiteral("AppCaption"), QStringLiteral("Fleet"));
     settings.setValue(QStringLiteral("Schedule"), QStringLiteral("Enabled"), 1);
@@ -649,11 +651,10 @@ TEST_F(MainFormTest, AnUnreadableValueLeavesTheRestOfTheFileAsItWas)
 TEST_F(MainFormTest, BadPortsAreNamedAtStartAndTheDefaultsUsed)
 {
     const QString range = QStringLiteral("; a port is a number from 1 to 65535. ");
-    // Port 162 taken (by us, or by whoever holds it): the console's fallback fails to bind.
-    QUdpSocket privileged;
-    privileged.bind(QHostAddress::AnyIPv4, 162, QUdpSocket::DontShareAddress);
+    // The console's fallback, port 162, is refused to it as to an ordinary user.
+    const LowPortsRefused lowPorts;
     QUdpSocket busy;
-    ASSERT_TRUE(busy.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+    ASSERT_TRUE(busy.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
     const QByteArray busyPort = QByteArray::number(busy.localPort());
 
     const struct {
@@ -703,8 +704,13 @@ TEST_F(MainFormTest, BadPortsAreNamedAtStartAndTheDefaultsUsed)
          {QStringLiteral("Traps cannot be received on 0.0.0.0, UDP port %1.").arg(busy.localPort())}},
         {"good ports", "SnmpPort=16161\n", 16161, 0, {}},
     };
+    bool skipped = false;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.trapPort == 162 && !lowPorts.refuses(162)) {
+            skipped = true; // the console would take the port
+            continue;
+        }
         TempSettings local;
         QByteArray text = "[Network]\n" + c.network;
         if (!text.contains("TrapPort"))
@@ -731,6 +737,8 @@ TEST_F(MainFormTest, BadPortsAreNamedAtStartAndTheDefaultsUsed)
         EXPECT_EQ(form.TrapsSnmp->localPort(), trapPort);
         EXPECT_EQ(form.TrapsSnmp->isActive(), c.trapPort == 0);
     }
+    if (skipped)
+        GTEST_SKIP() << "every user may bind port 162 here: its cases were left out";
 }
 
 TEST_F(MainFormTest, PreReleaseShowsTheBetaCaptionAndWarningOnce)

@@ -216,12 +216,21 @@ TEST_F(ServiceMenuTest, CalibrationEndsOnThePrintersTrapAndTheShippedSampleReach
             return;
         }
         waitUntil([&] { return !form->OffsetValLabel->text().isEmpty(); });
+        // The printer's traps come a few milliseconds apart: the status text
+        // is noted after each trap the console handled, not polled.
+        const auto note = [&] {
+            const QString text = form->CalStatusBar->panelText(0);
+            if (texts.isEmpty() || texts.last() != text)
+                texts << text;
+        };
         form->btnCalibrate->click();
-        texts << form->CalStatusBar->panelText(0);
-        waitUntil([&] { return form->CalStatusBar->panelText(0) == QStringLiteral("Recalibrating"); });
-        texts << form->CalStatusBar->panelText(0);
+        note();
+        // After the console's own handler, which was connected first.
+        const QMetaObject::Connection afterEachTrap = QObject::connect(MainForm->TrapsSnmp, &SnmpTrapListener::trap,
+                                                                       form, note);
         waitUntil([&] { return !form->isWaiting(); });
-        texts << form->CalStatusBar->panelText(0);
+        QObject::disconnect(afterEachTrap);
+        note();
 
         form->CalibPageControl->setCurrentWidget(form->TOFSheet);
         form->Button2->click();

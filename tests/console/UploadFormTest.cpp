@@ -258,6 +258,12 @@ TEST_F(UploadFormTest, CancelDuringATransferEndsTheRun)
 
 // Cancel must never wait on the network: a 1 ms timer on the GUI thread
 // measures the longest the thread was away, from Cancel to the dialog's end.
+// A Cancel that waited would hold it for one of the client's time-outs: the
+// slow server is held still from Cancel until the loop has turned, so its
+// verdict would take the 10 s drain; the stalling one never answers QUIT,
+// which the client gives up after 3 s. A loaded machine stays far below this:
+constexpr qint64 LongestGapMs = 1000;
+
 TEST_F(UploadFormTest, CancelAnswersAtOnceAndTheServerSeesTheAbort)
 {
     enum class Server { Slow, QuitStall };
@@ -310,35 +316,44 @@ TEST_F(UploadFormTest, CancelAnswersAtOnceAndTheServerSeesTheAbort)
 
         const QString trigger = c.cancelAfter.arg(address(1));
         QElapsedTimer clock;
-        qint64 lastTick = -1;
+        bool clicked = false;
+        qint64 lastTick = 0;
         qint64 longestGap = 0;
-        qint64 clickMs = -1;
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (clickMs < 0) {
+            if (!clicked) {
                 if (!m_ftp.events().contains(trigger))
                     return;
+                clicked = true;
+                if (c.server == Server::Slow)
+                    m_ftp.pause();
                 clock.start();
                 form->BitBtn1->click();
-                clickMs = clock.elapsed();
-                lastTick = clickMs;
                 return;
             }
+            m_ftp.resume();
             longestGap = std::max(longestGap, clock.elapsed() - lastTick);
             lastTick = clock.elapsed();
         });
+        // The stalling server's session closes only when the client gives up
+        // on QUIT: the run must have ended before that.
+        const QString closed = QStringLiteral("disconnect ") + address(1);
+        bool closedAtEnd = false;
+        QObject::connect(form.get(), &QDialog::finished, [&] { closedAtEnd = m_ftp.events().contains(closed); });
         ticker.start(1);
         form->show();
         ASSERT_TRUE(finished.wait(30000));
-        ASSERT_GE(clickMs, 0);
-        const qint64 toEnd = clock.elapsed();
+        ASSERT_TRUE(clicked);
         EXPECT_TRUE(waitUntil([&] { return m_ftp.commands(address(1)).endsWith(c.tail.last()); }, 10000));
         ticker.stop();
+        m_ftp.resume();
 
-        EXPECT_LT(clickMs, 100);
-        EXPECT_LT(longestGap, 100);
-        EXPECT_LT(toEnd, 1000);
+        EXPECT_LT(longestGap, LongestGapMs);
+        if (c.server == Server::QuitStall) {
+            EXPECT_FALSE(closedAtEnd);
+            EXPECT_TRUE(waitUntil([&] { return m_ftp.events().contains(closed); }, 10000));
+        }
         EXPECT_EQ(m_prompter.texts(), QStringList{c.message});
         EXPECT_TRUE(errorRows().isEmpty());
         const QStringList commands = m_ftp.commands(address(1));

@@ -22,7 +22,7 @@ chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 export QT_QPA_PLATFORM=offscreen
 export VANTREL_SETTINGS=$work/Vantrel.ini
-trap_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("0.0.0.0", 0)); print(s.getsockname()[1])')
+trap_port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 printf '[Network]\nTrapPort=%s\n' "$trap_port" > "$VANTREL_SETTINGS"
 
 cp "$build/bin/vantrel" "$stage/"

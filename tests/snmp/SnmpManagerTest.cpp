@@ -620,8 +620,9 @@ TEST_F(SnmpManagerTest, ABurstOfFiveThousandAnswersIsDeliveredWhole)
 
 TEST_F(SnmpManagerTest, BroadcastsLeaveTheSocket)
 {
-    // The loopback network's own broadcast address stands in for 255.255.255.255.
-    SnmpTestAgent listener(QHostAddress(QHostAddress::AnyIPv4));
+    // The loopback network's own broadcast address stands in for 255.255.255.255;
+    // a socket bound to that address receives what is sent to it.
+    SnmpTestAgent listener(QHostAddress(QStringLiteral("127.255.255.255")));
     ASSERT_TRUE(listener.isBound());
     manager.setAgentPort(listener.port());
     req.target = QStringLiteral("127.255.255.255");

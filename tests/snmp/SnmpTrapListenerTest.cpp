@@ -197,8 +197,9 @@ TEST_F(SnmpTrapListenerTest, TheBoundPortIsFixedWhileActive)
 TEST(SnmpTrapListenerBind, APortInUseIsRefusedWithTheSocketError)
 {
     QUdpSocket holder;
-    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
     SnmpTrapListener listener;
+    listener.setLocalHost(QStringLiteral("127.0.0.1"));
     listener.setLocalPort(holder.localPort());
     try {
         listener.activate();

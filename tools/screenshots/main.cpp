@@ -3,11 +3,12 @@
 // folder for reviewers to look at:
 //
 //   vantrel-screenshots [folder]      (default: ./screenshots)
+//   vantrel-screenshots --help        (the usage; an unknown option exits 2)
 //
 // Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise,
-// in a temporary folder with fresh databases and settings of its own. Every
-// box the console would show is answered with its most cautious button and
-// its text printed on stderr.
+// in a temporary folder laid out as a staged console's, with fresh databases,
+// the sample files and settings of its own. Every box the console would show
+// is answered with its most cautious button and its text printed on stderr.
 
 #include "ConsoleApplication.h"
 #include "Dataset.h"
@@ -47,6 +48,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -58,13 +60,17 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QToolBar>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -113,6 +119,19 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// What a staged console folder holds beside the program besides its
+// databases (see scripts/stage.sh): the about window's picture and text and
+// the calibration's sample label.
+bool stageSampleFiles(const QDir &folder)
+{
+    for (const char *name : {"about.bmp", "about.txt", "toftest.txt"}) {
+        const QString file = QLatin1String(name);
+        if (!QFile::copy(QDir(QStringLiteral(VANTREL_RESOURCES_DIR)).filePath(file), folder.filePath(file)))
+            return false;
+    }
+    return true;
+}
+
 bool makeDatabase(const QString &file, const QStringList &scripts)
 {
     QProcess sqlite;
@@ -145,6 +164,43 @@ quint16 freeUdpPort()
     socket.bind(QHostAddress::LocalHost, 0);
     return socket.localPort();
 }
+
+// The print preview opens at a share of the screen, which the offscreen one
+// makes too narrow for its tool bar (the rest goes into a "»" menu) and for
+// the page at its zoom: it is widened to both.
+class PreviewWidth
+{
+public:
+    explicit PreviewWidth(QWidget *preview)
+        : m_preview(preview)
+        , m_tools(preview->findChild<QToolBar *>(QStringLiteral("PreviewToolBar")))
+        , m_scroll(preview->findChild<QScrollArea *>(QStringLiteral("PreviewScroll")))
+    {
+    }
+
+    void widen()
+    {
+        int width = m_preview->width();
+        if (m_tools)
+            width = std::max(width, m_tools->sizeHint().width());
+        if (m_scroll && m_scroll->widget())
+            width = std::max(width, m_scroll->widget()->width() + m_scroll->verticalScrollBar()->sizeHint().width()
+                                        + 2 * m_scroll->frameWidth());
+        m_preview->resize(width, m_preview->height());
+    }
+
+    // Whether the whole tool bar and the page's width are in view, as laid out.
+    bool showsAll() const
+    {
+        return m_tools && m_scroll && m_scroll->widget() && m_tools->width() >= m_tools->sizeHint().width()
+               && m_scroll->viewport()->width() >= m_scroll->widget()->width();
+    }
+
+private:
+    QWidget *m_preview;
+    QToolBar *m_tools;
+    QScrollArea *m_scroll;
+};
 
 class Camera
 {
@@ -187,9 +243,26 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ConsoleApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a picture of every window of the console."));
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QStringLiteral("Where the pictures go (default: ./screenshots)."),
+                                 QStringLiteral("[folder]"));
+    // Not addHelpOption(): its --help-all is one more option to take for a folder.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this text."));
+    parser.addOption(help);
+    if (!parser.parse(QCoreApplication::arguments()) || parser.positionalArguments().size() > 1) {
+        const QString problem = parser.errorText().isEmpty() ? QStringLiteral("Only one folder may be given.")
+                                                             : parser.errorText();
+        err() << problem << Qt::endl << parser.helpText();
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
     QApplication::setApplicationName(QStringLiteral("vantrel"));
-    const QString folder =
-        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots")).absolutePath();
+    const QString folder = QDir(parser.positionalArguments().value(0, QStringLiteral("screenshots"))).absolutePath();
     if (!QDir().mkpath(folder)) {
         err() << "cannot create " << folder << Qt::endl;
         return 1;
@@ -202,6 +275,10 @@ int main(int argc, char **argv)
         || !makeDatabase(work.filePath(QStringLiteral("Reports.mdb")),
                          {QStringLiteral("reports_schema.sql"), QStringLiteral("reports_seed.sql")})) {
         err() << "cannot make the databases (is sqlite3 installed?)" << Qt::endl;
+        return 1;
+    }
+    if (!stageSampleFiles(QDir(work.path()))) {
+        err() << "cannot copy the sample files from " << VANTREL_RESOURCES_DIR << Qt::endl;
         return 1;
     }
     QDir::setCurrent(work.path());
@@ -246,6 +323,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TMainForm *form = objects.mainForm();
+    // The staged folder stands in for the program's.
+    form->AppDir = work.path() + QLatin1Char('/');
     bool shown = false;
     QObject::connect(form, &TMainForm::formShown, [&shown] { shown = true; });
     form->show();
@@ -393,7 +472,11 @@ int main(int argc, char **argv)
                     return;
                 previewTaken = true;
                 poll.stop();
+                PreviewWidth width(preview);
+                width.widen();
                 camera.take(preview, QStringLiteral("print-preview"));
+                if (!width.showsAll())
+                    err() << "print preview: the tool bar or the page is cut" << Qt::endl;
                 preview->close();
             });
             poll.start();
@@ -418,6 +501,8 @@ int main(int argc, char **argv)
     {
         TAboutForm about(form->AppDir, form);
         camera.takeDialog(&about, QStringLiteral("about"));
+        if (about.Image1->pixmap().isNull() || about.Memo1->toPlainText().isEmpty())
+            err() << "about: no picture or no text" << Qt::endl;
     }
 
     TLogForm *log = objects.logForm();

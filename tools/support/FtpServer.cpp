@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
+#include <csignal>
+
 QByteArray FtpServer::randomContent(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -78,7 +80,22 @@ bool FtpServer::start(const Options &options)
 
 void FtpServer::stop()
 {
+    // A held server would take SIGTERM only once it runs again.
+    resume();
     stopChildProcess(m_process);
+}
+
+void FtpServer::pause()
+{
+    if (m_process.state() == QProcess::Running && !m_paused)
+        m_paused = ::kill(pid_t(m_process.processId()), SIGSTOP) == 0;
+}
+
+void FtpServer::resume()
+{
+    if (m_paused)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
+    m_paused = false;
 }
 
 void FtpServer::readOutput()
@@ -97,6 +114,9 @@ void FtpServer::readOutput()
 
 QStringList FtpServer::events()
 {
+    // What the server said while our event loop did not run, too.
+    if (m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(0);
     readOutput();
     return m_events;
 }

@@ -56,8 +56,15 @@ public:
     qint64 pid() const { return m_process.processId(); }
     QString errorText() const { return m_error; }
 
+    // Holds the server still (SIGSTOP to its pid) until resume(): it reads, answers and closes
+    // nothing meanwhile, while the system still takes connections and data for it. A client
+    // call made meanwhile that returns has not waited for any answer of the server's.
+    void pause();
+    void resume();
+
     // Event lines so far: "connect A", "login A", "stall A", "received A NAME", "incomplete A NAME",
-    // "quit-stall A" and "command A LINE" for each command received ("PASS ******" for the password);
+    // "quit-stall A", "disconnect A" (a session's control connection closed) and "command A LINE"
+    // for each command received ("PASS ******" for the password);
     // the serial server's "received A NAME" (the data ended normally), "reset A NAME" (it ended with
     // a reset or an error), "deleted A NAME" and "mute A".
     QStringList events();
@@ -82,4 +89,5 @@ private:
     QStringList m_events;
     quint16 m_port = 0;
     QString m_error;
+    bool m_paused = false;
 };

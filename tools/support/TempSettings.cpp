@@ -29,8 +29,9 @@ void TempSettings::reserveTrapPort()
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
             continue;
+        // On loopback only; it still meets a socket that holds the port on every address.
         QUdpSocket probe;
-        if (!probe.bind(QHostAddress::AnyIPv4, port, QUdpSocket::DontShareAddress))
+        if (!probe.bind(QHostAddress::LocalHost, port, QUdpSocket::DontShareAddress))
             continue;
         m_portLock = std::move(lock);
         m_trapPort = port;

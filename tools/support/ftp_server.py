@@ -17,7 +17,8 @@ NewFirmware.
 Prints "ready <port>" once listening, then one line per event:
 "connect <address>", "login <address>", "stall <address>",
 "received <address> <name>", "incomplete <address> <name>",
-"quit-stall <address>" and "command <address> <line>" for every command
+"quit-stall <address>", "disconnect <address>" when a session's control
+connection has closed, and "command <address> <line>" for every command
 received (a password shows as "PASS ******").
 Ends on SIGTERM, or when stdin is a pipe and closes.
 """
@@ -63,6 +64,9 @@ def handler_for(address, home, user, password, refuse, stall, slow, quit_stall):
     class Handler(FTPHandler):
         def on_connect(self):
             say("connect %s" % address)
+
+        def on_disconnect(self):
+            say("disconnect %s" % address)
 
         def on_login(self, username):
             say("login %s" % address)
