@@ -54,6 +54,26 @@ protected:
         ASSERT_TRUE(m_dmod->PrinterInfo->locate(QStringLiteral("PrinterID"), printerId(index)));
     }
 
+    // A profile's details as "OIDID=value", in OIDID order.
+    QStringList detailsOf(int profileId) const
+    {
+        QStringList details;
+        for (const QSqlRecord &row : m_db.select(
+                 QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ? ORDER BY OidID"),
+                 {profileId}))
+            details.append(row.value(0).toString() + QLatin1Char('=') + row.value(1).toString());
+        return details;
+    }
+
+    // The details of a profile holding these values for the settable objects.
+    static QStringList detailsFor(const QList<Setable> &objects, const QStringList &values)
+    {
+        QStringList details;
+        for (int i = 0; i < objects.size(); ++i)
+            details.append(QString::number(objects[i].oidId) + QLatin1Char('=') + values.value(i));
+        return details;
+    }
+
     int profileCount() const
     {
         return m_db.select(QStringLiteral("SELECT COUNT(*) FROM tblProfiles")).first().value(0).toInt();
@@ -233,13 +253,7 @@ TEST_F(ProfileReadTest, AnAnswerIsTakenByItsRequestAndLinksThePrinterItCameFrom)
 
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_TRUE(finished.first().first().toBool());
-    const QList<QSqlRecord> stored = m_db.select(
-        QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ? ORDER BY OidID"), {id});
-    ASSERT_EQ(stored.size(), objects.size());
-    for (int i = 0; i < objects.size(); ++i) {
-        EXPECT_EQ(stored[i].value(0).toInt(), objects[i].oidId);
-        EXPECT_EQ(stored[i].value(1).toString(), sent[i]);
-    }
+    EXPECT_EQ(detailsOf(id), detailsFor(objects, sent));
     EXPECT_EQ(profileOf(1).toInt(), id);
     EXPECT_TRUE(profileOf(0).isNull());
     EXPECT_TRUE(received(0, GetTag).isEmpty());
@@ -265,13 +279,18 @@ TEST_F(ProfileReadTest, AnAnswerFromAnotherAddressThanTheOneAskedIsNotTaken)
     answer.community = "public";
     answer.pdu = ber::TagGetResponse;
     answer.requestId = request.requestId;
+    QStringList forged;
+    QStringList printerHas;
     for (int i = 0; i < objects.size(); ++i) {
         ber::VarBind bind;
         ASSERT_EQ(ber::oidFromText(objects[i].oid.toStdString(), bind.oid), ber::Error::None);
         bind.type = ber::TagOctetString;
         bind.value = std::to_string(70 + i);
         answer.varBinds.push_back(bind);
+        forged.append(QString::number(70 + i));
+        printerHas.append(m_fleet->valueText(1, objects[i].oid));
     }
+    ASSERT_NE(forged, printerHas);
     std::string datagram;
     ASSERT_EQ(ber::encodeMessage(answer, datagram), ber::Error::None);
     QUdpSocket other;
@@ -281,14 +300,7 @@ TEST_F(ProfileReadTest, AnAnswerFromAnotherAddressThanTheOneAskedIsNotTaken)
 
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_TRUE(finished.first().first().toBool());
-    const QList<QSqlRecord> stored = m_db.select(
-        QStringLiteral("SELECT OidID, ProfileValue FROM tblProfileDetails WHERE ProfileID = ? ORDER BY OidID"), {id});
-    ASSERT_EQ(stored.size(), objects.size());
-    for (int i = 0; i < objects.size(); ++i) {
-        EXPECT_EQ(stored[i].value(0).toInt(), objects[i].oidId);
-        EXPECT_EQ(stored[i].value(1).toString(), m_fleet->valueText(1, objects[i].oid));
-        EXPECT_NE(stored[i].value(1).toString(), QString::number(70 + i));
-    }
+    EXPECT_EQ(detailsOf(id), detailsFor(objects, printerHas));
     // The printer asked is the one linked; the other keeps what it had.
     EXPECT_EQ(profileOf(1).toInt(), id);
     EXPECT_TRUE(profileOf(0).isNull());

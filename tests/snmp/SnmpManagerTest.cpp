@@ -445,9 +445,15 @@ TEST_F(SnmpManagerTest, AnAnswerIsTakenOnlyFromWhereItsRequestWentAndOnlyOnce)
     QStringList taken;
     for (const Seen &s : seen)
         taken << s.values.value(0) + QLatin1Char('@') + s.source + QLatin1Char(':') + QString::number(s.kind);
-    EXPECT_EQ(taken, (QStringList{QStringLiteral("A's answer@127.0.0.1:4"), QStringLiteral("B's answer@127.0.0.2:4"),
-                                  QStringLiteral("end@127.0.0.1:2")}));
-    EXPECT_EQ(manager.droppedUnknown(), quint64(datagrams.size() - 2));
+    QStringList expected;
+    for (const Datagram &d : datagrams) {
+        if (d.taken)
+            expected << QString::fromLatin1(d.name) + QLatin1Char('@') + d.from->address().toString()
+                            + QStringLiteral(":4");
+    }
+    expected << QStringLiteral("end@127.0.0.1:2");
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(manager.droppedUnknown(), quint64(datagrams.size() + 1 - expected.size()));
 }
 
 TEST_F(SnmpManagerTest, WireIdsCannotBeGuessedFromTheOnesSeen)
