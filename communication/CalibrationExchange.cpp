@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int IntegerType = 2;
+using SnmpObjects::IntegerType;
+using SnmpObjects::settingOid;
 
 // The order of the read and of matching an answer's objects.
 const int ReadOrder[] = {
@@ -30,11 +31,6 @@ QString flag(bool on)
 }
 
 } // namespace
-
-QString CalibrationExchange::settingOid(int number)
-{
-    return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(number);
-}
 
 QString CalibrationExchange::calibrateOid()
 {

@@ -15,7 +15,7 @@ class CalibrationExchange : public QObject
 {
     Q_OBJECT
 public:
-    // The settings objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
+    // The settings objects, by their number (SnmpObjects::settingOid).
     enum Setting {
         AlignTof = 8,
         ReceiverGain = 16,
@@ -29,7 +29,6 @@ public:
         IndexingOn = 33,
         AutoCalibrate = 34,
     };
-    static QString settingOid(int number);
     static QString calibrateOid();
 
     // One object of a read answer: a switch (AlignTof, AutoCalibrate,

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int IntegerType = 2;
+using SnmpObjects::IntegerType;
+using SnmpObjects::settingOid;
 
 // The order of the read and of matching an answer's objects.
 const int ReadOrder[] = {
@@ -18,11 +19,6 @@ const int ReadOrder[] = {
 };
 
 } // namespace
-
-QString MemoryExchange::settingOid(int number)
-{
-    return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(number);
-}
 
 MemoryExchange::MemoryExchange(PrinterDialogSnmp &snmp, QObject *parent)
     : QObject(parent)

@@ -14,7 +14,7 @@ class MemoryExchange : public QObject
 {
     Q_OBJECT
 public:
-    // The objects, by their number N in "1.3.6.1.4.1.5927.2.3.1.N.0".
+    // The objects, by their number (SnmpObjects::settingOid).
     enum Setting {
         ObjectSpace = 7,
         TextBufferOverflow = 25,
@@ -22,7 +22,6 @@ public:
         TextBuffer = 28,
         EthernetTextBuffer = 38,
     };
-    static QString settingOid(int number);
 
     // The four sizes a write sends, as text.
     struct Sizes {

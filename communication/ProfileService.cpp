@@ -4,6 +4,7 @@
 #include "PrinterGridRefresh.h"
 #include "PrinterWriteBatch.h"
 #include "SnmpConversation.h"
+#include "SnmpObjects.h"
 
 #include "Database.h"
 #include "Dataset.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int IntegerType = 2;
+using SnmpObjects::IntegerType;
 
 int percentOf(qint64 done, qint64 total)
 {

@@ -1,7 +1,8 @@
 #include "SnmpObjects.h"
 
-namespace {
-constexpr int IntegerType = 2;
+QString SnmpObjects::settingOid(int number)
+{
+    return QStringLiteral("1.3.6.1.4.1.5927.2.3.1.%1.0").arg(number);
 }
 
 SnmpTextObject SnmpObjects::saveCommand()

@@ -16,10 +16,10 @@ struct Message;
 
 // Receives SNMP v1 traps on a UDP port and raises trap() for each, with the
 // trap's fields and variable bindings in the value it carries. Anything that
-// is not a well-formed v1 trap is dropped and counted as it is read. Every wake-up empties the socket into a backlog at once, so
-// that a fleet's burst does not overflow the socket, and the backlog is
-// handled in slices of a few milliseconds, so that the event loop keeps
-// running (DatagramBacklog).
+// is not a well-formed v1 trap is dropped and counted as it is read. Every
+// wake-up empties the socket into a backlog at once, so that a fleet's burst
+// does not overflow the socket, and the backlog is handled in slices of a few
+// milliseconds, so that the event loop keeps running (DatagramBacklog).
 class SnmpTrapListener : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "CalibrationExchange.h"
 #include "SnmpAnswer.h"
+#include "SnmpObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ constexpr int SetTag = 0xA3;
 
 QString setting(int number)
 {
-    return CalibrationExchange::settingOid(number);
+    return SnmpObjects::settingOid(number);
 }
 
 class CalibrationExchangeTest : public PrinterDialogFixture

@@ -2,6 +2,7 @@
 
 #include "MemoryExchange.h"
 #include "SnmpAnswer.h"
+#include "SnmpObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ constexpr int SetTag = 0xA3;
 
 QString memory(int number)
 {
-    return MemoryExchange::settingOid(number);
+    return SnmpObjects::settingOid(number);
 }
 
 class MemoryExchangeTest : public PrinterDialogFixture

@@ -10,6 +10,7 @@
 #include "PrinterDialogSnmp.h"
 #include "RepeatTimer.h"
 #include "SnmpManager.h"
+#include "SnmpObjects.h"
 #include "StatusPanels.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ namespace {
 
 QString setting(int number)
 {
-    return CalibrationExchange::settingOid(number);
+    return SnmpObjects::settingOid(number);
 }
 
 const QStringList ReadOids = {setting(8),  setting(34), setting(16), setting(17), setting(18), setting(20),

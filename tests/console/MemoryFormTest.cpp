@@ -6,6 +6,7 @@
 #include "MemoryExchange.h"
 #include "PrinterDialogSnmp.h"
 #include "SnmpManager.h"
+#include "SnmpObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 QString memory(int number)
 {
-    return MemoryExchange::settingOid(number);
+    return SnmpObjects::settingOid(number);
 }
 
 const QString RestartOID = QStringLiteral("1.3.6.1.4.1.5927.2.2.1.0");
